@@ -1,0 +1,17 @@
+# Imported targets for the wxWidgets libraries, one per component, so that the
+# windowless libraries can link base and core only.
+find_program(WX_CONFIG NAMES wx-config REQUIRED)
+execute_process(COMMAND ${WX_CONFIG} --cxxflags OUTPUT_VARIABLE _wx_cxxflags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+separate_arguments(_wx_cxxflags UNIX_COMMAND "${_wx_cxxflags}")
+foreach(_comp base core xml html net)
+  if(_comp STREQUAL "base")
+    set(_list base)
+  else()
+    set(_list ${_comp},base)
+  endif()
+  execute_process(COMMAND ${WX_CONFIG} --libs ${_list} OUTPUT_VARIABLE _wx_libs OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  separate_arguments(_wx_libs UNIX_COMMAND "${_wx_libs}")
+  add_library(wx::${_comp} INTERFACE IMPORTED GLOBAL)
+  target_compile_options(wx::${_comp} INTERFACE ${_wx_cxxflags})
+  target_link_libraries(wx::${_comp} INTERFACE ${_wx_libs})
+endforeach()

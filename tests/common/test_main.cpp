@@ -1,0 +1,31 @@
+// Test entry point shared by every test binary.
+#include <gtest/gtest.h>
+#include <wx/init.h>
+#include <wx/image.h>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    wxInitializer init;
+    if (!init.IsOk()) {
+        std::fprintf(stderr, "failed to initialise wxWidgets\n");
+        return 2;
+    }
+    wxInitAllImageHandlers();
+    // Take the locale from the environment, as the program does through its
+    // locale object, so that a comma-decimal run really reads and writes
+    // under that locale.
+    std::setlocale(LC_ALL, "");
+    if (std::getenv("PBF_EXPECT_COMMA_LOCALE")) {
+        const char* dp = std::localeconv()->decimal_point;
+        if (std::strcmp(dp, ",") != 0) {
+            std::fprintf(stderr, "comma-decimal locale requested but decimal point is '%s'\n", dp);
+            return 2;
+        }
+    }
+    return RUN_ALL_TESTS();
+}
