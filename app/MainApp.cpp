@@ -1,14 +1,131 @@
-// Start-up of the program: a bare frame until the main window lands.
-#include <wx/wx.h>
+#include "MainApp.h"
 
-class MainApp : public wxApp {
-public:
-    bool OnInit() override
-    {
-        auto* frame = new wxFrame(nullptr, wxID_ANY, "Plotbook-Flat", wxDefaultPosition, wxSize(1000, 600));
-        frame->Show();
-        return true;
+#include "AboutDialog.h"
+#include "AppHelpers.h"
+#include "CommandLine.h"
+#include "MainFrame.h"
+
+#include <wx/clipbrd.h>
+#include <wx/convauto.h>
+#include <wx/filename.h>
+#include <wx/fs_arc.h>
+#include <wx/html/helpctrl.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+#include <wx/msgout.h>
+#include <wx/stdpaths.h>
+
+MainApp::MainApp()
+{
+    // As in a release build: no assertion dialogs; debug and trace records
+    // are discarded everywhere.
+    wxSetAssertHandler(nullptr);
+    wxLog::SetLogLevel(wxLOG_Info);
+}
+
+MainApp::~MainApp() = default;
+
+wxAppTraits* MainApp::CreateTraits() { return new MyAppTraits; }
+
+wxString MainApp::HelpBookPath() const
+{
+    return wxFileName(dataDir, appName, "zip").GetFullPath();
+}
+
+bool MainApp::OnInit()
+{
+    wxConvAuto::SetFallbackEncoding(wxFONTENCODING_SYSTEM);
+    wxInitAllImageHandlers();
+    SetVendorName(vendorName);
+    SetVendorDisplayName(vendorName);
+    SetAppName(appName);
+    SetAppDisplayName(appName);
+    dataDir = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
+    wxFileSystem::AddHandler(new wxArchiveFSHandler);
+
+    helpController = new wxHtmlHelpController(wxHF_DEFAULT_STYLE);
+    // Kept so that asking for help without a book says so (the controller
+    // itself would show nothing).
+    helpBookFound = helpController->Initialize(wxFileName(dataDir, appName).GetFullPath());
+
+    std::vector<wxString> args;
+    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+    const CommandLineResult cmd = ParseCommandLine(args, versionText + " by " + vendorName + "\n");
+    if (!cmd.run) {
+        if (wxMessageOutput* out = wxMessageOutput::Get()) out->Output(cmd.usage);
+        return false;
     }
-};
 
-wxIMPLEMENT_APP(MainApp);
+    auto* frame = new MainFrame();
+    SetTopWindow(frame);
+    frame->startupFile = cmd.startupFile;
+
+    // No animated busy cursor on this platform: the toolkit's wait cursor.
+    busyCursor = wxCursor(wxCURSOR_WAIT);
+    if (!busyCursor.IsOk()) busyCursor = *wxHOURGLASS_CURSOR;
+    SetAppBusyCursor(&busyCursor);
+
+    // The toolkit and graphics layer the build runs on.
+#ifdef __WXGTK3__
+    const char* toolkit = "gtk3";
+#else
+    const char* toolkit = "gtk";
+#endif
+    buildTag = wxString::Format("-%s-wx%d.%d.%d-cairo", toolkit, wxMAJOR_VERSION,
+                                wxMINOR_VERSION, wxRELEASE_NUMBER);
+
+    // Records of the window's construction are shown now, before the splash.
+    wxLog::FlushActive();
+
+    {
+        AboutDialog splash(frame, appName, versionText, rightsLine, buildTag, mapQuestCredit);
+        splash.splash = true;
+        splash.ShowModal();
+    }
+
+    frame->Show(true);
+    return true;
+}
+
+int MainApp::OnExit()
+{
+    SetAppBusyCursor(nullptr);
+    if (helpController) {
+        helpController->Quit();
+        delete helpController;
+        helpController = nullptr;
+    }
+    return wxApp::OnExit();
+}
+
+bool MainApp::ShowHelp(int topic)
+{
+    if (!helpController || !helpBookFound) {
+        wxLogError("Help is not available: the help book \"%s\" was not found.", HelpBookPath());
+        return false;
+    }
+    if (topic == 0) return helpController->DisplayContents();
+    return helpController->Display(topic);
+}
+
+wxLog* MyAppTraits::CreateLogTarget() { return new MyLogGui; }
+
+void MyLogGui::DoShowSingleLogMessage(const wxString& message, const wxString& title, int style)
+{
+    wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    if (style & wxICON_ERROR) {
+        wxMessageDialog dlg(parent, message, title, style | wxOK | wxCANCEL | wxCANCEL_DEFAULT);
+        dlg.SetOKCancelLabels(wxMessageDialog::ButtonLabel(wxID_COPY),
+                              wxMessageDialog::ButtonLabel(wxID_OK));
+        dlg.SetIcons(ProgramIcons());
+        if (dlg.ShowModal() == wxID_OK && wxTheClipboard->Open()) {
+            wxTheClipboard->SetData(new wxTextDataObject(message));
+            wxTheClipboard->Flush();  // keep it after the program ends
+            wxTheClipboard->Close();
+        }
+        return;
+    }
+    wxMessageDialog dlg(parent, message, title, style | wxOK);
+    dlg.SetIcons(ProgramIcons());
+    dlg.ShowModal();
+}

@@ -1,5 +1,8 @@
 #include "CNumbers.h"
 
+#include <charconv>
+#include <system_error>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +38,32 @@ private:
 
 double StrToD(const char* s, char** end)
 {
+    // Fast path for the plain decimal numbers that fill data files;
+    // from_chars is locale-free and rounds exactly as strtod does. Anything
+    // else (hex, inf, nan, overflow) goes to strtod_l for its full grammar.
+    const char* p = s;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    const char* start = p;
+    if (*p == '+')
+        ++start, ++p;
+    else if (*p == '-')
+        ++p;
+    if ((*p >= '0' && *p <= '9') || (*p == '.' && p[1] >= '0' && p[1] <= '9')) {
+        if (!(*p == '0' && (p[1] == 'x' || p[1] == 'X'))) {
+            const char* q = p;
+            while ((*q >= '0' && *q <= '9') || *q == '.' || *q == 'e' || *q == 'E' || *q == '+' || *q == '-')
+                ++q;
+            double v = 0.0;
+            auto r = std::from_chars(start, q, v, std::chars_format::general);
+            // A lone "+" before a sign ("+-1") is not a number for strtod.
+            if (r.ec == std::errc() && !(start != s && start[-1] == '+' && *start == '-')) {
+                if (end)
+                    *end = const_cast<char*>(r.ptr);
+                return v;
+            }
+        }
+    }
     return strtod_l(s, end, CLocale());
 }
 

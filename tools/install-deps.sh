@@ -12,7 +12,7 @@ packages=(
   libcairo2-dev libpango1.0-dev libgeographiclib-dev
   # tests and benchmarks
   googletest libgtest-dev libbenchmark-dev
-  xvfb xauth imagemagick locales
+  xvfb xauth imagemagick locales xdotool
   fonts-liberation fonts-dejavu-core
   # fuzzing and sanitizer runs
   clang libclang-rt-14-dev
@@ -22,7 +22,7 @@ packages=(
   geographiclib-tools
 )
 if [[ "${1:-}" == "--reference" ]]; then
-  packages+=(proj-bin python3-sgp4 gdal-bin python3-contourpy python3-numpy)
+  packages+=(proj-bin python3-sgp4 gdal-bin python3-contourpy python3-numpy libxml2-utils)
 fi
 
 missing=()

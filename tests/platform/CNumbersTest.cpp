@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <thread>
+#include <random>
+#include <string>
+#include <locale.h>
 
 TEST(CNumbers, ReadsPointDecimalsWhateverTheLocale)
 {
@@ -45,4 +48,33 @@ TEST(CNumbers, IntegersUseTheGivenBase)
     EXPECT_EQ(cnum::StrToLL("ff", &end, 16), 255);
     EXPECT_EQ(cnum::StrToLL("-12 ", &end, 10), -12);
     EXPECT_EQ(*end, ' ');
+}
+
+// The fast decimal path must agree with the C library's strtod in the "C"
+// locale on value, sign and characters used, for any input.
+TEST(CNumbers, AgreesWithStrtodOnArbitraryText)
+{
+    locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    ASSERT_NE(c, static_cast<locale_t>(nullptr));
+    std::mt19937 rng(7);
+    const char alphabet[] = "0123456789.eE+- x\tnaif,";
+    for (int i = 0; i < 200000; ++i) {
+        std::string t;
+        for (int k = static_cast<int>(rng() % 12); k > 0; --k)
+            t += alphabet[rng() % (sizeof alphabet - 1)];
+        char* e1;
+        char* e2;
+        double a = cnum::StrToD(t.c_str(), &e1);
+        double b = strtod_l(t.c_str(), &e2, c);
+        ASSERT_EQ(e1 - t.c_str(), e2 - t.c_str()) << '"' << t << '"';
+        ASSERT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << '"' << t << '"';
+        ASSERT_EQ(std::signbit(a), std::signbit(b)) << '"' << t << '"';
+    }
+    for (const char* t : {"1e400", "-1e-400", "0x1p3", "+.5", "5.", "1e+", "123456789012345678901234567890"}) {
+        char* e1;
+        char* e2;
+        EXPECT_EQ(cnum::StrToD(t, &e1), strtod_l(t, &e2, c)) << t;
+        EXPECT_EQ(e1, e2) << t;
+    }
+    freelocale(c);
 }

@@ -1,0 +1,4 @@
+// The program's entry point.
+#include "MainApp.h"
+
+wxIMPLEMENT_APP(MainApp);

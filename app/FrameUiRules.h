@@ -1,0 +1,44 @@
+// Which menu items and panel controls of the main window are enabled, as a
+// function of what is loaded or shown. The update-UI handlers of the frame
+// ask these; they hold no windows, so tests check them directly.
+#pragma once
+
+#include <wx/defs.h>
+
+// What the enabling depends on: the frame's loaded-data flags and the three
+// display switches that gate their labels.
+struct FrameUiState {
+    bool altMapLoaded = false;
+    bool pointsLoaded = false;
+    bool satPatLoaded = false;
+    bool gridLoaded = false;
+    bool gridContourLines = false;  // the grid's contour-line switch
+    bool azElShown = false;
+    bool tleShown = false;
+    bool circlesShown = false;
+    bool beamsShown = false;
+    bool showCircles = true;
+    bool showTLETrack = true;
+    bool showBeams = true;
+};
+
+// True when the command of this id has a working handler in this build.
+// Commands whose handlers are not built stay disabled wherever they appear,
+// so no menu item or control offers something that does nothing. Ids the
+// frame does not own are reported as not built.
+bool CommandBuilt(int id);
+
+// Enabling of the menu items from ID_LICENCE_HELP to ID_DELETE_BEAMS: the
+// data condition of the item (items without one are always on) and the
+// command being built. Ids outside that range: false.
+bool MenuItemEnabled(int id, const FrameUiState& state);
+
+// Enabling of the "Map Type:" radio box and the 17 display check boxes (ids
+// ID_MAP_TYPE to ID_SHOW_CIRCLE_LABELS), as for menu items. Ids outside that
+// range: false.
+bool PanelControlEnabled(int id, const FrameUiState& state);
+
+// Stock-id menu items the frame shows that have no update-UI row; those that
+// are not built are disabled once when the menus are made.
+inline constexpr int kStockMenuIds[] = {wxID_SAVE, wxID_EXIT, wxID_JUMP_TO, wxID_ZOOM_IN,
+                                        wxID_ZOOM_OUT, wxID_ZOOM_100, wxID_HELP, wxID_ABOUT};

@@ -1,0 +1,291 @@
+// The main window: owner of everything the user loads or generates, of the
+// display settings the map view draws with, the recent-files history, the
+// timers and the locks of the worker exchange.
+//
+// Its code is split by concern:
+//   MainFrame.cpp          members, construction, close and teardown, event table
+//   MainFrameControls.cpp  menus, control panel, status bar and map view
+//   MainFrameEvents.cpp    window events, start-up timer, view synchronisation,
+//                          update-UI handlers
+//   MainFrameHelp.cpp      help commands, About and F1
+//   MainFrameSettings.cpp  settings persistence
+//   MainFrameCommands.cpp  file, view, tool and worker commands
+#pragma once
+
+#include "MapArrayPlus.h"
+#include "MapQuest.h"
+#include "PlotData.h"
+#include "Plotbook.h"
+#include "TLEData.h"
+#include "ViewRules.h"
+
+#include <wx/datetime.h>
+#include <wx/frame.h>
+#include <wx/intl.h>
+#include <wx/thread.h>
+#include <wx/timer.h>
+
+class DxFlatMap;
+class wxBitmapButton;
+class wxCheckBox;
+class wxFileHistory;
+class wxMenu;
+class wxMenuBar;
+class wxNotificationMessageBase;
+class wxPanel;
+class wxProgressDialog;
+class wxRadioBox;
+class wxStaticText;
+class wxStatusBar;
+class wxTextCtrl;
+
+class MainFrame : public wxFrame {
+public:
+    MainFrame();
+    ~MainFrame() override;
+
+    bool Create();
+
+    // ---- Members, in declaration order ----
+    wxString startupFile;
+
+    wxPanel* controlPanel = nullptr;
+    wxBitmapButton* moveUpButton = nullptr;
+    wxBitmapButton* moveDownButton = nullptr;
+    wxBitmapButton* moveLeftButton = nullptr;
+    wxBitmapButton* moveRightButton = nullptr;
+    wxBitmapButton* zoomPlusButton = nullptr;
+    wxBitmapButton* zoomMinusButton = nullptr;
+    wxRadioBox* mapTypeBox = nullptr;
+    wxStaticText* latitudeLabel = nullptr;
+    wxStaticText* longitudeLabel = nullptr;
+    wxStaticText* zoomLabel = nullptr;
+    wxStaticText* northLabel = nullptr;
+    wxStaticText* eastLabel = nullptr;
+    wxTextCtrl* latitudeText = nullptr;
+    wxTextCtrl* longitudeText = nullptr;
+    wxTextCtrl* zoomText = nullptr;
+    wxCheckBox* crossHairsCheck = nullptr;
+    wxCheckBox* latLonGridCheck = nullptr;
+    wxCheckBox* fileLegendCheck = nullptr;
+    wxCheckBox* pointLinesCheck = nullptr;
+    wxCheckBox* pointLabelsCheck = nullptr;
+    wxCheckBox* azElContoursCheck = nullptr;
+    wxCheckBox* azElLabelsCheck = nullptr;
+    wxCheckBox* circlesCheck = nullptr;
+    wxCheckBox* gridDataCheck = nullptr;
+    wxCheckBox* dataLegendCheck = nullptr;
+    wxCheckBox* satPatCheck = nullptr;
+    wxCheckBox* satIconsCheck = nullptr;
+    wxCheckBox* tleTrackCheck = nullptr;
+    wxCheckBox* tleLabelsCheck = nullptr;
+    wxCheckBox* beamsCheck = nullptr;
+    wxCheckBox* beamLabelsCheck = nullptr;
+    wxCheckBox* circleLabelsCheck = nullptr;
+
+    DxFlatMap* map = nullptr;
+    wxStatusBar* statusBar = nullptr;
+    wxMenu* fileMenu = nullptr;
+    wxMenu* viewMenu = nullptr;
+    wxMenu* optionsMenu = nullptr;
+    wxMenu* toolsMenu = nullptr;
+    wxFileHistory* fileHistory = nullptr;
+    wxNotificationMessageBase* notifier = nullptr;
+    // A notification was shown, so there is one to close.
+    bool notifierShown = false;
+    int helpTopic = 0;
+    bool deviceReady = false;
+    bool firstShowPending = true;
+    bool startupDone = false;
+    wxTimer startupTimer;
+    Plotbook points;
+    bool pointsLoaded = false;
+    MapArrayPlus grid;
+    bool gridLoaded = false;
+    bool altMapLoaded = false;
+    bool azElShown = false;
+    bool satPatLoaded = false;
+    bool beamsShown = false;
+    // The satellite pattern and the elliptic beams (members satPat and
+    // beams, both satellite-pattern lists) come with the pattern code.
+    int azElType = 2;
+    bool azElStandardOnly = false;
+    int azElStep = 10;
+    Plotbook circles;
+    bool circlesShown = false;
+    bool circleRadials = false;
+    int circleSpacing = 30;
+    wxString mapPath;
+    wxString pointPath;
+    wxString satPath;
+    wxString satPatPath;
+    wxString lastPath;
+    bool ignoreNextSize = false;
+    wxLocale locale;
+    int mapType = 0;
+    bool mapQuestShown = false;
+    MapQuest mapQuest;
+    int mapQuestScaleBar = 0;
+    int mapQuestType = 0;
+    TLEData tleData;
+    bool tleShown = false;
+    wxString tleFile;
+    wxDateTime trackStart;
+    int trackHours = 24;
+    int trackMinutes = 0;
+    int labelStepMinutes = 10;
+    int labelStepSeconds = 0;
+    PlotData plotData;
+    int viewZoom = 0;
+    double viewLat = 0.0;
+    double viewLon = 0.0;
+    bool showCrossHairs = true;
+    bool showLatLonGrid = false;
+    bool showFileLegend = false;
+    bool showPointLines = true;
+    bool showPointLabels = true;
+    bool showAzElContours = true;
+    bool showAzElLabels = true;
+    bool showCircles = true;
+    bool showCircleLabels = true;
+    bool showBeams = true;
+    bool showBeamLabels = true;
+    bool showGridData = true;
+    bool showDataLegend = true;
+    bool showSatPat = true;
+    bool showSatIcons = true;
+    bool showTLETrack = true;
+    bool showTLELabels = true;
+    double circleLat = 0.0;
+    double circleLon = 0.0;
+    double circleRadius = 1000.0;
+    double beamLat = 0.0;
+    double beamLon = 0.0;
+    double beamMajorAxis = 3.0;
+    double beamMinorAxis = 3.0;
+    double beamAngle = 0.0;
+    double beamContourValue = 0.0;
+    wxCriticalSection statusLock;
+    wxString workerStatus;
+    wxProgressDialog* progressDialog = nullptr;
+    bool workerAbort = false;
+    wxCriticalSection abortLock;
+    int workerProgress = 0;
+    wxCriticalSection progressLock;
+    wxTimer progressTimer;
+    bool workerPending = false;
+
+    // ---- Construction (MainFrameControls.cpp) ----
+    void CreateControls();
+    wxMenuBar* CreateMenuBar();
+    wxMenu* CreateFileMenu();
+    wxMenu* CreateViewMenu();
+    wxMenu* CreateOptionsMenu();
+    wxMenu* CreateToolsMenu();
+    wxMenu* CreateHelpMenu();
+    // Menu item id of the "&Recent Files" submenu.
+    int recentFilesItemId = wxID_ANY;
+
+    // ---- Settings (MainFrameSettings.cpp) ----
+    void LoadSettings();
+    void SaveSettings();
+    // The message of the last failed save, empty after a good one.
+    wxString lastSaveError;
+    void MigrateFromRegistry();
+
+    // ---- View synchronisation and start-up (MainFrameEvents.cpp) ----
+    void ApplyView();
+
+    // ---- Commands and loaders (MainFrameCommands.cpp) ----
+    void DoNotify(const wxString& text);
+    bool LoadDefaultMap();
+    void DoLoadPoints(const wxString& path, bool append);
+    void DoLoadArray(const wxString& path, bool interactive);
+    void DoLoadSatpat(const wxString& path);
+    // True when the file held element sets (and a track was built).
+    bool AddTLEFile(const wxString& path);
+    // Opens a file with the loader of its kind, as the start-up file
+    // (atStartup: a point list replaces and is then centred; grid data is
+    // traced at once) or a recent file (a point list asks to append or
+    // replace; grid data shows its settings dialog).
+    void OpenFileByKind(const wxString& path, FileKind kind, bool atStartup);
+    // Moves the members into the controls and applies the view.
+    void ApplyViewCommand();
+    // One redraw of the map in 33 ms.
+    void ScheduleRedraw();
+
+    // ---- Event handlers ----
+    void OnExit(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
+
+    void OnUpdateView(wxCommandEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void OnMoveButton(wxCommandEvent& event);
+    void OnControlChange(wxCommandEvent& event);
+    void OnUpdateMenu(wxUpdateUIEvent& event);
+    void OnUpdateControls(wxUpdateUIEvent& event);
+    void OnUpdateStatusBar(wxUpdateUIEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnShow(wxShowEvent& event);
+    void OnSize(wxSizeEvent& event);
+
+    void OnAbout(wxCommandEvent& event);
+    void OnViewHelp(wxCommandEvent& event);
+    void OnHelpContext(wxCommandEvent& event);
+    void OnLicenceHelp(wxCommandEvent& event);
+
+    void OnCheckUpdate(wxCommandEvent& event);
+    void OnSaveImage(wxCommandEvent& event);
+    void OnLoadAltMap(wxCommandEvent& event);
+    void OnDefaultMap(wxCommandEvent& event);
+    void OnLoadPoints(wxCommandEvent& event);
+    void OnSavePoints(wxCommandEvent& event);
+    void OnClearPoints(wxCommandEvent& event);
+    void OnLoadSatpat(wxCommandEvent& event);
+    void OnSaveSatPat(wxCommandEvent& event);
+    void OnClearSatpat(wxCommandEvent& event);
+    void OnLoadArray(wxCommandEvent& event);
+    void OnSaveDataContours(wxCommandEvent& event);
+    void OnClearArray(wxCommandEvent& event);
+    void OnRecentFile(wxCommandEvent& event);
+    void OnClearHistory(wxCommandEvent& event);
+    void OnViewLocation(wxCommandEvent& event);
+    void OnZoomMenu(wxCommandEvent& event);
+    void OnCentrePoints(wxCommandEvent& event);
+    void OnZoomPoints(wxCommandEvent& event);
+    void OnCentreGrid(wxCommandEvent& event);
+    void OnZoomGrid(wxCommandEvent& event);
+    void OnMapSettings(wxCommandEvent& event);
+    void OnMapQuestOptions(wxCommandEvent& event);
+    void OnPointSettings(wxCommandEvent& event);
+    void OnSatPatSettings(wxCommandEvent& event);
+    void OnGridDatSettings(wxCommandEvent& event);
+    void OnAzElContours(wxCommandEvent& event);
+    void OnSaveAzEl(wxCommandEvent& event);
+    void OnDeleteAzEl(wxCommandEvent& event);
+    void OnAddTLETrack(wxCommandEvent& event);
+    void OnSaveTLEData(wxCommandEvent& event);
+    void OnModTLETrack(wxCommandEvent& event);
+    void OnSaveTLETrack(wxCommandEvent& event);
+    void OnDeleteTLETrack(wxCommandEvent& event);
+    void OnAddCircle(wxCommandEvent& event);
+    void OnSaveCircles(wxCommandEvent& event);
+    void OnDeleteCircles(wxCommandEvent& event);
+    void OnAddBeam(wxCommandEvent& event);
+    void OnSaveBeamPoints(wxCommandEvent& event);
+    void OnSaveBeamSatPat(wxCommandEvent& event);
+    void OnDeleteBeams(wxCommandEvent& event);
+    void OnMapType(wxCommandEvent& event);
+    void OnIconize(wxIconizeEvent& event);
+    void OnProgressTimer(wxTimerEvent& event);
+    void OnWorkerEvent(wxThreadEvent& event);
+    void OnMessage(wxCommandEvent& event);
+    void OnIdle(wxIdleEvent& event);
+
+private:
+    // Reports that a command has no handler in this build (its menu item and
+    // control are disabled, so only a synthetic event gets here).
+    void CommandNotAvailable(const wxCommandEvent& event);
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,289 @@
+// File, view, tool and worker commands of the main window and the loaders
+// they share.
+#include "MainFrame.h"
+
+#include "AppHelpers.h"
+#include "AppIds.h"
+#include "DxFlatMap.h"
+#include "LocationDlg.h"
+#include "MainApp.h"
+#include "ViewRules.h"
+#include "qwxFileCommon.h"
+
+#include <wx/filehistory.h>
+#include <wx/filename.h>
+#include <wx/notifmsg.h>
+
+void MainFrame::CommandNotAvailable(const wxCommandEvent& event)
+{
+    wxLogStatus(this, "This command is not available in this version.");
+}
+
+void MainFrame::DoNotify(const wxString& text)
+{
+    if (notifier) {
+        notifier->SetMessage(text);
+        notifier->SetFlags(wxICON_WARNING);
+        bool shown;
+        {
+            // Without a notification service the toolkit would complain in an
+            // error box; the status line takes the text instead.
+            wxLogNull quiet;
+            shown = notifier->Show(5);
+        }
+        if (shown) {
+            notifierShown = true;
+            return;
+        }
+        wxLogStatus(this, "%s", text);
+        return;
+    }
+    wxLogWarning("%s", text);
+}
+
+bool MainFrame::LoadDefaultMap()
+{
+    wxLogStatus(this, "Loading big blue marble...");
+    altMapLoaded = false;
+    if (!map) return false;
+    const wxString path = wxFileName(wxGetApp().dataDir, DefaultWorldImageFile).GetFullPath();
+    if (!wxFileName::FileExists(path)) return false;
+    return map->LoadMapTexture(path, false);
+}
+
+namespace {
+// The box of a list may run past 180 degrees across the antimeridian.
+double WrapLongitude(double lon)
+{
+    if (lon >= 180.0) return lon - 360.0;
+    if (lon < -180.0) return lon + 360.0;
+    return lon;
+}
+}  // namespace
+
+void MainFrame::ScheduleRedraw()
+{
+    if (map) map->host->HostStartTimer(kRedrawDelayMs);
+}
+
+void MainFrame::DoLoadPoints(const wxString& path, bool append)
+{
+    AppBusy busy;
+    wxLogStatus(this, "Loading plotbook file...");
+    const bool hadList = !points.empty();
+
+    // The file is read into a working list, so a load that fails leaves the
+    // list the user had, and the map's point layers, exactly as they were.
+    Plotbook loaded;
+    if (append) {
+        loaded = points;
+    } else {
+        loaded.defaultColour = points.defaultColour;
+    }
+    const bool ok = loaded.LoadData(path, append) && !loaded.empty();
+
+    if (ok) {
+        points = std::move(loaded);
+        pointsLoaded = true;
+        if (fileHistory) fileHistory->AddFileToHistory(path);
+        if (map) map->SetPointList(points);
+        showPointLines = true;
+        showPointLabels = true;
+        TransferDataToWindow();
+        ApplyView();
+        wxLogStatus(this, "Done.");
+        return;
+    }
+    pointsLoaded = !points.empty();
+    // The layers are rebuilt from what is loaded, so the map never shows a
+    // list other than the one the commands work on.
+    if (map) map->SetPointList(points);
+    ApplyView();
+    wxLogStatus(this, hadList ? wxString("Error - point list not changed.")
+                              : wxString("Error - point list cleared."));
+}
+
+void MainFrame::OpenFileByKind(const wxString& path, FileKind kind, bool atStartup)
+{
+    switch (kind) {
+    case FileKind::GridData:
+        DoLoadArray(path, !atStartup);
+        return;
+    case FileKind::SatPattern:
+        DoLoadSatpat(path);
+        return;
+    case FileKind::ElementSets:
+        if (AddTLEFile(path)) return;
+        break;  // no element sets: a point list
+    case FileKind::PointList:
+        break;
+    }
+    if (atStartup) {
+        DoLoadPoints(path, false);
+        // Centred once the start-up work has finished.
+        wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, ID_CENTRE_POINTS));
+        return;
+    }
+    bool append = false;
+    if (!points.empty()) {
+        const int answer = AskAppendOrReplace(this, "Point List ");
+        if (answer == wxID_CANCEL) return;
+        append = answer == wxID_YES;
+    }
+    DoLoadPoints(path, append);
+}
+
+// Grid data, satellite patterns and element sets are opened by their own
+// commands, which this version does not have yet: say so instead of reading
+// the file as something it is not.
+void MainFrame::DoLoadArray(const wxString& path, bool)
+{
+    wxLogWarning("Map grid data files cannot be opened by this version:\n%s", path);
+}
+
+void MainFrame::DoLoadSatpat(const wxString& path)
+{
+    wxLogWarning("Satellite pattern files cannot be opened by this version:\n%s", path);
+}
+
+bool MainFrame::AddTLEFile(const wxString&) { return false; }
+
+void MainFrame::OnRecentFile(wxCommandEvent& event)
+{
+    if (!fileHistory) return;
+    const int index = event.GetId() - wxID_FILE1;
+    if (index < 0 || static_cast<size_t>(index) >= fileHistory->GetCount()) return;
+    const wxString path = fileHistory->GetHistoryFile(index);
+    if (!wxFileName::FileExists(path)) {
+        FileNotFoundMessage(path);
+        fileHistory->RemoveFileFromHistory(index);
+        return;
+    }
+    lastPath = GetFileFolder(path);
+    OpenFileByKind(path, ClassifyFile(path, false), false);
+    ScheduleRedraw();
+}
+
+void MainFrame::OnClearHistory(wxCommandEvent&)
+{
+    if (!fileHistory) return;
+    while (fileHistory->GetCount() > 0) fileHistory->RemoveFileFromHistory(0);
+}
+
+// The common end of the view commands: the fields show the new viewpoint
+// and the map draws it. (With "MapQuest" chosen a static map of the new
+// view would be fetched first; that choice is not offered yet.)
+void MainFrame::ApplyViewCommand()
+{
+    TransferDataToWindow();
+    ApplyView();
+}
+
+void MainFrame::OnViewLocation(wxCommandEvent&)
+{
+    LocationDlg dlg(this, "Set View Location");
+    dlg.lat = viewLat;
+    dlg.lon = viewLon;
+    dlg.zoom = viewZoom;
+    dlg.lastPath = pointPath;
+    dlg.points = &points;
+    helpTopic = HELP_LOCATION;
+    if (dlg.ShowModal() == wxID_OK) {
+        viewLat = dlg.lat;
+        viewLon = dlg.lon;
+        viewZoom = dlg.zoom;
+        pointPath = dlg.lastPath;
+    }
+    helpTopic = HELP_CONTENTS;
+    TransferDataToWindow();
+    wxLogStatus(this, wxString());
+    ApplyViewCommand();
+    ScheduleRedraw();
+}
+
+void MainFrame::OnZoomMenu(wxCommandEvent& event)
+{
+    const int id = event.GetId();
+    ZoomCommand command;
+    if (id == wxID_ZOOM_IN)
+        command = ZoomCommand::In;
+    else if (id == wxID_ZOOM_OUT)
+        command = ZoomCommand::Out;
+    else if (id == ID_MAX_ZOOM_IN)
+        command = ZoomCommand::MaxIn;
+    else if (id == wxID_ZOOM_100)
+        command = ZoomCommand::MaxOut;
+    else
+        return;  // wxID_ZOOM_FIT lies in the range but is no item
+    viewZoom = ZoomAfterCommand(viewZoom, command, mapQuestShown);
+    wxLogStatus(this, wxString());
+    ApplyViewCommand();
+}
+
+void MainFrame::OnCentrePoints(wxCommandEvent&)
+{
+    wxLogStatus(this, wxString());
+    if (!pointsLoaded || points.empty()) return;
+    const LatLonBox box = points.GetBounds();
+    viewLat = (box.latMin + box.latMax) / 2.0;
+    viewLon = WrapLongitude((box.lonMin + box.lonMax) / 2.0);
+    ApplyViewCommand();
+    ScheduleRedraw();
+}
+
+void MainFrame::OnZoomPoints(wxCommandEvent&)
+{
+    wxLogStatus(this, wxString());
+    if (!pointsLoaded || points.empty()) return;
+    const LatLonBox box = points.GetBounds();
+    viewLat = (box.latMin + box.latMax) / 2.0;
+    viewLon = WrapLongitude((box.lonMin + box.lonMax) / 2.0);
+    if (map) viewZoom = map->ZoomForExtent(box.latMax, box.latMin, box.lonMin, box.lonMax);
+    ApplyViewCommand();
+}
+
+void MainFrame::OnIdle(wxIdleEvent& event) { event.Skip(); }
+
+// Commands whose handlers are not written yet. Their menu items and controls
+// are disabled (CommandBuilt), so these are reached only by a synthetic event.
+void MainFrame::OnCheckUpdate(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnSaveImage(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnLoadAltMap(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnDefaultMap(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnLoadPoints(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnSavePoints(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnClearPoints(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnLoadSatpat(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnSaveSatPat(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnClearSatpat(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnLoadArray(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnSaveDataContours(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnClearArray(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnCentreGrid(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnZoomGrid(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnMapSettings(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnMapQuestOptions(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnPointSettings(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnSatPatSettings(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnGridDatSettings(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnAzElContours(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnSaveAzEl(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnDeleteAzEl(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnAddTLETrack(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnSaveTLEData(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnModTLETrack(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnSaveTLETrack(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnDeleteTLETrack(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnAddCircle(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnSaveCircles(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnDeleteCircles(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnAddBeam(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnSaveBeamPoints(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnSaveBeamSatPat(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnDeleteBeams(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnMapType(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnMessage(wxCommandEvent& e) { CommandNotAvailable(e); }
+
+// No worker runs yet: nothing to update.
+void MainFrame::OnProgressTimer(wxTimerEvent& event) { event.Skip(); }
+void MainFrame::OnWorkerEvent(wxThreadEvent& event) { event.Skip(); }

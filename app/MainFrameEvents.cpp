@@ -1,0 +1,244 @@
+// Window events, the start-up timer, view synchronisation and the update-UI
+// handlers of the main window.
+#include "MainFrame.h"
+
+#include "AppConfig.h"
+#include "AppHelpers.h"
+#include "AppIds.h"
+#include "DxFlatMap.h"
+#include "FrameUiRules.h"
+#include "MainApp.h"
+#include "NumberHelpers.h"
+#include "ViewRules.h"
+
+#include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/statusbr.h>
+
+#include <cmath>
+
+void MainFrame::ApplyView()
+{
+    TransferDataToWindow();
+    plotData.zoom = viewZoom;
+    plotData.centreLat = viewLat;
+    plotData.centreLon = viewLon;
+    plotData.showCrossHairs = showCrossHairs;
+    plotData.showLatLonGrid = showLatLonGrid;
+    plotData.showFileLegend = showFileLegend;
+    plotData.showPointLines = showPointLines;
+    plotData.showPointLabels = showPointLabels;
+    plotData.showAzElContours = showAzElContours;
+    plotData.showAzElLabels = showAzElLabels;
+    plotData.showCircles = showCircles;
+    plotData.showCircleLabels = showCircleLabels;
+    plotData.showBeams = showBeams;
+    plotData.showBeamLabels = showBeamLabels;
+    plotData.showGridData = showGridData;
+    plotData.showDataLegend = showDataLegend;
+    plotData.showSatPat = showSatPat;
+    plotData.showSatIcons = showSatIcons;
+    plotData.showTLETrack = showTLETrack;
+    plotData.showTLELabels = showTLELabels;
+    if (map) map->Refresh(true);
+}
+
+void MainFrame::OnControlChange(wxCommandEvent&)
+{
+    TransferDataFromWindow();
+    ApplyView();
+    wxLogStatus(this, wxString());
+}
+
+void MainFrame::OnUpdateView(wxCommandEvent&)
+{
+    viewLat = plotData.centreLat;
+    viewLon = plotData.centreLon;
+    viewZoom = plotData.zoom;
+    TransferDataToWindow();
+    wxLogStatus(this, wxString());
+}
+
+void MainFrame::OnMoveButton(wxCommandEvent& event)
+{
+    const int id = event.GetId();
+    MoveStep step;
+    if (id == ID_ZOOM_PLUS)
+        step = MoveStep::ZoomIn;
+    else if (id == ID_ZOOM_MINUS)
+        step = MoveStep::ZoomOut;
+    else if (id == ID_MOVE_RIGHT)
+        step = MoveStep::Right;
+    else if (id == ID_MOVE_LEFT)
+        step = MoveStep::Left;
+    else if (id == ID_MOVE_UP)
+        step = MoveStep::Up;
+    else if (id == ID_MOVE_DOWN)
+        step = MoveStep::Down;
+    else
+        return;
+    const ViewPoint view = MoveView({viewLat, viewLon, viewZoom}, step, mapQuestShown);
+    viewLat = view.lat;
+    viewLon = view.lon;
+    viewZoom = view.zoom;
+    TransferDataToWindow();
+    wxLogStatus(this, wxString());
+    // With "MapQuest" chosen a static map of the new view would be fetched
+    // here; the choice cannot be made until static maps are wired up.
+    ApplyView();
+}
+
+void MainFrame::OnShow(wxShowEvent& event)
+{
+    if (event.IsShown()) {
+        if (firstShowPending) {
+            firstShowPending = false;
+            MainApp& app = wxGetApp();
+            auto config = OpenAppConfig(app.appName, app.vendorName);
+            bool maximised = false;
+            config->Read("INIT/MAX", &maximised, false);
+            if (maximised) Maximize(true);
+            Raise();
+            TransferDataToWindow();
+        }
+        Refresh(true);
+    }
+    event.Skip();
+}
+
+void MainFrame::OnTimer(wxTimerEvent& event)
+{
+    if (startupDone) {
+        event.Skip();
+        return;
+    }
+    if (firstShowPending) {
+        startupTimer.StartOnce(100);
+        event.Skip();
+        return;
+    }
+    {
+        AppBusy busy;
+        if (LoadDefaultMap()) {
+            wxLogStatus(this, wxString());
+        } else {
+            wxLogStatus(this, "Failed to load big blue marble!");
+            DoNotify("Failed to load big blue marble map!");
+        }
+        startupDone = true;
+
+        if (!startupFile.empty() && wxFileName::FileExists(startupFile)) {
+            lastPath = wxFileName(startupFile).GetPath();
+            OpenFileByKind(startupFile, ClassifyFile(startupFile, true), false);
+        }
+        startupFile.clear();
+    }
+    event.Skip();
+}
+
+void MainFrame::OnSize(wxSizeEvent& event)
+{
+    if (IsShown()) {
+        int width = 0, height = 0;
+        if (map) {
+            width = map->presentParams.backBufferWidth;
+            height = map->presentParams.backBufferHeight;
+        }
+        if (mapQuestShown && !ignoreNextSize) {
+            if (map) map->EndMapQuest();
+            mapQuestShown = false;
+            mapType = 0;
+            TransferDataToWindow();
+        }
+        if (statusBar) statusBar->SetStatusText(wxString::Format("(%i,%i)", width, height), 3);
+    }
+    ignoreNextSize = false;
+    Refresh(true);
+    event.Skip();
+}
+
+void MainFrame::OnIconize(wxIconizeEvent& event)
+{
+    if (!event.IsIconized()) ignoreNextSize = true;
+    event.Skip();
+}
+
+void MainFrame::OnCharHook(wxKeyEvent& event)
+{
+    // F1 alone asks for the help of what is shown. Ctrl+F1 goes on to the
+    // menu's accelerator ("View Help", topic 1): this hook sees every key
+    // before the accelerators do.
+    if (IsContextHelpKey(event.GetKeyCode(), event.GetModifiers()) && IsEnabled()) {
+        auto* command = new wxCommandEvent(wxEVT_MENU, wxID_HELP_CONTEXT);
+        command->SetInt(0);
+        wxQueueEvent(this, command);
+        return;
+    }
+    event.Skip();
+}
+
+void MainFrame::OnUpdateStatusBar(wxUpdateUIEvent& event)
+{
+    if (statusBar) {
+        wxString mapName;
+        if (deviceReady && map) mapName = mapQuestShown ? wxString("MapQuest static map") : map->mapFileName;
+        statusBar->SetStatusText(mapName, 2);
+
+        wxString renderTime;
+        if (map && map->renderTime >= 0.1f)
+            renderTime = FormatNumber(map->renderTime, 2) + " sec.";
+        statusBar->SetStatusText(renderTime, 1);
+
+        wxString size;
+        if (map)
+            size = wxString::Format("(%i,%i)", map->presentParams.backBufferWidth,
+                                    map->presentParams.backBufferHeight);
+        statusBar->SetStatusText(size, 3);
+    }
+    event.Skip();
+}
+
+namespace {
+FrameUiState UiState(const MainFrame& f)
+{
+    FrameUiState s;
+    s.altMapLoaded = f.altMapLoaded;
+    s.pointsLoaded = f.pointsLoaded;
+    s.satPatLoaded = f.satPatLoaded;
+    s.gridLoaded = f.gridLoaded;
+    s.gridContourLines = f.grid.contourLines;
+    s.azElShown = f.azElShown;
+    s.tleShown = f.tleShown;
+    s.circlesShown = f.circlesShown;
+    s.beamsShown = f.beamsShown;
+    s.showCircles = f.showCircles;
+    s.showTLETrack = f.showTLETrack;
+    s.showBeams = f.showBeams;
+    return s;
+}
+}  // namespace
+
+// Both handlers enable the item or control themselves and let the event go
+// on (a skipped update-UI event changes nothing by itself).
+void MainFrame::OnUpdateMenu(wxUpdateUIEvent& event)
+{
+    const int id = event.GetId();
+    const bool enable = MenuItemEnabled(id, UiState(*this));
+    // Through the menu bar, which also reaches the Help menu's items.
+    if (wxMenuBar* bar = GetMenuBar()) {
+        if (wxMenuItem* item = bar->FindItem(id))
+            if (item->IsEnabled() != enable) item->Enable(enable);
+    }
+    event.Skip();
+}
+
+void MainFrame::OnUpdateControls(wxUpdateUIEvent& event)
+{
+    wxWindow* control = controlPanel ? controlPanel->FindWindow(event.GetId()) : nullptr;
+    if (control) {
+        const bool enable = PanelControlEnabled(event.GetId(), UiState(*this));
+        if (control->IsThisEnabled() != enable) control->Enable(enable);
+    }
+    event.Skip();
+}

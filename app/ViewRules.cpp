@@ -1,0 +1,79 @@
+#include "ViewRules.h"
+
+#include <wx/defs.h>
+#include <wx/filename.h>
+
+#include <algorithm>
+#include <cmath>
+
+int MaxZoom(bool staticMapShown) { return staticMapShown ? 13 : 7; }
+
+ViewPoint MoveView(ViewPoint view, MoveStep step, bool staticMapShown)
+{
+    const double s = std::ldexp(1.0, std::clamp(view.zoom, 0, 30));
+    switch (step) {
+    case MoveStep::ZoomIn:
+        if (view.zoom < MaxZoom(staticMapShown)) ++view.zoom;
+        break;
+    case MoveStep::ZoomOut:
+        if (view.zoom > 0) --view.zoom;
+        break;
+    case MoveStep::Right: view.lon += 30.0 / s; break;
+    case MoveStep::Left: view.lon -= 30.0 / s; break;
+    case MoveStep::Up: view.lat += 15.0 / s; break;
+    case MoveStep::Down: view.lat -= 15.0 / s; break;
+    }
+    if (view.lon >= 180.0)
+        view.lon -= 360.0;
+    else if (view.lon < -180.0)
+        view.lon += 360.0;
+    if (view.lat <= -89.9) view.lat = -89.9;
+    if (view.lat >= 89.9) view.lat = 89.9;
+    return view;
+}
+
+int ZoomAfterCommand(int zoom, ZoomCommand command, bool staticMapShown)
+{
+    switch (command) {
+    case ZoomCommand::In: return zoom + 1;
+    case ZoomCommand::Out: return zoom - 1;
+    case ZoomCommand::MaxIn: return MaxZoom(staticMapShown);
+    case ZoomCommand::MaxOut: return 0;
+    }
+    return zoom;
+}
+
+FileKind ClassifyFile(const wxString& path, bool ignoreCase)
+{
+    wxString ext = wxFileName(path).GetExt();
+    if (ignoreCase) ext.MakeLower();
+    if (ext == "warray") return FileKind::GridData;
+    if (ext == "satpat") return FileKind::SatPattern;
+    if (ext == "tle" || ext == "txt") return FileKind::ElementSets;
+    return FileKind::PointList;
+}
+
+std::vector<int> HelpTopicIds()
+{
+    std::vector<int> ids = {HELP_VIEW_HELP, HELP_LICENCE};
+    for (int t = HELP_LOCATION; t <= HELP_LAST_TOPIC; ++t) ids.push_back(t);
+    return ids;
+}
+
+bool ResolveHelpTopic(int dialogTopic, int chooserKind, int& topic)
+{
+    topic = dialogTopic;
+    if ((topic == HELP_LOCATION || topic == HELP_CIRCLE || topic == HELP_BEAM) && chooserKind > 0)
+        topic = chooserKind > HELP_LAST_TOPIC ? chooserKind : chooserKind + 14;
+    return static_cast<unsigned>(topic) <= static_cast<unsigned>(HELP_LAST_TOPIC);
+}
+
+bool IsContextHelpKey(int keyCode, int modifiers)
+{
+    return keyCode == WXK_F1 && modifiers == wxMOD_NONE;
+}
+
+bool IsViewHelpKey(int keyCode, int modifiers)
+{
+    return keyCode == WXK_F1 && (modifiers == wxMOD_CONTROL || modifiers == wxMOD_RAW_CONTROL);
+}

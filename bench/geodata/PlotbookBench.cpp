@@ -1,0 +1,175 @@
+// Native point lists: loading and saving a file of 1,000,000 points (a label
+// on every 100th). Reports points per second, heap allocations per point,
+// heap kept per point and the peak growth of the resident set per point.
+#include "Plotbook.h"
+
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+#include "CNumbers.h"
+
+#include <benchmark/benchmark.h>
+#include <wx/init.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <malloc.h>
+#include <new>
+#include <string>
+
+#include <unistd.h>
+
+// Counts every allocation of the process, so that the cost of the reader can
+// be split into allocation and the rest.
+static std::atomic<long long> g_allocations{0};
+
+void* operator new(std::size_t n)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr int kPoints = 1000000;
+
+// Resident-set peak in bytes, reset to the current size by ResetPeak.
+long long PeakRss()
+{
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    while (in >> key) {
+        if (key == "VmHWM:") {
+            long long kb;
+            in >> kb;
+            return kb * 1024;
+        }
+        in.ignore(1 << 10, '\n');
+    }
+    return 0;
+}
+
+void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+long long HeapInUse()
+{
+    struct mallinfo2 m = mallinfo2();
+    return static_cast<long long>(m.uordblks + m.hblkhd);
+}
+
+// A track of marked points in a few colours, with altitudes on half of them.
+const std::string& SampleFile()
+{
+    static std::string path;
+    if (!path.empty())
+        return path;
+    path = (std::filesystem::temp_directory_path() / "pbf-bench-1m.plotbook").string();
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    std::fputs("\xEF\xBB\xBF// generated\n\nC,255,0,0\n", f);
+    for (int i = 0; i < kPoints; ++i) {
+        double lat = -60.0 + (i % 120000) * 0.001;
+        double lon = -179.0 + (i % 358000) * 0.001;
+        std::string line = cnum::Format("%8.6f,%8.6f", lat, lon);
+        if (i % 2)
+            line += cnum::Format(",%d", i % 4000);
+        if (i % 100 == 0)
+            line += cnum::Format(",\"Point %d\"", i);
+        line += '\n';
+        std::fputs(line.c_str(), f);
+        if (i % 10000 == 9999)
+            std::fputs("\n", f);
+    }
+    std::fclose(f);
+    return path;
+}
+
+// The first load of a process also pays for the kernel's first touch of
+// every page of the new records; it is measured once, with the peak of the
+// resident set. The timed loads reuse that memory, so that they show the
+// reader's own cost.
+void BM_LoadNative(benchmark::State& state)
+{
+    const std::string& path = SampleFile();
+    const long long fileSize = static_cast<long long>(std::filesystem::file_size(path));
+
+    ResetPeak();
+    const long long rssBefore = PeakRss();
+    const long long heapBefore = HeapInUse();
+    const auto t0 = std::chrono::steady_clock::now();
+    auto* first = new Plotbook;
+    first->LoadData(path, false);
+    const double firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const long long kept = HeapInUse() - heapBefore;
+    const long long peak = PeakRss() - rssBefore;
+    delete first;
+
+    long long allocs = 0;
+    size_t records = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* pb = new Plotbook;
+        const long long allocBefore = g_allocations.load();
+        state.ResumeTiming();
+
+        bool ok = pb->LoadData(path, false);
+
+        state.PauseTiming();
+        if (!ok)
+            state.SkipWithError("load failed");
+        allocs = g_allocations.load() - allocBefore;
+        records = pb->size();
+        delete pb;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+    state.SetBytesProcessed(state.iterations() * fileSize);
+    state.counters["records"] = static_cast<double>(records);
+    state.counters["allocs/point"] = static_cast<double>(allocs) / kPoints;
+    state.counters["heap_B/point"] = static_cast<double>(kept) / kPoints;
+    state.counters["peakRSS_B/point"] = static_cast<double>(peak) / kPoints;
+    state.counters["first_load_ms"] = firstMs;
+}
+BENCHMARK(BM_LoadNative)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SaveNative(benchmark::State& state)
+{
+    Plotbook pb;
+    pb.LoadData(SampleFile(), false);
+    const std::string out = (std::filesystem::temp_directory_path() / "pbf-bench-out.plotbook").string();
+    long long allocs = 0;
+    for (auto _ : state) {
+        const long long before = g_allocations.load();
+        pb.SaveData(out, "benchmark");
+        allocs = g_allocations.load() - before;
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(std::filesystem::file_size(out)));
+    state.counters["allocs/point"] = static_cast<double>(allocs) / kPoints;
+    std::filesystem::remove(out);
+}
+BENCHMARK(BM_SaveNative)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    wxInitializer init;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove(SampleFile());
+    return 0;
+}

@@ -1,0 +1,38 @@
+// libFuzzer target for one file reader, chosen at build time by
+// PBF_FUZZ_READER. Each input is written to a temporary file and loaded as a
+// user's file would be. Besides crashes and sanitizer reports, a broken
+// promise of the reader (a failed load that changed earlier data) aborts.
+#include "ReaderRuns.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+const pbf_fuzz::Reader* g_reader = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    g_reader = pbf_fuzz::FindReader(PBF_FUZZ_READER);
+    if (!g_reader) {
+        std::fprintf(stderr, "no reader called %s\n", PBF_FUZZ_READER);
+        std::abort();
+    }
+    pbf_fuzz::InitToolkit();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
+{
+    if (std::strcmp(g_reader->name, "warray") == 0 && pbf_fuzz::GridLargerThan(data, size, 4e6))
+        return -1;
+    pbf_fuzz::RunResult result;
+    if (!pbf_fuzz::RunReaderOnBytes(*g_reader, data, size, result))
+        return -1;  // over the size cap: not kept in the corpus
+    if (!result.contractBroken.empty()) {
+        std::fprintf(stderr, "%s reader: %s\n", g_reader->name, result.contractBroken.c_str());
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,35 @@
+// KML styles as the KML reader keeps them for one load.
+#pragma once
+
+#include <wx/colour.h>
+#include <wx/string.h>
+
+#include <list>
+
+// A style definition of a KML file. A plain style has an empty styleUrl; a
+// style map is kept as a style whose styleUrl is the id (without "#") of the
+// style of its "normal" pair.
+struct KMLStyle {
+    wxString id;                                // id of the style or style map
+    wxString styleUrl;                          // style map: id of its normal style
+    wxColour lineColour = wxColour(255, 0, 0);  // LineStyle colour
+    wxColour labelColour = wxColour(255, 0, 0); // LabelStyle colour
+    wxColour polyColour = wxColour(255, 255, 255); // PolyStyle colour (kept, not drawn)
+};
+
+// The style definitions of one file, in file order.
+class KMLStyleList : public std::list<KMLStyle> {
+public:
+    virtual ~KMLStyleList() = default;
+
+    // Appends a copy of style at the end.
+    void Append(const KMLStyle& style);
+
+    // Looks up id (exact, case-sensitive; the first definition with that id
+    // wins) and follows style-map references to a plain style. True with
+    // that plain style in style; false when id, or a style it refers to, is
+    // not defined, or when the references come back to a style already on
+    // the chain (a map referring to itself or maps referring to each other).
+    // style is changed only when the result is true.
+    bool Find(const wxString& id, KMLStyle& style) const;
+};

@@ -1,0 +1,238 @@
+// AMG grid-coordinate lists: native point lists whose data lines give zone,
+// easting and northing on the Australian grids instead of latitude and
+// longitude. Every record ends up in GDA94 latitude and longitude.
+#include "AMGGrid.h"
+#include "Plotbook.h"
+#include "PlotbookNative.h"
+#include "qwxFileCommon.h"
+
+#include <wx/convauto.h>
+#include <wx/log.h>
+#include <wx/txtstrm.h>
+#include <wx/wfstream.h>
+
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+
+using namespace plotbook_native;
+
+namespace {
+
+wxString NextTrimmedLine(wxTextInputStream& stream)
+{
+    wxString line = stream.ReadLine();
+    TrimLeftChars(line, kFieldTrim);
+    TrimRightChars(line, kFieldTrim);
+    return line;
+}
+
+// Fields of a line split at runs of tabs, blanks and commas.
+wxArrayString Fields(const wxString& line)
+{
+    wxArrayString fields;
+    wxString field;
+    for (wxUniChar c : line) {
+        if (c == '\t' || c == ' ' || c == ',') {
+            if (!field.empty())
+                fields.Add(field);
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    if (!field.empty())
+        fields.Add(field);
+    return fields;
+}
+
+bool IsInteger(const wxString& text)
+{
+    double v;
+    return FieldIsNumber(text, v) && text.find_first_not_of("+-0123456789") == wxString::npos;
+}
+
+// True for a trimmed line that can only be a command or a comment: "/" or
+// ";" first, a lone A, H, P, W, L or S, "A+" or "H+", or C, R or D with
+// nothing but numbers after the letter. A name such as "Sydney" is not one.
+bool IsPlainCommand(const wxString& line)
+{
+    if (line.empty())
+        return false;
+    const wxUint32 first = line[0].GetValue();
+    if (first == '/' || first == ';')
+        return true;
+    wxString rest = line.Mid(1);
+    TrimLeftChars(rest, kFieldTrim);
+    const wxArrayString values = Fields(rest);
+    switch (first) {
+    case 'A': case 'a': case 'H': case 'h':
+        return rest.empty() || rest == "+";
+    case 'P': case 'p': case 'W': case 'w': case 'L': case 'l': case 'S': case 's':
+        return rest.empty();
+    case 'C': case 'c':
+        if (values.empty() || values.size() > 3)
+            return false;
+        for (const wxString& v : values)
+            if (!IsInteger(v))
+                return false;
+        return true;
+    case 'R': case 'r': {
+        double v;
+        return values.size() == 1 && FieldIsNumber(values[0], v);
+    }
+    case 'D': case 'd':
+        return values.size() == 1 && IsInteger(values[0]);
+    default:
+        return false;
+    }
+}
+
+// True for a trimmed line that holds a whole data record: a zone, an
+// easting and a northing, then anything.
+bool IsDataLine(const wxString& line)
+{
+    const wxArrayString fields = Fields(line);
+    double v;
+    return fields.size() >= 3 && IsInteger(fields[0]) && FieldIsNumber(fields[1], v) &&
+           FieldIsNumber(fields[2], v);
+}
+
+} // namespace
+
+bool Plotbook::LoadAMG(const wxString& path, bool append)
+{
+    ResetReaderState(*this);
+    if (!append)
+        Clear();
+    fileName = path;
+    amgDatum = DATUM_GDA94;
+    const bool hadRecords = !empty();
+    const iterator mark = LastPosition();
+
+    FILE* file = std::fopen(static_cast<const char*>(path.fn_str()), "rb");
+    if (!file) {
+        OpenFailedMessage(path);
+        return false;
+    }
+    wxFFileInputStream input(file); // owns and closes the file
+    wxTextInputStream text(input, " \t", wxConvAuto());
+
+    bool error = AddFromAMGString(text.ReadLine(), text);
+    while (!error && input.IsOk())
+        error = AddFromAMGString(text.ReadLine(), text);
+
+    AddBreak();
+
+    if (empty())
+        return false;
+    if (error) {
+        if (append && hadRecords)
+            EraseFrom(std::next(mark), LastPosition());
+        else
+            Clear();
+        return false;
+    }
+    return true;
+}
+
+bool Plotbook::AddFromAMGString(wxString line, wxTextInputStream& stream)
+{
+    TrimLeftChars(line, kFieldTrim);
+    TrimRightChars(line, kFieldTrim);
+
+    if (!line.empty() && (line[0] == 'D' || line[0] == 'd')) {
+        wxString rest = line;
+        TrimLeftChars(rest, "\t ,Dd");
+        switch (ParseInt(rest)) {
+        case 66:
+            amgDatum = DATUM_AGD66;
+            return false;
+        case 84:
+            amgDatum = DATUM_AGD84;
+            return false;
+        case 94:
+            amgDatum = DATUM_GDA94;
+            return false;
+        default:
+            wxLogError("Invalid Datum Command.\n\n%s\nValid values 66, 84 or 94 only.\nTerminating file load.\n",
+                       line);
+            return true;
+        }
+    }
+    switch (ApplyCommand(*this, line)) {
+    case CommandResult::Applied:
+        return false;
+    case CommandResult::Error:
+        return true;
+    case CommandResult::NotCommand:
+        break;
+    }
+
+    MapPoint record;
+    TrimLeftChars(line, kFieldTrim);
+    const int zone = ParseInt(line);
+    TrimLeftChars(line, kFieldTrim);
+
+    // A zone alone on its line: easting and northing follow on the next
+    // line or two, the label on the line after the northing.
+    const bool continued = line.empty();
+    if (continued)
+        line = NextTrimmedLine(stream);
+
+    const double easting = ParseDouble(line, true);
+    TrimLeftChars(line, kFieldTrim);
+    if (line.empty() && continued)
+        line = NextTrimmedLine(stream);
+    if (line.empty()) {
+        wxLogError("Invalid file format.\n\nExpected AMG data missing.\nTerminating file load.\n");
+        return true;
+    }
+    const double northing = ParseDouble(line, false);
+
+    if (!continued && !line.empty()) {
+        const wxUniChar separator = line[0];
+        TrimLeftChars(line, kFieldTrim);
+        if (!line.empty()) {
+            wxString field = NextToken(line, separator);
+            double value = 0.0;
+            if (FieldIsNumber(field, value)) {
+                record.alt = value;
+                record.altRef = altRef;
+            } else {
+                line = field + wxString(separator) + line;
+            }
+        }
+    }
+
+    TrimLeftChars(line, kFieldTrim);
+    // A line that can only be a data line or a command is not taken for the
+    // label of a continued record: it is applied after the record.
+    wxString following;
+    if (continued) {
+        line = NextTrimmedLine(stream);
+        if (IsDataLine(line) || IsPlainCommand(line)) {
+            following = line;
+            line.clear();
+        }
+    }
+    TrimRightChars(line, kFieldTrim);
+    record.label = line;
+    record.type = pointType;
+    record.colour = currentColour;
+
+    // Written so that NaN fails as well; an endless value fails the finite test.
+    if (zone < 0 || !(easting >= 0.0) || !(northing >= 0.0) || !std::isfinite(easting) ||
+        !std::isfinite(northing)) {
+        wxLogError("Invalid file format.\n\nAMG coordinates invalid.\nTerminating file load.\n");
+        return true;
+    }
+
+    GridToLatLon(zone, easting, northing, record.lat, record.lon, amgDatum);
+    ShiftToGDA94(amgDatum, record.lat, record.lon);
+    PlaceRecord(*this, record);
+
+    if (!following.empty())
+        return AddFromAMGString(following, stream);
+    return false;
+}

@@ -1,0 +1,40 @@
+// Pieces of the native point-list reader that the AMG grid-list reader shares.
+// Internal to the geodata library.
+#pragma once
+
+#include "Plotbook.h"
+
+#include <wx/string.h>
+
+namespace plotbook_native {
+
+// Characters trimmed from both ends of every line and between fields.
+inline const wxString kFieldTrim = "\t ,";
+
+// Resets the reader state of the list to the start values of a native load:
+// a new segment, marked points, sea-level references, no radius, no spokes,
+// the default colour.
+void ResetReaderState(Plotbook& list);
+
+enum class CommandResult {
+    NotCommand, // a data line
+    Applied,    // a command, comment or empty line; applied
+    Error       // a command whose value cannot be used; the load must end
+};
+
+// Applies line (already trimmed of tabs, blanks and commas at both ends) when
+// it is an empty line, a comment or one of the commands A, H, C, P, W, L, S
+// and R (either case, ASCII only). An error has already been logged.
+CommandResult ApplyCommand(Plotbook& list, const wxString& line);
+
+// True when field, as a whole, is a finite number; its value in value.
+// Reads '.' as the decimal point whatever the locale. "nan", "inf" and
+// numbers beyond the double range are not numbers here.
+bool FieldIsNumber(const wxString& field, double& value);
+
+// Places one data record as the reader state says: as a spoke from the
+// spokes centre, as the centre of a distance circle, or appended (followed
+// by a break when each point stands alone).
+void PlaceRecord(Plotbook& list, const MapPoint& record);
+
+} // namespace plotbook_native

@@ -1,0 +1,813 @@
+// The native point-list text format: reader, writer and the dispatch of
+// both to the other formats by file extension.
+#include "Plotbook.h"
+#include "PlotbookNative.h"
+
+#include "CNumbers.h"
+#include "NumberHelpers.h"
+#include "qwxFileCommon.h"
+
+#include <wx/convauto.h>
+#include <wx/ffile.h>
+#include <wx/log.h>
+#include <wx/strconv.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+const wxString PlotbookSaveFilter =
+    "Plotbook Files (*.plotbook)|*.plotbook|Plotbook Text Files (*.plotbook.txt)|*.plotbook.txt|"
+    "Text Files (*.txt)|*.txt|Comma Separated (*.csv)|*.csv|Keyhole Markup Format (*.kml)|*.kml|"
+    "GeoJSON Format (*.json)|*.json||";
+const wxString PlotbookOpenFilter =
+    "All Recognised Files|*.plotbook.txt;*.plotbook;*.txt;*.csv;*.gpx;*.kml;*.json;*.geojson;*.amg|"
+    "Plotbook Files (*.plotbook)|*.plotbook.txt;*.plotbook|Text Files (*.txt)|*.txt|"
+    "Comma Separated (*.csv)|*.csv|GPS eXchange Format (*.gpx)|*.gpx|"
+    "Keyhole Markup Format (*.kml)|*.kml|GeoJSON Format (*.json)|*.json;*.geojson|"
+    "AMG List Format (*.amg)|*.amg|All Files (*.*)|*.*||";
+const wxString PlotbookDefaultExt = "plotbook";
+const wxString PlotbookSaveTitle = "Select Map Data Output File...";
+const wxString PlotbookOpenTitle = "Select Map Data Input File...";
+const wxString GeoJSONTypeNames[9] = {
+    "Point", "MultiPoint", "LineString", "MultiLineString", "Polygon",
+    "MultiPolygon", "GeometryCollection", "Feature", "FeatureCollection"};
+
+namespace plotbook_native {
+
+void ResetReaderState(Plotbook& list)
+{
+    list.segmentStart = true;
+    list.eachAlone = false;
+    list.spokes = false;
+    list.pointType = POINT_MARKED;
+    list.altRef = ALTREF_SEA_LEVEL;
+    list.radius = 0.0;
+    list.spokeCentre = MapPoint();
+    list.spokeCentre.alt = NO_ALTITUDE;
+    list.spokeCentre.altRef = ALTREF_SEA_LEVEL;
+    list.currentColour = list.defaultColour;
+}
+
+namespace {
+
+// "A" or "H" followed by "+": the reference changes within a line. The writer
+// uses this form between two records of one line, where the plain command's
+// break would cut the line in two.
+bool ContinuesLine(const wxString& line)
+{
+    wxString rest = line.Mid(1);
+    TrimLeftChars(rest, kFieldTrim);
+    return rest == "+";
+}
+
+int ColourChannel(wxString& text)
+{
+    long long v = ParseInt(text);
+    if (v < 0)
+        v = -v;
+    return v > 255 ? 255 : static_cast<int>(v);
+}
+
+} // namespace
+
+CommandResult ApplyCommand(Plotbook& list, const wxString& line)
+{
+    if (line.empty()) {
+        list.AddBreak();
+        list.segmentStart = true;
+        return CommandResult::Applied;
+    }
+    const wxUint32 first = line[0].GetValue();
+    switch (first) {
+    case '/':
+    case ';':
+        return CommandResult::Applied;
+    case 'A':
+    case 'a':
+        list.altRef = ALTREF_SEA_LEVEL;
+        if (!ContinuesLine(line))
+            list.AddBreak();
+        return CommandResult::Applied;
+    case 'H':
+    case 'h':
+        list.altRef = ALTREF_GROUND;
+        if (!ContinuesLine(line))
+            list.AddBreak();
+        return CommandResult::Applied;
+    case 'C':
+    case 'c': {
+        wxString rest = line;
+        TrimLeftChars(rest, "\t ,Cc");
+        int red = ColourChannel(rest);
+        int green = ColourChannel(rest);
+        int blue = ColourChannel(rest);
+        list.currentColour = wxColour(red, green, blue, 255);
+        return CommandResult::Applied;
+    }
+    case 'P':
+    case 'p':
+        list.pointType = POINT_MARKED;
+        list.eachAlone = false;
+        list.spokes = false;
+        list.segmentStart = true;
+        return CommandResult::Applied;
+    case 'W':
+    case 'w':
+        list.pointType = POINT_LINE;
+        list.eachAlone = false;
+        list.spokes = false;
+        list.segmentStart = true;
+        return CommandResult::Applied;
+    case 'L':
+    case 'l':
+        list.pointType = POINT_MARKED;
+        list.eachAlone = true;
+        list.spokes = false;
+        list.segmentStart = true;
+        list.AddBreak();
+        return CommandResult::Applied;
+    case 'S':
+    case 's':
+        list.pointType = POINT_MARKED;
+        list.eachAlone = false;
+        list.spokes = true;
+        list.segmentStart = true;
+        list.AddBreak();
+        return CommandResult::Applied;
+    case 'R':
+    case 'r': {
+        wxString rest = line;
+        TrimLeftChars(rest, "\t ,Rr");
+        double km = ParseDouble(rest, true);
+        if (!std::isfinite(km)) {
+            // An endless or undefined radius would fill the list with
+            // undefined ring points.
+            wxLogError("Invalid file format.\n\nCircle radius out of range.\n%s\nTerminating file load.\n",
+                       line);
+            return CommandResult::Error;
+        }
+        list.radius = km;
+        if (km > 0.0) {
+            list.pointType = POINT_CIRCLE;
+            list.eachAlone = false;
+        }
+        list.spokes = false;
+        list.segmentStart = true;
+        list.AddBreak();
+        return CommandResult::Applied;
+    }
+    default:
+        return CommandResult::NotCommand;
+    }
+}
+
+bool FieldIsNumber(const wxString& field, double& value)
+{
+    if (field.empty() || field.length() > 400)
+        return false;
+    char buf[401];
+    size_t n = 0;
+    for (wxUniChar c : field) {
+        wxUint32 v = c.GetValue();
+        if (v == 0 || v > 127)
+            return false;
+        buf[n++] = static_cast<char>(v);
+    }
+    buf[n] = '\0';
+    char* end = nullptr;
+    double v = cnum::StrToD(buf, &end);
+    if (end == buf || static_cast<size_t>(end - buf) != n || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+void PlaceRecord(Plotbook& list, const MapPoint& record)
+{
+    if (list.spokes) {
+        if (list.segmentStart) {
+            list.spokeCentre = record;
+            list.segmentStart = false;
+            list.push_back(record);
+            list.AddBreak();
+        } else {
+            list.push_back(list.spokeCentre);
+            list.push_back(record);
+            list.AddBreak();
+        }
+    } else if (list.pointType == POINT_CIRCLE) {
+        list.AddBreak();
+        list.AddCircle(record.lat, record.lon, list.radius, list.currentColour, record.label,
+                       record.alt, list.altRef);
+        list.AddBreak();
+    } else {
+        list.push_back(record);
+        if (list.eachAlone)
+            list.AddBreak();
+    }
+}
+
+} // namespace plotbook_native
+
+using namespace plotbook_native;
+
+namespace {
+
+// Reads a text file line by line: lines end in CR LF, LF or CR. A byte-order
+// mark selects UTF-8, UTF-16 or UTF-32; without one each line is taken as
+// UTF-8 until a line is not valid UTF-8, and from then on in the fallback
+// encoding of automatic text detection.
+class LineReader {
+public:
+    explicit LineReader(FILE* file) : file(file), buffer(1 << 20) {}
+
+    // True when the file is in UTF-16 or UTF-32: its lines come from
+    // NextWide, the others from NextBytes.
+    bool Wide()
+    {
+        if (!started)
+            Start();
+        return wide;
+    }
+
+    // The bytes of the next line, without its end; valid until the next
+    // call. False when the file has no more lines (or a read error stopped
+    // it; see Failed).
+    bool NextBytes(const char*& data, size_t& size)
+    {
+        if (!started)
+            Start();
+        pending.clear();
+        for (;;) {
+            if (pos == end && !Fill()) {
+                if (pending.empty())
+                    return false;
+                data = pending.data();
+                size = pending.size();
+                return true;
+            }
+            if (skipLF) {
+                skipLF = false;
+                if (buffer[pos] == '\n') {
+                    ++pos;
+                    continue;
+                }
+            }
+            const char* begin = buffer.data() + pos;
+            const char* stop = buffer.data() + end;
+            const char* p = begin;
+            while (p != stop && *p != '\n' && *p != '\r')
+                ++p;
+            if (p == stop) {
+                pending.append(begin, p);
+                pos = end;
+                continue;
+            }
+            skipLF = *p == '\r';
+            pos = static_cast<size_t>(p - buffer.data()) + 1;
+            if (pending.empty()) {
+                data = begin;
+                size = static_cast<size_t>(p - begin);
+            } else {
+                pending.append(begin, p);
+                data = pending.data();
+                size = pending.size();
+            }
+            return true;
+        }
+    }
+
+    bool NextWide(wxString& line)
+    {
+        if (wideIndex >= wideLines.size())
+            return false;
+        line = std::move(wideLines[wideIndex++]);
+        return true;
+    }
+
+    // The text of a line of bytes: ASCII as it is, else UTF-8 until a line
+    // is not valid UTF-8, then the fallback encoding.
+    void Decode(const char* p, size_t n, wxString& line)
+    {
+        bool ascii = true;
+        for (size_t i = 0; i < n; ++i) {
+            if (static_cast<unsigned char>(p[i]) >= 0x80) {
+                ascii = false;
+                break;
+            }
+        }
+        if (ascii) {
+            line = wxString::FromAscii(p, n);
+            return;
+        }
+        if (!fallback) {
+            line = wxString::FromUTF8(p, n);
+            if (!line.empty())
+                return;
+            fallback = true;
+        }
+        wxFontEncoding enc = wxConvAuto::GetFallbackEncoding();
+        if (enc != wxFONTENCODING_DEFAULT && enc != wxFONTENCODING_MAX) {
+            wxCSConv conv(enc);
+            if (conv.IsOk()) {
+                line = wxString(p, conv, n);
+                if (!line.empty())
+                    return;
+            }
+        }
+        // Latin-1 decodes every byte.
+        line = wxString(p, wxConvISO8859_1, n);
+    }
+
+    bool Failed() const { return failed; }
+
+private:
+    bool Fill()
+    {
+        if (atEof)
+            return false;
+        size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
+        if (got < buffer.size()) {
+            atEof = true;
+            if (std::ferror(file))
+                failed = true;
+        }
+        pos = 0;
+        end = got;
+        return got > 0;
+    }
+
+    void Start()
+    {
+        started = true;
+        if (!Fill())
+            return;
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(buffer.data());
+        if (end >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+            pos = 3;
+            return;
+        }
+        const bool utf16 = end >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
+        const bool utf32be = end >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF;
+        if (utf16 || utf32be)
+            ReadWide();
+    }
+
+    // Wide encodings are rare in point lists: the whole file is decoded at
+    // once and split.
+    void ReadWide()
+    {
+        wide = true;
+        std::string bytes(buffer.data(), end);
+        while (Fill())
+            bytes.append(buffer.data(), end);
+        wxConvAuto conv;
+        wxString text(bytes.data(), conv, bytes.size());
+        size_t start = 0;
+        const size_t n = text.length();
+        for (size_t i = 0; i < n; ++i) {
+            wxUniChar c = text[i];
+            if (c == '\n' || c == '\r') {
+                wideLines.push_back(text.Mid(start, i - start));
+                if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
+                    ++i;
+                start = i + 1;
+            }
+        }
+        if (start < n)
+            wideLines.push_back(text.Mid(start));
+    }
+
+    FILE* file;
+    std::vector<char> buffer;
+    std::string pending;
+    size_t pos = 0;
+    size_t end = 0;
+    bool started = false;
+    bool atEof = false;
+    bool failed = false;
+    bool skipLF = false;
+    bool fallback = false;
+    bool wide = false;
+    std::vector<wxString> wideLines;
+    size_t wideIndex = 0;
+};
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+FilePtr OpenFile(const wxString& path, const char* mode)
+{
+    return FilePtr(std::fopen(static_cast<const char*>(path.fn_str()), mode));
+}
+
+// The common data line "latitude longitude [altitude]" (decimal numbers
+// separated by tabs, blanks or commas, nothing else), read straight from the
+// bytes. It gives the record that AddFromString would give; any other line
+// (labels, commands, odd numbers, values out of range) returns false and
+// goes through AddFromString.
+bool IsFieldSeparator(char c) { return c == '\t' || c == ' ' || c == ','; }
+
+bool ReadPlainNumber(const char*& p, const char* end, double& value)
+{
+    const char* start = p;
+    while (p != end && !IsFieldSeparator(*p)) {
+        const char c = *p;
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            return false;
+        ++p;
+    }
+    const size_t n = static_cast<size_t>(p - start);
+    char buf[64];
+    if (n == 0 || n >= sizeof buf)
+        return false;
+    std::memcpy(buf, start, n);
+    buf[n] = '\0';
+    char* stop = nullptr;
+    value = cnum::StrToD(buf, &stop);
+    return stop == buf + n && std::isfinite(value);
+}
+
+bool AddPlainDataLine(Plotbook& list, const char* p, size_t n)
+{
+    const char* end = p + n;
+    while (p != end && IsFieldSeparator(*p))
+        ++p;
+    while (end != p && IsFieldSeparator(end[-1]))
+        --end;
+    if (p == end)
+        return false;
+    const char c = *p;
+    if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'))
+        return false;
+    MapPoint record;
+    if (!ReadPlainNumber(p, end, record.lat) || p == end)
+        return false;
+    while (IsFieldSeparator(*p))
+        ++p;
+    if (!ReadPlainNumber(p, end, record.lon))
+        return false;
+    if (p != end) {
+        while (IsFieldSeparator(*p))
+            ++p;
+        if (!ReadPlainNumber(p, end, record.alt) || p != end)
+            return false;
+    }
+    if (!(std::fabs(record.lat) <= 90.0) || !(std::fabs(record.lon) <= 360.0))
+        return false;
+    record.type = list.pointType;
+    record.colour = list.currentColour;
+    record.altRef = list.altRef;
+    PlaceRecord(list, record);
+    return true;
+}
+
+} // namespace
+
+bool Plotbook::LoadData(const wxString& path, bool append)
+{
+    currentColour = defaultColour;
+
+    const wxString ext = GetFileExt(path);
+    if (ext == "amg")
+        return LoadAMG(path, append);
+    if (ext == "gpx")
+        return LoadGPX(path, append);
+    if (ext == "kml")
+        return LoadKML(path, append);
+    if (ext == "json" || ext == "geojson")
+        return LoadGeoJSON(path, append);
+
+    ResetReaderState(*this);
+    if (!append)
+        Clear();
+    fileName = path;
+
+    const bool hadRecords = !empty();
+    const iterator mark = LastPosition();
+
+    FilePtr file = OpenFile(path, "rb");
+    if (!file) {
+        OpenFailedMessage(path);
+        return false;
+    }
+
+    LineReader reader(file.get());
+    bool error = false;
+    wxString line;
+    if (reader.Wide()) {
+        while (!error && reader.NextWide(line))
+            error = AddFromString(std::move(line));
+    } else {
+        const char* bytes = nullptr;
+        size_t size = 0;
+        while (!error && reader.NextBytes(bytes, size)) {
+            if (AddPlainDataLine(*this, bytes, size))
+                continue;
+            reader.Decode(bytes, size, line);
+            error = AddFromString(std::move(line));
+        }
+    }
+    if (!error && reader.Failed()) {
+        wxLogError("Error - Failed to read file:\n%s", path);
+        error = true;
+    }
+
+    AddBreak();
+
+    if (empty())
+        return false;
+    if (error) {
+        if (append && hadRecords)
+            EraseFrom(std::next(mark), LastPosition());
+        else
+            Clear();
+        return false;
+    }
+    return true;
+}
+
+bool Plotbook::AddFromString(wxString line)
+{
+    TrimLeftChars(line, kFieldTrim);
+    TrimRightChars(line, kFieldTrim);
+
+    switch (ApplyCommand(*this, line)) {
+    case CommandResult::Applied:
+        return false;
+    case CommandResult::Error:
+        return true;
+    case CommandResult::NotCommand:
+        break;
+    }
+
+    const wxString original = line;
+    MapPoint record;
+    record.lat = ParseDouble(line, true);
+    TrimLeftChars(line, kFieldTrim);
+    record.lon = ParseDouble(line, false);
+
+    bool labelTaken = false;
+    if (!line.empty()) {
+        // The character after the longitude ends the next field; when it is
+        // a blank, tab or comma it is trimmed with the others.
+        const wxUniChar separator = line[0];
+        TrimLeftChars(line, kFieldTrim);
+        const bool quoted = !line.empty() && line[0] == '"';
+        wxString field = NextToken(line, separator);
+        wxString after = line;
+        TrimLeftChars(after, kFieldTrim);
+        double value = 0.0;
+        if (quoted && after.empty()) {
+            // A quoted last field is what the writer makes of a label; taken
+            // as it stands, so that a label of digits stays a label.
+            record.label = field;
+            labelTaken = true;
+            line.clear();
+        } else if (FieldIsNumber(field, value)) {
+            record.alt = value;
+        } else {
+            line = field + wxString(separator) + line;
+        }
+    }
+    if (!labelTaken) {
+        TrimRightChars(line, kFieldTrim);
+        if (!line.empty() && line[0] == '"')
+            record.label = NextToken(line, ',');
+        else
+            record.label = line;
+    }
+
+    // Written so that NaN fails as well.
+    if (!(std::fabs(record.lat) <= 90.0) || !(std::fabs(record.lon) <= 360.0)) {
+        wxLogError("Invalid file format.\n\nLatitude or Longitude value out of range.\n%s\nTerminating file load.\n",
+                   original);
+        return true;
+    }
+
+    record.type = pointType;
+    record.colour = currentColour;
+    record.altRef = altRef;
+    PlaceRecord(*this, record);
+    return false;
+}
+
+namespace {
+
+// Buffered writer of UTF-8 text that remembers the first write error.
+class TextWriter {
+public:
+    explicit TextWriter(FILE* file) : file(file) { buffer.reserve(1 << 16); }
+
+    void Put(const std::string& text) { Put(text.data(), text.size()); }
+    void Put(const char* text) { Put(text, std::strlen(text)); }
+    void Put(const char* text, size_t n)
+    {
+        buffer.append(text, n);
+        if (buffer.size() >= (1 << 16))
+            Flush();
+    }
+    void Put(const wxString& text)
+    {
+        const wxScopedCharBuffer utf8 = text.utf8_str();
+        Put(utf8.data(), utf8.length());
+    }
+    void Flush()
+    {
+        if (!buffer.empty() && !failed && std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size())
+            failed = true;
+        buffer.clear();
+    }
+    bool Failed() const { return failed; }
+
+private:
+    FILE* file;
+    std::string buffer;
+    bool failed = false;
+};
+
+// A label on one line: the format has no way to hold a line break inside a
+// field, so each CR, LF or CR LF becomes one blank.
+wxString OneLine(const wxString& label)
+{
+    if (label.find_first_of("\r\n") == wxString::npos)
+        return label;
+    wxString s = label;
+    s.Replace("\r\n", " ");
+    s.Replace("\r", " ");
+    s.Replace("\n", " ");
+    return s;
+}
+
+// The circle radius with enough digits to read back the same value: three
+// decimals when they hold it, else ten significant digits.
+std::string RadiusText(double km)
+{
+    std::string text = cnum::Format("%5.3f", km);
+    if (cnum::StrToD(text.c_str(), nullptr) != km)
+        text = cnum::Format("%.10g", km);
+    return text;
+}
+
+// The altitude as FormatNumber gives it to three decimals; where its exponent
+// form would lose more than that (above 10000 km), ten significant digits.
+std::string AltitudeText(double metres)
+{
+    std::string text = static_cast<const char*>(FormatNumber(metres, 3).utf8_str());
+    if (!(std::fabs(cnum::StrToD(text.c_str(), nullptr) - metres) <= 0.0005))
+        text = cnum::Format("%.10g", metres);
+    return text;
+}
+
+bool SameColour(const wxColour& a, const wxColour& b)
+{
+    if (!a.IsOk() || !b.IsOk())
+        return a.IsOk() == b.IsOk();
+    return a.Red() == b.Red() && a.Green() == b.Green() && a.Blue() == b.Blue() &&
+           a.Alpha() == b.Alpha();
+}
+
+} // namespace
+
+void Plotbook::SaveData(const wxString& path, const wxString& header)
+{
+    if (empty()) {
+        wxLogError("Found no data to save!  ");
+        return;
+    }
+    if (path.empty())
+        return;
+
+    const wxString ext = GetFileExt(path);
+    if (ext == "kml") {
+        SaveKML(path, header);
+        return;
+    }
+    if (ext == "json" || ext == "geojson") {
+        SaveGeoJSON(path, header);
+        return;
+    }
+
+    FilePtr file = OpenFile(path, "w");
+    if (!file) {
+        OpenFailedMessage(path);
+        return;
+    }
+    {
+        wxFFile bomFile(file.get());
+        WriteUtf8Bom(bomFile);
+        bomFile.Detach();
+    }
+
+    TextWriter out(file.get());
+    MapPointType lastType = POINT_MARKED;
+    bool firstRecord = true;
+    bool lineOpen = false; // the last thing written is a data line of an unbroken line
+    wxColour lastColour;
+    altRef = ALTREF_SEA_LEVEL;
+
+    wxString text = header;
+    text.Replace("//", "");
+    if (!text.empty()) {
+        const wxArrayString lines = SplitLines(text);
+        for (wxString headerLine : lines) {
+            TrimLeftChars(headerLine, " \t");
+            TrimRightChars(headerLine, "\r");
+            if (headerLine.empty())
+                continue;
+            out.Put("//");
+            out.Put(headerLine);
+            out.Put("\n");
+        }
+        out.Put("\n");
+    }
+
+    for (const_iterator it = begin(); it != end() && !out.Failed(); ++it) {
+        if (it->type == POINT_BREAK) {
+            out.Put("\n");
+            lineOpen = false;
+            continue;
+        }
+        // A circle group is written as its radius and its centre; the reader
+        // rebuilds the ring. groupLast is the group's closing break (or the
+        // last record), which is passed over with the ring.
+        const_iterator record = it;
+        const_iterator groupLast = it;
+        const bool circle = it->type == POINT_CIRCLE;
+        if (circle) {
+            const_iterator centre = std::next(it);
+            if (centre == end() || centre->type == POINT_BREAK)
+                continue; // a radius without a centre holds nothing to draw
+            groupLast = std::next(centre);
+            while (groupLast != end() && groupLast->type != POINT_BREAK)
+                ++groupLast;
+            if (groupLast == end())
+                groupLast = std::prev(end());
+            record = centre;
+        }
+
+        if (firstRecord || !SameColour(it->colour, lastColour)) {
+            out.Put("C,");
+            out.Put(ColourToText(it->colour));
+            out.Put("\n");
+            lastColour = it->colour;
+        }
+        if (firstRecord || it->type != lastType || circle) {
+            if (it->type == POINT_LINE) {
+                out.Put("W\n");
+            } else if (it->type == POINT_MARKED) {
+                if (!firstRecord)
+                    out.Put("P\n");
+            } else if (circle) {
+                out.Put("\nR ");
+                out.Put(RadiusText(it->lat));
+                out.Put("\n");
+                lineOpen = false;
+            }
+            lastType = it->type;
+        }
+        firstRecord = false;
+
+        if (record->altRef != altRef) {
+            altRef = record->altRef;
+            out.Put(altRef == ALTREF_GROUND ? "H" : "A");
+            // Within a line the plain command would break the line.
+            out.Put(lineOpen ? "+\n" : "\n");
+        }
+        std::string data = cnum::Format("%8.6f,%8.6f", record->lat, record->lon);
+        if (record->alt > -9999.0) {
+            data += ',';
+            data += AltitudeText(record->alt);
+        }
+        out.Put(data);
+        if (!record->label.empty()) {
+            out.Put(",");
+            out.Put(CsvQuote(OneLine(record->label)));
+        }
+        out.Put("\n");
+        lineOpen = !circle;
+        if (circle)
+            it = groupLast;
+    }
+
+    if (!out.Failed()) {
+        out.Put("\n\n");
+        out.Flush();
+    }
+    const bool flushed = std::fflush(file.get()) == 0;
+    // Buffered data may only fail to reach the disk when the file is closed.
+    const bool closed = std::fclose(file.release()) == 0;
+    if (out.Failed() || !flushed || !closed) {
+        FileWriteErrorMessage(path);
+        return;
+    }
+    fileName = path;
+}

@@ -1,0 +1,440 @@
+#include "qwxFileCommon.h"
+
+#include "CNumbers.h"
+
+#include <wx/dir.h>
+#include <wx/ffile.h>
+#include <wx/filedlg.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
+#include <wx/toplevel.h>
+#include <wx/app.h>
+#include <wx/intl.h>
+
+#include <climits>
+#include <cstdint>
+#include <string>
+
+// ---- Text and tokens ----
+
+void TrimLeftChars(wxString& text, const wxString& chars)
+{
+    if (chars.empty())
+        return;
+    size_t n = 0;
+    for (auto it = text.begin(); it != text.end() && chars.find(*it) != wxString::npos; ++it)
+        ++n;
+    if (n)
+        text.erase(0, n);
+}
+
+void TrimRightChars(wxString& text, const wxString& chars)
+{
+    if (chars.empty())
+        return;
+    size_t len = text.length();
+    while (len > 0 && chars.find(text[len - 1]) != wxString::npos)
+        --len;
+    if (len < text.length())
+        text.erase(len);
+}
+
+namespace {
+
+bool IsAscii(const char* s)
+{
+    for (; *s; ++s)
+        if (static_cast<unsigned char>(*s) > 127)
+            return false;
+    return true;
+}
+
+bool InAsciiSet(wxUniChar c, const char* set)
+{
+    wxUint32 v = c.GetValue();
+    if (v == 0 || v > 127)
+        return false;
+    for (const char* p = set; *p; ++p)
+        if (static_cast<wxUint32>(*p) == v)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void TrimLeftChars(wxString& text, const char* chars)
+{
+    if (!chars || !IsAscii(chars)) {
+        TrimLeftChars(text, wxString::FromUTF8(chars ? chars : ""));
+        return;
+    }
+    size_t n = 0;
+    for (auto it = text.begin(); it != text.end() && InAsciiSet(*it, chars); ++it)
+        ++n;
+    if (n)
+        text.erase(0, n);
+}
+
+void TrimRightChars(wxString& text, const char* chars)
+{
+    if (!chars || !IsAscii(chars)) {
+        TrimRightChars(text, wxString::FromUTF8(chars ? chars : ""));
+        return;
+    }
+    size_t len = text.length();
+    while (len > 0 && InAsciiSet(text[len - 1], chars))
+        --len;
+    if (len < text.length())
+        text.erase(len);
+}
+
+namespace {
+
+// The front of text that a C number conversion could use: leading white
+// space, then the characters a number (decimal, hexadecimal, "inf",
+// "nan(...)") can hold. Everything is ASCII, so the count consumed by the
+// conversion is also the count of characters.
+std::string NumberPrefix(const wxString& text)
+{
+    std::string s;
+    bool leading = true;
+    for (wxUniChar c : text) {
+        wxUint32 v = c.GetValue();
+        if (v == 0 || v > 127)
+            break;
+        char ch = static_cast<char>(v);
+        bool space = ch == ' ' || (ch >= '\t' && ch <= '\r');
+        if (leading && space) {
+            s.push_back(ch);
+            continue;
+        }
+        leading = false;
+        bool numberChar = (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') ||
+                          (ch >= 'A' && ch <= 'Z') || ch == '+' || ch == '-' || ch == '.' ||
+                          ch == '(' || ch == ')' || ch == '_';
+        if (!numberChar)
+            break;
+        s.push_back(ch);
+    }
+    return s;
+}
+
+// Drops the consumed characters and, when asked, the one after them.
+void ConsumeFront(wxString& text, size_t consumed, bool skipSeparator)
+{
+    size_t restLen = text.length() - consumed;
+    if (restLen < 2)
+        text.clear();
+    else
+        text.erase(0, consumed + (skipSeparator ? 1 : 0));
+}
+
+} // namespace
+
+int ParseInt(wxString& text)
+{
+    TrimLeftChars(text, " \t");
+    std::string s = NumberPrefix(text);
+    char* end = nullptr;
+    long long v = cnum::StrToLL(s.c_str(), &end, 10);
+    size_t consumed = static_cast<size_t>(end - s.c_str());
+    // long is 64 bits here; the value is a 32-bit int wherever it is read.
+    if (v > INT32_MAX)
+        v = INT32_MAX;
+    else if (v < INT32_MIN)
+        v = INT32_MIN;
+    ConsumeFront(text, consumed, true);
+    return static_cast<int>(v);
+}
+
+double ParseDouble(wxString& text, bool skipSeparator)
+{
+    TrimLeftChars(text, " \t");
+    std::string s = NumberPrefix(text);
+    char* end = nullptr;
+    double v = cnum::StrToD(s.c_str(), &end);
+    size_t consumed = static_cast<size_t>(end - s.c_str());
+    ConsumeFront(text, consumed, skipSeparator);
+    return v;
+}
+
+wxString NextToken(wxString& text, wxUniChar delimiter)
+{
+    wxString token;
+    bool quoted = false;
+    wxUniChar previous = ' ';
+    size_t taken = 0;
+    const size_t len = text.length();
+    bool finished = false;
+    for (auto it = text.begin(); it != text.end() && !finished; ++it) {
+        wxUniChar c = *it;
+        ++taken;
+        if (c == '"') {
+            bool wasQuoted = quoted;
+            quoted = !quoted;
+            // A quote right after the one that closed a quoted part is an
+            // escaped quote.
+            if (!wasQuoted && previous == '"')
+                token += '"';
+            if (delimiter == '"' && wasQuoted)
+                finished = true;
+            previous = c;
+        } else {
+            if (c == delimiter && !quoted)
+                finished = true;
+            else
+                token += c;
+            previous = c;
+        }
+    }
+    if (taken >= len)
+        text.clear();
+    else
+        text.erase(0, taken);
+    return token;
+}
+
+wxArrayString SplitLines(const wxString& text)
+{
+    wxArrayString lines;
+    wxString rest = text;
+    while (!rest.empty())
+        lines.Add(NextToken(rest, '\n'));
+    return lines;
+}
+
+wxString CsvQuote(const wxString& text)
+{
+    wxString s = text;
+    s.Replace("\r\n", "\n");
+    s.Replace("\"", "\"\"");
+    return "\"" + s + "\"";
+}
+
+wxString ColourToText(const wxColour& colour)
+{
+    if (!colour.IsOk())
+        return "0,0,0";
+    return wxString::FromAscii(cnum::Format("%i,%i,%i", int(colour.Red()), int(colour.Green()),
+                                            int(colour.Blue())).c_str());
+}
+
+wxString MakeSafeFileName(const wxString& text)
+{
+    static const wxString dashed = "/\\:*?\"<>|";
+    const wxString forbidden = wxFileName::GetForbiddenChars(wxPATH_NATIVE);
+    wxString out;
+    out.reserve(text.length());
+    for (wxUniChar c : text) {
+        wxUint32 v = c.GetValue();
+        if (v > 127) {
+            // Names must not depend on the platform's string width: a
+            // character outside the basic plane counts as the two units it
+            // takes in UTF-16.
+            out += (v > 0xFFFF) ? "__" : "_";
+            continue;
+        }
+        if (dashed.find(c) != wxString::npos)
+            c = '-';
+        else if (c == ' ')
+            c = '_';
+        else if (forbidden.find(c) != wxString::npos)
+            c = '-';
+        v = c.GetValue();
+        if (v >= 33 && v <= 126)
+            out += c;
+    }
+    TrimLeftChars(out, "_-");
+    TrimRightChars(out, "_-");
+    if (out.length() > 200)
+        out.Truncate(200);
+    return out;
+}
+
+// ---- Paths ----
+
+namespace {
+
+bool NormalisePath(const wxString& path, wxFileName& fn)
+{
+    if (path.empty())
+        return false;
+    fn.Assign(path);
+    // No environment-variable expansion: '$' is an ordinary character in
+    // file names here, and a name must not lead somewhere else.
+    return fn.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE |
+                        wxPATH_NORM_LONG | wxPATH_NORM_SHORTCUT);
+}
+
+} // namespace
+
+wxString GetFileFolder(const wxString& path)
+{
+    wxFileName fn;
+    if (!NormalisePath(path, fn))
+        return wxString();
+    wxString folder = fn.GetPath(wxPATH_GET_VOLUME);
+    if (folder.empty() && fn.IsAbsolute())
+        folder = wxFileName::GetPathSeparator();
+    return folder;
+}
+
+wxString GetFileFullName(const wxString& path)
+{
+    wxFileName fn;
+    if (!NormalisePath(path, fn))
+        return wxString();
+    return fn.GetFullName();
+}
+
+wxString GetFileExt(const wxString& path)
+{
+    wxFileName fn;
+    if (!NormalisePath(path, fn))
+        return wxString();
+    return fn.GetExt();
+}
+
+wxString StripFileExt(const wxString& path, const wxString& suffix)
+{
+    wxString result = path;
+    const wxUniChar separator = wxFileName::GetPathSeparator();
+    auto pos = [](size_t p) { return p == wxString::npos ? -1L : static_cast<long>(p); };
+    long lastSep = pos(path.rfind(separator));
+    long lastDot = pos(path.rfind('.'));
+    long suffixAt = suffix.empty() ? -1L : pos(path.find(suffix));
+    if (lastDot > 0 && lastDot > lastSep) {
+        if (suffix.empty())
+            result = path.Left(lastDot);
+        else if (suffixAt > 0 && suffixAt > lastSep)
+            result = path.Left(suffixAt);
+        TrimRightChars(result, ".");
+    }
+    return result;
+}
+
+// ---- File dialogs ----
+
+int OpenFileDialog(wxWindow* parent, const wxString& filter, wxString& folder,
+                   wxString& path, wxString& ext, const wxString& title)
+{
+    wxString caption = title.empty() ? wxString("Select Input File...") : title;
+    wxFileDialog dlg(parent, caption, GetDefaultFolder(folder), path, filter,
+                     wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
+                     "filedlg");
+    dlg.SetFilterIndex(0);
+    if (dlg.ShowModal() == wxID_OK) {
+        path = dlg.GetPath();
+        ext = GetFileExt(path).Lower();
+        folder = dlg.GetDirectory();
+        return path.empty() ? wxID_CANCEL : wxID_OK;
+    }
+    path.clear();
+    ext.clear();
+    return wxID_CANCEL;
+}
+
+int SaveFileDialog(wxWindow* parent, const wxString& filter, wxString& folder,
+                   wxString& path, wxString& ext, const wxString& title)
+{
+    wxString defaultFile = path.empty() ? wxString() : GetFileFullName(path);
+    wxString caption = title.empty() ? wxString("Select Output File Name...") : title;
+    wxFileDialog dlg(parent, caption, GetDefaultFolder(folder), defaultFile, filter,
+                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
+                     "filedlg");
+    dlg.SetFilterIndex(0);
+    if (dlg.ShowModal() == wxID_OK) {
+        path = dlg.GetPath();
+        ext = GetFileExt(path).Lower();
+        folder = dlg.GetDirectory();
+        if (path.empty() || !CanWriteFile(wxFileName(path)))
+            return wxID_CANCEL;
+        return wxID_OK;
+    }
+    return wxID_CANCEL;
+}
+
+wxString GetDefaultFolder(const wxString& folder)
+{
+    wxString candidate = folder;
+    while (!candidate.empty() && !wxDirExists(candidate)) {
+        wxFileName fn = wxFileName::DirName(candidate);
+        if (fn.GetDirCount() == 0)
+            break;
+        fn.RemoveLastDir();
+        candidate = fn.GetPath(wxPATH_GET_VOLUME);
+        if (candidate.empty() && fn.IsAbsolute())
+            candidate = wxFileName::GetPathSeparator();
+    }
+    bool useDocuments = candidate.empty() || !wxFileName(candidate).IsAbsolute() ||
+                        wxFileName::DirName(candidate).GetDirCount() == 0 ||
+                        !wxDirExists(candidate);
+    if (useDocuments)
+        return wxStandardPaths::Get().GetAppDocumentsDir();
+    return candidate;
+}
+
+bool CanWriteFile(const wxFileName& file)
+{
+    if (!file.IsOk()) {
+        wxLogError("Error - invalid filename:\n%s\n", file.GetFullPath());
+        return false;
+    }
+    wxFileName fn = file;
+    if (fn.IsRelative())
+        fn.MakeAbsolute();
+    const wxString fullPath = fn.GetFullPath();
+    const wxString folder = fn.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR);
+    if (!wxDirExists(folder)) {
+        wxLogError("Error - folder does not exist:\n%s\n", fullPath);
+        return false;
+    }
+    if (!wxFileName::IsDirWritable(folder)) {
+        wxLogError("Error - no write permission on this folder:\n%s\n", fullPath);
+        return false;
+    }
+    if (fn.FileExists() && !fn.IsFileWritable()) {
+        wxLogError("Error - File is in use, or you do not have write permission:\n%s\n", fullPath);
+        return false;
+    }
+    return true;
+}
+
+// ---- File messages ----
+
+void OpenFailedMessage(const wxString& path)
+{
+    wxLogError("Error - Failed to open file:\n%s", path);
+}
+
+void FileNotFoundMessage(const wxString& path)
+{
+    wxLogError("Error - File not found:\n%s", path);
+}
+
+void FileWriteErrorMessage(const wxString& path)
+{
+    wxLogError("Error Writing to File:\n%s", path);
+}
+
+int AskAppendOrReplace(wxWindow* parent, const wxString& what)
+{
+    wxMessageDialog dlg(parent, "There is existing " + what + "data, do you want to Append or Replace?",
+                        "Please confirm", wxYES_NO | wxCANCEL | wxICON_WARNING);
+    dlg.SetYesNoLabels(_("&Append"), _("&Replace"));
+    // The program icon is the main window's.
+    if (wxTheApp) {
+        if (auto* top = wxDynamicCast(wxTheApp->GetTopWindow(), wxTopLevelWindow)) {
+            if (top->GetIcon().IsOk())
+                dlg.SetIcon(top->GetIcon());
+        }
+    }
+    return dlg.ShowModal();
+}
+
+size_t WriteUtf8Bom(wxFFile& file)
+{
+    static const unsigned char bom[3] = {0xEF, 0xBB, 0xBF};
+    return file.Write(bom, sizeof bom);
+}

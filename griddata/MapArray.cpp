@@ -1,0 +1,412 @@
+#include "MapArray.h"
+#include "WarrayText.h"
+
+#include <CNumbers.h>
+#include <NumberHelpers.h>
+#include <qwxFileCommon.h>
+
+#include <wx/convauto.h>
+#include <wx/ffile.h>
+#include <wx/log.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+const wxString GridOpenFilter =
+    "Map Array File (*.warray)|*.warray|Text Files (*.txt)|*.txt|"
+    "Comma Separated (*.csv)|*.csv|All Files (*.*)|*.*||";
+const wxString GridDefaultExt = "warray";
+const wxString GridOpenTitle = "Select Map Grid Data Input File...";
+
+namespace {
+
+constexpr double PLUS_INF = std::numeric_limits<double>::infinity();
+
+// floor(x), plus one when the fraction is at least one half.
+double RoundHalfUp(double x)
+{
+    double f = std::floor(x);
+    return (x - f >= 0.5) ? f + 1.0 : f;
+}
+
+} // namespace
+
+// ---- Line reader ----
+
+namespace {
+
+bool StartsWith(const std::string& s, std::initializer_list<unsigned char> bom)
+{
+    if (s.size() < bom.size())
+        return false;
+    size_t i = 0;
+    for (unsigned char b : bom)
+        if (static_cast<unsigned char>(s[i++]) != b)
+            return false;
+    return true;
+}
+
+} // namespace
+
+WarrayLineReader::WarrayLineReader() = default;
+
+WarrayLineReader::~WarrayLineReader()
+{
+    delete file;
+}
+
+bool WarrayLineReader::Open(const wxString& path)
+{
+    wxLogNull quiet;   // the caller reports failures in its own words
+    delete file;
+    file = new wxFFile;
+    if (!file->Open(path, "rb"))
+        return false;
+    buffer.assign(WarrayLineReader::READ_BLOCK, '\0');
+    start = stop = 0;
+    atEnd = false;
+    while (stop < 4 && Fill()) {
+    }
+    if (file->Error())
+        return false;
+    const std::string head = buffer.substr(0, std::min<size_t>(stop, 4));
+    if (StartsWith(head, {0xEF, 0xBB, 0xBF})) {
+        start = 3;
+    } else if (StartsWith(head, {0xFF, 0xFE}) || StartsWith(head, {0xFE, 0xFF}) ||
+               StartsWith(head, {0x00, 0x00, 0xFE, 0xFF})) {
+        // UTF-16 or UTF-32: decode the whole file once.
+        std::string bytes = buffer.substr(0, stop);
+        stop = 0;
+        while (Fill()) {
+            bytes.append(buffer, 0, stop);
+            stop = 0;
+        }
+        if (file->Error())
+            return false;
+        SetText(std::move(bytes));
+    }
+    return true;
+}
+
+void WarrayLineReader::SetText(std::string bytes)
+{
+    if (StartsWith(bytes, {0xFF, 0xFE}) || StartsWith(bytes, {0xFE, 0xFF}) ||
+        StartsWith(bytes, {0x00, 0x00, 0xFE, 0xFF})) {
+        wxConvAuto conv;
+        wxString wide(bytes.data(), conv, bytes.size());
+        bytes = wide.utf8_string();
+    }
+    start = StartsWith(bytes, {0xEF, 0xBB, 0xBF}) ? 3 : 0;
+    buffer = std::move(bytes);
+    stop = buffer.size();
+    atEnd = true;
+    delete file;
+    file = nullptr;
+}
+
+bool WarrayLineReader::Fill()
+{
+    if (atEnd || file == nullptr) {
+        atEnd = true;
+        return false;
+    }
+    if (start > 0) {
+        // Keep the unread rest at the front.
+        std::memmove(buffer.data(), buffer.data() + start, stop - start);
+        stop -= start;
+        start = 0;
+    }
+    if (buffer.size() - stop < WarrayLineReader::READ_BLOCK / 2)
+        buffer.resize(buffer.size() * 2, '\0');   // a very long line
+    const size_t got = file->Read(buffer.data() + stop, buffer.size() - stop);
+    stop += got;
+    if (got == 0 || file->Eof() || file->Error())
+        atEnd = true;
+    return got > 0;
+}
+
+bool WarrayLineReader::NextLine(std::string_view& line)
+{
+    size_t i = start;
+    for (;;) {
+        const char* p = buffer.data();
+        while (i < stop && p[i] != '\n' && p[i] != '\r')
+            ++i;
+        if (i < stop && !(p[i] == '\r' && i + 1 == stop && !atEnd)) {
+            line = std::string_view(p + start, i - start);
+            size_t next = i + 1;
+            if (p[i] == '\r' && next < stop && p[next] == '\n')
+                ++next;
+            start = next;
+            return true;
+        }
+        // No ending buffered yet (or a CR whose next byte is not read yet).
+        const size_t scanned = i - start;
+        const bool more = Fill();
+        i = start + scanned;
+        if (!more && i >= stop) {
+            if (start >= stop)
+                return false;
+            line = std::string_view(buffer.data() + start, stop - start);
+            start = stop;
+            return true;
+        }
+    }
+}
+
+size_t WarrayLineReader::CharLength(std::string_view s) const
+{
+    if (s.empty())
+        return 0;
+    const auto lead = static_cast<unsigned char>(s[0]);
+    const size_t n = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
+    if (n == 1 || n > s.size())
+        return 1;
+    for (size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80)
+            return 1;
+    return n;
+}
+
+namespace warray {
+
+bool IsSeparator(char c)
+{
+    return c == '\t' || c == ' ' || c == ',';
+}
+
+void TrimLine(std::string_view& line)
+{
+    while (!line.empty() && IsSeparator(line.front()))
+        line.remove_prefix(1);
+    while (!line.empty() && IsSeparator(line.back()))
+        line.remove_suffix(1);
+}
+
+size_t ScanNumber(std::string_view s)
+{
+    size_t i = 0;
+    auto digit = [&s](size_t k) { return k < s.size() && s[k] >= '0' && s[k] <= '9'; };
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    size_t digits = 0;
+    while (digit(i)) {
+        ++i;
+        ++digits;
+    }
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (digit(i)) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        size_t k = i + 1;
+        if (k < s.size() && (s[k] == '+' || s[k] == '-'))
+            ++k;
+        if (digit(k)) {
+            while (digit(k))
+                ++k;
+            i = k;
+        }
+    }
+    return i;
+}
+
+ValueKind NextValue(std::string_view& line, const WarrayLineReader& reader, double& value)
+{
+    value = 0.0;
+    while (!line.empty() && IsSeparator(line.front()))
+        line.remove_prefix(1);
+    if (line.empty())
+        return VALUE_NONE;
+    // ParseDouble skips blanks and tabs only; commas were removed above.
+    size_t n = ScanNumber(line);
+    ValueKind kind = VALUE_JUNK;
+    if (n > 0) {
+        char small[64];
+        std::string big;
+        const char* s;
+        if (n < sizeof small) {
+            line.copy(small, n);
+            small[n] = '\0';
+            s = small;
+        } else {
+            big.assign(line.substr(0, n));
+            s = big.c_str();
+        }
+        value = cnum::StrToD(s, nullptr);
+        line.remove_prefix(n);
+        kind = VALUE_NUMBER;
+    }
+    // What follows loses its first character, the separator; a rest of fewer
+    // than two characters is dropped.
+    size_t first = reader.CharLength(line);
+    if (first >= line.size())
+        line = std::string_view();
+    else
+        line.remove_prefix(first);
+    return kind;
+}
+
+} // namespace warray
+
+// ---- MapArray ----
+
+MapArray::MapArray()
+    : maxValue(-PLUS_INF), minValue(PLUS_INF)
+{
+}
+
+MapArray::~MapArray()
+{
+    // Virtual calls in a destructor reach this class's version only.
+    MapArray::Clear();
+}
+
+void MapArray::Create(int cols, int rows)
+{
+    if (data != nullptr || cols < 1 || rows < 1)
+        return;
+    std::int64_t n = static_cast<std::int64_t>(cols) * rows;
+    if (n > MAX_GRID_CELLS)
+        return;
+    double* block = new (std::nothrow) double[static_cast<size_t>(n)];
+    double** columns = new (std::nothrow) double*[static_cast<size_t>(cols)];
+    if (block == nullptr || columns == nullptr) {
+        delete[] block;
+        delete[] columns;
+        return;
+    }
+    for (std::int64_t i = 0; i < n; ++i)
+        block[i] = GRID_NO_DATA;
+    for (int c = 0; c < cols; ++c)
+        columns[c] = block + static_cast<std::int64_t>(c) * rows;
+    cells = block;
+    data = columns;
+    this->cols = cols;
+    this->rows = rows;
+    fileName.clear();
+    maxValue = -PLUS_INF;
+    minValue = PLUS_INF;
+}
+
+void MapArray::Clear()
+{
+    delete[] data;
+    delete[] cells;
+    data = nullptr;
+    cells = nullptr;
+    fileName.clear();
+    lat1 = lat2 = latStep = 0.0;
+    lon1 = lon2 = lonStep = 0.0;
+    rows = cols = 0;
+    maxValue = -PLUS_INF;
+    minValue = PLUS_INF;
+}
+
+bool MapArray::CreateFromFile(const wxString& path)
+{
+    WarrayLineReader reader;
+    if (!reader.Open(path)) {
+        wxLogStatus("%s", wxString());
+        OpenFailedMessage(path);
+        return false;
+    }
+
+    // The header is read and checked before anything held now is touched.
+    double header[3][2];
+    for (int h = 0; h < 3; ++h) {
+        std::string_view line;
+        if (!reader.NextLine(line)) {
+            wxLogError("Error - Grid file has fewer than three header lines:\n%s", path);
+            return false;
+        }
+        warray::TrimLine(line);
+        for (int k = 0; k < 2; ++k) {
+            if (warray::NextValue(line, reader, header[h][k]) != warray::VALUE_NUMBER) {
+                wxLogError("Error - Grid file header line %d must hold two numbers:\n%s",
+                           h + 1, path);
+                return false;
+            }
+        }
+    }
+    const double newLat1 = header[0][0], newLon1 = header[0][1];
+    const double newLat2 = header[1][0], newLon2 = header[1][1];
+    const double newLatStep = header[2][0], newLonStep = header[2][1];
+
+    if (!std::isfinite(newLat1) || !std::isfinite(newLon1) || !std::isfinite(newLat2) ||
+        !std::isfinite(newLon2)) {
+        wxLogError("Error - Grid file corner positions must be finite numbers:\n%s", path);
+        return false;
+    }
+    if (!(newLatStep > 0.0) || !(newLonStep > 0.0) || !std::isfinite(newLatStep) ||
+        !std::isfinite(newLonStep)) {
+        wxLogError("Error - Grid file steps must be positive numbers (found %s and %s):\n%s",
+                   FormatNumber(newLatStep, 6), FormatNumber(newLonStep, 6), path);
+        return false;
+    }
+    // Sizes in double first: a tiny step gives a count far beyond any integer.
+    const double colCount = RoundHalfUp(std::fabs(newLon2 - newLon1) / newLonStep) + 1.0;
+    const double rowCount = RoundHalfUp(std::fabs(newLat1 - newLat2) / newLatStep) + 1.0;
+    if (!(colCount >= 1.0) || !(rowCount >= 1.0) || !std::isfinite(colCount * rowCount) ||
+        colCount * rowCount > static_cast<double>(MAX_GRID_CELLS)) {
+        wxLogError("Error - Grid file asks for %s x %s cells; at most %s are supported:\n%s",
+                   cnum::Format("%.15g", colCount), cnum::Format("%.15g", rowCount),
+                   cnum::Format("%lld", static_cast<long long>(MAX_GRID_CELLS)), path);
+        return false;
+    }
+    const int newCols = static_cast<int>(colCount);
+    const int newRows = static_cast<int>(rowCount);
+
+    Clear();
+    lat1 = newLat1;
+    lon1 = newLon1;
+    lat2 = newLat2;
+    lon2 = newLon2;
+    latStep = newLatStep;
+    lonStep = newLonStep;
+    Create(newCols, newRows);
+    if (data == nullptr) {
+        wxLogError("Error - Not enough memory for a grid of %d x %d cells:\n%s",
+                   newCols, newRows, path);
+        Clear();
+        return false;
+    }
+    ReadRows(reader, path);
+    return true;
+}
+
+void MapArray::ReadRows(WarrayLineReader& reader, const wxString& path)
+{
+    fileName = path;
+    maxValue = -PLUS_INF;
+    minValue = PLUS_INF;
+    double hi = -PLUS_INF, lo = PLUS_INF;
+    for (int r = 0; r < rows; ++r) {
+        std::string_view line;
+        if (!reader.NextLine(line))
+            break;   // the remaining rows keep GRID_NO_DATA
+        warray::TrimLine(line);
+        for (int c = 0; c < cols && !line.empty(); ++c) {
+            double x;
+            if (warray::NextValue(line, reader, x) == warray::VALUE_NONE)
+                break;   // a short line leaves the rest of its row empty
+            data[c][r] = x;
+            if (x != GRID_NO_DATA) {
+                if (x > hi)
+                    hi = x;
+                if (x < lo)
+                    lo = x;
+            }
+        }
+    }
+    maxValue = hi;
+    minValue = lo;
+}

@@ -1,0 +1,92 @@
+// A regular grid of values over a latitude/longitude box, read from a
+// ".warray" text file.
+//
+// File layout (numbers with '.' as the decimal point, any locale):
+//   line 1: lat1 lon1        position of the first row and column
+//   line 2: lat2 lon2        position of the last row and column
+//   line 3: latStep lonStep  row and column spacing, degrees
+//   then one line per row, north to south, each with one value per column,
+//   west to east. Values are separated by any mix of blanks, tabs and commas;
+//   -999 (GRID_NO_DATA) marks a missing value.
+#pragma once
+
+#include <Plotbook.h>   // GRID_NO_DATA
+
+#include <wx/string.h>
+
+#include <cstdint>
+
+class WarrayLineReader;
+
+// File-dialog strings of grid files.
+extern const wxString GridOpenFilter;
+extern const wxString GridDefaultExt;
+extern const wxString GridOpenTitle;
+
+// Largest grid a file may ask for, in cells (8 bytes each).
+constexpr std::int64_t MAX_GRID_CELLS = 100'000'000;
+
+class MapArray {
+public:
+    // Starts cleared: no cells, every header value 0, range empty.
+    MapArray();
+    // Frees the cells (through Clear).
+    virtual ~MapArray();
+    MapArray(const MapArray&) = delete;
+    MapArray& operator=(const MapArray&) = delete;
+
+    // Allocates cols x rows cells, every one GRID_NO_DATA, stores cols and
+    // rows, empties fileName and the range (maxValue -inf, minValue +inf).
+    // Header values are not touched. Does nothing when cells are already
+    // allocated (callers clear first), when cols or rows is below 1, when
+    // cols x rows exceeds MAX_GRID_CELLS or when memory runs out; data is
+    // then left as it was (null after a Clear).
+    virtual void Create(int cols, int rows);
+
+    // Frees the cells, sets data to null, empties fileName, sets the six
+    // header values, rows and cols to 0, maxValue to -inf, minValue to +inf.
+    virtual void Clear();
+
+    // Reads a ".warray" file into this object. Returns true when the three
+    // header lines were read, are valid and the grid was created; data rows
+    // missing at the end of the file stay GRID_NO_DATA.
+    // On failure (file not readable, fewer than three header lines, a header
+    // line without two numbers, a step that is not a positive finite number,
+    // a size below one or above MAX_GRID_CELLS cells, no memory) it logs an
+    // error naming the path and returns false, and the object keeps what it
+    // held before. On success the previous cells are freed first, Clear and
+    // Create run through their virtual slots (so a derived class resets its
+    // settings) and fileName is the path.
+    bool CreateFromFile(const wxString& path);
+
+    // True when cells are allocated.
+    bool HasData() const { return data != nullptr; }
+
+    // Latitude of row r and longitude of column c, degrees (lat1 - r x
+    // latStep, lon1 + c x lonStep; no normalisation).
+    double RowLat(int r) const { return lat1 - r * latStep; }
+    double ColLon(int c) const { return lon1 + c * lonStep; }
+
+    wxString fileName;          // path of the file the grid came from; empty when none
+    double lat1 = 0.0;          // latitude of the first (northern) row, degrees
+    double lat2 = 0.0;          // latitude of the last row (sizes the grid only)
+    double latStep = 0.0;       // row spacing, degrees
+    double lon1 = 0.0;          // longitude of the first (western) column, degrees
+    double lon2 = 0.0;          // longitude of the last column (sizes the grid only)
+    double lonStep = 0.0;       // column spacing, degrees
+    int rows = 0;               // number of data rows
+    int cols = 0;               // values per row
+    double** data = nullptr;    // data[col][row]; null when nothing is allocated
+    double maxValue;            // largest cell that is not GRID_NO_DATA; -inf when none
+    double minValue;            // smallest cell that is not GRID_NO_DATA; +inf when none
+
+protected:
+    // Fills the cells from the data lines that follow the header and sets
+    // fileName to path and the range. A line with fewer values than columns
+    // leaves the rest of its row GRID_NO_DATA; a blank line leaves its whole
+    // row GRID_NO_DATA (rows are matched to lines by position).
+    void ReadRows(WarrayLineReader& reader, const wxString& path);
+
+private:
+    double* cells = nullptr;    // one block behind data, column after column
+};

@@ -1,0 +1,188 @@
+// The grid legend (colour scale of the grid data's contour levels) and the
+// file legend (world image and every data set shown).
+#include "FlatMapScene.h"
+
+#include <CNumbers.h>
+#include <MapArrayPlus.h>
+#include <NumberHelpers.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr unsigned kScreenSprite = gfx::SpriteAlphaBlend | gfx::SpriteSortTexture;
+
+constexpr float kGridLegendWidth = 140.0f;
+constexpr float kGridLegendHeight = 220.0f;
+constexpr float kFileLegendWidth = 560.0f;
+constexpr float kFileLegendLineHeight = 17.0f;
+
+// The white-box image stretched to w x h pixels at (x, y), tinted.
+void DrawBox(FlatMapScene& s, float x, float y, float w, float h, gfx::Colour tint)
+{
+    if (!s.whiteBoxTexture || s.whiteBoxSize.x <= 0.0f || s.whiteBoxSize.y <= 0.0f) return;
+    s.sprite->setTransform(gfx::Affine2D::scaling(w / s.whiteBoxSize.x, h / s.whiteBoxSize.y) *
+                           gfx::Affine2D::translation(x, y));
+    s.sprite->draw(*s.whiteBoxTexture, nullptr, gfx::Vec2{}, gfx::Vec2{}, tint);
+}
+
+void DrawLegendText(FlatMapScene& s, gfx::Font& f, const wxString& text, double scale, double x, double y,
+                    unsigned format)
+{
+    gfx::IntRect rect{0, 0, 1, 1};
+    s.sprite->setTransform(gfx::Affine2D::scaling(scale, scale) * gfx::Affine2D::translation(x, y));
+    f.drawText(s.sprite.get(), text.utf8_string(), &rect, format, gfx::Colour::white());
+}
+
+void Segment(FlatMapScene& s, float x0, float y0, float x1, float y1, gfx::Colour c)
+{
+    const gfx::Vec2 p[2] = {{x0, y0}, {x1, y1}};
+    s.line->draw(p, 2, c);
+}
+
+}  // namespace
+
+// The grid data's colour scale in a 140 x 220 pixel box at the corner of
+// MapArrayPlus::legendPos (bottom right for any unknown value): a band per
+// contour level from the lowest at the bottom, its value at the band's lower
+// edge and the highest level at the top. Without a contour step above 0 the
+// scale of the cell markers is shown (ten steps over the data's range, one
+// level for a constant or empty grid); at most MAX_CONTOUR_LEVELS + 1 bands.
+// Nothing without grid data.
+void FlatMapScene::DrawGridLegend()
+{
+    if (!grid || !sprite || !line || !d3dDevice || !titleFont || !legendFont) return;
+    const MapArrayPlus& g = *grid;
+
+    // The levels as set up. Without a usable step (not set up yet, or a bad
+    // value from the settings) the legend shows the scale the cell markers
+    // use: ten steps over the data's range, or one level for a constant or
+    // empty grid.
+    double lowest = g.minContour, highest = g.maxContour, step = g.contourStep;
+    if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(lowest) || !std::isfinite(highest)) {
+        const bool anyValid = std::isfinite(g.minValue) && std::isfinite(g.maxValue);
+        lowest = anyValid ? g.minValue : 0.0;
+        highest = anyValid ? g.maxValue : 0.0;
+        step = (highest - lowest) / 10.0;
+    }
+    int n = 1;
+    if (step > 0.0 && std::isfinite(step)) {
+        // Capped: more bands than the legend has pixels cannot be told apart,
+        // and the count must stay an int.
+        const double bands = std::trunc((highest - lowest) / step) + 1.0;
+        n = static_cast<int>(std::clamp(bands, 1.0, static_cast<double>(MAX_CONTOUR_LEVELS + 1)));
+    }
+    const bool singleLevel = !(step > 0.0) || !std::isfinite(step);
+    const float a = 190.0f / static_cast<float>(n + 1);
+
+    float x, y;
+    switch (g.legendPos) {
+    case LEGEND_TOP_LEFT: x = 0.0f, y = 0.0f; break;
+    case LEGEND_TOP_RIGHT: x = viewWidth - kGridLegendWidth, y = 0.0f; break;
+    case LEGEND_BOTTOM_LEFT: x = 0.0f, y = viewHeight - kGridLegendHeight; break;
+    default: x = viewWidth - kGridLegendWidth, y = viewHeight - kGridLegendHeight; break;
+    }
+
+    sprite->begin(kScreenSprite);
+    d3dDevice->setAlphaTest(true, 0);
+    DrawBox(*this, x, y, kGridLegendWidth, kGridLegendHeight, gfx::Colour::black());
+    sprite->flush();
+
+    DrawLegendText(*this, *titleFont, "LEGEND", 1.0, x + 70.0, y + 4.0, gfx::TextCenter | gfx::TextNoClip);
+    for (int i = 0; i < n; ++i) {
+        const double level = singleLevel ? lowest : lowest + i * step;
+        DrawLegendText(*this, *legendFont, FormatNumber(level, 4), 0.7, x + 81.0, y + 25.0 + (n - i) * a,
+                       gfx::TextNoClip);
+    }
+    DrawLegendText(*this, *legendFont, FormatNumber(highest, 4), 0.7, x + 81.0, y + 25.0, gfx::TextNoClip);
+    sprite->flush();
+
+    for (int i = 0; i < n; ++i)
+        DrawBox(*this, x + 14.0f, y + 27.0f + (n - 1 - i) * a, 60.0f, a, OpaqueColour(g.GetContourColour(i)));
+    if (g.showOutside) DrawBox(*this, x + 14.0f, y + 27.0f, 60.0f, a / 2.0f, gfx::Colour::white());
+    sprite->end();
+
+    line->setWidth(2.0f);
+    line->setAntialias(false);
+    line->begin();
+    for (int i = 0; i < n; ++i) {
+        const float ty = y + 27.0f + (n - i) * a;
+        const double mid = lowest + (i + 0.5) * step;
+        const gfx::Colour c = singleLevel ? OpaqueColour(g.GetContourColour(0))
+                                          : GridDataColour(mid, lowest, step).Packed();
+        Segment(*this, x + 13.5f, ty, x + 79.0f, ty, c);
+    }
+    Segment(*this, x + 13.5f, y + 27.0f + a / 2.0f, x + 79.0f, y + 27.0f + a / 2.0f, gfx::Colour::white());
+    line->end();
+
+    line->setWidth(1.0f);
+    line->setAntialias(false);
+    line->begin();
+    const float left = x + 2.0f, top = y + 2.0f, right = x + 138.0f, bottom = y + 218.0f;
+    const gfx::Colour white = gfx::Colour::white();
+    Segment(*this, left, top, right, top, white);
+    Segment(*this, right, top, right, bottom, white);
+    Segment(*this, right, bottom, left, bottom, white);
+    Segment(*this, left, bottom, left, top, white);
+    line->end();
+}
+
+// A box 560 pixels wide and 17 per line, centred at the top
+// (FILE_LEGEND_TOP) or the bottom (any other value) of the view, naming the
+// world image and every data set shown. Grid values without valid cells
+// show as 0.
+void FlatMapScene::DrawFileLegend()
+{
+    if (!plotData || !sprite || !d3dDevice || !legendFont) return;
+    const PlotData& pd = *plotData;
+
+    wxString text = "World Map : ";
+    text << (mapQuestMode ? wxString("MapQuest") : mapFileName) << "\n";
+    int lines = 1;
+    if (pd.showPointLines && !pointLines.empty()) {
+        text << "Point List : " << pointFileName << "\n";
+        ++lines;
+    }
+    if (pd.showSatPat && !satPatLines.empty()) {
+        text << "Satellite Pattern : " << satPatFileName << "\n";
+        ++lines;
+    }
+    if (pd.showBeams && !beamLines.empty()) {
+        text << "Elliptic Satellite Beams: Sat Longitude:" << FormatNumber(pd.beamSatLon, 3) << "E\n";
+        ++lines;
+    }
+    if (pd.showAzElContours && !azElLines.empty()) {
+        const wxString altitude = std::trunc(pd.azElSatAlt) == 35786.0 ? wxString("GEO")
+                                                                         : FormatNumber(pd.azElSatAlt, 3) + " km";
+        text << "AzEl Satellite : Latitude:" << FormatNumber(pd.azElSatLat, 3) << "N, Longitude:"
+             << FormatNumber(pd.azElSatLon, 3) << "E, Altitude:" << altitude << "\n";
+        ++lines;
+    }
+    if (pd.showGridData && !gridFileName.empty()) {
+        const bool anyValid = grid && std::isfinite(grid->minValue) && std::isfinite(grid->maxValue);
+        const double minValue = anyValid ? grid->minValue : 0.0;
+        const double maxValue = anyValid ? grid->maxValue : 0.0;
+        text << "Grid Data File: " << gridFileName << "\n";
+        text << wxString::FromUTF8(cnum::Format("Grid Data: Min Value:%8.4f, Max Value:%8.4f", minValue, maxValue))
+             << "\n";
+        lines += 2;
+    }
+    if (pd.showTLETrack && !tleLines.empty()) {
+        text << "TLE Ground Track: " << tleFileName;
+        ++lines;
+    }
+
+    const float height = kFileLegendLineHeight * static_cast<float>(lines);
+    const float x = (viewWidth - kFileLegendWidth) / 2.0f;
+    const float y = pd.fileLegendPos == FILE_LEGEND_TOP ? 0.0f : viewHeight - height;
+
+    sprite->begin(kScreenSprite);
+    d3dDevice->setAlphaTest(true, 0);
+    DrawBox(*this, x, y, kFileLegendWidth, height, gfx::Colour::black());
+    sprite->flush();
+    DrawLegendText(*this, *legendFont, text, 0.9, x + 280.0, y + 4.0, gfx::TextCenter | gfx::TextNoClip);
+    sprite->flush();
+    sprite->end();
+}

@@ -1,0 +1,287 @@
+// The drawing layers: lines joined along geodesics, distance circles, labels.
+//
+// Every layer record is ready to project: its latitude and longitude are
+// finite and the latitude lies strictly inside +-90 (see LayerLatitude), so
+// that neither projection, the equirectangular one nor web Mercator over a
+// static map, meets a pole or a value it cannot map.
+#include "FlatMapScene.h"
+
+#include <CWorld.h>
+#include <MapArrayPlus.h>
+#include <qwxFileCommon.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Web Mercator maps +-90 degrees to infinity. Layer records at or beyond a
+// pole are kept this close to it instead: 1e-6 degrees (about 0.1 m) is far
+// below a pixel at any zoom of the flat map, and the Mercator value stays
+// finite (about 19.3 radians).
+constexpr double kLayerLatLimit = 89.999999;
+
+// More steps than any join between valid positions needs (at most 180 in
+// latitude or 180 the short way round in longitude); keeps a corrupt
+// latitude from making millions of points.
+constexpr int kMaxJoinSteps = 360;
+
+double LayerLatitude(double lat) { return std::clamp(lat, -kLayerLatLimit, kLayerLatLimit); }
+
+bool Finite(const MapPoint& p) { return std::isfinite(p.lat) && std::isfinite(p.lon); }
+
+// Appends a copy of `record` at (lat, lon) with no altitude. A position that
+// is not finite is not drawable: it lifts the pen instead.
+void AppendVertex(Plotbook& layer, const MapPoint& record, double lat, double lon)
+{
+    if (!std::isfinite(lat) || !std::isfinite(lon)) {
+        layer.AddBreak();
+        return;
+    }
+    MapPoint p = record;
+    p.lat = LayerLatitude(lat);
+    p.lon = lon;
+    p.alt = NO_ALTITUDE;
+    layer.push_back(std::move(p));
+}
+
+// Rounds half up: floor of x, plus one when the fraction is 0.5 or more.
+int RoundHalfUp(double x)
+{
+    const double f = std::floor(x);
+    return static_cast<int>(f) + ((x - f) >= 0.5 ? 1 : 0);
+}
+
+// Points of a join: about one per degree of the larger of the latitude and
+// the longitude change, the longitude taken the short way round.
+int JoinSteps(double lat1, double lon1, double lat2, double lon2)
+{
+    const double dLat = std::fabs(lat2 - lat1);
+    const double dLon = std::fabs(lon2 - lon1);
+    if (!std::isfinite(dLat) || !std::isfinite(dLon)) return 0;
+    const int a = RoundHalfUp(std::min(dLat, static_cast<double>(kMaxJoinSteps)));
+    int b = RoundHalfUp(std::min(dLon, 1.0e6));
+    if (b > 180) b = 360 - b;
+    return std::min(std::max(a, b), kMaxJoinSteps);
+}
+
+// Both layers rebuilt from empty (MakeDrawLists clears them first and
+// copes with a source that is one of them).
+void Rebuild(const Plotbook& source, Plotbook& lines, Plotbook& labels)
+{
+    FlatMapScene::MakeDrawLists(source, lines, labels);
+}
+
+}  // namespace
+
+// Builds a lines layer and a labels layer from a point list. Both are
+// cleared first and take the source's fileName. Lines: runs of records cut
+// by single break records (never first, never doubled); a run starts with a
+// copy of its source record, then every join to the next source record
+// follows the WGS-84 geodesic with about one point per degree (POINT_LINE,
+// no label, the colour of the join's end). A record of latitude below -90
+// (or not a number) or of type POINT_BREAK lifts the pen; one at exactly -90
+// is drawn and ends its run. A POINT_CIRCLE group (radius km in the head's
+// latitude, then the centre, ring and a break) becomes one closed ring in
+// the centre's colour. Labels: copies of the drawn records that are marked
+// or labelled, and one POINT_CIRCLE record per labelled circle at the
+// group's last record. Every stored position is finite with |lat| < 90
+// (poles are held 1e-6 degrees inside); altitudes are NO_ALTITUDE.
+// `source` may be one of the outputs. Never fails.
+void FlatMapScene::MakeDrawLists(const Plotbook& source, Plotbook& lines, Plotbook& labels)
+{
+    if (&source == &lines || &source == &labels) {
+        const Plotbook copy = source;
+        MakeDrawLists(copy, lines, labels);
+        return;
+    }
+    lines.Clear();
+    labels.Clear();
+    if (source.empty()) return;
+    lines.fileName = source.fileName;
+    labels.fileName = source.fileName;
+
+    bool penDown = false;
+    double prevLat = 0.0, prevLon = 0.0;
+    for (auto it = source.begin(); it != source.end(); ++it) {
+        const MapPoint& r = *it;
+        switch (r.type) {
+        case POINT_LINE:
+        case POINT_MARKED:
+        case POINT_BREAK:
+            // A position that is not finite cannot be drawn; it lifts the pen.
+            if (r.lat >= -90.0 && r.type != POINT_BREAK && Finite(r)) {
+                if (!penDown) {
+                    AppendVertex(lines, r, r.lat, r.lon);
+                    penDown = true;
+                } else {
+                    AppendGreatCircle(lines, JoinSteps(prevLat, prevLon, r.lat, r.lon), prevLat, prevLon, r.lat,
+                                      r.lon, r);
+                }
+                prevLat = r.lat;
+                prevLon = r.lon;
+                if (r.type == POINT_MARKED || !r.label.empty()) AppendVertex(labels, r, r.lat, r.lon);
+            } else {
+                lines.AddBreak();
+                penDown = false;
+            }
+            break;
+        case POINT_CIRCLE: {
+            // Group head: radius (km) in the latitude, then the labelled
+            // centre, the ring points and a break.
+            const double radius = r.lat;
+            auto next = std::next(it);
+            if (next == source.end()) return;
+            const MapPoint& centre = *next;
+            AppendCircle(lines, centre.lat, centre.lon, radius, centre.colour);
+            MapPoint label;
+            label.type = POINT_CIRCLE;
+            label.label = centre.label;
+            label.colour = centre.colour;
+            label.lat = centre.lat;
+            label.lon = centre.lon;
+            // The label sits on the group's last record before its break:
+            // due north of the centre on the circle for a generated group.
+            it = next;
+            while (it != source.end() && it->type != POINT_BREAK) {
+                label.lat = it->lat;
+                label.lon = it->lon;
+                ++it;
+            }
+            if (!label.label.empty() && Finite(label)) AppendVertex(labels, label, label.lat, label.lon);
+            penDown = false;
+            if (it == source.end()) return;
+            break;  // `it` is the group's break: consumed with the group
+        }
+        default:
+            break;
+        }
+        if (it->lat <= -90.0 || it->type == POINT_BREAK || std::isnan(it->lat)) penDown = false;
+    }
+}
+
+// Appends the WGS-84 geodesic from (lat1, lon1) to (lat2, lon2), degrees,
+// latitudes in [-90, 90], longitudes any value (best within +-180): steps - 1
+// points equally spaced in distance (longitudes as VincentyDirect gives
+// them, within +-180), then the end point as given. steps of 0 or 1 append
+// only the end point; more than 360 count as 360. The records copy
+// pointTemplate's colour and altitude reference, with no label, POINT_LINE
+// and NO_ALTITUDE. Positions that are not finite become a break. The start
+// point itself is not appended.
+void FlatMapScene::AppendGreatCircle(Plotbook& lines, int steps, double lat1, double lon1, double lat2, double lon2,
+                                     const MapPoint& pointTemplate)
+{
+    MapPoint vertex = pointTemplate;
+    vertex.label.clear();
+    vertex.type = POINT_LINE;
+    vertex.alt = NO_ALTITUDE;
+    if (steps > 1) {
+        double azimuth = 0.0, backAzimuth = 0.0, distance = 0.0;
+        VincentyInverse(lat1, lon1, lat2, lon2, azimuth, backAzimuth, distance);
+        const int n = std::min(steps, kMaxJoinSteps);
+        for (int i = 1; i < n; ++i) {
+            double lat = 0.0, lon = 0.0, back = 0.0;
+            VincentyDirect(lat1, lon1, azimuth, i * distance / n, lat, lon, back);
+            AppendVertex(lines, vertex, lat, lon);
+        }
+    }
+    AppendVertex(lines, vertex, lat2, lon2);
+}
+
+// Appends a distance circle: the WGS-84 points at radiusKm (km) from the
+// centre (lat degrees [-90, 90]; lon degrees, brought once into +-180) on
+// bearings 0, 1, ..., 360 degrees, neighbours joined along geodesics, as one
+// closed run of POINT_LINE records in `colour`, then a break. A centre or
+// radius that is not a number appends nothing.
+void FlatMapScene::AppendCircle(Plotbook& lines, double centreLat, double centreLon, double radiusKm,
+                                const wxColour& colour)
+{
+    // A centre or radius that is not a number has no circle.
+    if (!std::isfinite(centreLat) || !std::isfinite(centreLon) || !std::isfinite(radiusKm)) return;
+    if (centreLon > 180.0)
+        centreLon -= 360.0;
+    else if (centreLon < -180.0)
+        centreLon += 360.0;
+    MapPoint vertex;
+    vertex.colour = colour;
+    vertex.type = POINT_LINE;
+    vertex.label.clear();
+
+    double prevLat = 0.0, prevLon = 0.0, back = 0.0;
+    VincentyDirect(centreLat, centreLon, 0.0, radiusKm, prevLat, prevLon, back);
+    AppendVertex(lines, vertex, prevLat, prevLon);
+    for (int bearing = 1; bearing <= 360; ++bearing) {
+        double lat = 0.0, lon = 0.0;
+        VincentyDirect(centreLat, centreLon, static_cast<double>(bearing), radiusKm, lat, lon, back);
+        AppendGreatCircle(lines, JoinSteps(prevLat, prevLon, lat, lon), prevLat, prevLon, lat, lon, vertex);
+        prevLat = lat;
+        prevLon = lon;
+    }
+    lines.AddBreak();
+}
+
+// The layer setters rebuild their two layers from the list (empty layers for
+// an empty list) and refresh the view. SetPointList and SetSatPat also set
+// the file legend's name (file name without folder, empty for an empty
+// list); SetTLETrack sets the track's title.
+void FlatMapScene::SetPointList(const Plotbook& points)
+{
+    const wxString name = points.empty() ? wxString() : GetFileFullName(points.fileName);
+    Rebuild(points, pointLines, pointLabels);
+    pointFileName = name;
+    host->HostRefresh();
+}
+
+void FlatMapScene::SetSatPat(const Plotbook& satPat)
+{
+    const wxString name = satPat.empty() ? wxString() : GetFileFullName(satPat.fileName);
+    Rebuild(satPat, satPatLines, satPatLabels);
+    satPatFileName = name;
+    host->HostRefresh();
+}
+
+void FlatMapScene::SetAzEl(const Plotbook& azEl)
+{
+    Rebuild(azEl, azElLines, azElLabels);
+    host->HostRefresh();
+}
+
+void FlatMapScene::SetCircles(const Plotbook& circles)
+{
+    Rebuild(circles, circleLines, circleLabels);
+    host->HostRefresh();
+}
+
+void FlatMapScene::SetBeams(const Plotbook& beams)
+{
+    Rebuild(beams, beamLines, beamLabels);
+    host->HostRefresh();
+}
+
+void FlatMapScene::SetTLETrack(const Plotbook& track, const wxString& title)
+{
+    const bool any = !track.empty();
+    Rebuild(track, tleLines, tleLabels);
+    tleFileName = any ? title : wxString();
+    host->HostRefresh();
+}
+
+// Shows the main window's grid data (kept by pointer; it must stay valid
+// until replaced or cleared) and its file name; null clears it.
+void FlatMapScene::SetGridData(MapArrayPlus* gridData)
+{
+    if (!gridData) {
+        ClearGridData();
+        return;
+    }
+    grid = gridData;
+    gridFileName = GetFileFullName(gridData->fileName);
+    host->HostRefresh();
+}
+
+void FlatMapScene::ClearGridData()
+{
+    grid = nullptr;
+    gridFileName.clear();
+    host->HostRefresh();
+}

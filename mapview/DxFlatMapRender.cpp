@@ -1,0 +1,569 @@
+// Drawing one frame of the map view: grid data, the latitude/longitude grid,
+// markers, line layers split at the view's seam, labels, satellite icons and
+// cross hairs over the background, then the legends.
+#include "FlatMapScene.h"
+
+#include <MapArrayPlus.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979;
+
+// Sprite batches in window pixels: blended, texture-sorted.
+constexpr unsigned kScreenSprite = gfx::SpriteAlphaBlend | gfx::SpriteSortTexture;
+
+// A longitude brought once to within 180 degrees of the centre c.
+inline double NearCentre(double lon, double c)
+{
+    if (lon < c - 180.0)
+        return lon + 360.0;
+    if (lon > c + 180.0)
+        return lon - 360.0;
+    return lon;
+}
+
+inline gfx::Vec2 Screen(const FlatMapScene& s, double lat, double lon)
+{
+    gfx::Vec2 p;
+    s.LatLonToScreen(lat, lon, p.x, p.y);
+    return p;
+}
+
+// One segment from (latA, lonA) to (latB, lonB) in `colour`, split at the
+// seam opposite the view centre when the two longitudes are 180 degrees or
+// more apart. Longitudes are taken near the centre first, so any values are
+// safe; callers that already did so see no difference.
+void SegmentAcrossSeam(FlatMapScene& s, double latA, double lonA, double latB, double lonB, gfx::Colour colour)
+{
+    const double c = s.plotData ? s.plotData->centreLon : 0.0;
+    lonA = NearCentre(lonA, c);
+    lonB = NearCentre(lonB, c);
+    gfx::Vec2 p[2];
+    if (std::fabs(lonA - lonB) < 180.0) {
+        p[0] = Screen(s, latA, lonA);
+        p[1] = Screen(s, latB, lonB);
+        s.line->draw(p, 2, colour);
+        return;
+    }
+    // E lies east of the centre (or is the more easterly of the two), W west.
+    const bool aIsEast = (lonA >= c && lonB < c) || ((lonA >= c) == (lonB >= c) && lonA >= lonB);
+    const double eLat = aIsEast ? latA : latB, eLon = aIsEast ? lonA : lonB;
+    const double wLat = aIsEast ? latB : latA, wLon = aIsEast ? lonB : lonA;
+    const double eastSeam = c + 180.0, westSeam = c - 180.0;
+    // Latitude where the eastward crossing from E to W meets the seam.
+    // Only a crossing of zero length (both ends on the seam) has no slope.
+    const double span = wLon + 360.0 - eLon;
+    const double seamLat = span != 0.0 ? eLat + (wLat - eLat) * (eastSeam - eLon) / span : eLat;
+    if (aIsEast) {
+        p[0] = Screen(s, latA, lonA);
+        p[1] = Screen(s, seamLat, eastSeam);
+        s.line->draw(p, 2, colour);
+        p[0] = Screen(s, seamLat, westSeam);
+        p[1] = Screen(s, latB, lonB);
+        s.line->draw(p, 2, colour);
+    } else {
+        p[0] = Screen(s, latA, lonA);
+        p[1] = Screen(s, seamLat, westSeam);
+        s.line->draw(p, 2, colour);
+        p[0] = Screen(s, seamLat, eastSeam);
+        p[1] = Screen(s, latB, lonB);
+        s.line->draw(p, 2, colour);
+    }
+}
+
+// Window x of a longitude without bringing it near the centre (the grid's
+// parallels run from one window edge to the other, past the seam).
+float UnwrappedScreenX(const FlatMapScene& s, double lon)
+{
+    const double c = s.plotData ? s.plotData->centreLon : 0.0;
+    const double hx = (static_cast<double>(s.viewWidth) - 1.0) / 2.0;
+    if (s.mapQuestMode) return static_cast<float>((lon * kPi / 180.0 + kPi) * s.mqScale - s.mqOriginX + hx);
+    return static_cast<float>((lon - c) * s.pixelsPerDegree + hx);
+}
+
+// Pixels per degree of longitude in the current projection.
+double DegreeWidth(const FlatMapScene& s)
+{
+    return s.mapQuestMode ? s.mqScale * kPi / 180.0 : s.pixelsPerDegree;
+}
+
+inline bool HasData(const MapArrayPlus* g)
+{
+    return g && g->data && g->rows > 0 && g->cols > 0;
+}
+
+}  // namespace
+
+// One whole frame, presented: background, grid data (its outline while the
+// map is dragged), latitude/longitude grid, point markers, line layers,
+// label layers, satellite icons, grid legend, file legend, cross hairs, each
+// under its display switch. Rebuilds the label font first when the settings
+// ask for it. Nothing without plotData or a device; drawing failures are not
+// reported.
+void FlatMapScene::renderFrame()
+{
+    if (!plotData || !d3dDevice) return;
+    PlotData& pd = *plotData;
+
+    if (pd.fontChanged) {
+        font.reset();
+        font = gfx::Font::create(*d3dDevice, fontDescFromWxFont(pd.labelFont));
+        pd.fontChanged = false;
+    }
+
+    d3dDevice->clear(gfx::Colour::black());
+    d3dDevice->beginScene();
+
+    if (mapQuestMode)
+        DrawMapQuest();
+    else
+        DrawMap();
+
+    if (grid && pd.showGridData) {
+        if (dragging) {
+            DrawGridOutline();
+        } else {
+            if (grid->pointMarkers) DrawGridData();
+            if (grid->contourLines) DrawLines(grid->contours, grid->lineWidth);
+        }
+    }
+
+    if (pd.showLatLonGrid) DrawGrid();
+
+    if (!pointLabels.empty() && (pd.showPointLabels || pd.showPointLines))
+        DrawMarkers(pointLabels, pd.labelAllWaypoints);
+
+    if (!pointLines.empty() && pd.showPointLines) DrawLines(pointLines, pd.widthPoints);
+    if (!azElLines.empty() && pd.showAzElContours) DrawLines(azElLines, pd.widthAzEl);
+    if (!circleLines.empty() && pd.showCircles) DrawLines(circleLines, pd.widthCircles);
+    if (!beamLines.empty() && pd.showBeams) DrawLines(beamLines, pd.widthBeams);
+    if (!satPatLines.empty() && pd.showSatPat) DrawLines(satPatLines, pd.widthSatPat);
+    if (!tleLines.empty() && pd.showTLETrack) DrawLines(tleLines, pd.widthTLE);
+
+    if (!azElLabels.empty() && pd.showAzElContours && pd.showAzElLabels) DrawLabels(azElLabels, true, true, false);
+    if (!circleLabels.empty() && pd.showCircles && pd.showCircleLabels) {
+        DrawMarkers(circleLabels, false);
+        DrawLabels(circleLabels, true, false, false);
+    }
+    if (!beamLabels.empty() && pd.showBeams && pd.showBeamLabels) DrawLabels(beamLabels, true, true, false);
+    if (!satPatLabels.empty() && pd.showSatPat) DrawLabels(satPatLabels, true, true, false);
+    if (!pointLabels.empty() && pd.showPointLabels) DrawLabels(pointLabels, pd.labelAllWaypoints, false, false);
+    if (!tleLabels.empty() && pd.showTLETrack && pd.showTLELabels) {
+        DrawMarkers(tleLabels, pd.labelAllWaypoints);
+        DrawLabels(tleLabels, true, false, true);
+    }
+
+    if (pd.showSatIcons) {
+        if (!azElLines.empty() && pd.showAzElContours) DrawSatellite(pd.azElSatLat, pd.azElSatLon);
+        if (!satPatLines.empty() && pd.showSatPat) DrawSatellite(pd.satPatSatLat, pd.satPatSatLon);
+    }
+
+    if (grid && pd.showGridData && pd.showDataLegend && !grid->arrows) DrawGridLegend();
+    if (pd.showFileLegend) DrawFileLegend();
+    if (pd.showCrossHairs) DrawCrossHairs();
+
+    d3dDevice->endScene();
+    d3dDevice->present();
+}
+
+// A layer as polylines, `width` pixels wide, antialiased, in one line batch.
+// Runs end at POINT_BREAK records and at latitudes below -90; each segment
+// takes its end's colour; longitudes (any value) are brought within 180
+// degrees of the view centre and segments 180 degrees or more apart are
+// split at the seam. Vertices within a pixel (0.75 x width for wide lines)
+// of the last one drawn to are merged; segments wholly off one side of the
+// window are skipped. Nothing without the line object.
+void FlatMapScene::DrawLines(const Plotbook& layer, float width)
+{
+    if (!line) return;
+    const double c = plotData ? plotData->centreLon : 0.0;
+    line->setWidth(width);
+    line->setAntialias(true);
+    line->setGLLines(true);
+    line->begin();
+    // Segments wholly beyond one side of the window are not handed to the
+    // line drawer at all (a long track is mostly off screen when zoomed in).
+    const float margin = std::max(width, 1.0f) / 2.0f + 2.0f;
+    const float xMax = viewWidth - 1.0f + margin, yMax = viewHeight - 1.0f + margin;
+    auto drawPiece = [&](const gfx::Vec2& a, const gfx::Vec2& b, gfx::Colour colour) {
+        if ((a.x < -margin && b.x < -margin) || (a.x > xMax && b.x > xMax) || (a.y < -margin && b.y < -margin) ||
+            (a.y > yMax && b.y > yMax))
+            return;
+        const gfx::Vec2 p[2] = {a, b};
+        line->draw(p, 2, colour);
+    };
+    // Vertices closer than a pixel (three quarters of the line's width for
+    // wide lines) to the last one drawn to are held back: a dense track at a
+    // small zoom has several to a pixel, and drawing each costs more than
+    // it shows. The last one held is drawn to when its run ends, the colour
+    // changes or the seam comes, so every run still ends where it should.
+    const float holdRadius = std::max(1.0f, 0.75f * width);
+    const float holdRadius2 = holdRadius * holdRadius;
+    gfx::Vec2 drawnTo{}, held{};
+    bool holding = false;
+    gfx::Colour heldColour;
+    auto releaseHeld = [&] {
+        if (!holding) return;
+        drawPiece(drawnTo, held, heldColour);
+        drawnTo = held;
+        holding = false;
+    };
+
+    // The equirectangular projection inlined (a track may have a million
+    // points); over a static map the view's own projection.
+    const double clat = plotData ? plotData->centreLat : 0.0;
+    const double hx = (static_cast<double>(viewWidth) - 1.0) / 2.0;
+    const double hy = (static_cast<double>(viewHeight) - 1.0) / 2.0;
+    const double ppd = pixelsPerDegree;
+    auto project = [&](double lat, double lonNearCentre) {
+        gfx::Vec2 p;
+        if (mapQuestMode) {
+            LatLonToScreen(lat, lonNearCentre, p.x, p.y);
+        } else {
+            p.x = static_cast<float>((lonNearCentre - c) * ppd + hx);
+            p.y = static_cast<float>(hy - (lat - clat) * ppd);
+        }
+        return p;
+    };
+
+    bool penUp = true;
+    double prevLat = 0.0, prevLon = 0.0;
+    // The colour of the last record, converted once per change of colour.
+    wxColour lastColour;
+    gfx::Colour packed = gfx::Colour::black();
+    bool havePacked = false;
+    for (const MapPoint& r : layer) {
+        const bool drawable = r.lat >= -90.0 && r.type != POINT_BREAK;
+        double lon = r.lon;
+        if (drawable) {
+            lon = NearCentre(lon, c);
+            // Records of one layer mostly share their colour's data.
+            if (!havePacked ||
+                (r.colour.GetRefData() != lastColour.GetRefData() && r.colour != lastColour)) {
+                releaseHeld();
+                lastColour = r.colour;
+                packed = OpaqueColour(r.colour);
+                havePacked = true;
+            }
+            const gfx::Vec2 at = project(r.lat, lon);
+            if (penUp) {
+                releaseHeld();
+                // The first point of a run: a segment of length 0.
+                drawPiece(at, at, packed);
+                drawnTo = at;
+            } else if (std::fabs(prevLon - lon) >= 180.0) {
+                releaseHeld();
+                SegmentAcrossSeam(*this, prevLat, prevLon, r.lat, lon, packed);
+                drawnTo = at;
+            } else if ((at.x - drawnTo.x) * (at.x - drawnTo.x) + (at.y - drawnTo.y) * (at.y - drawnTo.y) <
+                       holdRadius2) {
+                held = at;
+                heldColour = packed;
+                holding = true;
+            } else {
+                holding = false;
+                drawPiece(drawnTo, at, packed);
+                drawnTo = at;
+            }
+            prevLat = r.lat;
+        } else {
+            releaseHeld();
+            prevLat = r.lat;
+        }
+        prevLon = lon;
+        penUp = r.type == POINT_BREAK || r.lat < -90.0;
+    }
+    releaseHeld();
+    line->end();
+}
+
+// One segment from a to b (degrees; longitudes of any value, brought within
+// 180 degrees of the view centre) in b's colour. When the two longitudes are
+// then 180 degrees or more apart the segment crosses the seam opposite the
+// centre and is drawn as two pieces, each end joined to the seam on its own
+// side at the latitude interpolated linearly in longitude, in the order of
+// the arguments. Draws into the open line batch, else as a batch of its own.
+void FlatMapScene::DrawSegment(MapPoint a, MapPoint b)
+{
+    if (!line) return;
+    SegmentAcrossSeam(*this, a.lat, a.lon, b.lat, b.lon, OpaqueColour(b.colour));
+}
+
+// The texts of a labels layer: records with a label that are POINT_MARKED
+// or POINT_CIRCLE, or every labelled record with labelAll; small uses the
+// legend font at 0.9, else the label font at 1.2; fixedPlacement puts every
+// text right of and above its point.
+void FlatMapScene::DrawLabels(const Plotbook& layer, bool labelAll, bool small, bool fixedPlacement)
+{
+    for (const MapPoint& r : layer) {
+        if (r.label.empty()) continue;
+        if (labelAll || r.type == POINT_MARKED || r.type == POINT_CIRCLE)
+            DrawLabel(r.label, r.lat, r.lon, r.colour, small, fixedPlacement);
+    }
+}
+
+// One text at (lat, lon) degrees in `colour` (drawn opaque), placed away from
+// the view centre (left of a point west of it, above a point at or north of
+// it) unless fixedPlacement (right and above). Nothing for an empty text or
+// without the font.
+void FlatMapScene::DrawLabel(const wxString& text, double lat, double lon, const wxColour& colour, bool small,
+                             bool fixedPlacement)
+{
+    if (text.empty() || !sprite || !d3dDevice) return;
+    gfx::Font* f = small ? legendFont.get() : font.get();
+    if (!f) return;
+    const double scale = small ? 0.9 : 1.2;
+    const double c = plotData ? plotData->centreLon : 0.0;
+    const double clat = plotData ? plotData->centreLat : 0.0;
+    lon = NearCentre(lon, c);
+    float x, y;
+    LatLonToScreen(lat, lon, x, y);
+
+    sprite->begin(kScreenSprite);
+    d3dDevice->setAlphaTest(true, 1);
+
+    bool left = false, above = true;
+    if (!fixedPlacement) {
+        // Away from the view centre.
+        double d = c - lon;
+        if (d < -180.0) d += 360.0;
+        if (d >= 180.0) d -= 360.0;
+        left = d > 0.0;
+        above = lat >= clat;
+    }
+    const std::string utf8 = text.utf8_string();
+    gfx::IntRect rect{0, 0, 1, 1};
+    f->drawText(sprite.get(), utf8, &rect, gfx::TextCalcRect | gfx::TextNoClip, OpaqueColour(colour));
+    const double ox = left ? -rect.width() : 0.0;
+    const double oy = above ? -rect.height() : 0.0;
+    sprite->setTransform(gfx::Affine2D::translation(ox, oy) * gfx::Affine2D::scaling(scale, scale) *
+                         gfx::Affine2D::translation(x, y));
+    f->drawText(sprite.get(), utf8, &rect, gfx::TextCenter | gfx::TextVCenter | gfx::TextNoClip,
+                OpaqueColour(colour));
+    sprite->end();
+}
+
+// A marker (square image for MARKER_SQUARE, circle for MARKER_CIRCLE, none
+// for any other style) at each POINT_MARKED record, and with labelAll at
+// each labelled record, shown 0.2 times the image's size and tinted with the
+// record's colour; one sprite batch each.
+void FlatMapScene::DrawMarkers(const Plotbook& layer, bool labelAll)
+{
+    if (!plotData || !sprite || !d3dDevice) return;
+    // MARKER_NONE and any unknown style draw nothing.
+    if (static_cast<unsigned>(plotData->markerStyle) > 1u) return;
+    const bool square = plotData->markerStyle == MARKER_SQUARE;
+    const gfx::Texture* texture = square ? markerTexture.get() : circleTexture.get();
+    const gfx::Vec2 centre = square ? markerCentre : circleCentre;
+    for (const MapPoint& r : layer) {
+        if (!(r.type == POINT_MARKED || (labelAll && !r.label.empty()))) continue;
+        float x, y;
+        LatLonToScreen(r.lat, r.lon, x, y);
+        sprite->begin(kScreenSprite);
+        d3dDevice->setAlphaTest(true, 1);
+        sprite->setTransform(gfx::Affine2D::scaling(0.2, 0.2) * gfx::Affine2D::translation(x, y));
+        if (texture) sprite->draw(*texture, nullptr, centre, gfx::Vec2{}, OpaqueColour(r.colour));
+        sprite->end();
+    }
+}
+
+// The satellite image at (lat, lon) degrees, 0.2 times its size, untinted.
+void FlatMapScene::DrawSatellite(double lat, double lon)
+{
+    if (!sprite || !d3dDevice) return;
+    float x, y;
+    LatLonToScreen(lat, lon, x, y);
+    sprite->begin(kScreenSprite);
+    d3dDevice->setAlphaTest(true, 1);
+    sprite->setTransform(gfx::Affine2D::scaling(0.2, 0.2) * gfx::Affine2D::translation(x, y));
+    if (satelliteTexture)
+        sprite->draw(*satelliteTexture, nullptr, satelliteCentre, gfx::Vec2{}, gfx::Colour::white());
+    sprite->end();
+}
+
+// The latitude/longitude grid every PlotData::gridStep degrees (steps below 1
+// are drawn as 1): meridians from pole to pole (85 degrees over a static
+// map), the 0 and +-180 ones in the date-line colour; parallels across the
+// window, the equator in its colour.
+void FlatMapScene::DrawGrid()
+{
+    if (!plotData || !line) return;
+    const PlotData& pd = *plotData;
+    // The step comes from the configuration unchecked: below 1 degree would
+    // never end (0) or run backwards, so 1 is the least step drawn.
+    const long long step = std::max(1, pd.gridStep);
+    const gfx::Colour gridColour = OpaqueColour(pd.colourGrid);
+    const gfx::Colour datelineColour = OpaqueColour(pd.colourDateline);
+    const gfx::Colour equatorColour = OpaqueColour(pd.colourEquator);
+
+    line->setWidth(pd.widthGrid);
+    line->setAntialias(true);
+    line->begin();
+
+    double lat, left, right;
+    ScreenToLatLon(0.0f, viewHeight / 2.0f, lat, left);
+    ScreenToLatLon(viewWidth, viewHeight / 2.0f, lat, right);
+    if (left > pd.centreLon) left -= 360.0;
+    if (right < pd.centreLon) right += 360.0;
+
+    const double poleLat = mapQuestMode ? 85.0 : 90.0;
+    gfx::Vec2 p[2];
+    for (long long t = -180; t <= 180; t += step) {
+        double u = static_cast<double>(t);
+        if (left > u)
+            u += 360.0;
+        else if (right < u)
+            u -= 360.0;
+        p[0] = Screen(*this, poleLat, u);
+        p[1] = Screen(*this, -poleLat, u);
+        line->draw(p, 2, (t == -180 || t == 0 || t == 180) ? datelineColour : gridColour);
+    }
+    // Parallels from the left window edge to the right one. Their ends are
+    // not brought near the centre: at zoom 0 both edges lie on the seam and
+    // would land on the same side.
+    const float xLeft = UnwrappedScreenX(*this, left), xRight = UnwrappedScreenX(*this, right);
+    for (long long q = -90; q <= 90; q += step) {
+        const float y = Screen(*this, static_cast<double>(q), pd.centreLon).y;
+        p[0] = gfx::Vec2{xLeft, y};
+        p[1] = gfx::Vec2{xRight, y};
+        line->draw(p, 2, q == 0 ? equatorColour : gridColour);
+    }
+    line->end();
+}
+
+// Cross hairs on the centre pixel ((w - 1) / 2, (h - 1) / 2), each arm
+// (w - 1) / 80 pixels long on either side, not antialiased.
+void FlatMapScene::DrawCrossHairs()
+{
+    if (!plotData || !line) return;
+    const float hx = (viewWidth - 1.0f) / 2.0f;
+    const float hy = (viewHeight - 1.0f) / 2.0f;
+    const float k = hx / 40.0f;
+    const gfx::Colour colour = OpaqueColour(plotData->colourCross);
+    line->setWidth(plotData->widthCross);
+    line->setAntialias(false);
+    line->begin();
+    const gfx::Vec2 h[2] = {{hx - k, hy}, {hx + k, hy}};
+    const gfx::Vec2 v[2] = {{hx, hy - k}, {hx, hy + k}};
+    line->draw(h, 2, colour);
+    line->draw(v, 2, colour);
+    line->end();
+}
+
+// A marker per grid cell with data, in one sprite batch: arrows turned by the
+// cell value (degrees clockwise) in the arrow colour, or circles in the
+// colour scale (contour levels, or ten steps over the data when the contours
+// are not set up). With showOutside, cells below the lowest level are black
+// and those at the grid's largest value white; without it cells below the
+// lowest level are left out. Cells that are missing or not finite are
+// skipped. Nothing without grid cells.
+void FlatMapScene::DrawGridData()
+{
+    if (!HasData(grid) || !sprite || !d3dDevice) return;
+    const MapArrayPlus& g = *grid;
+    const bool anyValid = std::isfinite(g.minValue) && std::isfinite(g.maxValue);
+    const double top = anyValid ? g.maxValue : 0.0;
+    double lowest = g.minContour;
+    double step = g.contourStep;
+    if (step == 0.0) {
+        // Contours not set up: ten steps over the data's range.
+        lowest = anyValid ? g.minValue : 0.0;
+        step = (top - lowest) / 10.0;
+    }
+
+    // A marker is sized from the width of one degree of longitude at the grid.
+    const double v = DegreeWidth(*this) * 0.0008 * g.markerSize;
+
+    sprite->begin(kScreenSprite);
+    d3dDevice->setAlphaTest(true, 1);
+    for (int i = 0; i < g.rows; ++i) {
+        const double lat = g.lat1 - i * g.latStep;
+        for (int j = 0; j < g.cols; ++j) {
+            const double z = g.data[j][i];
+            if (z == GRID_NO_DATA || !std::isfinite(z)) continue;
+            float x, y;
+            LatLonToScreen(lat, g.lon1 + j * g.lonStep, x, y);
+            if (g.arrows) {
+                const float angle = static_cast<float>(z / 180.0 * kPi);
+                sprite->setTransform(gfx::Affine2D::scaling(v, v) * gfx::Affine2D::rotationZ(angle) *
+                                     gfx::Affine2D::translation(x, y));
+                if (arrowTexture)
+                    sprite->draw(*arrowTexture, nullptr, arrowCentre, gfx::Vec2{}, OpaqueColour(g.arrowColour));
+                continue;
+            }
+            if (!(z >= lowest || g.showOutside)) continue;
+            gfx::Colour colour;
+            if (g.showOutside && z == top)
+                colour = gfx::Colour::white();
+            else if (g.showOutside && z < lowest)
+                colour = gfx::Colour::black();
+            else
+                colour = GridDataColour(z, lowest, step).Packed();
+            sprite->setTransform(gfx::Affine2D::scaling(v, v) * gfx::Affine2D::translation(x, y));
+            if (circleTexture) sprite->draw(*circleTexture, nullptr, circleCentre, gfx::Vec2{}, colour);
+        }
+    }
+    sprite->end();
+}
+
+// The grid's box and both diagonals, 1 pixel wide, black and white at
+// alternate calls (the outline flickers while the map is dragged).
+void FlatMapScene::DrawGridOutline()
+{
+    if (!grid || !line) return;
+    // Black and white in turn at each call, so the outline flickers while
+    // the map is dragged.
+    static bool white = false;
+    const wxColour colour = white ? *wxWHITE : *wxBLACK;
+    white = !white;
+
+    const double c = plotData ? plotData->centreLon : 0.0;
+    const double lat1 = grid->lat1, lat2 = grid->lat2;
+    const double lon1 = NearCentre(grid->lon1, c), lon2 = NearCentre(grid->lon2, c);
+    auto corner = [&](double lat, double lon) { return MapPoint(lat, lon, NO_ALTITUDE, POINT_LINE, wxString(), colour); };
+    const MapPoint nw = corner(lat1, lon1), ne = corner(lat1, lon2), sw = corner(lat2, lon1), se = corner(lat2, lon2);
+
+    line->setWidth(1.0f);
+    line->setAntialias(true);
+    line->setGLLines(true);
+    line->begin();
+    DrawSegment(nw, ne);
+    DrawSegment(nw, sw);
+    DrawSegment(ne, se);
+    DrawSegment(sw, se);
+    DrawSegment(nw, se);
+    DrawSegment(sw, ne);
+    line->end();
+}
+
+// Colour (alpha 1) of the grid value `value` on the scale starting at
+// `lowestLevel` in steps of `levelStep`: the grid's colour of level
+// trunc((value - lowestLevel) / levelStep). A step of 0 (a constant grid)
+// gives level 0 for values at the lowest level and the top colour above it.
+// Opaque black without grid data.
+MapColour FlatMapScene::GridDataColour(double value, double lowestLevel, double levelStep) const
+{
+    MapColour out;
+    if (!grid) return out;
+    // A constant or empty grid has a step of 0: every value is then the
+    // lowest level, or above it.
+    const double q = (value - lowestLevel) / levelStep;
+    int k;
+    if (std::isfinite(q))
+        k = static_cast<int>(std::clamp(std::trunc(q), -1.0e9, 1.0e9));
+    else if (std::isnan(q))
+        k = 0;  // 0 / 0: the value is the lowest level
+    else
+        k = q > 0.0 ? INT_MAX : 0;
+    const wxColour col = grid->GetContourColour(k);
+    out.r = col.Red() / 255.0f;
+    out.g = col.Green() / 255.0f;
+    out.b = col.Blue() / 255.0f;
+    out.a = 1.0f;
+    return out;
+}

@@ -1,0 +1,354 @@
+// World image, resource textures and the static-map background.
+#include "FlatMapScene.h"
+
+#include <BuiltinResources.h>
+#include <GfxImageIO.h>
+#include <qwxFileCommon.h>
+
+#include <wx/file.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979;
+// Static-map pixels per radian of longitude at zoom 0: 128 / pi.
+constexpr double kMercatorPixelsPerRadian = 40.74366543152525;
+// Largest side of a world or static-map texture, the limit of common
+// Direct3D 9 hardware; a larger image is scaled down to it, keeping its
+// proportions (its stored size stays in imageWidth / imageHeight).
+constexpr int kMaxTextureSide = 8192;
+// Latitude limit of the view centre (as the frame update keeps it).
+constexpr double kCentreLatLimit = 89.9;
+
+void LogErrorIn(const char* func, const wxString& text)
+{
+    if (wxLog::IsLevelEnabled(wxLOG_Error, wxLOG_COMPONENT))
+        wxLogger(wxLOG_Error, __FILE__, __LINE__, func, wxLOG_COMPONENT).Log("%s", text);
+}
+
+gfx::TextureOptions ImageTextureOptions()
+{
+    gfx::TextureOptions options;
+    options.size = gfx::TextureSize::Image;
+    options.maxSide = kMaxTextureSide;
+    options.mipChain = true;
+    return options;
+}
+
+// True when JPEG data runs from its start marker through its end marker:
+// every marker segment is complete and the entropy-coded data after each
+// scan header is followed by another marker. The image decoder accepts a
+// file cut short (it fills the missing part with grey), so this is checked
+// here.
+bool JpegComplete(const std::vector<unsigned char>& d)
+{
+    const size_t n = d.size();
+    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8) return false;
+    size_t i = 2;
+    while (i + 1 < n) {
+        if (d[i] != 0xFF) return false;
+        unsigned char m = d[i + 1];
+        if (m == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        i += 2;
+        if (m == 0xD9) return true;                        // end of image
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;  // no length
+        if (i + 1 >= n) return false;
+        const size_t len = (static_cast<size_t>(d[i]) << 8) | d[i + 1];
+        if (len < 2 || i + len > n) return false;
+        i += len;
+        if (m == 0xDA) {
+            // Entropy-coded data: runs to the next marker other than a
+            // stuffed zero or a restart marker.
+            while (true) {
+                if (i + 1 >= n) return false;
+                if (d[i] == 0xFF && d[i + 1] != 0x00 && !(d[i + 1] >= 0xD0 && d[i + 1] <= 0xD7)) break;
+                ++i;
+            }
+        }
+    }
+    return false;
+}
+
+// Why an image could not be used, for the error messages.
+wxString FailureText(const wxString& path, gfx::Result result, bool truncated)
+{
+    wxString reason;
+    if (truncated)
+        reason = "the JPEG data is cut short";
+    else if (result == gfx::Result::FileNotFound)
+        reason = "the file does not exist or cannot be read";
+    else if (result == gfx::Result::InvalidData)
+        reason = "not a readable PNG, JPEG, BMP or TGA image";
+    else if (result == gfx::Result::OutOfMemory)
+        reason = "the image is too large";
+    else
+        reason = "the image cannot be used";
+    wxString text = GetFileFullName(path) + ": " + reason;
+    const wxString name = gfx::ResultName(truncated ? gfx::Result::InvalidData : result);
+    if (!name.empty()) text += " (" + name + ")";
+    return text;
+}
+
+// Makes a texture of an image file. On failure *message says why.
+gfx::Result LoadImageTexture(const wxString& path, std::shared_ptr<gfx::Texture>& texture, gfx::ImageInfo& info,
+                             wxString& message)
+{
+    std::vector<unsigned char> bytes;
+    gfx::Result result = gfx::Result::FileNotFound;
+    bool truncated = false;
+    {
+        wxLogNull quiet;
+        wxFile file;
+        if (wxFileName::FileExists(path) && file.Open(path, wxFile::read)) {
+            const wxFileOffset length = file.Length();
+            if (length >= 0) {
+                bytes.resize(static_cast<size_t>(length));
+                if (length == 0 || file.Read(bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()))
+                    result = gfx::Result::Ok;
+            }
+        }
+    }
+    if (gfx::Succeeded(result)) {
+        if (gfx::DetectImageFormat(bytes.data(), bytes.size()) == gfx::ImageFileFormat::Jpeg && !JpegComplete(bytes)) {
+            truncated = true;
+            result = gfx::Result::InvalidData;
+        } else {
+            result = gfx::LoadTextureFromMemory(bytes.data(), bytes.size(), ImageTextureOptions(),
+                                                GetFileFullName(path), &texture, &info);
+        }
+    }
+    if (gfx::Failed(result)) {
+        texture.reset();
+        message = FailureText(path, result, truncated);
+    }
+    return result;
+}
+
+// A texture of a built-in picture at its own size; null when it is missing.
+std::shared_ptr<gfx::Texture> ResourceTexture(const char* name, gfx::ImageInfo* info = nullptr)
+{
+    const res::Resource r = res::Find(name);
+    if (!r) return nullptr;
+    std::shared_ptr<gfx::Texture> texture;
+    gfx::TextureOptions options;
+    options.size = gfx::TextureSize::Image;
+    if (gfx::Failed(gfx::LoadTextureFromMemory(r.data, r.size, options, name, &texture, info))) return nullptr;
+    return texture;
+}
+
+gfx::Vec2 CentreOf(const std::shared_ptr<gfx::Texture>& t)
+{
+    if (!t) return {};
+    return {(static_cast<float>(t->width()) - 1.0f) / 2.0f, (static_cast<float>(t->height()) - 1.0f) / 2.0f};
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ world image
+
+// Makes an image file (PNG, JPEG, BMP or TGA; equirectangular, twice as
+// wide as high, -180 at the left, north up) the world image. True on
+// success: mapFileName is the file's name, imageWidth/imageHeight its
+// stored size, texWidth/texHeight the texture's (sides above 8192 are scaled
+// down). On failure (missing, unreadable, not an image, JPEG cut short)
+// returns false and the image in use stays (the built-in one when there was
+// none); with showError an error names the file and the reason.
+bool FlatMapScene::LoadMapTexture(const wxString& path, bool showError)
+{
+    std::shared_ptr<gfx::Texture> texture;
+    gfx::ImageInfo info;
+    wxString reason;
+    if (gfx::Failed(LoadImageTexture(path, texture, info, reason))) {
+        // The image in use stays; only a view without one takes the
+        // built-in image.
+        const bool keepCurrent = mapTexture && mapFileName != "defaultmap";
+        if (showError) {
+            if (keepCurrent)
+                LogErrorIn("DxFlatMap::LoadMapTexture",
+                           wxString::Format("Map File Error : %s \nKeeping the current map (%s).", reason, mapFileName));
+            else
+                LogErrorIn("DxFlatMap::LoadMapTexture",
+                           wxString::Format("Map File Error : %s \nReturning to Default Map.", reason));
+        }
+        if (!mapTexture) LoadDefaultMapTexture();
+        return false;
+    }
+    mapTexture = std::move(texture);
+    mapFileName = GetFileFullName(path);
+    imageWidth = info.width;
+    imageHeight = info.height;
+    texWidth = mapTexture->width();
+    texHeight = mapTexture->height();
+    host->HostRefresh();
+    return true;
+}
+
+// Makes the built-in picture "defaultmap" (640 x 320) the world image and
+// "defaultmap" the map's name.
+void FlatMapScene::LoadDefaultMapTexture()
+{
+    gfx::ImageInfo info;
+    mapTexture = ResourceTexture("defaultmap", &info);
+    mapFileName = "defaultmap";
+    if (mapTexture) {
+        imageWidth = info.width;
+        imageHeight = info.height;
+        texWidth = mapTexture->width();
+        texHeight = mapTexture->height();
+    } else {
+        // Only a build without its pictures gets here: no image, but the
+        // scale of the projection still has its usual 2:1 basis.
+        imageWidth = texWidth = 640;
+        imageHeight = texHeight = 320;
+    }
+    host->HostRefresh();
+}
+
+void FlatMapScene::LoadResourceTextures()
+{
+    markerTexture = ResourceTexture("marker");
+    markerCentre = CentreOf(markerTexture);
+    satelliteTexture = ResourceTexture("satellite1");
+    satelliteCentre = CentreOf(satelliteTexture);
+    circleTexture = ResourceTexture("circle1");
+    circleCentre = CentreOf(circleTexture);
+    arrowTexture = ResourceTexture("arrow1");
+    arrowCentre = CentreOf(arrowTexture);
+    whiteBoxTexture = ResourceTexture("WHITEBOX");
+    whiteBoxSize = whiteBoxTexture ? gfx::Vec2{static_cast<float>(whiteBoxTexture->width()),
+                                               static_cast<float>(whiteBoxTexture->height())}
+                                   : gfx::Vec2{};
+}
+
+// ------------------------------------------------------------- static map
+
+// Shows a downloaded static map (an image file as for LoadMapTexture) as
+// the background, requested at staticMapZoom (0 and up), and enters
+// static-map mode: web Mercator projection at 2^zoom x 128 / pi pixels per
+// radian, no-entry cursor. On failure logs an error, leaves the mode and
+// returns false; the world image is kept either way.
+bool FlatMapScene::DoMapQuest(const wxString& path, int staticMapZoom)
+{
+    mqTexture.reset();
+    std::shared_ptr<gfx::Texture> texture;
+    gfx::ImageInfo info;
+    wxString reason;
+    if (gfx::Failed(LoadImageTexture(path, texture, info, reason))) {
+        LogErrorIn("DxFlatMap::DoMapQuest",
+                   wxString::Format("MapQuest File Error : %s \nReturning to Blue Marble.", reason));
+        EndMapQuest();
+        return false;
+    }
+    mqTexture = std::move(texture);
+    mqScale = static_cast<float>(std::ldexp(kMercatorPixelsPerRadian, staticMapZoom));
+    mqViewWidth = static_cast<int>(viewWidth);
+    mqViewHeight = static_cast<int>(viewHeight);
+    mqTexWidth = mqTexture->width();
+    mqTexHeight = mqTexture->height();
+    mqTexCentre = CentreOf(mqTexture);
+    mapQuestMode = true;
+    host->HostSetCursor(MapCursor::NoEntry);
+    host->HostRefresh();
+    return true;
+}
+
+void FlatMapScene::EndMapQuest()
+{
+    mqTexture.reset();
+    mapQuestMode = false;
+    host->HostSetCursor(MapCursor::Hand);
+    host->HostRefresh();
+}
+
+// ---------------------------------------------------------------- drawing
+
+// Draws the world image at the view's zoom and centre (three copies side by
+// side, so the dateline is covered) and sets pixelsPerDegree. Nothing while
+// plotData is null.
+void FlatMapScene::DrawMap()
+{
+    if (!plotData) return;
+    const int z = plotData->zoom;
+    pixelsPerDegree = EquirectScale(viewWidth, viewHeight, imageWidth, imageHeight, z);
+    if (!mapSprite || !d3dDevice) return;
+
+    mapSprite->begin(gfx::SpriteObjectSpace | gfx::SpriteKeepDeviceState);
+    d3dDevice->setAlphaTest(true, 1);
+    // Three copies across, rows flipped so that north is at the top.
+    d3dDevice->setTextureCoordScale(3.0f, -1.0f);
+
+    const float zoomFactor = std::pow(2.0f, static_cast<float>(z));
+    const float tw = static_cast<float>(std::max(texWidth, 1)), th = static_cast<float>(std::max(texHeight, 1));
+    const float iw = static_cast<float>(std::max(imageWidth, 1)), ih = static_cast<float>(std::max(imageHeight, 1));
+    const float vw = std::max(viewWidth, 1.0f), vh = std::max(viewHeight, 1.0f);
+    float sx, sy;
+    if (vw / vh > iw / ih) {
+        // One copy of the world fills the window's height at zoom 0.
+        sy = (2.0f / th) * zoomFactor;
+        sx = vh * sy / vw / tw * th / ih * iw;
+    } else {
+        // One copy fills its width.
+        sx = (2.0f / tw) * zoomFactor;
+        sy = vw * sx / vh * tw / th * ih / iw;
+    }
+    mapSprite->setTransform(gfx::Affine2D::scaling(3.0 * sx, sy));
+
+    // The view centre in the middle copy, so the copies on either side
+    // cover the dateline.
+    const double copyWidth = tw / 3.0;
+    const double cx = (plotData->centreLon / 360.0) * copyWidth + copyWidth / 2.0 + copyWidth;
+    const double cy = (plotData->centreLat / 180.0) * th + th / 2.0;
+    if (mapTexture && std::isfinite(cx) && std::isfinite(cy))
+        mapSprite->draw(*mapTexture, nullptr, gfx::Vec2{static_cast<float>(cx), static_cast<float>(cy)},
+                        gfx::Vec2{0.0f, 0.0f}, gfx::Colour::white());
+
+    mapSprite->flush();
+    d3dDevice->setTextureCoordScale(1.0f, -1.0f);
+    mapSprite->end();
+}
+
+// Draws the static map over the view it was requested for and sets the web
+// Mercator origin of the view centre (finite for any centre latitude).
+// Nothing while plotData is null.
+void FlatMapScene::DrawMapQuest()
+{
+    if (!plotData) return;
+    // The view centre in the static map's pixels. The frame update keeps the
+    // centre within +-89.9 degrees; held there here too, so that the origin
+    // is finite whatever the centre (Mercator of a pole is infinite).
+    const double lat = std::clamp(plotData->centreLat, -kCentreLatLimit, kCentreLatLimit);
+    const double lon = plotData->centreLon;
+    const double a = std::fmod(lat / 2.0 + 45.0, 360.0) * kPi / 180.0;
+    const double originX = (lon * kPi / 180.0 + kPi) * mqScale;
+    const double originY = (kPi - std::log(std::tan(a))) * mqScale;
+    if (std::isfinite(originX)) mqOriginX = static_cast<float>(originX);
+    if (std::isfinite(originY)) mqOriginY = static_cast<float>(originY);
+    if (!mapSprite || !d3dDevice) return;
+
+    mapSprite->begin(gfx::SpriteAlphaBlend | gfx::SpriteSortTexture);
+    d3dDevice->setAlphaTest(true, 1);
+    if (mqTexture && mqViewWidth > 0 && mqViewHeight > 0 && mqTexWidth > 0 && mqTexHeight > 0) {
+        // The image covers the view size it was shown at, scaled with the
+        // window since then.
+        const float vw = std::max(viewWidth, 1.0f), vh = std::max(viewHeight, 1.0f);
+        const float k = (vw / vh > static_cast<float>(mqTexWidth) / static_cast<float>(mqTexHeight))
+                            ? vh / static_cast<float>(mqViewHeight)
+                            : vw / static_cast<float>(mqViewWidth);
+        const float sx = k * static_cast<float>(mqViewWidth) / static_cast<float>(mqTexWidth);
+        const float sy = k * static_cast<float>(mqViewHeight) / static_cast<float>(mqTexHeight);
+        mapSprite->setTransform(gfx::Affine2D::scaling(sx, sy) *
+                                gfx::Affine2D::translation((vw - 1.0f) / 2.0f, (vh - 1.0f) / 2.0f));
+        mapSprite->draw(*mqTexture, nullptr, mqTexCentre, gfx::Vec2{0.0f, 0.0f}, gfx::Colour::white());
+    }
+    mapSprite->flush();
+    mapSprite->end();
+}

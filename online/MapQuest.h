@@ -1,0 +1,67 @@
+// Static maps of the current view from the MapQuest static-map service, kept
+// in a small cache of JPEG files named after their request.
+#pragma once
+
+#include <wx/string.h>
+
+// The request address up to the query: scheme, API host, path and "?key="
+// followed by the API key of the online settings. Empty when no key is set.
+// Never log it: it holds the key.
+wxString MapQuestURLPrefix();
+
+class MapQuest {
+public:
+    // Cache in the per-user data folder (created readable by its user only);
+    // when that cannot be made, in the documents folder.
+    MapQuest();
+    // Cache in the given folder (created like the default one when missing).
+    explicit MapQuest(const wxString& folder);
+    // Prunes the cache to its 10 most recently modified images.
+    ~MapQuest();
+    MapQuest(const MapQuest&) = delete;
+    MapQuest& operator=(const MapQuest&) = delete;
+
+    // The query text of a request, always starting with "&":
+    // "&center=%8.6f,%8.6f&zoom=%i&size=%i,%i" (latitude and longitude in
+    // degrees with a decimal point whatever the locale) followed by the map
+    // type (0 default, 1 dark, 2 light, 3 sat, 4 hyb; others add nothing) and
+    // the scale bar (0 none, 1 "&scalebar=true", 2 "&scalebar=true|bottom";
+    // others add nothing).
+    static wxString BuildParams(double latitude, double longitude, int zoom, int width, int height,
+                                int mapType, int scaleBar);
+
+    // Full path of the JPEG for the request: the cached file when a valid one
+    // exists (no network access), else a fresh download. Empty on failure,
+    // after the failure has been logged.
+    wxString GetMap(double latitude, double longitude, int zoom, int width, int height,
+                    int mapType, int scaleBar);
+
+    // Downloads the image of query into its cache file. The reply goes to a
+    // temporary file and enters the cache only when it is a JPEG; every
+    // failure is logged and leaves no file behind.
+    bool DownloadMap(const wxString& query);
+
+    // Removes a cached image that turned out unusable, so it is fetched anew.
+    void DiscardCached(const wxString& path);
+
+    // Cache file path of a query text.
+    wxString CachePath(const wxString& query) const;
+
+    // Orders files by modification time: -1 when a is older, 1 when b is
+    // older, 0 when equal (or when a time cannot be read).
+    static int CompareFileTimes(const wxString& a, const wxString& b);
+
+    // True for names this cache writes (and so may delete): the query text of
+    // BuildParams with "|" made "-", followed by ".jpg".
+    static bool IsCacheFileName(const wxString& name);
+
+    // Deletes all but the newest `keep` cache images; other files are never touched.
+    void Prune(size_t keep = 10);
+
+    const wxString& GetCacheFolder() const { return cacheFolder; }
+
+private:
+    void UseFolder(const wxString& folder);
+
+    wxString cacheFolder;
+};

@@ -1,0 +1,121 @@
+// Fonts built from a description, measuring and drawing UTF-8 text under a
+// sprite's transform (Pango over Cairo; metric hinting off, so measurements
+// do not depend on the drawing scale).
+#pragma once
+
+#include "GfxDevice.h"
+#include "GfxTypes.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+struct _PangoContext;
+struct _PangoLayout;
+struct _PangoFontDescription;
+
+namespace gfx {
+
+class Sprite;
+
+// Pitch-and-family values: the high nibble is the generic family used when
+// the face is missing.
+enum FontFamilyBits : unsigned {
+    FamilyDontCare = 0x00,
+    FamilyRoman = 0x10,       // serif
+    FamilySwiss = 0x20,       // sans serif
+    FamilyModern = 0x30,      // monospace
+    FamilyScript = 0x40,
+    FamilyDecorative = 0x50,
+};
+
+struct FontDesc {
+    // Pixels. Negative: the em (character) height is -height. Positive: the
+    // cell height (ascent + descent) is height. 0: 12-pixel em.
+    int height = 0;
+    // Average character width in pixels; 0 for the face's own. Kept for the
+    // description only; glyphs are never stretched.
+    int width = 0;
+    // 100 (thin) .. 900 (black); 400 normal, 700 bold; 0 means 400.
+    int weight = 400;
+    int mipLevels = 0;
+    bool italic = false;
+    unsigned charSet = 1;
+    unsigned outputPrecision = 0;
+    unsigned quality = 0;
+    unsigned pitchAndFamily = 0;
+    // UTF-8, at most kMaxFaceNameChars characters (setFaceName cuts longer
+    // names). Empty: the generic family alone.
+    std::string faceName;
+
+    static constexpr size_t kMaxFaceNameChars = 31;
+    void setFaceName(std::string_view utf8);
+};
+
+// First `maxChars` characters (code points) of a UTF-8 string.
+std::string TruncateUtf8(std::string_view utf8, size_t maxChars);
+
+enum TextFormat : unsigned {
+    TextLeft = 0x0,
+    TextTop = 0x0,
+    TextCenter = 0x1,
+    TextRight = 0x2,
+    TextVCenter = 0x4,
+    TextBottom = 0x8,
+    TextWordBreak = 0x10,   // wrap at the rectangle's width
+    TextSingleLine = 0x20,  // line breaks shown as spaces
+    TextNoClip = 0x100,     // do not clip to the rectangle
+    TextCalcRect = 0x400,   // measure only: set the rectangle's right and bottom
+};
+
+struct FontMetrics {
+    double emHeight = 0;  // pixels
+    double ascent = 0;
+    double descent = 0;
+    double lineHeight = 0;  // distance between baselines
+};
+
+class Font {
+public:
+    // Builds the font. Never fails for want of the face: a missing face
+    // falls back to the generic family of pitchAndFamily, then to sans
+    // serif. Returns null with InvalidCall for a height outside -4096..4096.
+    static std::unique_ptr<Font> create(Device& device, const FontDesc& desc, Result* result = nullptr);
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    // Measures or draws `text` (UTF-8; '\n' breaks lines) in `rect`
+    // (pixels in the sprite's space; the sprite's transform applies; null
+    // sprite: identity) with `format` (TextFormat bits) in `colour`.
+    // With TextCalcRect nothing is drawn and rect's right and bottom become
+    // left + width and top + height of the text. Returns the text's height
+    // in pixels (0 for empty text or on failure).
+    int drawText(Sprite* sprite, std::string_view text, IntRect* rect, unsigned format, Colour colour);
+    // Width and height in pixels of the text as drawText lays it out
+    // (no word wrapping).
+    IntRect measure(std::string_view text);
+
+    const FontDesc& desc() const { return desc_; }
+    const FontMetrics& metrics() const { return metrics_; }
+    // The family list handed to the font system, e.g. "Arial,Sans".
+    const std::string& families() const { return families_; }
+
+    void onLostDevice() {}
+    void onResetDevice() {}
+
+private:
+    Font() = default;
+    _PangoLayout* layout(std::string_view text, unsigned format, int wrapWidth);
+
+    Device* device_ = nullptr;
+    FontDesc desc_;
+    FontMetrics metrics_;
+    std::string families_;
+    _PangoContext* context_ = nullptr;
+    _PangoFontDescription* pangoDesc_ = nullptr;
+    std::unordered_map<std::string, _PangoLayout*> layouts_;
+};
+
+}  // namespace gfx

@@ -1,0 +1,214 @@
+#include "GfxImageIO.h"
+
+#include <wx/file.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/wfstream.h>
+
+#include <cstring>
+#include <vector>
+
+namespace gfx {
+
+namespace {
+
+void EnsureHandlers()
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_BMP)) wxImage::AddHandler(new wxBMPHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_TGA)) wxImage::AddHandler(new wxTGAHandler);
+}
+
+wxBitmapType WxType(ImageFileFormat f)
+{
+    switch (f) {
+    case ImageFileFormat::Png: return wxBITMAP_TYPE_PNG;
+    case ImageFileFormat::Jpeg: return wxBITMAP_TYPE_JPEG;
+    case ImageFileFormat::Bmp: return wxBITMAP_TYPE_BMP;
+    case ImageFileFormat::Tga: return wxBITMAP_TYPE_TGA;
+    default: return wxBITMAP_TYPE_INVALID;
+    }
+}
+
+bool ReadWholeFile(const wxString& path, std::vector<unsigned char>& bytes)
+{
+    if (!wxFileName::FileExists(path)) return false;
+    wxLogNull quiet;
+    wxFile f;
+    if (!f.Open(path, wxFile::read)) return false;
+    const wxFileOffset len = f.Length();
+    if (len < 0) return false;
+    bytes.resize(static_cast<size_t>(len));
+    if (len > 0 && f.Read(bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return false;
+    return true;
+}
+
+// Decodes into a wxImage; the format is taken from the signature, else TGA.
+Result Decode(const void* data, size_t size, wxImage& image, ImageFileFormat& format)
+{
+    EnsureHandlers();
+    format = DetectImageFormat(data, size, true);
+    if (format == ImageFileFormat::Unknown) return Result::InvalidData;
+    wxLogNull quiet;
+    wxMemoryInputStream in(data, size);
+    if (!image.LoadFile(in, WxType(format)) || !image.IsOk()) return Result::InvalidData;
+    return Result::Ok;
+}
+
+bool WriteTga(const FrameView& frame, const wxString& path)
+{
+    wxFileOutputStream out(path);
+    if (!out.IsOk()) return false;
+    unsigned char header[18] = {};
+    header[2] = 2;  // uncompressed true colour
+    header[12] = static_cast<unsigned char>(frame.width & 0xFF);
+    header[13] = static_cast<unsigned char>(frame.width >> 8);
+    header[14] = static_cast<unsigned char>(frame.height & 0xFF);
+    header[15] = static_cast<unsigned char>(frame.height >> 8);
+    header[16] = 24;
+    header[17] = 0x20;  // top-left origin
+    out.Write(header, sizeof header);
+    std::vector<unsigned char> row(static_cast<size_t>(frame.width) * 3);
+    for (int y = 0; y < frame.height && out.IsOk(); ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            const uint32_t p = frame.pixel(x, y);
+            row[3 * x] = p & 0xFF;
+            row[3 * x + 1] = (p >> 8) & 0xFF;
+            row[3 * x + 2] = (p >> 16) & 0xFF;
+        }
+        out.Write(row.data(), row.size());
+    }
+    return out.IsOk() && out.Close();
+}
+
+}  // namespace
+
+ImageFileFormat ImageFormatFromExtension(const wxString& ext)
+{
+    const wxString e = ext.Lower();
+    if (e == "png") return ImageFileFormat::Png;
+    if (e == "jpg") return ImageFileFormat::Jpeg;
+    if (e == "bmp") return ImageFileFormat::Bmp;
+    if (e == "tga") return ImageFileFormat::Tga;
+    return ImageFileFormat::Unknown;
+}
+
+ImageFileFormat DetectImageFormat(const void* data, size_t size, bool tgaFallback)
+{
+    const unsigned char* b = static_cast<const unsigned char*>(data);
+    if (!b || size < 4) return ImageFileFormat::Unknown;
+    if (size >= 8 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') return ImageFileFormat::Png;
+    if (b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return ImageFileFormat::Jpeg;
+    if (b[0] == 'B' && b[1] == 'M') return ImageFileFormat::Bmp;
+    if (tgaFallback && size >= 18) {
+        // Colour-map type 0 or 1 and a known image type.
+        const unsigned t = b[2];
+        if (b[1] <= 1 && (t == 1 || t == 2 || t == 3 || t == 9 || t == 10 || t == 11))
+            return ImageFileFormat::Tga;
+    }
+    return ImageFileFormat::Unknown;
+}
+
+Result TextureFromWxImage(const wxImage& image, const TextureOptions& options, const wxString& name,
+                          std::shared_ptr<Texture>* out)
+{
+    if (!image.IsOk()) return Result::InvalidData;
+    const int w = image.GetWidth(), h = image.GetHeight();
+    const unsigned char* rgb = image.GetData();
+    const unsigned char* alpha = image.HasAlpha() ? image.GetAlpha() : nullptr;
+    std::vector<unsigned char> maskAlpha;
+    if (!alpha && image.HasMask()) {
+        const unsigned char mr = image.GetMaskRed(), mg = image.GetMaskGreen(), mb = image.GetMaskBlue();
+        maskAlpha.resize(static_cast<size_t>(w) * h);
+        for (size_t i = 0; i < maskAlpha.size(); ++i)
+            maskAlpha[i] = (rgb[3 * i] == mr && rgb[3 * i + 1] == mg && rgb[3 * i + 2] == mb) ? 0 : 255;
+        alpha = maskAlpha.data();
+    }
+    Result r = Result::Ok;
+    auto t = Texture::fromRgb(rgb, alpha, w, h, options, std::string(name.utf8_str()), &r);
+    if (!t) return Failed(r) ? r : Result::OutOfMemory;
+    if (out) *out = std::move(t);
+    return Result::Ok;
+}
+
+Result LoadTextureFromMemory(const void* data, size_t size, const TextureOptions& options, const wxString& name,
+                             std::shared_ptr<Texture>* out, ImageInfo* info)
+{
+    wxImage image;
+    ImageFileFormat format;
+    Result r = Decode(data, size, image, format);
+    if (Failed(r)) return r;
+    r = TextureFromWxImage(image, options, name, out);
+    if (Succeeded(r) && info) *info = ImageInfo{image.GetWidth(), image.GetHeight(), format};
+    return r;
+}
+
+Result LoadTextureFromFile(const wxString& path, const TextureOptions& options, std::shared_ptr<Texture>* out,
+                           ImageInfo* info)
+{
+    std::vector<unsigned char> bytes;
+    if (!ReadWholeFile(path, bytes)) return Result::FileNotFound;
+    return LoadTextureFromMemory(bytes.data(), bytes.size(), options, wxFileName(path).GetFullName(), out, info);
+}
+
+Result ReadImageInfoFromMemory(const void* data, size_t size, ImageInfo* info)
+{
+    wxImage image;
+    ImageFileFormat format;
+    Result r = Decode(data, size, image, format);
+    if (Failed(r)) return r;
+    if (info) *info = ImageInfo{image.GetWidth(), image.GetHeight(), format};
+    return Result::Ok;
+}
+
+Result ReadImageInfoFromFile(const wxString& path, ImageInfo* info)
+{
+    std::vector<unsigned char> bytes;
+    if (!ReadWholeFile(path, bytes)) return Result::FileNotFound;
+    return ReadImageInfoFromMemory(bytes.data(), bytes.size(), info);
+}
+
+wxImage FrameToWxImage(const FrameView& frame)
+{
+    if (frame.empty()) return wxImage();
+    wxImage image(frame.width, frame.height, false);
+    unsigned char* d = image.GetData();
+    for (int y = 0; y < frame.height; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(frame.data + static_cast<size_t>(y) * frame.stride);
+        for (int x = 0; x < frame.width; ++x) {
+            const uint32_t p = row[x];
+            *d++ = (p >> 16) & 0xFF;
+            *d++ = (p >> 8) & 0xFF;
+            *d++ = p & 0xFF;
+        }
+    }
+    return image;
+}
+
+Result SaveFrame(const FrameView& frame, const wxString& path, ImageFileFormat format)
+{
+    if (frame.empty() || format == ImageFileFormat::Unknown) return Result::InvalidCall;
+    EnsureHandlers();
+    // Written beside the target first, so that a failed save leaves any
+    // existing file as it was.
+    const wxString temp = path + ".part~";
+    bool ok;
+    {
+        wxLogNull quiet;
+        if (format == ImageFileFormat::Tga) {
+            ok = WriteTga(frame, temp);
+        } else {
+            wxImage image = FrameToWxImage(frame);
+            if (format == ImageFileFormat::Jpeg) image.SetOption(wxIMAGE_OPTION_QUALITY, 90);
+            if (format == ImageFileFormat::Bmp) image.SetOption(wxIMAGE_OPTION_BMP_FORMAT, wxBMP_24BPP);
+            ok = image.SaveFile(temp, WxType(format));
+        }
+        if (ok) ok = wxRenameFile(temp, path, true);
+        if (!ok && wxFileName::FileExists(temp)) wxRemoveFile(temp);
+    }
+    return ok ? Result::Ok : Result::WriteFailed;
+}
+
+}  // namespace gfx

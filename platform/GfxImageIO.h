@@ -1,0 +1,57 @@
+// Image files for the graphics layer, through wxImage (which needs no
+// display): textures from PNG, JPEG, BMP (also 8-bit palettised) and TGA
+// files or buffers, the stored size of an image, and saving a frame as PNG,
+// JPEG, BMP or TGA. Library gfx_image; the drawing core (gfx) has no wx.
+#pragma once
+
+#include "GfxDevice.h"
+#include "GfxTexture.h"
+#include "GfxTypes.h"
+
+#include <wx/image.h>
+#include <wx/string.h>
+
+#include <cstddef>
+#include <memory>
+
+namespace gfx {
+
+// The format named by a file extension, without the dot, compared without
+// regard to case: "png", "jpg", "bmp", "tga". Anything else (also "jpeg")
+// gives ImageFileFormat::Unknown.
+ImageFileFormat ImageFormatFromExtension(const wxString& ext);
+
+// The format of image data from its first bytes (PNG, JPEG and BMP have
+// signatures; TGA has none and is reported only when `tgaFallback` is set).
+ImageFileFormat DetectImageFormat(const void* data, size_t size, bool tgaFallback = false);
+
+// Makes a texture from an image file. *out is set only on success; *info
+// (when given) receives the stored size and format. Results: Ok;
+// FileNotFound (no such readable file); InvalidData (not a decodable
+// PNG/JPEG/BMP/TGA image); OutOfMemory. Nothing is logged through wxLog.
+// The texture's name is the file's name without its folder.
+Result LoadTextureFromFile(const wxString& path, const TextureOptions& options, std::shared_ptr<Texture>* out,
+                           ImageInfo* info = nullptr);
+// The same from file data in memory; `name` labels the texture.
+Result LoadTextureFromMemory(const void* data, size_t size, const TextureOptions& options, const wxString& name,
+                             std::shared_ptr<Texture>* out, ImageInfo* info = nullptr);
+// Only the stored size and format; FileNotFound or InvalidData on failure.
+Result ReadImageInfoFromFile(const wxString& path, ImageInfo* info);
+Result ReadImageInfoFromMemory(const void* data, size_t size, ImageInfo* info);
+
+// A texture from a wxImage (its alpha channel, or its mask colour, gives
+// transparency).
+Result TextureFromWxImage(const wxImage& image, const TextureOptions& options, const wxString& name,
+                          std::shared_ptr<Texture>* out);
+
+// Saves a frame (e.g. Device::presentedFrame()) as an image file in
+// `format` (JPEG at quality 90; TGA uncompressed 24-bit). InvalidCall for an
+// empty frame or Unknown format; WriteFailed when the file cannot be
+// written, in which case an existing file of that name is left unchanged.
+Result SaveFrame(const FrameView& frame, const wxString& path, ImageFileFormat format);
+
+// A copy of a frame as a wxImage (RGB, no alpha), e.g. to show it in a
+// window.
+wxImage FrameToWxImage(const FrameView& frame);
+
+}  // namespace gfx

@@ -1,0 +1,108 @@
+// Helpers for driving dialogs in tests: synthetic clicks and keys, running
+// the event loop, a parent window that records help requests, and running
+// code inside a modal loop.
+#pragma once
+
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+
+#include <functional>
+#include <vector>
+
+namespace dlgtest {
+
+// Runs the event loop for a while.
+inline void Pump(int ms = 50)
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    const wxLongLong end = wxGetLocalTimeMillis() + ms;
+    do {
+        if (wxTheApp) wxTheApp->ProcessPendingEvents();
+        while (loop && loop->Pending()) loop->Dispatch();
+        wxMilliSleep(2);
+    } while (wxGetLocalTimeMillis() < end);
+}
+
+// A button click with that id, handled by the window at once.
+inline bool Click(wxWindow* w, int id)
+{
+    wxCommandEvent e(wxEVT_BUTTON, id);
+    e.SetEventObject(w);
+    return w->ProcessWindowEvent(e);
+}
+
+// A key as the dialog's char hook sees it. Returns whether some handler
+// consumed it (did not skip it).
+inline bool Key(wxWindow* w, int keyCode, bool ctrl = false)
+{
+    wxKeyEvent e(wxEVT_CHAR_HOOK);
+    e.m_keyCode = keyCode;
+    e.SetControlDown(ctrl);
+    e.SetEventObject(w);
+    return w->ProcessWindowEvent(e);
+}
+
+// A typed character as a text box's validator sees it. Returns true when it
+// was refused (not passed on to the control).
+inline bool TypeRefused(wxWindow* text, wxChar ch)
+{
+    wxKeyEvent e(wxEVT_CHAR);
+    e.m_keyCode = ch;
+    e.m_uniChar = ch;
+    e.SetEventObject(text);
+    return text->GetEventHandler()->ProcessEvent(e);
+}
+
+// A frame that records the help-context commands queued to it.
+class HelpRecorder : public wxFrame {
+public:
+    HelpRecorder() : wxFrame(nullptr, wxID_ANY, "recorder")
+    {
+        Bind(wxEVT_MENU, [this](wxCommandEvent& e) { ints.push_back(e.GetInt()); },
+             wxID_HELP_CONTEXT);
+    }
+    std::vector<int> ints;
+};
+
+// The first shown top-level window of type T that runs a modal loop.
+template <class T>
+T* FindModal()
+{
+    for (wxWindow* w : wxTopLevelWindows) {
+        T* d = dynamic_cast<T*>(w);
+        if (d && d->IsModal()) return d;
+    }
+    return nullptr;
+}
+
+// Shows the dialog modally and runs body inside its loop; body must end the
+// dialog. A watchdog cancels it after a few seconds so a failing test
+// cannot hang. Returns the modal result.
+inline int RunModal(wxDialog& dlg, std::function<void()> body)
+{
+    dlg.CallAfter(body);
+    bool ended = false;
+    wxTimer watchdog;
+    watchdog.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (ended) return;
+        // Close every modal dialog still open, innermost first.
+        for (int i = 0; i < 5; ++i) {
+            for (wxWindow* w : wxTopLevelWindows) {
+                auto* d = dynamic_cast<wxDialog*>(w);
+                if (d && d->IsModal()) d->EndModal(wxID_ABORT);
+            }
+        }
+    });
+    watchdog.StartOnce(8000);
+    const int rc = dlg.ShowModal();
+    ended = true;
+    watchdog.Stop();
+    return rc;
+}
+
+}  // namespace dlgtest

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Start-up smoke test of the real program under Xvfb:
+#   program started with a point list -> splash shows and goes by itself ->
+#   main window shows the map -> Alt+F4 closes it -> the configuration file
+#   holds the window size and the point list as a recent file.
+# Usage: startup_smoke_test.sh <program> <point list>
+set -euo pipefail
+
+PROGRAM=$(readlink -f "$1")
+POINTS=$(readlink -f "$2")
+
+if [[ -z "${PBF_SMOKE_INNER:-}" ]]; then
+  export PBF_SMOKE_INNER=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+export NO_AT_BRIDGE=1
+WORK=$(mktemp -d)
+export HOME="$WORK/home"
+mkdir -p "$HOME"
+PID=""
+cleanup() {
+  [[ -n "$PID" ]] && kill "$PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+check() {  # check <description> <command...>
+  local what=$1
+  shift
+  if "$@"; then
+    echo "ok: $what"
+    passed=$((passed + 1))
+  else
+    echo "FAIL: $what"
+    failed=$((failed + 1))
+  fi
+}
+finish() {
+  echo "$passed passed, $failed failed"
+  [[ $failed -eq 0 ]]
+  exit $?
+}
+
+# Visible window whose name matches, within the given seconds; prints its id.
+wait_window() {  # wait_window <regex> <seconds>
+  local end=$((SECONDS + $2)) id
+  while ((SECONDS < end)); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    if [[ -n "$id" ]]; then echo "$id"; return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+window_gone() {  # window_gone <regex> <seconds>
+  local end=$((SECONDS + $2))
+  while ((SECONDS < end)); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+"$PROGRAM" "$POINTS" >"$WORK/program.log" 2>&1 &
+PID=$!
+
+SPLASH=$(wait_window '^About Plotbook-Flat\.\.\.$' 20 || true)
+check "splash shows" test -n "$SPLASH"
+check "main window hidden while the splash shows" \
+  bash -c '! xdotool search --onlyvisible --name "^Plotbook-Flat$" >/dev/null 2>&1'
+check "splash closes by itself" window_gone '^About Plotbook-Flat\.\.\.$' 10
+MAIN=$(wait_window '^Plotbook-Flat$' 20 || true)
+check "main window shows" test -n "$MAIN"
+[[ -n "$MAIN" ]] || finish
+
+# The start-up work (world image, point list) runs right after the first show.
+sleep 2
+import -window root "$WORK/screen.png"
+eval "$(xdotool getwindowgeometry --shell "$MAIN")"  # X Y WIDTH HEIGHT
+IM=convert-im6.q16
+
+spread=$($IM "$WORK/screen.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
+check "screenshot is not blank (grey spread $spread)" \
+  awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }'
+
+# The map fills the window right of the control panel: the world image's
+# oceans make a good part of it clearly blue.
+MAPX=$((X + WIDTH / 2))
+MAPW=$((WIDTH / 2))
+blue=$($IM "$WORK/screen.png" -crop "${MAPW}x${HEIGHT}+${MAPX}+${Y}" +repage -resize 200x \
+  -fx '(b > r + 0.1 && b > g) ? 1 : 0' -format '%[fx:mean]' info:)
+check "map shows (blue fraction $blue)" awk -v s="$blue" 'BEGIN { exit !(s > 0.1) }'
+
+xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
+xdotool key alt+F4
+end=$((SECONDS + 15))
+while kill -0 "$PID" 2>/dev/null && ((SECONDS < end)); do sleep 0.1; done
+if kill -0 "$PID" 2>/dev/null; then
+  check "Alt+F4 ends the program" false
+else
+  rc=0
+  wait "$PID" || rc=$?
+  PID=""
+  check "Alt+F4 ends the program with status 0 (got $rc)" test "$rc" -eq 0
+fi
+
+CONF="$HOME/.Plotbook-Flat/Plotbook-Flat.conf"
+check "configuration file written" test -f "$CONF"
+if [[ -f "$CONF" ]]; then
+  check "window width saved" grep -Eq '^LAST_X=[0-9]+$' "$CONF"
+  check "window height saved" grep -Eq '^LAST_Y=[0-9]+$' "$CONF"
+  check "not maximised" grep -Eq '^MAX=0$' "$CONF"
+  check "point list is the recent file" \
+    awk -v f="file1=$POINTS" '/^\[Recent\]/ { r = 1; next } /^\[/ { r = 0 } r && $0 == f { ok = 1 } END { exit !ok }' "$CONF"
+fi
+if ((failed > 0)); then
+  echo "--- program output"; cat "$WORK/program.log"
+  [[ -f "${CONF:-}" ]] && { echo "--- $CONF"; cat "$CONF"; }
+fi
+finish

@@ -1,0 +1,223 @@
+#include "qwxFileCommon.h"
+
+#include "common/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/ffile.h>
+#include <wx/filefn.h>
+#include <wx/stdpaths.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string tmpl = (fs::temp_directory_path() / "pbf-h1-XXXXXX").string();
+        char* made = mkdtemp(tmpl.data());
+        if (made)
+            path = made;
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        if (!path.empty())
+            fs::remove_all(path, ec);
+    }
+    wxString Str(const std::string& rel = "") const
+    {
+        return wxString::FromUTF8((rel.empty() ? path : path / rel).string());
+    }
+    fs::path path;
+};
+
+void Touch(const fs::path& p, const std::string& content = "x")
+{
+    std::ofstream(p) << content;
+}
+
+// Runs a test body with another current directory.
+class CwdGuard {
+public:
+    explicit CwdGuard(const wxString& dir) : old(wxGetCwd()) { wxSetWorkingDirectory(dir); }
+    ~CwdGuard() { wxSetWorkingDirectory(old); }
+private:
+    wxString old;
+};
+
+} // namespace
+
+TEST(FileCommon, PathPartsOfAbsolutePaths)
+{
+    EXPECT_EQ(GetFileFolder("/data/maps/track.Plotbook.TXT"), "/data/maps");
+    EXPECT_EQ(GetFileFullName("/data/maps/track.Plotbook.TXT"), "track.Plotbook.TXT");
+    EXPECT_EQ(GetFileExt("/data/maps/track.Plotbook.TXT"), "TXT");
+    EXPECT_EQ(GetFileExt("/data/maps/track"), "");
+    EXPECT_EQ(GetFileExt("/data/maps.old/track"), "");
+    EXPECT_EQ(GetFileExt("/data/.hidden"), "");
+    EXPECT_EQ(GetFileExt("/data/route.gpx"), "gpx");
+    EXPECT_EQ(GetFileFolder("/data/x/../y/./z.kml"), "/data/y");
+    EXPECT_EQ(GetFileFolder("/z.kml"), "/");
+    EXPECT_EQ(GetFileFullName("/z.kml"), "z.kml");
+}
+
+TEST(FileCommon, PathPartsAreMadeAbsolute)
+{
+    TempDir dir;
+    CwdGuard cwd(dir.Str());
+    wxString here = wxGetCwd();
+    EXPECT_EQ(GetFileFolder("list.csv"), here);
+    EXPECT_EQ(GetFileFolder("sub/../list.csv"), here);
+    EXPECT_EQ(GetFileFullName("sub/list.csv"), "list.csv");
+    EXPECT_EQ(GetFileExt("sub/list.csv"), "csv");
+}
+
+TEST(FileCommon, PathPartsDoNotExpandVariables)
+{
+    // '$' is an ordinary file-name character; the path must stay where it is.
+    setenv("PBF_H1_VAR", "/elsewhere", 1);
+    EXPECT_EQ(GetFileFolder("/data/$PBF_H1_VAR/a.txt"), "/data/$PBF_H1_VAR");
+    EXPECT_EQ(GetFileFullName("/data/${PBF_H1_VAR}.txt"), "${PBF_H1_VAR}.txt");
+    unsetenv("PBF_H1_VAR");
+}
+
+TEST(FileCommon, PathPartsOfEmptyPathAreEmpty)
+{
+    EXPECT_EQ(GetFileFolder(""), "");
+    EXPECT_EQ(GetFileFullName(""), "");
+    EXPECT_EQ(GetFileExt(""), "");
+}
+
+TEST(FileCommon, StripFileExt)
+{
+    struct Case { const char* path; const char* suffix; const char* out; } cases[] = {
+        {"/maps.old/track", "", "/maps.old/track"},
+        {".hidden", "", ".hidden"},
+        {"name.plotbook.txt", "", "name.plotbook"},
+        {"name.plotbook", ".plotbook", "name"},
+        {"name.plotbook.txt", ".plotbook", "name"},
+        {"name.", "", "name"},
+        {"name...", "", "name"},            // cut at the last dot, then the dots go
+        {"/a/b/name.kml", "", "/a/b/name"},
+        {"name.kml", ".plotbook", "name.kml"},                  // suffix absent: whole path
+        {".plotbook.txt", ".plotbook", ".plotbook.txt"},        // suffix only at 0
+        {"/x.plotbook/name.txt", ".plotbook", "/x.plotbook/name.txt"}, // only before the separator
+        {"/x.plotbook/name.txt..", ".plotbook", "/x.plotbook/name.txt"},
+        {"", "", ""},
+        {"plain", "", "plain"},
+        {"a\\b.c", "", "a\\b"},             // a backslash is no separator here
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StripFileExt(c.path, c.suffix), wxString(c.out)) << c.path << " | " << c.suffix;
+    // Default argument: no suffix.
+    EXPECT_EQ(StripFileExt("a.b"), "a");
+    // The two-step use for a double extension.
+    EXPECT_EQ(StripFileExt(StripFileExt("/d/trip.plotbook.txt"), ".plotbook"), "/d/trip");
+}
+
+TEST(FileCommon, DefaultFolderWalksUpToAnExistingFolder)
+{
+    TempDir dir;
+    fs::create_directories(dir.path / "a");
+    const wxString docs = wxStandardPaths::Get().GetAppDocumentsDir();
+
+    EXPECT_EQ(GetDefaultFolder(dir.Str("a")), dir.Str("a"));
+    EXPECT_EQ(GetDefaultFolder(dir.Str("a/b/c")), dir.Str("a"));
+    EXPECT_EQ(GetDefaultFolder(""), docs);
+    EXPECT_EQ(GetDefaultFolder("/"), docs);
+    EXPECT_EQ(GetDefaultFolder("/pbf-h1-no-such-root/x/y"), docs);
+    {
+        CwdGuard cwd(dir.Str());
+        EXPECT_EQ(GetDefaultFolder("a"), docs);    // relative: not rooted
+    }
+    // A regular file on the way is no folder.
+    Touch(dir.path / "file");
+    EXPECT_EQ(GetDefaultFolder(dir.Str("file/sub")), dir.Str());
+}
+
+TEST(FileCommon, CanWriteFileChecksInOrder)
+{
+    TempDir dir;
+    LogCapture log;
+
+    EXPECT_TRUE(CanWriteFile(wxFileName(dir.Str("new.plotbook"))));
+    Touch(dir.path / "old.plotbook");
+    EXPECT_TRUE(CanWriteFile(wxFileName(dir.Str("old.plotbook"))));
+    EXPECT_TRUE(log.Records().empty()) << log.Dump();
+
+    EXPECT_FALSE(CanWriteFile(wxFileName()));
+    EXPECT_TRUE(log.Has(wxLOG_Error, "Error - invalid filename:\n\n")) << log.Dump();
+    log.Clear();
+
+    wxString missing = dir.Str("missing/out.kml");
+    EXPECT_FALSE(CanWriteFile(wxFileName(missing)));
+    EXPECT_TRUE(log.Has(wxLOG_Error, "Error - folder does not exist:\n" + missing + "\n")) << log.Dump();
+    log.Clear();
+
+    // Running as root, file modes cannot make a folder unwritable; a regular
+    // file in the folder's place makes the path unusable instead.
+    Touch(dir.path / "plain");
+    wxString under = dir.Str("plain/out.kml");
+    EXPECT_FALSE(CanWriteFile(wxFileName(under)));
+    EXPECT_TRUE(log.Has(wxLOG_Error, "Error - folder does not exist:\n" + under + "\n")) << log.Dump();
+    ASSERT_EQ(log.Records().size(), 1u);
+    EXPECT_EQ(log.Records()[0].func, "CanWriteFile");
+}
+
+TEST(FileCommon, CanWriteFileTakesRelativeNamesFromTheCurrentFolder)
+{
+    TempDir dir;
+    CwdGuard cwd(dir.Str());
+    LogCapture log;
+    EXPECT_TRUE(CanWriteFile(wxFileName("rel.csv")));
+    EXPECT_FALSE(CanWriteFile(wxFileName("nope/rel.csv")));
+    EXPECT_TRUE(log.Contains(wxLOG_Error, "Error - folder does not exist:\n")) << log.Dump();
+    EXPECT_TRUE(log.Contains(wxLOG_Error, "/nope/rel.csv\n")) << log.Dump();
+}
+
+TEST(FileCommon, FileMessagesAreExact)
+{
+    LogCapture log;
+    const wxString path = "/data/100% sure/list.plotbook";
+    OpenFailedMessage(path);
+    FileNotFoundMessage(path);
+    FileWriteErrorMessage(path);
+    ASSERT_EQ(log.Records().size(), 3u) << log.Dump();
+    EXPECT_EQ(log.Records()[0].level, wxLOG_Error);
+    EXPECT_EQ(log.Records()[0].text, "Error - Failed to open file:\n" + path);
+    EXPECT_EQ(log.Records()[0].func, "OpenFailedMessage");
+    EXPECT_EQ(log.Records()[1].text, "Error - File not found:\n" + path);
+    EXPECT_EQ(log.Records()[1].func, "FileNotFoundMessage");
+    EXPECT_EQ(log.Records()[2].text, "Error Writing to File:\n" + path);
+    EXPECT_EQ(log.Records()[2].func, "FileWriteErrorMessage");
+}
+
+TEST(FileCommon, WriteUtf8BomWritesThreeBytesAtThePosition)
+{
+    TempDir dir;
+    wxString path = dir.Str("bom.txt");
+    {
+        wxFFile f(path, "w");
+        ASSERT_TRUE(f.IsOpened());
+        EXPECT_EQ(WriteUtf8Bom(f), 3u);
+        f.Write(wxString("-33.5,151.2\n"), wxConvUTF8);
+    }
+    std::ifstream in(dir.path / "bom.txt", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, "\xEF\xBB\xBF-33.5,151.2\n");
+
+    // Read-only stream: nothing written.
+    wxFFile ro(path, "r");
+    ASSERT_TRUE(ro.IsOpened());
+    LogCapture quiet;
+    EXPECT_LT(WriteUtf8Bom(ro), 3u);
+}

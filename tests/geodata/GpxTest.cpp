@@ -1,0 +1,355 @@
+// The GPX reader, checked against hand-worked expectations and, where GDAL
+// is installed, against ogrinfo's reading of the same files.
+#include "common/LogCapture.h"
+#include "MarkupTestSupport.h"
+#include "Plotbook.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+using namespace markuptest;
+
+namespace {
+
+const wxColour WHITE(255, 255, 255, 255);
+const wxColour BLUE(0, 0, 255, 255);
+const wxColour RED(255, 0, 0, 255);
+
+MapPoint Rec(MapPointType type, double lat, double lon, double alt, const wxString& label,
+             const wxColour& colour)
+{
+    return MapPoint(lat, lon, alt, type, label, colour, ALTREF_SEA_LEVEL);
+}
+
+MapPoint Break()
+{
+    return MapPoint(BREAK_LATLON, BREAK_LATLON, NO_ALTITUDE, POINT_BREAK, wxString(), PALETTE_WHITE,
+                    ALTREF_SEA_LEVEL);
+}
+
+// What basic.gpx must give: waypoints, a route, a track of two segments.
+Plotbook BasicExpected()
+{
+    Plotbook e;
+    e.push_back(Rec(POINT_MARKED, -33.856784, 151.215297, 12.5, "Opera House", WHITE));
+    e.push_back(Break());
+    e.push_back(Rec(POINT_MARKED, -27.4705, 153.026, 28, "Brisbane", WHITE));
+    e.push_back(Break());
+    e.push_back(Rec(POINT_LINE, -35.0, 149.0, NO_ALTITUDE, "R1", BLUE));
+    e.push_back(Rec(POINT_LINE, -35.5, 149.5, NO_ALTITUDE, "", BLUE));
+    e.push_back(Rec(POINT_LINE, -36.0, 150.0, 100, "", BLUE));
+    e.push_back(Break());
+    e.push_back(Rec(POINT_LINE, -37.8, 144.9, 10, "", RED));
+    e.push_back(Rec(POINT_LINE, -37.81, 144.91, 11.25, "", RED));
+    e.push_back(Rec(POINT_LINE, -37.82, 144.92, 12, "", RED));
+    e.push_back(Break());
+    e.push_back(Rec(POINT_LINE, -37.9, 145.0, NO_ALTITUDE, "", RED));
+    e.push_back(Rec(POINT_LINE, -37.91, 145.01, NO_ALTITUDE, "", RED));
+    e.push_back(Break());
+    return e;
+}
+
+std::string Replace(std::string s, const std::string& from, const std::string& to)
+{
+    size_t pos = 0;
+    while ((pos = s.find(from, pos)) != std::string::npos) {
+        s.replace(pos, from.size(), to);
+        pos += to.size();
+    }
+    return s;
+}
+
+std::string Gpx(const std::string& body)
+{
+    return "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\">\n" + body + "\n</gpx>\n";
+}
+
+TEST(LoadGPX, WaypointsRoutesAndTrackSegments)
+{
+    LogCapture log;
+    Plotbook list;
+    ASSERT_TRUE(list.LoadGPX(DataPath("gpx/basic.gpx"), false)) << log.Dump();
+    EXPECT_TRUE(SameRecords(list, BasicExpected()));
+    EXPECT_EQ(list.fileName, wxString(DataPath("gpx/basic.gpx")));
+    EXPECT_TRUE(log.Records().empty()) << log.Dump();
+}
+
+TEST(LoadGPX, DefaultColourColoursWaypoints)
+{
+    Plotbook list;
+    list.defaultColour = wxColour(10, 20, 30);
+    ASSERT_TRUE(list.LoadGPX(DataPath("gpx/basic.gpx"), false));
+    EXPECT_TRUE(SameColour(list.front().colour, wxColour(10, 20, 30)));
+    EXPECT_TRUE(SameColour(list.back().colour, PALETTE_WHITE)); // the closing break
+}
+
+// The same content written the ways other programs write it loads the same.
+TEST(LoadGPX, MessyFormsOfTheSameFile)
+{
+    const std::string basic = ReadBytes(DataPath("gpx/basic.gpx"));
+    ASSERT_FALSE(basic.empty());
+    std::string crlf = Replace(basic, "\n", "\r\n");
+    std::string cr = Replace(basic, "\n", "\r");
+    std::string utf16 = "\xFF\xFE";
+    for (char c : crlf)
+        utf16 += std::string{c, '\0'};
+    struct Variant {
+        const char* name;
+        std::string bytes;
+    } variants[] = {
+        {"one line", ReadBytes(DataPath("gpx/oneline.gpx"))},
+        {"CR LF", crlf},
+        {"CR", cr},
+        {"BOM", "\xEF\xBB\xBF" + basic},
+        {"BOM and CR", "\xEF\xBB\xBF" + cr},
+        {"UTF-16", utf16},
+        {"tabs", Replace(basic, "  ", "\t")},
+    };
+    TempDir dir;
+    for (const Variant& v : variants) {
+        Plotbook list;
+        LogCapture log;
+        ASSERT_TRUE(list.LoadGPX(dir.File("v.gpx", v.bytes), false)) << v.name << log.Dump();
+        EXPECT_TRUE(SameRecords(list, BasicExpected())) << v.name;
+        EXPECT_TRUE(log.Records().empty()) << v.name << log.Dump();
+    }
+}
+
+// Fault: a track point whose start tag is split over two lines is dropped as
+// text, and its end tag used to append the previous point again.
+TEST(LoadGPX, SplitTrackPointDoesNotRepeatThePreviousOne)
+{
+    LogCapture log;
+    Plotbook list;
+    ASSERT_TRUE(list.LoadGPX(DataPath("gpx/split_trkpt_repeats_previous.gpx"), false));
+    Plotbook e;
+    e.push_back(Rec(POINT_LINE, 10.0, 20.0, 5, "", RED));
+    e.push_back(Rec(POINT_LINE, 12.0, 22.0, NO_ALTITUDE, "", RED));
+    e.push_back(Break());
+    EXPECT_TRUE(SameRecords(list, e));
+    EXPECT_TRUE(log.Has(wxLOG_Warning,
+                        "Skipped 1 tag(s) written over more than one line (first at line 6) in GPX file:\n" +
+                            wxString(DataPath("gpx/split_trkpt_repeats_previous.gpx"))))
+        << log.Dump();
+}
+
+TEST(LoadGPX, ElementNamesAnyCaseAttributesExact)
+{
+    TempDir dir;
+    LogCapture log;
+    Plotbook list;
+    std::string path = dir.File("c.gpx", Gpx("<WPT lat=\"1\" lon=\"2\"><NAME>Upper</NAME></WPT>\n"
+                                               "<wpt LAT=\"3\" LON=\"4\"><name>Caps attr</name></wpt>\n"
+                                               "<wpt lat='5' lon='6'><name>Single</name></wpt>\n"
+                                               "<wpt lat=\"7\" lon=\"8\"/>\n"));
+    ASSERT_TRUE(list.LoadGPX(path, false));
+    Plotbook e;
+    e.push_back(Rec(POINT_MARKED, 1, 2, NO_ALTITUDE, "Upper", WHITE));
+    e.push_back(Break());
+    e.push_back(Rec(POINT_MARKED, 7, 8, NO_ALTITUDE, "", WHITE));
+    e.push_back(Break());
+    EXPECT_TRUE(SameRecords(list, e));
+}
+
+TEST(LoadGPX, NamesAndElevationsAroundLineEnds)
+{
+    TempDir dir;
+    Plotbook list;
+    std::string path = dir.File("n.gpx", Gpx("<wpt lat=\"1\" lon=\"2\"><name>\nNext line</name></wpt>\n"
+                                               "<wpt lat=\"3\" lon=\"4\"><name>AT&amp;T</name><ele>\n\n  -5.5\n</ele></wpt>\n"
+                                               "<wpt lat=\"5\" lon=\"6\"><name>open to the end\n</name></wpt>\n"));
+    ASSERT_TRUE(list.LoadGPX(path, false));
+    auto v = Vertices(list);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[0].label, ""); // the name must follow its tag on the same line
+    EXPECT_EQ(v[1].label, "AT&amp;T"); // GPX names are taken as written
+    EXPECT_EQ(v[1].alt, -5.5);
+    EXPECT_EQ(v[1].altRef, ALTREF_SEA_LEVEL);
+    EXPECT_EQ(v[2].label, "open to the end");
+}
+
+TEST(LoadGPX, CommentsAreNotRecognised)
+{
+    TempDir dir;
+    Plotbook list;
+    std::string path = dir.File("c.gpx", Gpx("<!-- disabled\n<wpt lat=\"1\" lon=\"2\"></wpt>\n-->\n"
+                                               "<wpt lat=\"3\" lon=\"4\"></wpt>"));
+    ASSERT_TRUE(list.LoadGPX(path, false));
+    EXPECT_EQ(Vertices(list).size(), 2u);
+}
+
+TEST(LoadGPX, NamespacePrefixOfTheRootElement)
+{
+    Plotbook list;
+    ASSERT_TRUE(list.LoadGPX(DataPath("gpx/prefixed.gpx"), false));
+    Plotbook e;
+    e.push_back(Rec(POINT_MARKED, 1.5, 2.5, 3, "Prefixed", WHITE));
+    e.push_back(Break());
+    e.push_back(Rec(POINT_LINE, 3.0, 4.0, NO_ALTITUDE, "", RED));
+    e.push_back(Rec(POINT_LINE, 3.5, 4.5, NO_ALTITUDE, "", RED));
+    e.push_back(Break());
+    EXPECT_TRUE(SameRecords(list, e));
+}
+
+TEST(LoadGPX, NonNumericCoordinatesAreSkippedWithAWarning)
+{
+    TempDir dir;
+    LogCapture log;
+    Plotbook list;
+    std::string path = dir.File("bad.gpx", Gpx("<trk><trkseg>\n<trkpt lat=\"1\" lon=\"1\"/>\n"
+                                                 "<trkpt lat=\"nan\" lon=\"2\"/>\n"
+                                                 "<trkpt lat=\"3\" lon=\"inf\"/>\n"
+                                                 "<trkpt lat=\"4\" lon=\"4\"/>\n</trkseg></trk>"));
+    ASSERT_TRUE(list.LoadGPX(path, false));
+    auto v = Vertices(list);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[1].lat, 4);
+    EXPECT_TRUE(log.Has(wxLOG_Warning,
+                        "Skipped 2 point(s) with invalid coordinates (first at line 5) in GPX file:\n" +
+                            wxString(path)))
+        << log.Dump();
+}
+
+// Failures leave the list as it was before an appending load, and report why.
+TEST(LoadGPX, FailuresRollBackAndSayWhy)
+{
+    static const char BINARY[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR<<<>>>\xff\xfe";
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message; // %s: the path
+    } cases[] = {
+        {"no gpx element", "<xml><wpt lat=\"1\" lon=\"2\"/></xml>\n",
+         "Not a GPX file (no gpx element found):\n%s"},
+        {"empty tag", Gpx("<wpt lat=\"1\" lon=\"2\"/>\n\n<>\n<wpt lat=\"3\" lon=\"4\"/>"),
+         "Invalid GPX file:\n%s\n\nEmpty tag at line 5; nothing was loaded."},
+        {"metadata only", Gpx("<metadata><name>Empty</name></metadata>"),
+         "No waypoints, routes or tracks found in GPX file:\n%s"},
+        {"empty file", "", "Not a GPX file (no gpx element found):\n%s"},
+        {"binary", std::string(BINARY, sizeof BINARY - 1),
+         "Not a GPX file (no gpx element found):\n%s"},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir.File("f.gpx", c.bytes);
+        wxString message = wxString::Format(c.message, wxString(path));
+
+        // Replacing: the list ends empty.
+        {
+            LogCapture log;
+            Plotbook list;
+            list.push_back(Rec(POINT_MARKED, 9, 9, NO_ALTITUDE, "old", WHITE));
+            EXPECT_FALSE(list.LoadGPX(path, false)) << c.name;
+            EXPECT_TRUE(list.empty()) << c.name;
+            EXPECT_TRUE(log.Has(wxLOG_Error, message)) << c.name << "\n" << log.Dump();
+        }
+        // Appending to records: exactly the earlier records remain.
+        {
+            LogCapture log;
+            Plotbook list;
+            list.push_back(Rec(POINT_MARKED, 9, 9, NO_ALTITUDE, "old", WHITE));
+            list.push_back(Rec(POINT_LINE, 8, 8, NO_ALTITUDE, "", WHITE));
+            list.fileName = "earlier.plotbook";
+            Plotbook before = list;
+            bool ok = list.LoadGPX(path, true);
+            if (std::string(c.name) == "metadata only") {
+                // Nothing added, but the file is GPX: the load succeeds and
+                // adds at most a break.
+                EXPECT_TRUE(ok);
+                Plotbook withBreak = before;
+                withBreak.AddBreak();
+                EXPECT_TRUE(SameRecords(list, withBreak));
+                EXPECT_TRUE(log.Has(wxLOG_Warning, message)) << log.Dump();
+                continue;
+            }
+            EXPECT_FALSE(ok) << c.name;
+            EXPECT_TRUE(SameRecords(list, before)) << c.name;
+            EXPECT_EQ(list.fileName, "earlier.plotbook") << c.name;
+        }
+    }
+}
+
+TEST(LoadGPX, AppendKeepsEarlierRecords)
+{
+    Plotbook list;
+    list.push_back(Rec(POINT_MARKED, 9, 9, NO_ALTITUDE, "old", WHITE));
+    ASSERT_TRUE(list.LoadGPX(DataPath("gpx/basic.gpx"), true));
+    // A waypoint starts no break of its own, so the first one joins the
+    // earlier records as a native file's first point would.
+    Plotbook e;
+    e.push_back(Rec(POINT_MARKED, 9, 9, NO_ALTITUDE, "old", WHITE));
+    for (const MapPoint& p : BasicExpected())
+        e.push_back(p);
+    EXPECT_TRUE(SameRecords(list, e));
+}
+
+TEST(LoadGPX, MissingFile)
+{
+    LogCapture log;
+    Plotbook list;
+    const wxString path = "/nonexistent/folder/none.gpx";
+    EXPECT_FALSE(list.LoadGPX(path, false));
+    EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<wxString>{"Error - Failed to open file:\n" + path})
+        << log.Dump();
+    EXPECT_FALSE(list.LoadGPX(PBF_TEST_DATA_DIR, false)); // a folder
+}
+
+TEST(LoadGPX, HugeSingleLineFileLoadsEveryPoint)
+{
+    TempDir dir;
+    const int n = 100000;
+    std::string bytes = "<gpx><trk><trkseg>";
+    for (int i = 0; i < n; ++i)
+        bytes += "<trkpt lat=\"" + std::to_string(i % 90) + ".25\" lon=\"" + std::to_string(i % 180) +
+                 ".5\"><ele>" + std::to_string(i) + "</ele></trkpt>";
+    bytes += "</trkseg></trk></gpx>";
+    Plotbook list;
+    ASSERT_TRUE(list.LoadGPX(dir.File("big.gpx", bytes), false));
+    auto v = Vertices(list);
+    ASSERT_EQ(v.size(), static_cast<size_t>(n));
+    EXPECT_EQ(v[n - 1].lat, (n - 1) % 90 + 0.25);
+    EXPECT_EQ(v[n - 1].lon, (n - 1) % 180 + 0.5);
+    EXPECT_EQ(v[n - 1].alt, n - 1);
+}
+
+TEST(LoadGPX, LoadDataDispatchesByExtension)
+{
+    TempDir dir;
+    Plotbook viaData;
+    ASSERT_TRUE(viaData.LoadData(DataPath("gpx/basic.gpx"), false));
+    EXPECT_TRUE(SameRecords(viaData, BasicExpected()));
+}
+
+// Reference: GDAL reads the same points (positions, elevations, names) from
+// the fixtures. Skipped when ogrinfo is not installed.
+TEST(LoadGPX, SamePointsAsOgrinfo)
+{
+    if (!ToolAvailable("ogrinfo"))
+        GTEST_SKIP() << "ogrinfo (gdal-bin) not installed";
+    for (const char* file : {"gpx/basic.gpx", "gpx/oneline.gpx"}) {
+        std::string path = DataPath(file);
+        std::vector<OgrGpxPoint> ref = OgrGpxPoints(path);
+        Plotbook list;
+        ASSERT_TRUE(list.LoadGPX(path, false));
+        auto ours = Vertices(list);
+        ASSERT_EQ(ours.size(), ref.size()) << file;
+        auto key = [](double lat, double lon) { return std::round(lat * 1e7) * 1e9 + std::round(lon * 1e7); };
+        std::sort(ref.begin(), ref.end(),
+                  [&](const OgrGpxPoint& a, const OgrGpxPoint& b) { return key(a.lat, a.lon) < key(b.lat, b.lon); });
+        std::sort(ours.begin(), ours.end(),
+                  [&](const MapPoint& a, const MapPoint& b) { return key(a.lat, a.lon) < key(b.lat, b.lon); });
+        for (size_t i = 0; i < ours.size(); ++i) {
+            EXPECT_NEAR(ours[i].lat, ref[i].lat, 1e-9) << file << " " << i;
+            EXPECT_NEAR(ours[i].lon, ref[i].lon, 1e-9) << file << " " << i;
+            EXPECT_NEAR(ours[i].alt, ref[i].ele, 1e-9) << file << " " << i;
+            wxString name = wxString::FromUTF8(ref[i].name);
+            name.Trim(true).Trim(false);
+            EXPECT_EQ(ours[i].label, name) << file << " " << i;
+        }
+    }
+}
+
+} // namespace

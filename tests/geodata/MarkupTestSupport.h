@@ -1,0 +1,254 @@
+// Helpers shared by the GPX and KML tests: a scratch folder, byte-exact file
+// writing, and the optional reference readers (GDAL's ogrinfo, xmllint).
+#pragma once
+
+#include "CNumbers.h"
+#include "Plotbook.h"
+
+#include <gtest/gtest.h>
+#include <wx/string.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace markuptest {
+
+inline std::string DataPath(const std::string& rel)
+{
+    return std::string(PBF_TEST_DATA_DIR) + "/" + rel;
+}
+
+inline std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pbf_markup_XXXXXX").string();
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        if (mkdtemp(buf.data()))
+            dir = buf.data();
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        if (!dir.empty())
+            std::filesystem::remove_all(dir, ec);
+    }
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+    // Writes bytes to name in the folder and returns the full path.
+    std::string File(const std::string& name, const std::string& bytes) const
+    {
+        std::string p = Path(name);
+        WriteBytes(p, bytes);
+        return p;
+    }
+
+private:
+    std::string dir;
+};
+
+inline bool ToolAvailable(const std::string& tool)
+{
+    std::string cmd = "command -v " + tool + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+// Runs a shell command in the C locale and returns its standard output.
+inline std::string RunCommand(const std::string& cmd, int* status = nullptr)
+{
+    std::string full = "LC_ALL=C " + cmd;
+    FILE* pipe = popen(full.c_str(), "r");
+    std::string out;
+    if (!pipe)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
+        out.append(buf, n);
+    int rc = pclose(pipe);
+    if (status)
+        *status = rc;
+    return out;
+}
+
+inline double Num(const std::string& s)
+{
+    return cnum::StrToD(s.c_str(), nullptr);
+}
+
+// A coordinate tuple as the reference reports it: x (longitude), y
+// (latitude) and z (NO_ALTITUDE when the geometry has no Z).
+struct Tuple {
+    double lon;
+    double lat;
+    double z;
+};
+
+// Every coordinate tuple of every geometry that `ogrinfo -ro -al
+// -geom=ISO_WKT` reports for the file, in output order.
+inline std::vector<Tuple> OgrTuples(const std::string& path)
+{
+    std::string out = RunCommand("ogrinfo -ro -al -geom=ISO_WKT '" + path + "' 2>/dev/null");
+    std::vector<Tuple> tuples;
+    std::istringstream lines(out);
+    std::string line;
+    static const char* const kinds[] = {"POINT", "LINESTRING", "POLYGON", "MULTIPOINT",
+                                        "MULTILINESTRING", "MULTIPOLYGON", "GEOMETRYCOLLECTION"};
+    while (std::getline(lines, line)) {
+        size_t first = line.find_first_not_of(' ');
+        if (first == 0 || first == std::string::npos)
+            continue;
+        bool isGeometry = false;
+        for (const char* kind : kinds) {
+            std::string k = kind;
+            if (line.compare(first, k.size(), k) == 0 &&
+                (line.size() == first + k.size() || line[first + k.size()] == ' '))
+                isGeometry = true;
+        }
+        if (!isGeometry)
+            continue;
+        // Each innermost "( ... )" holds a list of tuples.
+        size_t open = std::string::npos;
+        for (size_t i = first; i < line.size(); ++i) {
+            if (line[i] == '(') {
+                open = i;
+            } else if (line[i] == ')' && open != std::string::npos) {
+                std::string list = line.substr(open + 1, i - open - 1);
+                open = std::string::npos;
+                std::istringstream items(list);
+                std::string item;
+                while (std::getline(items, item, ',')) {
+                    std::istringstream values(item);
+                    std::vector<std::string> v;
+                    std::string word;
+                    while (values >> word)
+                        v.push_back(word);
+                    if (v.size() < 2)
+                        continue;
+                    tuples.push_back({Num(v[0]), Num(v[1]), v.size() > 2 ? Num(v[2]) : NO_ALTITUDE});
+                }
+            }
+        }
+    }
+    return tuples;
+}
+
+// A point of a GPX file as GDAL reports it in its point layers
+// (waypoints, route_points, track_points).
+struct OgrGpxPoint {
+    double lat = 0;
+    double lon = 0;
+    double ele = NO_ALTITUDE;
+    std::string name;
+};
+
+inline std::vector<OgrGpxPoint> OgrGpxPoints(const std::string& path)
+{
+    std::string out = RunCommand("ogrinfo -ro -al -geom=ISO_WKT '" + path + "' 2>/dev/null");
+    std::vector<OgrGpxPoint> points;
+    std::istringstream lines(out);
+    std::string line;
+    std::string layer;
+    OgrGpxPoint current;
+    while (std::getline(lines, line)) {
+        if (line.rfind("Layer name: ", 0) == 0) {
+            layer = line.substr(12);
+            continue;
+        }
+        if (layer != "waypoints" && layer != "route_points" && layer != "track_points")
+            continue;
+        if (line.rfind("OGRFeature(", 0) == 0) {
+            current = OgrGpxPoint();
+        } else if (line.rfind("  ele (Real) = ", 0) == 0) {
+            current.ele = Num(line.substr(15));
+        } else if (line.rfind("  name (String) = ", 0) == 0) {
+            current.name = line.substr(18);
+        } else if (line.rfind("  POINT (", 0) == 0) {
+            std::istringstream values(line.substr(9));
+            std::string x, y;
+            values >> x >> y;
+            current.lon = Num(x);
+            current.lat = Num(y);
+            points.push_back(current);
+        }
+    }
+    return points;
+}
+
+// The records of a list without its breaks.
+inline std::vector<MapPoint> Vertices(const Plotbook& list)
+{
+    std::vector<MapPoint> v;
+    for (const MapPoint& p : list)
+        if (p.type != POINT_BREAK)
+            v.push_back(p);
+    return v;
+}
+
+inline std::string Describe(const MapPoint& p)
+{
+    std::ostringstream s;
+    s << "{type " << p.type << ", lat " << p.lat << ", lon " << p.lon << ", alt " << p.alt
+      << ", ref " << p.altRef << ", label '" << p.label.utf8_string() << "', colour "
+      << p.colour.GetAsString(wxC2S_CSS_SYNTAX).utf8_string() << " a" << int(p.colour.Alpha())
+      << "}";
+    return s.str();
+}
+
+inline std::string Describe(const Plotbook& list)
+{
+    std::string s;
+    for (const MapPoint& p : list)
+        s += Describe(p) + "\n";
+    return s;
+}
+
+inline bool SameColour(const wxColour& a, const wxColour& b)
+{
+    return a.Red() == b.Red() && a.Green() == b.Green() && a.Blue() == b.Blue() &&
+           a.Alpha() == b.Alpha();
+}
+
+// Field-by-field equality of two lists (breaks included).
+inline ::testing::AssertionResult SameRecords(const Plotbook& a, const Plotbook& b)
+{
+    if (a.size() != b.size())
+        return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size()
+                                             << "\n" << Describe(a) << "--\n" << Describe(b);
+    auto ib = b.begin();
+    size_t i = 0;
+    for (auto ia = a.begin(); ia != a.end(); ++ia, ++ib, ++i) {
+        const MapPoint& p = *ia;
+        const MapPoint& q = *ib;
+        if (p.type != q.type || p.lat != q.lat || p.lon != q.lon || p.alt != q.alt ||
+            p.altRef != q.altRef || p.label != q.label || !SameColour(p.colour, q.colour))
+            return ::testing::AssertionFailure() << "record " << i << ": " << Describe(p)
+                                                 << " vs " << Describe(q);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace markuptest

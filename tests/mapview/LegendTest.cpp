@@ -1,0 +1,440 @@
+// The grid legend's layout for several contour ranges and corners, and the
+// file legend's lines and box, on the recording back end.
+#include "MapViewTestSupport.h"
+
+#include <FlatMapScene.h>
+#include <MapArrayPlus.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <string>
+#include <vector>
+
+using gfx::DrawCall;
+using Kind = gfx::DrawCall::Kind;
+
+namespace {
+
+std::shared_ptr<gfx::Texture> WhiteBox()
+{
+    std::vector<uint32_t> px(100, 0xFFFFFFFFu);
+    return gfx::Texture::fromArgb(px.data(), 10, 10, {}, "WHITEBOX");
+}
+
+gfx::Colour Packed(const wxColour& c) { return gfx::Colour::opaque(c.Red(), c.Green(), c.Blue()); }
+
+// A grid holding the values lo and hi (and one missing cell).
+void SmallGrid(MapArrayPlus& g, double lo, double hi)
+{
+    g.Clear();
+    g.Create(3, 1);
+    g.lat1 = g.lat2 = 0;
+    g.lon1 = 0;
+    g.lon2 = 2;
+    g.latStep = g.lonStep = 1;
+    g.data[0][0] = lo;
+    g.data[1][0] = GRID_NO_DATA;
+    g.data[2][0] = hi;
+    g.minValue = std::min(lo, hi);
+    g.maxValue = std::max(lo, hi);
+}
+
+class LegendTest : public ::testing::Test {
+protected:
+    ScopedDeviceConfig config;
+    PlotData pd;
+    FlatMapScene scene{801, 481};
+    MapArrayPlus grid;
+    gfx::DrawLog& log = config.log;
+
+    void SetUp() override
+    {
+        scene.plotData = &pd;
+        scene.whiteBoxTexture = WhiteBox();
+        scene.whiteBoxSize = {10.0f, 10.0f};
+        scene.grid = &grid;
+        SmallGrid(grid, 0, 10);
+        log.clear();
+    }
+
+    std::vector<const DrawCall*> Texts() const
+    {
+        std::vector<const DrawCall*> out;
+        for (const DrawCall* c : log.of(Kind::Text))
+            if (!(c->format & gfx::TextCalcRect)) out.push_back(c);
+        return out;
+    }
+
+    static void ExpectAt(const DrawCall* c, double x, double y, double sx, double sy, const std::string& what)
+    {
+        EXPECT_NEAR(c->transform.x0, x, 1e-3) << what;
+        EXPECT_NEAR(c->transform.y0, y, 1e-3) << what;
+        EXPECT_NEAR(c->transform.xx, sx, 1e-6) << what;
+        EXPECT_NEAR(c->transform.yy, sy, 1e-6) << what;
+    }
+
+    static void ExpectSegment(const DrawCall* c, double x0, double y0, double x1, double y1, const std::string& what)
+    {
+        ASSERT_EQ(c->points.size(), 2u) << what;
+        EXPECT_NEAR(c->points[0].x, x0, 1e-3) << what;
+        EXPECT_NEAR(c->points[0].y, y0, 1e-3) << what;
+        EXPECT_NEAR(c->points[1].x, x1, 1e-3) << what;
+        EXPECT_NEAR(c->points[1].y, y1, 1e-3) << what;
+    }
+};
+
+// ------------------------------------------------------------ grid legend
+
+struct RangeCase {
+    double minContour, maxContour, step;
+    std::vector<std::string> values;  // level values from the bottom up, then the top value
+};
+
+TEST_F(LegendTest, GridLegendLayoutForSeveralRanges)
+{
+    const std::vector<RangeCase> cases = {
+        {0, 10, 2, {"0", "2", "4", "6", "8", "10", "10"}},
+        {-5, 5, 2.5, {"-5", "-2.5", "0", "2.5", "5", "5"}},
+        // 1 / 0.3 levels: three steps, the top level 0.9 below the maximum 1.
+        {0, 1, 0.3, {"0", "0.3", "0.6", "0.9", "1"}},
+        {1000, 1500, 250, {"1000", "1250", "1500", "1500"}},
+        {0.5, 0.5, 1, {"0.5", "0.5"}},
+    };
+    grid.legendPos = LEGEND_TOP_LEFT;
+    for (const RangeCase& c : cases) {
+        grid.minContour = c.minContour;
+        grid.maxContour = c.maxContour;
+        grid.contourStep = c.step;
+        log.clear();
+        scene.DrawGridLegend();
+        const int n = static_cast<int>(c.values.size()) - 1;
+        const double a = 190.0 / (n + 1);
+        const std::string name = "range " + std::to_string(c.minContour) + ".." + std::to_string(c.maxContour);
+
+        // Box, then one band per level from the bottom up.
+        const auto sprites = log.of(Kind::Sprite);
+        ASSERT_EQ(sprites.size(), 1u + n) << name;
+        ExpectAt(sprites[0], 0, 0, 14, 22, name + " box");
+        EXPECT_EQ(sprites[0]->tint, gfx::Colour::black());
+        EXPECT_EQ(sprites[0]->alphaRef, 0);
+        for (int i = 0; i < n; ++i) {
+            ExpectAt(sprites[1 + i], 14, 27 + (n - 1 - i) * a, 6, a / 10, name + " band " + std::to_string(i));
+            EXPECT_EQ(sprites[1 + i]->tint, Packed(grid.GetContourColour(i))) << name << " band " << i;
+        }
+        // The lowest band violet, the top one red once there are levels above it.
+        EXPECT_EQ(sprites[1]->tint, gfx::Colour::opaque(140, 0, 255)) << name;
+
+        const auto texts = Texts();
+        ASSERT_EQ(texts.size(), 1u + n + 1u) << name;
+        EXPECT_EQ(texts[0]->text, "LEGEND");
+        EXPECT_EQ(texts[0]->format, unsigned(gfx::TextCenter | gfx::TextNoClip));
+        EXPECT_EQ(texts[0]->fontHeight, scene.titleFont->desc().height);
+        ExpectAt(texts[0], 70, 4, 1, 1, name + " title");
+        for (int i = 0; i <= n; ++i) {
+            const DrawCall* t = texts[1 + i];
+            EXPECT_EQ(t->text, c.values[i]) << name << " value " << i;
+            EXPECT_EQ(t->format, unsigned(gfx::TextNoClip));
+            EXPECT_EQ(t->colour, gfx::Colour::white());
+            const double y = i < n ? 25 + (n - i) * a : 25;
+            ExpectAt(t, 81, y, 0.7, 0.7, name + " value " + std::to_string(i));
+        }
+
+        // Ticks (width 2), then the frame (width 1).
+        const auto begins = log.of(Kind::LineBegin);
+        ASSERT_EQ(begins.size(), 2u);
+        EXPECT_FLOAT_EQ(begins[0]->width, 2.0f);
+        EXPECT_FALSE(begins[0]->antialias);
+        EXPECT_FLOAT_EQ(begins[1]->width, 1.0f);
+        EXPECT_FALSE(begins[1]->antialias);
+        const auto lines = log.of(Kind::Line);
+        ASSERT_EQ(lines.size(), n + 1u + 4u) << name;
+        for (int i = 0; i < n; ++i) {
+            ExpectSegment(lines[i], 13.5, 27 + (n - i) * a, 79, 27 + (n - i) * a, name + " tick");
+            EXPECT_EQ(lines[i]->colour, Packed(grid.GetContourColour(i))) << name << " tick " << i;
+        }
+        ExpectSegment(lines[n], 13.5, 27 + a / 2, 79, 27 + a / 2, name + " top tick");
+        EXPECT_EQ(lines[n]->colour, gfx::Colour::white());
+        ExpectSegment(lines[n + 1], 2, 2, 138, 2, name + " frame top");
+        ExpectSegment(lines[n + 2], 138, 2, 138, 218, name + " frame right");
+        ExpectSegment(lines[n + 3], 138, 218, 2, 218, name + " frame bottom");
+        ExpectSegment(lines[n + 4], 2, 218, 2, 2, name + " frame left");
+        for (int i = n + 1; i < n + 5; ++i) EXPECT_EQ(lines[i]->colour, gfx::Colour::white());
+    }
+}
+
+TEST_F(LegendTest, SixLevelsFromVioletToRed)
+{
+    grid.minContour = 0;
+    grid.maxContour = 10;
+    grid.contourStep = 2;
+    scene.DrawGridLegend();
+    const auto sprites = log.of(Kind::Sprite);
+    ASSERT_EQ(sprites.size(), 7u);
+    EXPECT_EQ(sprites[1]->tint, gfx::Colour::opaque(140, 0, 255));
+    EXPECT_EQ(sprites[6]->tint, gfx::Colour::opaque(255, 0, 0));
+}
+
+TEST_F(LegendTest, GridLegendCorners)
+{
+    grid.minContour = 0;
+    grid.maxContour = 10;
+    grid.contourStep = 2;
+    struct Case {
+        int pos;
+        float x, y;
+    };
+    // 801 x 481: the right column at 661, the bottom row at 261.
+    const Case cases[] = {{LEGEND_TOP_LEFT, 0, 0},       {LEGEND_TOP_RIGHT, 661, 0},  {LEGEND_BOTTOM_LEFT, 0, 261},
+                          {LEGEND_BOTTOM_RIGHT, 661, 261}, {5, 661, 261}, {-1, 661, 261}};
+    for (const Case& c : cases) {
+        grid.legendPos = c.pos;
+        log.clear();
+        scene.DrawGridLegend();
+        const auto sprites = log.of(Kind::Sprite);
+        ASSERT_FALSE(sprites.empty());
+        ExpectAt(sprites[0], c.x, c.y, 14, 22, "corner " + std::to_string(c.pos));
+        const auto texts = Texts();
+        ExpectAt(texts[0], c.x + 70, c.y + 4, 1, 1, "title " + std::to_string(c.pos));
+        const auto lines = log.of(Kind::Line);
+        ExpectSegment(lines[lines.size() - 4], c.x + 2, c.y + 2, c.x + 138, c.y + 2, "frame");
+    }
+}
+
+TEST_F(LegendTest, ShowOutsideAddsAWhiteHalfBandAtTheTop)
+{
+    grid.minContour = 0;
+    grid.maxContour = 10;
+    grid.contourStep = 2;
+    grid.showOutside = true;
+    grid.legendPos = LEGEND_TOP_LEFT;
+    scene.DrawGridLegend();
+    const auto sprites = log.of(Kind::Sprite);
+    ASSERT_EQ(sprites.size(), 8u);
+    const double a = 190.0 / 7;
+    ExpectAt(sprites[7], 14, 27, 6, a / 2 / 10, "outside box");
+    EXPECT_EQ(sprites[7]->tint, gfx::Colour::white());
+}
+
+TEST_F(LegendTest, AStepThatIsNotAboveZeroFallsBackToTheMarkersScale)
+{
+    grid.legendPos = LEGEND_TOP_LEFT;
+    // Contours not set up: ten steps over the data range 0..10.
+    grid.contourStep = 0;
+    scene.DrawGridLegend();
+    auto values = [&] {
+        std::vector<std::string> out;
+        const auto texts = Texts();
+        for (size_t i = 1; i < texts.size(); ++i) out.push_back(texts[i]->text);
+        return out;
+    };
+    EXPECT_EQ(values(), (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "10"}));
+    for (const DrawCall* l : log.of(Kind::Line)) {
+        for (const gfx::Vec2& p : l->points) {
+            EXPECT_TRUE(std::isfinite(p.x));
+            EXPECT_TRUE(std::isfinite(p.y));
+        }
+    }
+
+    // A negative or non-finite step from the settings: the same.
+    for (double bad : {-2.0, std::nan(""), static_cast<double>(INFINITY)}) {
+        grid.contourStep = bad;
+        log.clear();
+        scene.DrawGridLegend();
+        EXPECT_EQ(values().size(), 12u) << bad;
+    }
+
+    // A constant grid: one level.
+    SmallGrid(grid, 7.5, 7.5);
+    grid.legendPos = LEGEND_TOP_LEFT;
+    log.clear();
+    scene.DrawGridLegend();
+    EXPECT_EQ(values(), (std::vector<std::string>{"7.5", "7.5"}));
+    const auto sprites = log.of(Kind::Sprite);
+    ASSERT_EQ(sprites.size(), 2u);
+    ExpectAt(sprites[1], 14, 27, 6, 9.5, "single band");
+
+    // No valid cell.
+    SmallGrid(grid, GRID_NO_DATA, GRID_NO_DATA);
+    grid.minValue = INFINITY;
+    grid.maxValue = -INFINITY;
+    log.clear();
+    scene.DrawGridLegend();
+    EXPECT_EQ(values(), (std::vector<std::string>{"0", "0"}));
+
+    // Highest below lowest: one band, no division by zero.
+    SmallGrid(grid, 0, 10);
+    grid.minContour = 10;
+    grid.maxContour = 0;
+    grid.contourStep = 2;
+    log.clear();
+    scene.DrawGridLegend();
+    EXPECT_EQ(log.of(Kind::Sprite).size(), 2u);
+    for (const DrawCall* l : log.of(Kind::Line))
+        for (const gfx::Vec2& p : l->points) EXPECT_TRUE(std::isfinite(p.y));
+}
+
+TEST_F(LegendTest, WithoutGridNoGridLegend)
+{
+    scene.grid = nullptr;
+    scene.DrawGridLegend();
+    EXPECT_TRUE(log.calls.empty());
+}
+
+// ------------------------------------------------------------ file legend
+
+class FileLegendTest : public LegendTest {
+protected:
+    void SetUp() override
+    {
+        LegendTest::SetUp();
+        scene.grid = nullptr;
+        scene.mapFileName = "defaultmap";
+    }
+    std::string Text() const
+    {
+        const auto texts = Texts();
+        return texts.size() == 1 ? texts[0]->text : std::string("<" + std::to_string(texts.size()) + " texts>");
+    }
+    // Box position and height in lines.
+    void ExpectBox(float y, int lines)
+    {
+        const auto sprites = log.of(Kind::Sprite);
+        ASSERT_EQ(sprites.size(), 1u);
+        ExpectAt(sprites[0], 120.5, y, 56, 1.7 * lines, "box");
+        EXPECT_EQ(sprites[0]->tint, gfx::Colour::black());
+        const auto texts = Texts();
+        ASSERT_EQ(texts.size(), 1u);
+        ExpectAt(texts[0], 400.5, y + 4, 0.9, 0.9, "text");
+        EXPECT_EQ(texts[0]->format, unsigned(gfx::TextCenter | gfx::TextNoClip));
+        EXPECT_EQ(texts[0]->colour, gfx::Colour::white());
+        EXPECT_EQ(texts[0]->fontHeight, scene.legendFont->desc().height);
+    }
+};
+
+TEST_F(FileLegendTest, OnlyTheWorldImage)
+{
+    scene.DrawFileLegend();
+    EXPECT_EQ(Text(), "World Map : defaultmap\n");
+    ExpectBox(481 - 17, 1);
+
+    pd.fileLegendPos = FILE_LEGEND_TOP;
+    log.clear();
+    scene.DrawFileLegend();
+    ExpectBox(0, 1);
+
+    // Any value but the top one puts it at the bottom.
+    pd.fileLegendPos = 7;
+    scene.mapQuestMode = true;
+    log.clear();
+    scene.DrawFileLegend();
+    EXPECT_EQ(Text(), "World Map : MapQuest\n");
+    ExpectBox(481 - 17, 1);
+}
+
+TEST_F(FileLegendTest, EveryDataSetShown)
+{
+    auto one = [](Plotbook& p) { p.push_back(MapPoint(1, 2)); };
+    one(scene.pointLines);
+    one(scene.satPatLines);
+    one(scene.beamLines);
+    one(scene.azElLines);
+    one(scene.tleLines);
+    scene.mapFileName = "earth.jpg";
+    scene.pointFileName = "pts.plotbook";
+    scene.satPatFileName = "sat.satpat";
+    scene.gridFileName = "g.warray";
+    scene.tleFileName = "ISS (ZARYA)";
+    SmallGrid(grid, -1.5, 12.25);
+    scene.grid = &grid;
+    pd.beamSatLon = -15.5;
+    pd.azElSatLat = 1.25;
+    pd.azElSatLon = -60.125;
+    pd.azElSatAlt = 35786.433;
+    scene.DrawFileLegend();
+    EXPECT_EQ(Text(),
+              "World Map : earth.jpg\n"
+              "Point List : pts.plotbook\n"
+              "Satellite Pattern : sat.satpat\n"
+              "Elliptic Satellite Beams: Sat Longitude:-15.5E\n"
+              "AzEl Satellite : Latitude:1.25N, Longitude:-60.125E, Altitude:GEO\n"
+              "Grid Data File: g.warray\n"
+              "Grid Data: Min Value: -1.5000, Max Value: 12.2500\n"
+              "TLE Ground Track: ISS (ZARYA)");
+    ExpectBox(481 - 8 * 17, 8);
+
+    // Each line leaves with its switch.
+    struct Case {
+        bool PlotData::*flag;
+        const char* gone;
+        int lines;
+    };
+    const Case cases[] = {{&PlotData::showPointLines, "Point List", 7},
+                          {&PlotData::showSatPat, "Satellite Pattern", 7},
+                          {&PlotData::showBeams, "Elliptic", 7},
+                          {&PlotData::showAzElContours, "AzEl", 7},
+                          {&PlotData::showGridData, "Grid Data", 6},
+                          {&PlotData::showTLETrack, "TLE", 7}};
+    for (const Case& c : cases) {
+        pd.*c.flag = false;
+        log.clear();
+        scene.DrawFileLegend();
+        EXPECT_EQ(Text().find(c.gone), std::string::npos) << c.gone;
+        ExpectBox(481 - c.lines * 17, c.lines);
+        pd.*c.flag = true;
+    }
+    // An empty layer is not listed, whatever its switch.
+    scene.tleLines.clear();
+    scene.pointLines.clear();
+    log.clear();
+    scene.DrawFileLegend();
+    EXPECT_EQ(Text().find("TLE"), std::string::npos);
+    EXPECT_EQ(Text().find("Point List"), std::string::npos);
+    // Without the ground track the text ends with a line break.
+    EXPECT_EQ(Text().back(), '\n');
+}
+
+TEST_F(FileLegendTest, AzElAltitude)
+{
+    scene.azElLines.push_back(MapPoint(1, 2));
+    struct Case {
+        double alt;
+        const char* shown;
+    };
+    const Case cases[] = {{35786.433, "Altitude:GEO\n"},
+                          {35786.0, "Altitude:GEO\n"},
+                          {35786.99, "Altitude:GEO\n"},
+                          {35787.0, "Altitude:35787 km\n"},
+                          {20200.0, "Altitude:20200 km\n"},
+                          {500.25, "Altitude:500.25 km\n"}};
+    for (const Case& c : cases) {
+        pd.azElSatAlt = c.alt;
+        log.clear();
+        scene.DrawFileLegend();
+        const std::string t = Text();
+        EXPECT_NE(t.find(c.shown), std::string::npos) << c.alt << ": " << t;
+    }
+}
+
+TEST_F(FileLegendTest, GridValuesWithoutValidCellsAreZero)
+{
+    scene.gridFileName = "empty.warray";
+    SmallGrid(grid, GRID_NO_DATA, GRID_NO_DATA);
+    grid.minValue = INFINITY;
+    grid.maxValue = -INFINITY;
+    scene.grid = &grid;
+    scene.tleLines.push_back(MapPoint(1, 2));
+    scene.tleFileName = "track";
+    scene.DrawFileLegend();
+    // The values line and the ground-track line are separate lines.
+    EXPECT_EQ(Text(),
+              "World Map : defaultmap\n"
+              "Grid Data File: empty.warray\n"
+              "Grid Data: Min Value:  0.0000, Max Value:  0.0000\n"
+              "TLE Ground Track: track");
+    ExpectBox(481 - 4 * 17, 4);
+}
+
+}  // namespace

@@ -1,0 +1,381 @@
+// The online services against a throw-away HTTPS server on 127.0.0.1.
+#include "CheckUpdatesCurl.h"
+#include "EasyCurl.h"
+#include "MapQuest.h"
+#include "OnlineSettings.h"
+#include "common/LogCapture.h"
+
+#include <gtest/gtest.h>
+#include <wx/dir.h>
+#include <wx/ffile.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+std::string RunCommand(const std::string& cmd)
+{
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return out;
+    char buf[256];
+    while (fgets(buf, sizeof buf, p))
+        out += buf;
+    pclose(p);
+    return out;
+}
+
+std::string MakeTempDir()
+{
+    char tmpl[] = "/tmp/pbf-online-XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    return d ? d : "";
+}
+
+bool MakeCertificate(const std::string& dir, const std::string& name)
+{
+    std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
+                      " -addext subjectAltName=IP:127.0.0.1 -keyout '" + dir + "/" + name +
+                      ".key' -out '" + dir + "/" + name + ".pem' >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+std::string ReadFile(const wxString& path)
+{
+    wxFFile f(path, "rb");
+    std::string s;
+    if (f.IsOpened()) {
+        s.resize(f.Length());
+        f.Read(s.data(), s.size());
+    }
+    return s;
+}
+
+void WriteFile(const wxString& path, const std::string& bytes)
+{
+    wxFFile f(path, "wb");
+    f.Write(bytes.data(), bytes.size());
+}
+
+void SetAge(const wxString& path, int secondsAgo)
+{
+    wxDateTime t = wxDateTime::Now() - wxTimeSpan::Seconds(secondsAgo);
+    wxFileName(path).SetTimes(&t, &t, nullptr);
+}
+
+} // namespace
+
+class Online : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = MakeTempDir();
+        ASSERT_FALSE(dir.empty());
+        ASSERT_TRUE(MakeCertificate(dir, "server")) << "openssl failed";
+        std::string cmd = "python3 '" PBF_HTTPS_SERVER "' '" + dir + "/server.pem' '" + dir + "/server.key'";
+        server = popen(cmd.c_str(), "r");
+        ASSERT_NE(server, nullptr);
+        char line[64] = {};
+        ASSERT_NE(fgets(line, sizeof line, server), nullptr) << "test server did not start";
+        ASSERT_EQ(sscanf(line, "%d %d", &port, &serverPid), 2);
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (serverPid > 0)
+            kill(serverPid, SIGTERM);
+        if (server)
+            pclose(server);
+        if (!dir.empty())
+            RunCommand("rm -rf '" + dir + "'");
+    }
+
+    void SetUp() override
+    {
+        OnlineSettings& s = GetOnlineSettings();
+        s = OnlineSettings();
+        s.caFile = dir + "/server.pem";
+        s.updateHost = Host();
+        s.mapQuestHost = Host();
+        s.mapQuestKey = "TESTKEY";
+        s.connectTimeoutSecs = 5;
+        s.lowSpeedTimeSecs = 2;
+    }
+
+    static wxString Host() { return wxString::Format("127.0.0.1:%d", port); }
+    static wxString Url(const wxString& path) { return "https://" + Host() + path; }
+
+    static int RequestCount()
+    {
+        EasyCurl curl("Mozilla/5.0");
+        wxString text;
+        EXPECT_EQ(curl.GetToString(Url("/count"), text), 0);
+        long n = -1;
+        text.ToLong(&n);
+        return static_cast<int>(n);
+    }
+
+    static wxString NewCacheFolder()
+    {
+        static int n = 0;
+        return wxString(dir) + wxString::Format("/cache%d", ++n);
+    }
+
+    static std::string dir;
+    static FILE* server;
+    static int port;
+    static int serverPid;
+};
+
+std::string Online::dir;
+FILE* Online::server = nullptr;
+int Online::port = 0;
+int Online::serverPid = 0;
+
+TEST_F(Online, TextTransfersDecodeAndKeepErrorBodies)
+{
+    EasyCurl curl("Mozilla/5.0");
+    wxString text = "old";
+    EXPECT_EQ(curl.GetToString(Url("/latin1.txt"), text), 0);
+    EXPECT_EQ(text, wxString::FromUTF8("Caf\xC3\xA9,1.0\n"));
+
+    // An HTTP error status is not a transfer failure: the page arrives.
+    EXPECT_EQ(curl.GetToString(Url("/nothing-here"), text), 0);
+    EXPECT_TRUE(text.Contains("Not here"));
+}
+
+TEST_F(Online, CertificateVerificationStaysOn)
+{
+    ASSERT_TRUE(MakeCertificate(dir, "other"));
+    GetOnlineSettings().caFile = dir + "/other.pem";
+    EasyCurl curl("Mozilla/5.0");
+    wxString text = "unchanged";
+    int code = curl.GetToString(Url("/soft/versions.txt"), text);
+    EXPECT_GT(code, 0);
+    EXPECT_TRUE(text.empty());
+}
+
+TEST_F(Online, DownloadsDecompressAndSendOneAcceptLine)
+{
+    EasyCurl curl("Mozilla/5.0");
+    wxString path = wxString(dir) + "/dl.bin";
+    EXPECT_EQ(curl.DownloadFile(Url("/staticmap/v5/map?key=TESTKEY&zoom=5"), path, ""), 0);
+    std::string body = ReadFile(path);
+    ASSERT_GE(body.size(), 2u);
+    EXPECT_EQ(static_cast<unsigned char>(body[0]), 0xFF);
+    EXPECT_EQ(static_cast<unsigned char>(body[1]), 0xD8);
+    EXPECT_TRUE(curl.HeaderText().Contains("Content-Encoding: gzip"));
+
+    EXPECT_EQ(curl.DownloadFile(Url("/echo-accept"), path, "image/jpeg"), 0);
+    EXPECT_EQ(ReadFile(path), "image/jpeg");
+    // The second transfer's headers replace the first one's.
+    EXPECT_FALSE(curl.HeaderText().Contains("gzip"));
+
+    // A file that cannot be opened sends no request.
+    int before = RequestCount();
+    EXPECT_EQ(curl.DownloadFile(Url("/echo-accept"), wxString(dir) + "/missing/dir/x.bin", ""), -1);
+    EXPECT_EQ(RequestCount(), before);
+}
+
+TEST_F(Online, StalledServerIsGivenUp)
+{
+    EasyCurl curl("Mozilla/5.0");
+    wxString path = wxString(dir) + "/stall.bin";
+    int code = curl.DownloadFile(Url("/staticmap/v5/map?key=TESTKEY&zoom=7"), path, "");
+    EXPECT_GT(code, 0);
+}
+
+TEST_F(Online, UpdateCheckMatchesTheWholeKey)
+{
+    wxString version = "unset";
+    EXPECT_TRUE(CheckUpdates::GetVersion("Plotbook-Flat", version));
+    EXPECT_EQ(version, "1.6");
+
+    version = "unset";
+    EXPECT_FALSE(CheckUpdates::GetVersion("plotbook-flat", version));
+    EXPECT_EQ(version, "unset");
+}
+
+TEST_F(Online, UpdateCheckFailuresAreReported)
+{
+    LogCapture log;
+    wxString version = "unset";
+    GetOnlineSettings().updateHost = "127.0.0.1:1";
+    EXPECT_FALSE(CheckUpdates::GetVersion("Plotbook-Flat", version));
+    EXPECT_TRUE(log.Has(wxLOG_Error, "Network Error!\n\nURL:\nhttps://127.0.0.1:1/soft/versions.txt")) << log.Dump();
+    EXPECT_EQ(version, "unset");
+
+    log.Clear();
+    GetOnlineSettings().updateHost.clear();
+    EXPECT_FALSE(CheckUpdates::GetVersion("Plotbook-Flat", version));
+    EXPECT_EQ(log.Texts(wxLOG_Error).size(), 1u) << log.Dump();
+}
+
+TEST(CheckUpdatesList, FieldsAreSplitAsCsv)
+{
+    struct Case { const char* reply; bool found; const char* version; } cases[] = {
+        {"K,1.6\r\n", true, "1.6"},
+        {"Other,2.0\nK, 1.7 ,\n", true, "1.7"},
+        {"K-Extra,3.0\nK,1.6\n", true, "1.6"},
+        {"k,1.6\n", false, ""},
+        {"K,1.6", true, "1.6"},
+        {"K\nOther,2.0\n", false, ""},
+        {"K,\n", false, ""},
+        {"K,\"1.6\"\n", true, "1.6"},
+        {"<html>404</html>", false, ""},
+    };
+    for (const auto& c : cases) {
+        wxString v = "unset";
+        EXPECT_EQ(CheckUpdates::FindVersion(c.reply, "K", v), c.found) << c.reply;
+        EXPECT_EQ(v, c.found ? wxString(c.version) : wxString("unset")) << c.reply;
+    }
+}
+
+TEST(CheckUpdatesList, VersionsCompareNumberByNumber)
+{
+    struct Case { const char* a; const char* b; int cmp; } cases[] = {
+        {"1.10", "1.5", 1}, {"1.5", "1.6", -1}, {"1.50", "1.50", 0},
+        {"1.5", "1.5.0", 0}, {"1.5.1", "1.5", 1}, {"2", "1.99", 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckUpdates::CompareVersions(c.a, c.b), c.cmp) << c.a << " vs " << c.b;
+    for (const char* bad : {"", "1..5", "1.5b", "-1.5", "1.5 ", "beta"})
+        EXPECT_FALSE(CheckUpdates::CompareVersions(bad, "1.5").has_value()) << bad;
+}
+
+TEST(MapQuestQuery, ParametersAndCacheNames)
+{
+    EXPECT_EQ(MapQuest::BuildParams(-33.5, 151.25, 10, 800, 600, 3, 2),
+              "&center=-33.500000,151.250000&zoom=10&size=800,600&type=sat&scalebar=true|bottom");
+    EXPECT_EQ(MapQuest::BuildParams(0, 0, 3, 640, 480, 0, 0), "&center=0.000000,0.000000&zoom=3&size=640,480");
+    EXPECT_EQ(MapQuest::BuildParams(1, 2, 3, 4, 5, 7, 5), MapQuest::BuildParams(1, 2, 3, 4, 5, 0, 0));
+    EXPECT_EQ(MapQuest::BuildParams(1, 2, 3, 4, 5, 1, 1),
+              "&center=1.000000,2.000000&zoom=3&size=4,5&type=dark&scalebar=true");
+
+    MapQuest cache(wxFileName::GetTempDir() + "/pbf-mq-names");
+    wxFileName name(cache.CachePath(MapQuest::BuildParams(-33.5, 151.25, 10, 800, 600, 3, 2)));
+    EXPECT_EQ(name.GetFullName(),
+              "&center=-33.500000,151.250000&zoom=10&size=800,600&type=sat&scalebar=true-bottom.jpg");
+    EXPECT_TRUE(MapQuest::IsCacheFileName(name.GetFullName()));
+    for (const char* foreign : {"&holiday.jpg", "photo.jpg", "&center=1,2.jpg",
+                                "&center=0.000000,0.000000&zoom=3&size=640,480.jpg.part"})
+        EXPECT_FALSE(MapQuest::IsCacheFileName(foreign)) << foreign;
+    wxFileName::Rmdir(cache.GetCacheFolder(), wxPATH_RMDIR_RECURSIVE);
+}
+
+TEST_F(Online, MapIsDownloadedOnceThenServedFromTheCache)
+{
+    wxString folder = NewCacheFolder();
+    {
+        MapQuest cache(folder);
+        // The cache folder is private to its user.
+        struct stat st {};
+        ASSERT_EQ(stat(folder.utf8_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+        int before = RequestCount();
+        wxString path = cache.GetMap(10, 20, 1, 64, 32, 3, 2);
+        ASSERT_FALSE(path.empty());
+        EXPECT_EQ(RequestCount(), before + 1);
+        EXPECT_TRUE(wxFileName::FileExists(path));
+
+        // Same request: no network access, even for a file made long ago.
+        SetAge(path, 200 * 24 * 3600);
+        EXPECT_EQ(cache.GetMap(10, 20, 1, 64, 32, 3, 2), path);
+        EXPECT_EQ(RequestCount(), before + 1);
+
+        // A damaged cache entry is replaced, not served for ever.
+        WriteFile(path, "garbage");
+        EXPECT_EQ(cache.GetMap(10, 20, 1, 64, 32, 3, 2), path);
+        EXPECT_EQ(RequestCount(), before + 2);
+        EXPECT_EQ(static_cast<unsigned char>(ReadFile(path)[0]), 0xFF);
+
+        // A compressed reply arrives decompressed.
+        wxString gz = cache.GetMap(10, 20, 5, 64, 32, 0, 0);
+        ASSERT_FALSE(gz.empty());
+        EXPECT_EQ(static_cast<unsigned char>(ReadFile(gz)[1]), 0xD8);
+    }
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+}
+
+TEST_F(Online, FailedRepliesLeaveNoFileAndSayWhy)
+{
+    wxString folder = NewCacheFolder();
+    MapQuest cache(folder);
+    struct Case { int zoom; const char* status; const char* errorPart; } cases[] = {
+        {2, "MapQuest Error!", "Illegal zoom"},       // JSON error with status 400
+        {3, "Network Error!", nullptr},               // 2-byte body
+        {4, "MapQuest Error!", "No such map"},        // 404 page
+        {6, "Network Error!", nullptr},               // redirect, not followed
+        {7, "Network Error!", nullptr},               // stall
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        wxString query = MapQuest::BuildParams(1, 2, c.zoom, 64, 32, 0, 0);
+        EXPECT_TRUE(cache.GetMap(1, 2, c.zoom, 64, 32, 0, 0).empty()) << c.zoom;
+        EXPECT_TRUE(log.Has(wxLOG_Status, c.status)) << c.zoom << "\n" << log.Dump();
+        if (c.errorPart) {
+            EXPECT_TRUE(log.Contains(wxLOG_Error, "MapQuest Error!\n\n" + query + "\n")) << log.Dump();
+            EXPECT_TRUE(log.Contains(wxLOG_Error, c.errorPart)) << log.Dump();
+        } else {
+            EXPECT_TRUE(log.Has(wxLOG_Error, "Network Error!\n\n" + query)) << log.Dump();
+        }
+        for (const auto& r : log.Records())
+            EXPECT_FALSE(r.text.Contains("TESTKEY")) << r.text;
+    }
+    wxArrayString left;
+    wxDir::GetAllFiles(folder, &left);
+    EXPECT_TRUE(left.empty()) << left[0];
+}
+
+TEST_F(Online, WithoutAKeyNoRequestIsSent)
+{
+    GetOnlineSettings().mapQuestKey.clear();
+    wxString folder = NewCacheFolder();
+    MapQuest cache(folder);
+    LogCapture log;
+    int before = RequestCount();
+    EXPECT_TRUE(cache.GetMap(1, 2, 1, 64, 32, 0, 0).empty());
+    EXPECT_EQ(RequestCount(), before);
+    EXPECT_TRUE(log.Contains(wxLOG_Error, "No MapQuest API key")) << log.Dump();
+}
+
+TEST(MapQuestCache, PruneKeepsTheTenNewestAndNothingForeign)
+{
+    wxString folder = wxFileName::GetTempDir() + wxString::Format("/pbf-mq-prune-%d", static_cast<int>(getpid()));
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+    std::vector<wxString> ours;
+    {
+        MapQuest cache(folder);
+        for (int i = 0; i < 12; ++i) {
+            wxString p = cache.CachePath(MapQuest::BuildParams(i, i, 3, 10, 10, 0, 0));
+            WriteFile(p, "\xFF\xD8\xFF\xE0 image");
+            SetAge(p, 1000 - i * 10);   // i = 0 is the oldest
+            ours.push_back(p);
+        }
+        for (const char* foreign : {"&holiday.jpg", "notes.txt", "old.jpg"}) {
+            WriteFile(folder + "/" + foreign, "user's own");
+            SetAge(folder + "/" + foreign, 100000);
+        }
+    }
+    EXPECT_FALSE(wxFileName::FileExists(ours[0]));
+    EXPECT_FALSE(wxFileName::FileExists(ours[1]));
+    for (int i = 2; i < 12; ++i)
+        EXPECT_TRUE(wxFileName::FileExists(ours[i])) << i;
+    for (const char* foreign : {"&holiday.jpg", "notes.txt", "old.jpg"})
+        EXPECT_TRUE(wxFileName::FileExists(folder + "/" + foreign)) << foreign;
+
+    { MapQuest again(folder); }   // ten left: nothing more goes
+    for (int i = 2; i < 12; ++i)
+        EXPECT_TRUE(wxFileName::FileExists(ours[i])) << i;
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+}

@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Local HTTPS server for the online tests. Listens on 127.0.0.1 on an
+ephemeral port, prints "PORT PID" on its first line, and serves fixed replies
+chosen by the request path and the zoom parameter of static-map requests."""
+import gzip
+import http.server
+import ssl
+import sys
+import threading
+import time
+import urllib.parse
+
+JPEG = bytes([0xFF, 0xD8, 0xFF, 0xE0]) + b"\x00\x10JFIF\x00" + b"\x00" * 64 + bytes([0xFF, 0xD9])
+VERSIONS = b"Other,2.0\r\nPlotbook-Flat-Extra,3.0\r\nPlotbook-Flat, 1.6 ,\r\n"
+counts = {"requests": 0}
+lock = threading.Lock()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, status, body, ctype="application/octet-stream", extra=None):
+        self.send_response(status)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Content-Length", str(len(body)))
+        for k, v in (extra or {}).items():
+            self.send_header(k, v)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        if url.path == "/count":
+            with lock:
+                n = counts["requests"]
+            return self.reply(200, str(n).encode(), "text/plain")
+        with lock:
+            counts["requests"] += 1
+        if url.path == "/soft/versions.txt":
+            return self.reply(200, VERSIONS, "text/plain")
+        if url.path == "/latin1.txt":
+            return self.reply(200, "Caf\u00e9,1.0\n".encode("latin-1"), "text/plain")
+        if url.path == "/echo-accept":
+            return self.reply(200, self.headers.get_all("Accept", ["<none>"])[0].encode(), "text/plain")
+        if url.path != "/staticmap/v5/map":
+            return self.reply(404, b"<html><body>Not here</body></html>", "text/html")
+        query = urllib.parse.parse_qs(url.query)
+        if query.get("key", [""])[0] != "TESTKEY":
+            return self.reply(403, b'{"error":"bad key"}', "application/json")
+        zoom = query.get("zoom", ["0"])[0]
+        if zoom == "1":
+            return self.reply(200, JPEG, "image/jpeg")
+        if zoom == "2":
+            return self.reply(400, b'{"info":{"messages":["Illegal zoom"]}}', "application/json")
+        if zoom == "3":
+            return self.reply(200, b"ok", "text/plain")
+        if zoom == "4":
+            return self.reply(404, b"<html><body>No such map</body></html>", "text/html")
+        if zoom == "5":
+            return self.reply(200, gzip.compress(JPEG), "image/jpeg", {"Content-Encoding": "gzip"})
+        if zoom == "6":
+            return self.reply(302, b"", "text/html", {"Location": self.path.replace("zoom=6", "zoom=1")})
+        if zoom == "7":
+            self.send_response(200)
+            self.send_header("Content-Type", "image/jpeg")
+            self.send_header("Content-Length", str(len(JPEG)))
+            self.end_headers()
+            self.wfile.write(JPEG[:2])
+            self.wfile.flush()
+            time.sleep(30)
+            return
+        return self.reply(200, JPEG, "image/jpeg")
+
+
+def main():
+    cert, key = sys.argv[1], sys.argv[2]
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.load_cert_chain(cert, key)
+    server.socket = ctx.wrap_socket(server.socket, server_side=True)
+    import os
+    print(f"{server.server_address[1]} {os.getpid()}", flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,555 @@
+// Drawing on the Cairo back end, checked by pixel probes: the world image in
+// object space (wrap, row flip, dateline), screen-space sprites with tint,
+// rotation and alpha test, lines with clipping, and text.
+#include "GfxFont.h"
+#include "GfxLine.h"
+#include "GfxSprite.h"
+#include "GfxTestUtil.h"
+
+#include <cairo.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace gfx;
+using namespace gfxtest;
+
+namespace {
+
+// Draws a world image as the map view does: object space, texture repeated
+// three times across, rows flipped, the view centre in the middle copy.
+void DrawWorld(Device& dev, Sprite& sprite, const Texture& tex, double centreLon, double centreLat, int zoom)
+{
+    const float viewW = dev.width(), viewH = dev.height();
+    const float texW = tex.width(), texH = tex.height();
+    const float imgW = tex.imageWidth(), imgH = tex.imageHeight();
+    const float z = std::pow(2.0f, zoom);
+    float sx, sy;
+    if (viewW / viewH > imgW / imgH) {
+        sy = (2.0f / texH) * z;
+        sx = viewH * sy / viewW / texW * texH / imgH * imgW;
+    } else {
+        sx = (2.0f / texW) * z;
+        sy = viewW * sx / viewH * texW / texH * imgH / imgW;
+    }
+    ASSERT_EQ(sprite.begin(SpriteObjectSpace | SpriteKeepDeviceState), Result::Ok);
+    dev.setAlphaTest(true, 1);
+    dev.setTextureCoordScale(3, -1);
+    sprite.setTransform(Affine2D::scaling(3 * sx, sy));
+    const float cx = float(centreLon / 360.0) * (texW / 3) + (texW / 3) / 2 + texW / 3;
+    const float cy = float(centreLat / 180.0) * texH + texH / 2;
+    EXPECT_EQ(sprite.draw(tex, nullptr, {cx, cy}, {0, 0}, Colour::white()), Result::Ok);
+    sprite.flush();
+    dev.setTextureCoordScale(1, -1);
+    sprite.end();
+}
+
+// Pixel column of a longitude and row of a latitude for an equirectangular
+// view of width w (360 degrees across at zoom 0) centred on (lat0, lon0).
+struct Probe {
+    double lat, lon;
+    Rgb want;
+};
+
+TEST(ObjectSpace, QuadrantsLandWhereTheProjectionPutsThem)
+{
+    auto dev = MakeDevice(200, 100);
+    auto tex = QuadrantTexture(64, 32);
+    Sprite sprite(*dev);
+    struct Case {
+        double centreLon, centreLat;
+        int zoom;
+    };
+    const Case cases[] = {{0, 0, 0}, {180, 0, 0}, {-180, 0, 0}, {90, 0, 0}, {-135, 20, 0}, {0, 0, 1}, {170, -30, 2}};
+    for (const Case& c : cases) {
+        dev->clear(Colour::black());
+        DrawWorld(*dev, sprite, *tex, c.centreLon, c.centreLat, c.zoom);
+        const FrameView fb = dev->backBuffer();
+        const double ppd = 200.0 / 360.0 * std::pow(2.0, c.zoom);
+        // Probe a grid of window points away from quadrant edges.
+        int checked = 0;
+        for (int py = 5; py < 100; py += 10)
+            for (int px = 5; px < 200; px += 10) {
+                const double lon0 = (px - 99.5) / ppd + c.centreLon;
+                const double lat = (49.5 - py) / ppd + c.centreLat;
+                double lon = std::fmod(lon0 + 540.0, 360.0) - 180.0;
+                if (std::abs(lat) > 89 || std::abs(lat) < 2 || std::abs(std::abs(lon) - 180) < 2 ||
+                    std::abs(lon) < 2)
+                    continue;  // near an edge of a quadrant or outside the world
+                const Rgb want = lat > 0 ? (lon < 0 ? kRed : kGreen) : (lon < 0 ? kBlue : kYellow);
+                EXPECT_TRUE(Near(fb.pixel(px, py), want, 0))
+                    << "centre " << c.centreLon << "," << c.centreLat << " zoom " << c.zoom << " pixel " << px
+                    << "," << py << " lat " << lat << " lon " << lon;
+                ++checked;
+            }
+        EXPECT_GT(checked, 20);
+    }
+}
+
+TEST(ObjectSpace, DatelineInTheMiddleContinuesOnBothSides)
+{
+    // Centre on 180: the east edge of the image (green/yellow) is left of the
+    // middle and the west edge (red/blue) right of it, with no gap.
+    auto dev = MakeDevice(200, 100);
+    auto tex = QuadrantTexture(64, 32);
+    Sprite sprite(*dev);
+    DrawWorld(*dev, sprite, *tex, 180, 0, 0);
+    const FrameView fb = dev->backBuffer();
+    EXPECT_TRUE(Near(fb.pixel(97, 25), kGreen, 0));
+    EXPECT_TRUE(Near(fb.pixel(102, 25), kRed, 0));
+    EXPECT_TRUE(Near(fb.pixel(97, 75), kYellow, 0));
+    EXPECT_TRUE(Near(fb.pixel(102, 75), kBlue, 0));
+    // Every pixel of the window is covered by the image.
+    for (int x = 0; x < 200; ++x) EXPECT_NE(ToRgb(fb.pixel(x, 50)).r + ToRgb(fb.pixel(x, 50)).g + ToRgb(fb.pixel(x, 50)).b, 0) << x;
+}
+
+TEST(ObjectSpace, WindowWiderThanTheImageLeavesNoGapsAcross)
+{
+    // 400 x 100 is wider than 2:1: the world fills the height and the three
+    // copies cover the width.
+    auto dev = MakeDevice(400, 100);
+    auto tex = QuadrantTexture(64, 32);
+    Sprite sprite(*dev);
+    DrawWorld(*dev, sprite, *tex, 0, 0, 0);
+    const FrameView fb = dev->backBuffer();
+    // 100 pixels per 180 degrees: lon -200 (= 160, east) at x = 199.5 - 200/1.8*... probe far sides.
+    EXPECT_TRUE(Near(fb.pixel(10, 20), kGreen, 0));  // lon about -171 - 18 = wrapped east side
+    EXPECT_TRUE(Near(fb.pixel(150, 20), kRed, 0));   // lon about -45
+    EXPECT_TRUE(Near(fb.pixel(390, 80), kBlue, 0));  // past 180: the west again
+}
+
+TEST(ObjectSpace, AlphaTestWithoutBlendingWritesKeptTexelsOpaque)
+{
+    auto dev = MakeDevice(40, 20);
+    // Left half half-transparent green, right half fully transparent.
+    std::vector<uint32_t> px(40 * 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) px[y * 40 + x] = x < 20 ? 0x8000FF00u : 0x00FF0000u;
+    auto tex = Texture::fromArgb(px.data(), 40, 20, {}, "half");
+    dev->clear(Colour::opaque(0, 0, 255));
+    Sprite sprite(*dev);
+    sprite.begin(SpriteObjectSpace);
+    dev->setAlphaTest(true, 1);
+    // Object space: texel (u, v) -> ((u - 20) / 20, (v - 10) / 10) in clip units.
+    sprite.setTransform(Affine2D::scaling(1.0 / 20, -1.0 / 10));
+    sprite.draw(*tex, nullptr, {20, 10}, {0, 0}, Colour::white());
+    sprite.end();
+    const FrameView fb = dev->backBuffer();
+    EXPECT_TRUE(Near(fb.pixel(5, 10), kGreen, 0));             // not blended with the blue
+    EXPECT_TRUE(Near(fb.pixel(35, 10), Rgb{0, 0, 255}, 0));    // dropped by the test
+}
+
+TEST(ScreenSpace, TintStretchAndBlend)
+{
+    auto dev = MakeDevice(100, 60);
+    auto box = SolidTexture(10, 10, 0xFFFFFFFFu, "WHITEBOX");
+    Sprite sprite(*dev);
+    dev->clear(Colour::opaque(255, 255, 255));
+    sprite.begin(SpriteAlphaBlend | SpriteSortTexture);
+    dev->setAlphaTest(true, 0);
+    // A legend box: 10 x 10 stretched to 40 x 30 at (20, 10), opaque black.
+    sprite.setTransform(Affine2D::scaling(4, 3) * Affine2D::translation(20, 10));
+    sprite.draw(*box, nullptr, {0, 0}, {0, 0}, Colour::black());
+    // A red half-transparent box over white at (70, 10) .. (80, 20).
+    sprite.setTransform(Affine2D::translation(70, 10));
+    sprite.draw(*box, nullptr, {0, 0}, {0, 0}, Colour::fromArgb(128, 255, 0, 0));
+    sprite.end();
+    const FrameView fb = dev->backBuffer();
+    EXPECT_TRUE(Near(fb.pixel(20, 10), kBlack, 0));
+    EXPECT_TRUE(Near(fb.pixel(59, 39), kBlack, 0));
+    EXPECT_TRUE(Near(fb.pixel(60, 39), kWhite, 0));
+    EXPECT_TRUE(Near(fb.pixel(59, 40), kWhite, 0));
+    EXPECT_TRUE(Near(fb.pixel(19, 10), kWhite, 0));
+    EXPECT_TRUE(Near(fb.pixel(75, 15), Rgb{255, 127, 127}, 2));
+}
+
+TEST(ScreenSpace, MarkerScaledAroundItsCentreAndTinted)
+{
+    auto dev = MakeDevice(100, 100);
+    // A 30 x 30 white square with a 3-texel black rim, like "marker".
+    std::vector<uint32_t> px(30 * 30, 0xFF000000u);
+    for (int y = 3; y < 27; ++y)
+        for (int x = 3; x < 27; ++x) px[y * 30 + x] = 0xFFFFFFFFu;
+    auto marker = Texture::fromArgb(px.data(), 30, 30, {}, "marker");
+    dev->clear(Colour::opaque(0, 0, 255));
+    Sprite sprite(*dev);
+    sprite.begin(SpriteAlphaBlend);
+    // 0.2 scale: 6 pixels wide around (50, 50).
+    sprite.setTransform(Affine2D::scaling(0.2, 0.2) * Affine2D::translation(50, 50));
+    sprite.draw(*marker, nullptr, {14.5f, 14.5f}, {0, 0}, Colour::opaque(0, 255, 0));
+    sprite.end();
+    const FrameView fb = dev->backBuffer();
+    const Rgb c = ToRgb(fb.pixel(50, 50));
+    EXPECT_EQ(c.r, 0);
+    EXPECT_GT(c.g, 150);  // mostly the green centre, seen through the mip chain
+    EXPECT_EQ(c.b, 0);
+    EXPECT_TRUE(Near(fb.pixel(55, 50), Rgb{0, 0, 255}, 0));
+    EXPECT_TRUE(Near(fb.pixel(45, 50), Rgb{0, 0, 255}, 0));
+    EXPECT_TRUE(Near(fb.pixel(50, 44), Rgb{0, 0, 255}, 0));
+}
+
+TEST(ScreenSpace, RotationAboutZTurnsClockwiseOnScreen)
+{
+    auto dev = MakeDevice(64, 64);
+    // "Arrow": the upper half opaque white, the lower half transparent.
+    std::vector<uint32_t> px(32 * 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) px[y * 32 + x] = y < 16 ? 0xFFFFFFFFu : 0x00000000u;
+    auto arrow = Texture::fromArgb(px.data(), 32, 32, {}, "arrow1");
+    Sprite sprite(*dev);
+    for (double deg : {0.0, 90.0, 180.0, 270.0}) {
+        dev->clear(Colour::black());
+        sprite.begin(SpriteAlphaBlend);
+        dev->setAlphaTest(true, 1);
+        sprite.setTransform(Affine2D::scaling(1, 1) * Affine2D::rotationZ(deg / 180.0 * M_PI) *
+                            Affine2D::translation(32, 32));
+        sprite.draw(*arrow, nullptr, {16, 16}, {0, 0}, Colour::opaque(255, 0, 0));
+        sprite.end();
+        const FrameView fb = dev->backBuffer();
+        // The lit half: north at 0, east at 90, south at 180, west at 270.
+        const int nx = deg == 90 ? 40 : deg == 270 ? 24 : 32;
+        const int ny = deg == 0 ? 24 : deg == 180 ? 40 : 32;
+        EXPECT_TRUE(Near(fb.pixel(nx, ny), kRed, 0)) << deg;
+        EXPECT_TRUE(Near(fb.pixel(64 - nx, 64 - ny), kBlack, 0)) << deg;
+    }
+}
+
+TEST(ScreenSpace, DegenerateTransformsDrawNothingAndBreakNothing)
+{
+    auto dev = MakeDevice(20, 20);
+    auto box = SolidTexture(4, 4, 0xFFFFFFFFu);
+    Sprite sprite(*dev);
+    sprite.begin(SpriteAlphaBlend);
+    sprite.setTransform(Affine2D::scaling(0, 0));
+    EXPECT_EQ(sprite.draw(*box, nullptr, {0, 0}, {0, 0}, Colour::white()), Result::InvalidCall);
+    sprite.setTransform(Affine2D::translation(std::numeric_limits<double>::quiet_NaN(), 0));
+    EXPECT_EQ(sprite.draw(*box, nullptr, {0, 0}, {0, 0}, Colour::white()), Result::InvalidCall);
+    // Far outside: accepted, nothing drawn.
+    sprite.setTransform(Affine2D::scaling(1e6, 1e6) * Affine2D::translation(1e12, 1e12));
+    EXPECT_EQ(sprite.draw(*box, nullptr, {0, 0}, {0, 0}, Colour::white()), Result::Ok);
+    // Still usable afterwards.
+    sprite.setTransform(Affine2D::translation(8, 8));
+    EXPECT_EQ(sprite.draw(*box, nullptr, {0, 0}, {0, 0}, Colour::white()), Result::Ok);
+    sprite.end();
+    EXPECT_EQ(cairo_status(dev->context()), CAIRO_STATUS_SUCCESS);
+    const FrameView fb = dev->backBuffer();
+    EXPECT_TRUE(Near(fb.pixel(9, 9), kWhite, 0));
+    EXPECT_TRUE(Near(fb.pixel(2, 2), kBlack, 0));
+    // Outside a batch.
+    EXPECT_EQ(sprite.draw(*box, nullptr, {0, 0}, {0, 0}, Colour::white()), Result::InvalidCall);
+    EXPECT_EQ(sprite.end(), Result::InvalidCall);
+}
+
+// -------------------------------------------------------------------- lines
+
+TEST(Lines, PixelCentresWidthAndAntialiasing)
+{
+    auto dev = MakeDevice(100, 60);
+    LineDrawer line(*dev);
+    const Colour red = Colour::opaque(255, 0, 0);
+    // Antialiasing off, width 1, on pixel row 20: exactly that row.
+    line.setWidth(1);
+    line.setAntialias(false);
+    line.begin();
+    const Vec2 a[] = {{10, 20}, {90, 20}};
+    line.draw(a, 2, red);
+    // Width 5 on row 40: rows 38..42.
+    line.end();
+    line.setWidth(5);
+    line.begin();
+    const Vec2 b[] = {{10, 40}, {90, 40}};
+    line.draw(b, 2, red);
+    line.end();
+    FrameView fb = dev->backBuffer();
+    EXPECT_TRUE(Near(fb.pixel(50, 20), kRed, 0));
+    EXPECT_TRUE(Near(fb.pixel(50, 19), kBlack, 0));
+    EXPECT_TRUE(Near(fb.pixel(50, 21), kBlack, 0));
+    for (int y = 38; y <= 42; ++y) EXPECT_TRUE(Near(fb.pixel(50, y), kRed, 0)) << y;
+    EXPECT_TRUE(Near(fb.pixel(50, 37), kBlack, 0));
+    EXPECT_TRUE(Near(fb.pixel(50, 43), kBlack, 0));
+    // Antialiased, half-way between rows 5 and 6: both half covered.
+    dev->clear(Colour::black());
+    line.setWidth(1);
+    line.setAntialias(true);
+    const Vec2 c[] = {{10, 5.5f}, {90, 5.5f}};
+    line.draw(c, 2, Colour::white());  // outside begin/end: its own batch
+    fb = dev->backBuffer();
+    EXPECT_NEAR(ToRgb(fb.pixel(50, 5)).r, 128, 2);
+    EXPECT_NEAR(ToRgb(fb.pixel(50, 6)).r, 128, 2);
+}
+
+TEST(Lines, HugeAndNonFiniteCoordinatesAreClippedOrDropped)
+{
+    auto dev = MakeDevice(100, 60);
+    LineDrawer line(*dev);
+    line.setAntialias(false);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    line.begin();
+    // Across the whole window from far outside.
+    const Vec2 huge[] = {{-1e30f, 10}, {1e30f, 10}};
+    line.draw(huge, 2, Colour::white());
+    // Diagonal between huge points (exact in float) through the origin.
+    const Vec2 diag[] = {{-3e9f, -3e9f}, {3e9f, 3e9f}};
+    line.draw(diag, 2, Colour::opaque(0, 255, 0));
+    // A polyline with a NaN and an infinite point: only (60,50)-(90,50) is drawn.
+    const Vec2 broken[] = {{10, 50}, {nan, 50}, {30, 50}, {inf, 50}, {60, 50}, {90, 50}};
+    line.draw(broken, 6, Colour::opaque(255, 0, 0));
+    // Entirely outside: nothing.
+    const Vec2 outside[] = {{-500, -500}, {-100, -400}};
+    line.draw(outside, 2, Colour::opaque(0, 0, 255));
+    line.end();
+    EXPECT_EQ(cairo_status(dev->context()), CAIRO_STATUS_SUCCESS);
+    const FrameView fb = dev->backBuffer();
+    EXPECT_TRUE(Near(fb.pixel(0, 10), kWhite, 0));
+    EXPECT_TRUE(Near(fb.pixel(99, 10), kWhite, 0));
+    EXPECT_TRUE(Near(fb.pixel(30, 30), kGreen, 0));
+    EXPECT_TRUE(Near(fb.pixel(55, 55), kGreen, 0));
+    EXPECT_TRUE(Near(fb.pixel(0, 0), kGreen, 0));
+    EXPECT_TRUE(Near(fb.pixel(20, 50), kBlack, 0));
+    EXPECT_TRUE(Near(fb.pixel(45, 50), kBlack, 0));
+    EXPECT_TRUE(Near(fb.pixel(75, 50), kRed, 0));
+    // Zero-length and single-point lines draw nothing.
+    dev->clear(Colour::black());
+    const Vec2 dot[] = {{5, 5}, {5, 5}};
+    line.draw(dot, 2, Colour::white());
+    line.draw(dot, 1, Colour::white());
+    EXPECT_TRUE(Near(dev->backBuffer().pixel(5, 5), kBlack, 0));
+}
+
+TEST(Lines, PolylineJointsLeaveNoSeams)
+{
+    // The same line drawn whole and as 2-point pieces (as the map view
+    // draws layers) gives the same pixels: pieces neither overlap nor gap.
+    struct Case {
+        Vec2 a, b;
+    };
+    // Joints on whole pixels (the hard case for overlaps) and off them.
+    const Case cases[] = {{{4, 60.3f}, {115, 60.3f}},     {{4, 20.5f}, {115, 53.8f}},
+                          {{30.2f, 4}, {80.7f, 115}},     {{115, 100.5f}, {4, 10.25f}},
+                          {{3.2f, 60.3f}, {115.7f, 94.05f}}, {{50.5f, 115.3f}, {20.1f, 2.2f}}};
+    for (const Case& c : cases) {
+        auto whole = MakeDevice(120, 120), pieces = MakeDevice(120, 120);
+        const Vec2 a = c.a, b = c.b;
+        const float slope = (b.y - a.y) / (b.x - a.x);
+        for (auto* dev : {whole.get(), pieces.get()}) {
+            dev->clear(Colour::black());
+            LineDrawer line(*dev);
+            line.setWidth(2);
+            line.setAntialias(true);
+            line.begin();
+            if (dev == whole.get()) {
+                const Vec2 p[] = {a, b};
+                line.draw(p, 2, Colour::white());
+            } else {
+                const int n = 37;
+                for (int i = 0; i < n; ++i) {
+                    const float t0 = float(i) / n, t1 = float(i + 1) / n;
+                    const Vec2 p[] = {{a.x + (b.x - a.x) * t0, a.y + (b.y - a.y) * t0},
+                                      {a.x + (b.x - a.x) * t1, a.y + (b.y - a.y) * t1}};
+                    line.draw(p, 2, Colour::white());
+                }
+            }
+            line.end();
+        }
+        int worst = 0, lit = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x) {
+                const int pw = ToRgb(whole->backBuffer().pixel(x, y)).g;
+                const int pp = ToRgb(pieces->backBuffer().pixel(x, y)).g;
+                worst = std::max(worst, std::abs(pw - pp));
+                lit += pw > 0;
+            }
+        EXPECT_LE(worst, 3) << "slope " << slope;
+        EXPECT_GT(lit, 150) << "slope " << slope;
+    }
+}
+
+TEST(Lines, ColoursKeepCallOrderAcrossBatchedPaths)
+{
+    auto dev = MakeDevice(40, 40);
+    LineDrawer line(*dev);
+    line.setWidth(3);
+    line.begin();
+    const Vec2 h[] = {{0, 20}, {40, 20}};
+    const Vec2 v[] = {{20, 0}, {20, 40}};
+    line.draw(h, 2, Colour::opaque(255, 0, 0));
+    line.draw(v, 2, Colour::opaque(0, 0, 255));
+    line.draw(h, 2, Colour::opaque(255, 0, 0));
+    line.end();
+    EXPECT_TRUE(Near(dev->backBuffer().pixel(20, 20), kRed, 0));
+    // Lines of an open batch are on the frame before a sprite that follows.
+    auto box = SolidTexture(4, 4, 0xFFFFFFFFu);
+    Sprite sprite(*dev);
+    line.begin();
+    line.draw(v, 2, Colour::opaque(0, 255, 0));
+    sprite.begin(SpriteAlphaBlend);
+    sprite.setTransform(Affine2D::translation(18, 30));
+    sprite.draw(*box, nullptr, {0, 0}, {0, 0}, Colour::white());
+    sprite.end();
+    line.end();
+    EXPECT_TRUE(Near(dev->backBuffer().pixel(20, 31), kWhite, 0));
+    EXPECT_TRUE(Near(dev->backBuffer().pixel(20, 10), kGreen, 0));
+}
+
+// --------------------------------------------------------------------- text
+
+bool ArialIsLiberation()
+{
+    // The measuring reference below holds for Arial and its metric twin.
+    FILE* p = popen("fc-match -f '%{family}' Arial 2>/dev/null", "r");
+    if (!p) return false;
+    char buf[256] = {};
+    const size_t n = fread(buf, 1, sizeof buf - 1, p);
+    pclose(p);
+    return std::string(buf, n).find("Liberation Sans") != std::string::npos ||
+           std::string(buf, n).find("Arial") != std::string::npos;
+}
+
+TEST(Text, MeasuresLikeTheFacesAdvanceWidths)
+{
+    if (!ArialIsLiberation()) GTEST_SKIP() << "no Arial-metric font installed";
+    auto dev = MakeDevice(200, 100);
+    FontDesc d;
+    d.height = -20;
+    d.faceName = "Arial";
+    auto font = Font::create(*dev, d);
+    ASSERT_TRUE(font);
+    // Arial advance widths in units of 2048 per em: H 1479, e 1139, l 455,
+    // o 1139; "Hello" = 4667 units = 45.58 px at a 20 px em.
+    const IntRect r = font->measure("Hello");
+    EXPECT_NEAR(r.width(), 46, 1);
+    // Line height of Arial: ascent 1854 + descent 434 = 2288 units = 22.3 px.
+    EXPECT_NEAR(r.height(), 23, 1);
+    EXPECT_NEAR(font->metrics().ascent + font->metrics().descent, 22.34, 0.3);
+}
+
+TEST(Text, CalcRectCellHeightMultiLineAndScaleIndependence)
+{
+    auto dev = MakeDevice(200, 100);
+    FontDesc d;
+    d.height = -13;
+    d.weight = 700;
+    d.faceName = "Arial";
+    auto font = Font::create(*dev, d);
+    ASSERT_TRUE(font);
+    Sprite sprite(*dev);
+    IntRect r{0, 0, 1, 1};
+    const int h = font->drawText(nullptr, "Sydney", &r, TextCalcRect | TextNoClip, Colour::white());
+    EXPECT_GT(r.width(), 20);
+    EXPECT_EQ(r.height(), h);
+    EXPECT_EQ(r, font->measure("Sydney"));
+    // Measuring does not depend on the sprite's scale (no metric hinting).
+    sprite.begin(SpriteAlphaBlend);
+    for (double s : {0.7, 0.9, 1.2, 3.0}) {
+        sprite.setTransform(Affine2D::scaling(s, s) * Affine2D::translation(13.3, 7.7));
+        IntRect q{0, 0, 1, 1};
+        font->drawText(&sprite, "Sydney", &q, TextCalcRect | TextNoClip, Colour::white());
+        EXPECT_EQ(q, r) << s;
+    }
+    sprite.end();
+    // Two lines are twice as high as one; the width is the longer line's.
+    IntRect two{0, 0, 1, 1};
+    font->drawText(nullptr, "Sydney\nSydney Harbour", &two, TextCalcRect, Colour::white());
+    EXPECT_NEAR(two.height(), 2 * r.height(), 2);
+    EXPECT_EQ(two.width(), font->measure("Sydney Harbour").width());
+    // Cell height: ascent + descent equals a positive height.
+    FontDesc cell = d;
+    cell.height = 20;
+    auto cf = Font::create(*dev, cell);
+    EXPECT_NEAR(cf->metrics().ascent + cf->metrics().descent, 20.0, 0.01);
+    EXPECT_LT(cf->metrics().emHeight, 20.0);
+    // Empty text measures nothing.
+    IntRect e{5, 5, 6, 6};
+    EXPECT_EQ(font->drawText(nullptr, "", &e, TextCalcRect, Colour::white()), 0);
+    EXPECT_EQ(e, (IntRect{5, 5, 5, 5}));
+}
+
+TEST(Text, FaceNamesAreCutAndMissingFacesFallBack)
+{
+    auto dev = MakeDevice(50, 50);
+    FontDesc d;
+    d.setFaceName("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn");  // 40 characters
+    EXPECT_EQ(d.faceName, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcde");
+    d.setFaceName("Ä" + std::string(40, 'x'));  // counted in characters, not bytes
+    EXPECT_EQ(d.faceName, "Ä" + std::string(30, 'x'));
+    FontDesc missing;
+    missing.height = -12;
+    missing.faceName = "No Such Face At All, Really";
+    missing.pitchAndFamily = FamilyRoman | 2;
+    auto f = Font::create(*dev, missing);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->families(), "No Such Face At All  Really,Serif,Sans");
+    EXPECT_GT(f->measure("Text").width(), 10);
+    FontDesc bad;
+    bad.height = 100000;
+    Result r = Result::Ok;
+    EXPECT_FALSE(Font::create(*dev, bad, &r));
+    EXPECT_EQ(r, Result::InvalidCall);
+}
+
+// Horizontal centre of the lit pixels of a frame.
+double InkCentreX(const FrameView& fb, int* count = nullptr)
+{
+    double sum = 0, n = 0;
+    for (int y = 0; y < fb.height; ++y)
+        for (int x = 0; x < fb.width; ++x) {
+            const double v = ToRgb(fb.pixel(x, y)).g;
+            sum += v * x;
+            n += v;
+        }
+    if (count) *count = int(n / 255);
+    return n > 0 ? sum / n : -1;
+}
+
+TEST(Text, CentredAndMultiLineDrawingUnderTheTransform)
+{
+    auto dev = MakeDevice(300, 120);
+    FontDesc d;
+    d.height = -16;
+    d.faceName = "Arial";
+    auto font = Font::create(*dev, d);
+    Sprite sprite(*dev);
+    // Centred in the rectangle (0, 0, 1, 1) moved to (150, 10): the ink is
+    // centred on x = 150.5.
+    sprite.begin(SpriteAlphaBlend);
+    sprite.setTransform(Affine2D::translation(150, 10));
+    IntRect r{0, 0, 1, 1};
+    font->drawText(&sprite, "World Map : defaultmap\nPoint List : a.txt", &r, TextCenter | TextNoClip,
+                   Colour::opaque(0, 255, 0));
+    sprite.end();
+    int ink = 0;
+    EXPECT_NEAR(InkCentreX(dev->backBuffer(), &ink), 150.5, 2.0);
+    EXPECT_GT(ink, 50);
+    // Scaled by 2 about the origin then moved: twice the measured width.
+    dev->clear(Colour::black());
+    sprite.begin(SpriteAlphaBlend);
+    sprite.setTransform(Affine2D::scaling(2, 2) * Affine2D::translation(10, 10));
+    IntRect m{0, 0, 1, 1};
+    font->drawText(&sprite, "WWW", &m, TextCalcRect | TextNoClip, Colour::white());
+    font->drawText(&sprite, "WWW", &m, TextCenter | TextVCenter | TextNoClip, Colour::opaque(0, 255, 0));
+    sprite.end();
+    const FrameView fb = dev->backBuffer();
+    int minX = 1000, maxX = -1;
+    for (int y = 0; y < fb.height; ++y)
+        for (int x = 0; x < fb.width; ++x)
+            if (ToRgb(fb.pixel(x, y)).g > 128) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+            }
+    EXPECT_GE(minX, 10);
+    EXPECT_NEAR(maxX - minX + 1, 2 * m.width(), 6);
+    // Clipped to its rectangle without TextNoClip.
+    dev->clear(Colour::black());
+    IntRect tiny{100, 50, 104, 54};
+    font->drawText(nullptr, "WWWWWW", &tiny, TextLeft, Colour::opaque(0, 255, 0));
+    const FrameView fc = dev->backBuffer();
+    for (int y = 0; y < fc.height; ++y)
+        for (int x = 0; x < fc.width; ++x) {
+            if (x < 100 || x >= 104 || y < 50 || y >= 54) {
+                ASSERT_EQ(ToRgb(fc.pixel(x, y)).g, 0) << x << "," << y;
+            }
+        }
+}
+
+}  // namespace

@@ -1,0 +1,336 @@
+// Textures: every file format, the size rules, the mip chain, the built-in
+// pictures, and saving frames in every format.
+#include "BuiltinResources.h"
+#include "GfxImageIO.h"
+#include "GfxSprite.h"
+#include "GfxTestUtil.h"
+#include "common/LogCapture.h"
+
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
+
+#include <cstdio>
+#include <fstream>
+
+using namespace gfx;
+using namespace gfxtest;
+
+namespace {
+
+struct FormatCase {
+    const char* file;
+    ImageFileFormat format;
+    int tolerance;  // JPEG is lossy
+};
+
+class TextureFormats : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(TextureFormats, LoadsQuadrantsWithStoredSize)
+{
+    const FormatCase& c = GetParam();
+    LogCapture log;
+    std::shared_ptr<Texture> tex;
+    ImageInfo info;
+    ASSERT_EQ(LoadTextureFromFile(DataPath(c.file), {}, &tex, &info), Result::Ok) << c.file;
+    ASSERT_TRUE(tex);
+    EXPECT_EQ(info.width, 64);
+    EXPECT_EQ(info.height, 32);
+    EXPECT_EQ(info.format, c.format);
+    EXPECT_EQ(tex->width(), 64);
+    EXPECT_EQ(tex->height(), 32);
+    EXPECT_EQ(tex->imageWidth(), 64);
+    EXPECT_EQ(tex->imageHeight(), 32);
+    EXPECT_EQ(tex->name(), c.file);
+    EXPECT_TRUE(tex->opaque());
+    // Quadrant centres (the 8-bit BMP's last row is a grey ramp).
+    EXPECT_TRUE(Near(tex->texel(0, 8, 8), kRed, c.tolerance));
+    EXPECT_TRUE(Near(tex->texel(0, 48, 8), kGreen, c.tolerance));
+    EXPECT_TRUE(Near(tex->texel(0, 8, 24), kBlue, c.tolerance));
+    EXPECT_TRUE(Near(tex->texel(0, 48, 24), kYellow, c.tolerance));
+    EXPECT_TRUE(log.Records().empty()) << log.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFormats, TextureFormats,
+                         ::testing::Values(FormatCase{"quadrants.png", ImageFileFormat::Png, 0},
+                                           FormatCase{"quadrants.jpg", ImageFileFormat::Jpeg, 12},
+                                           FormatCase{"quadrants-24bit.bmp", ImageFileFormat::Bmp, 0},
+                                           FormatCase{"quadrants-8bit.bmp", ImageFileFormat::Bmp, 0},
+                                           FormatCase{"quadrants-8bit-rle.bmp", ImageFileFormat::Bmp, 0},
+                                           FormatCase{"quadrants.tga", ImageFileFormat::Tga, 0},
+                                           FormatCase{"quadrants-rle.tga", ImageFileFormat::Tga, 0},
+                                           FormatCase{"quadrants-topdown.tga", ImageFileFormat::Tga, 0}));
+
+TEST(Texture, AlphaChannelsOfPngAndTga)
+{
+    for (const char* file : {"alpha.png", "alpha.tga"}) {
+        std::shared_ptr<Texture> tex;
+        ASSERT_EQ(LoadTextureFromFile(DataPath(file), {}, &tex), Result::Ok) << file;
+        EXPECT_FALSE(tex->opaque()) << file;
+        EXPECT_EQ(tex->texel(0, 8, 8) >> 24, 255u) << file;
+        EXPECT_NEAR(double(tex->texel(0, 48, 8) >> 24), 128.0, 1.0) << file;
+        EXPECT_EQ(tex->texel(0, 8, 24) >> 24, 0u) << file;
+        // Straight colour survives premultiplication at half alpha.
+        EXPECT_TRUE(Near(tex->texel(0, 48, 8), kGreen, 2)) << file;
+    }
+}
+
+TEST(Texture, FailuresAreReportedWithoutLogging)
+{
+    struct Case {
+        std::string path;
+        Result want;
+    };
+    const Case cases[] = {
+        {DataPath("no-such-file.png"), Result::FileNotFound},
+        {DataPath(""), Result::FileNotFound},  // a folder
+        {DataPath("not-an-image.png"), Result::InvalidData},
+        {DataPath("truncated-png.png"), Result::InvalidData},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        std::shared_ptr<Texture> tex;
+        ImageInfo info;
+        EXPECT_EQ(LoadTextureFromFile(c.path, {}, &tex, &info), c.want) << c.path;
+        EXPECT_FALSE(tex) << c.path;
+        EXPECT_EQ(ReadImageInfoFromFile(c.path, &info), c.want) << c.path;
+        EXPECT_TRUE(log.Records().empty()) << c.path << "\n" << log.Dump();
+    }
+    EXPECT_STREQ(ResultName(Result::FileNotFound), "FILE_NOT_FOUND");
+    EXPECT_STREQ(ResultName(Result::InvalidData), "INVALID_DATA");
+}
+
+TEST(Texture, ResultNames)
+{
+    const std::pair<Result, const char*> names[] = {
+        {Result::Ok, "OK"},
+        {Result::InvalidCall, "INVALID_CALL"},
+        {Result::UnsupportedFormat, "UNSUPPORTED_FORMAT"},
+        {Result::OutOfMemory, "OUT_OF_MEMORY"},
+        {Result::DeviceLost, "DEVICE_LOST"},
+        {Result::DeviceNotReset, "DEVICE_NOT_RESET"},
+        {Result::DriverInternalError, "DRIVER_INTERNAL_ERROR"},
+        {Result::NotAvailable, "NOT_AVAILABLE"},
+        {Result::WriteFailed, "WRITE_FAILED"},
+    };
+    for (const auto& [r, name] : names) EXPECT_STREQ(ResultName(r), name);
+    EXPECT_STREQ(ResultName(static_cast<Result>(-12345)), "");
+    EXPECT_STREQ(ResultName(static_cast<Result>(7)), "");
+}
+
+TEST(Texture, SizeRules)
+{
+    struct Case {
+        int w, h;
+        TextureOptions opt;
+        int texW, texH;
+    };
+    TextureOptions pow2;
+    pow2.size = TextureSize::PowerOfTwo;
+    TextureOptions cap64;
+    cap64.maxSide = 64;
+    TextureOptions pow2cap;
+    pow2cap.size = TextureSize::PowerOfTwo;
+    pow2cap.maxSide = 1000;
+    const Case cases[] = {
+        {640, 320, {}, 640, 320},           // own size, not a power of two
+        {20000, 4, {}, 16384, 3},           // over the cap: scaled down, aspect kept
+        {5, 20000, {}, 4, 16384},
+        {200, 100, cap64, 64, 32},
+        {64, 32, cap64, 64, 32},
+        {640, 320, pow2, 1024, 512},
+        {1, 1, pow2, 1, 1},
+        {1500, 700, pow2cap, 512, 256},     // rounded up to 2048x1024, capped to fit 1000
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> px(static_cast<size_t>(c.w) * c.h, 0xFF336699u);
+        TextureOptions o = c.opt;
+        o.mipChain = false;
+        Result r = Result::InvalidCall;
+        auto t = Texture::fromArgb(px.data(), c.w, c.h, o, "t", &r);
+        ASSERT_TRUE(t) << c.w << "x" << c.h;
+        EXPECT_EQ(r, Result::Ok);
+        EXPECT_EQ(t->width(), c.texW) << c.w << "x" << c.h;
+        EXPECT_EQ(t->height(), c.texH) << c.w << "x" << c.h;
+        EXPECT_EQ(t->imageWidth(), c.w);
+        EXPECT_EQ(t->imageHeight(), c.h);
+        EXPECT_EQ(t->levelCount(), 1);
+        // Scaling keeps a flat colour flat.
+        EXPECT_EQ(t->texel(0, t->width() - 1, t->height() - 1), 0xFF336699u);
+    }
+    Result r = Result::Ok;
+    EXPECT_FALSE(Texture::fromArgb(nullptr, 4, 4, {}, "x", &r));
+    EXPECT_EQ(r, Result::InvalidCall);
+    uint32_t one = 0;
+    EXPECT_FALSE(Texture::fromArgb(&one, 0, 1, {}, "x", &r));
+    EXPECT_EQ(r, Result::InvalidCall);
+}
+
+TEST(Texture, DownscaledImageAveragesItsQuadrants)
+{
+    // A 128 x 64 quadrant image capped to 64 x 32: each quadrant stays pure
+    // away from the borders, and the borders mix neighbours.
+    TextureOptions o;
+    o.maxSide = 64;
+    auto t = QuadrantTexture(128, 64, o);
+    ASSERT_EQ(t->width(), 64);
+    EXPECT_TRUE(Near(t->texel(0, 10, 10), kRed, 0));
+    EXPECT_TRUE(Near(t->texel(0, 50, 25), kYellow, 0));
+}
+
+TEST(Texture, MipChainHalvesDownToOneTexel)
+{
+    auto t = QuadrantTexture(64, 32);
+    ASSERT_EQ(t->levelCount(), 7);
+    const int sizes[7][2] = {{64, 32}, {32, 16}, {16, 8}, {8, 4}, {4, 2}, {2, 1}, {1, 1}};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(t->levelWidth(i), sizes[i][0]);
+        EXPECT_EQ(t->levelHeight(i), sizes[i][1]);
+    }
+    // Level 4 (4 x 2) still has one quadrant per texel pair.
+    EXPECT_TRUE(Near(t->texel(4, 0, 0), kRed, 0));
+    EXPECT_TRUE(Near(t->texel(4, 3, 1), kYellow, 0));
+    // The last level is the mean of the four colours: (510/4, 510/4, 255/4).
+    EXPECT_TRUE(Near(t->texel(6, 0, 0), Rgb{128, 128, 64}, 1));
+    // Odd sizes: 5 x 3 gives 2 x 1 then 1 x 1.
+    auto odd = SolidTexture(5, 3, 0xFF808080u);
+    ASSERT_EQ(odd->levelCount(), 3);
+    EXPECT_EQ(odd->levelWidth(1), 2);
+    EXPECT_EQ(odd->levelHeight(1), 1);
+    EXPECT_EQ(odd->texel(2, 0, 0), 0xFF808080u);
+}
+
+TEST(Texture, BuiltInPicturesDecodeWithTheirSizes)
+{
+    struct Pic {
+        const char* name;
+        int w, h;
+    };
+    const Pic pics[] = {{"defaultmap", 640, 320}, {"marker", 30, 30},      {"circle1", 32, 32},
+                        {"arrow1", 32, 32},       {"satellite1", 200, 200}, {"WHITEBOX", 10, 10},
+                        {"dragcursor", 22, 23},   {"programicon", 32, 32},  {"programiconbmp", 32, 32},
+                        {"aboutback", 33, 211},   {"kestrella", 60, 62},    {"up", 30, 30},
+                        {"down", 30, 30},         {"left", 30, 30},         {"right", 30, 30},
+                        {"plus", 30, 30},         {"minus", 30, 30}};
+    for (const Pic& p : pics) {
+        res::Resource r = res::Find(p.name);
+        ASSERT_TRUE(r) << p.name;
+        ImageInfo info;
+        Result result = Result::InvalidCall;
+        auto t = Texture::fromPngData(r.data, r.size, {}, p.name, &result, &info);
+        ASSERT_TRUE(t) << p.name << " " << ResultName(result);
+        EXPECT_EQ(info.width, p.w) << p.name;
+        EXPECT_EQ(info.height, p.h) << p.name;
+        EXPECT_EQ(info.format, ImageFileFormat::Png);
+        EXPECT_EQ(t->width(), p.w);
+    }
+    EXPECT_FALSE(res::Find("no such picture"));
+    EXPECT_FALSE(res::Find("whitebox"));  // names are case-sensitive
+    // The arrow points north: its top row has opaque texels, its bottom row
+    // centre holds the shaft.
+    res::Resource arrow = res::Find("arrow1");
+    auto t = Texture::fromPngData(arrow.data, arrow.size, {}, "arrow1");
+    EXPECT_GT(t->texel(0, 15, 3) >> 24, 128u);
+    EXPECT_EQ(t->texel(0, 3, 3) >> 24, 0u);
+    EXPECT_EQ(t->texel(0, 3, 28) >> 24, 0u);
+    // The world picture has north up: the top row is polar (bright, or the
+    // fallback's dark ocean), and the embedded data also loads through the
+    // general loader.
+    std::shared_ptr<Texture> viaWx;
+    res::Resource map = res::Find("defaultmap");
+    EXPECT_EQ(LoadTextureFromMemory(map.data, map.size, {}, "defaultmap", &viaWx), Result::Ok);
+    EXPECT_EQ(viaWx->width(), 640);
+}
+
+TEST(Texture, PngDecoderRejectsBadData)
+{
+    const unsigned char junk[] = "\x89PNG\r\n\x1a\nthis is not a png";
+    Result r = Result::Ok;
+    EXPECT_FALSE(Texture::fromPngData(junk, sizeof junk, {}, "junk", &r));
+    EXPECT_EQ(r, Result::InvalidData);
+    EXPECT_FALSE(Texture::fromPngData(junk, 3, {}, "junk", &r));
+    EXPECT_EQ(r, Result::InvalidData);
+}
+
+// ------------------------------------------------------------ saving frames
+
+class SaveFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = wxFileName::CreateTempFileName("gfxsave");
+        wxRemoveFile(dir);
+        ASSERT_TRUE(wxFileName::Mkdir(dir));
+    }
+    void TearDown() override { wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE); }
+    wxString dir;
+};
+
+TEST_F(SaveFrameTest, EveryFormatSavesAndReloads)
+{
+    auto dev = MakeDevice(64, 32);
+    auto tex = QuadrantTexture();
+    Sprite sprite(*dev);
+    dev->clear(Colour::black());
+    sprite.begin(SpriteAlphaBlend);
+    sprite.draw(*tex, nullptr, {0, 0}, {0, 0}, Colour::white());
+    sprite.end();
+    ASSERT_EQ(dev->present(), Result::Ok);
+    const FrameView frame = dev->presentedFrame();
+
+    struct Case {
+        const char* ext;
+        ImageFileFormat format;
+        int tolerance;
+    };
+    const Case cases[] = {{"png", ImageFileFormat::Png, 0},
+                          {"JPG", ImageFileFormat::Jpeg, 16},
+                          {"bmp", ImageFileFormat::Bmp, 0},
+                          {"tga", ImageFileFormat::Tga, 0}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(ImageFormatFromExtension(c.ext), c.format);
+        const wxString path = dir + "/frame." + c.ext;
+        ASSERT_EQ(SaveFrame(frame, path, c.format), Result::Ok) << c.ext;
+        std::shared_ptr<Texture> back;
+        ImageInfo info;
+        ASSERT_EQ(LoadTextureFromFile(path, {}, &back, &info), Result::Ok) << c.ext;
+        EXPECT_EQ(info.format, c.format);
+        EXPECT_EQ(back->width(), 64);
+        EXPECT_EQ(back->height(), 32);
+        int worst = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x) {
+                // Skip the edges between quadrants, where JPEG rings.
+                if (c.tolerance && (std::abs(x - 32) < 3 || std::abs(y - 16) < 3)) continue;
+                const Rgb a = ToRgb(back->texel(0, x, y)), b = ToRgb(frame.pixel(x, y));
+                worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            }
+        EXPECT_LE(worst, c.tolerance) << c.ext;
+        EXPECT_FALSE(wxFileName::FileExists(path + ".part~"));
+    }
+}
+
+TEST_F(SaveFrameTest, ExtensionsAndFailures)
+{
+    EXPECT_EQ(ImageFormatFromExtension("jpeg"), ImageFileFormat::Unknown);
+    EXPECT_EQ(ImageFormatFromExtension("gif"), ImageFileFormat::Unknown);
+    EXPECT_EQ(ImageFormatFromExtension(""), ImageFileFormat::Unknown);
+    EXPECT_EQ(ImageFormatFromExtension("TGA"), ImageFileFormat::Tga);
+
+    auto dev = MakeDevice(8, 8);
+    EXPECT_TRUE(dev->presentedFrame().empty());
+    EXPECT_EQ(SaveFrame(dev->presentedFrame(), dir + "/x.png", ImageFileFormat::Png), Result::InvalidCall);
+    ASSERT_EQ(dev->present(), Result::Ok);
+    EXPECT_EQ(SaveFrame(dev->presentedFrame(), dir + "/x.gif", ImageFileFormat::Unknown), Result::InvalidCall);
+    LogCapture log;
+    EXPECT_EQ(SaveFrame(dev->presentedFrame(), dir + "/missing/x.png", ImageFileFormat::Png), Result::WriteFailed);
+    EXPECT_EQ(SaveFrame(dev->presentedFrame(), dir + "/missing/x.tga", ImageFileFormat::Tga), Result::WriteFailed);
+    EXPECT_TRUE(log.Records().empty()) << log.Dump();
+
+    // A failed save leaves an existing file alone: the target is a folder.
+    const wxString folder = dir + "/taken.png";
+    ASSERT_TRUE(wxFileName::Mkdir(folder));
+    EXPECT_EQ(SaveFrame(dev->presentedFrame(), folder, ImageFileFormat::Png), Result::WriteFailed);
+    EXPECT_TRUE(wxFileName::DirExists(folder));
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Start-up time of the program: wall time from launch to the splash being
+# mapped and to the main window being mapped, under Xvfb with a temporary
+# HOME. The main window follows the 1000 ms splash by design, so its time
+# includes that second.
+# Usage: tools/bench-startup.sh [program] [runs] [point list]
+set -euo pipefail
+
+HERE=$(cd "$(dirname "$0")/.." && pwd)
+PROGRAM=$(readlink -f "${1:-$HERE/build/bin/Plotbook-Flat}")
+RUNS=${2:-5}
+POINTS=${3:-$HERE/tests/data/app/sample.plotbook}
+
+if [[ -z "${PBF_BENCH_INNER:-}" ]]; then
+  export PBF_BENCH_INNER=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$PROGRAM" "$RUNS" "$POINTS"
+fi
+export NO_AT_BRIDGE=1
+
+now_ms() { date +%s%3N; }
+wait_mapped() {  # wait_mapped <regex>; polls every 5 ms, gives up after 30 s
+  local end=$(($(now_ms) + 30000))
+  while (($(now_ms) < end)); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
+    sleep 0.005
+  done
+  return 1
+}
+
+splash_times=()
+main_times=()
+for ((i = 1; i <= RUNS; i++)); do
+  home=$(mktemp -d)
+  start=$(now_ms)
+  HOME=$home "$PROGRAM" "$POINTS" >/dev/null 2>&1 &
+  pid=$!
+  wait_mapped '^About Plotbook-Flat\.\.\.$'
+  splash=$(($(now_ms) - start))
+  wait_mapped '^Plotbook-Flat$'
+  main=$(($(now_ms) - start))
+  splash_times+=("$splash")
+  main_times+=("$main")
+  echo "run $i: splash mapped after ${splash} ms, main window mapped after ${main} ms"
+  win=$(xdotool search --onlyvisible --name '^Plotbook-Flat$' | head -1)
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  xdotool key alt+F4
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  rm -rf "$home"
+done
+
+median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+echo "median over $RUNS runs: splash $(median "${splash_times[@]}") ms, main window $(median "${main_times[@]}") ms"
