@@ -102,7 +102,10 @@ void ReadSettings(wxConfigBase& config, FrameSettings& frame, PlotData& plot,
     wxString fontDesc;
     config.Read("INIT/FONTLABELS", &fontDesc, wxString());
     if (!fontDesc.empty()) {
-        wxFont font;
+        // Starting from a real font: an empty one would first be filled
+        // from the desktop's default font.
+        wxFont font = plot.labelFont.IsOk() ? plot.labelFont
+                                            : wxFont(wxFontInfo(11).FaceName("Arial"));
         if (font.SetNativeFontInfo(fontDesc) && font.IsOk()) {
             plot.labelFont = font;
             plot.fontChanged = true;

@@ -10,7 +10,8 @@ bool CommandBuilt(int id)
     const int built[] = {
         wxID_EXIT, wxID_ABOUT, ID_SYSMENU_ABOUT, wxID_HELP, ID_LICENCE_HELP, wxID_HELP_CONTEXT,
         wxID_INFO, ID_CENTRE_POINTS, ID_ZOOM_POINTS, wxID_JUMP_TO, wxID_ZOOM_IN, wxID_ZOOM_OUT,
-        ID_MAX_ZOOM_IN, wxID_ZOOM_100, ID_CLEAR_HISTORY,
+        ID_MAX_ZOOM_IN, wxID_ZOOM_100, ID_CLEAR_HISTORY, ID_LOAD_POINTS, ID_SAVE_POINTS,
+        ID_CLEAR_POINTS, ID_MAP_SETTINGS, ID_POINT_SETTINGS,
     };
     for (int b : built)
         if (id == b) return true;

@@ -7,6 +7,8 @@
 #include "DxFlatMap.h"
 #include "LocationDlg.h"
 #include "MainApp.h"
+#include "MapSettingsDlg.h"
+#include "PointSettingsDlg.h"
 #include "ViewRules.h"
 #include "qwxFileCommon.h"
 
@@ -250,9 +252,50 @@ void MainFrame::OnCheckUpdate(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnSaveImage(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnLoadAltMap(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnDefaultMap(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnLoadPoints(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnSavePoints(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnClearPoints(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnLoadPoints(wxCommandEvent&)
+{
+    bool append = false;
+    if (!points.empty()) {
+        const int answer = AskAppendOrReplace(this, "Point List ");
+        if (answer == wxID_CANCEL)
+            return;
+        append = answer == wxID_YES;
+    }
+    wxString path;
+    wxString ext = PlotbookDefaultExt;
+    if (OpenFileDialog(this, PlotbookOpenFilter, pointPath, path, ext, PlotbookOpenTitle) != wxID_OK)
+        return;
+    DoLoadPoints(path, append);
+}
+
+void MainFrame::OnSavePoints(wxCommandEvent&)
+{
+    if (points.empty())
+        return;
+    // route.plotbook.txt proposes "route", tracks.csv proposes "tracks".
+    wxString path = StripFileExt(StripFileExt(GetFileFullName(points.fileName)), ".plotbook");
+    wxString ext = PlotbookDefaultExt;
+    if (SaveFileDialog(this, PlotbookSaveFilter, lastPath, path, ext, PlotbookSaveTitle) != wxID_OK)
+        return;
+    points.SaveData(path, "//GIS map data file created by " + wxGetApp().versionText + " \n");
+    if (map)
+        map->pointFileName = GetFileFullName(path);
+    if (fileHistory)
+        fileHistory->AddFileToHistory(path);
+    ScheduleRedraw();
+}
+
+void MainFrame::OnClearPoints(wxCommandEvent&)
+{
+    points.Clear();
+    pointsLoaded = false;
+    showPointLines = true;
+    showPointLabels = true;
+    if (map)
+        map->SetPointList(points);
+    TransferDataToWindow();
+    ApplyView();
+}
 void MainFrame::OnLoadSatpat(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnSaveSatPat(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnClearSatpat(wxCommandEvent& e) { CommandNotAvailable(e); }
@@ -261,9 +304,33 @@ void MainFrame::OnSaveDataContours(wxCommandEvent& e) { CommandNotAvailable(e); 
 void MainFrame::OnClearArray(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnCentreGrid(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnZoomGrid(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnMapSettings(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnMapSettings(wxCommandEvent&)
+{
+    wxLogStatus(this, wxString());
+    MapSettingsDlg dlg(this, -1, "Map Settings");
+    dlg.plotData = &plotData;
+    if (mapType == 0 && map)
+        dlg.mapFileName = map->mapFileName;
+    helpTopic = HELP_MAP_SETTINGS;
+    dlg.ShowModal();
+    // The dialog writes the live settings itself on OK.
+    points.defaultColour = plotData.colourDefault;
+    circles.defaultColour = plotData.colourDefault;
+    helpTopic = HELP_CONTENTS;
+    ScheduleRedraw();
+}
 void MainFrame::OnMapQuestOptions(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnPointSettings(wxCommandEvent& e) { CommandNotAvailable(e); }
+void MainFrame::OnPointSettings(wxCommandEvent&)
+{
+    PointSettingsDlg dlg(this, -1, "Point List Settings");
+    dlg.plotData = &plotData;
+    if (map)
+        dlg.pointFileName = map->pointFileName;
+    helpTopic = HELP_POINT_SETTINGS;
+    dlg.ShowModal();
+    helpTopic = HELP_CONTENTS;
+    ScheduleRedraw();
+}
 void MainFrame::OnSatPatSettings(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnGridDatSettings(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnAzElContours(wxCommandEvent& e) { CommandNotAvailable(e); }

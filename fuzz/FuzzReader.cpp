@@ -1,7 +1,9 @@
 // libFuzzer target for one file reader, chosen at build time by
 // PBF_FUZZ_READER. Each input is written to a temporary file and loaded as a
 // user's file would be. Besides crashes and sanitizer reports, a broken
-// promise of the reader (a failed load that changed earlier data) aborts.
+// promise of the reader (a failed load that changed earlier data) aborts; so
+// does a loaded position off the map (|lat| > 90 or |lon| > 360) when
+// PBF_FUZZ_CHECK_RANGES is set in the environment.
 #include "ReaderRuns.h"
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 
 namespace {
 const pbf_fuzz::Reader* g_reader = nullptr;
+bool g_checkRanges = false;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -19,6 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::fprintf(stderr, "no reader called %s\n", PBF_FUZZ_READER);
         std::abort();
     }
+    g_checkRanges = std::getenv("PBF_FUZZ_CHECK_RANGES") != nullptr;
     pbf_fuzz::InitToolkit();
     return 0;
 }
@@ -32,6 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
         return -1;  // over the size cap: not kept in the corpus
     if (!result.contractBroken.empty()) {
         std::fprintf(stderr, "%s reader: %s\n", g_reader->name, result.contractBroken.c_str());
+        std::abort();
+    }
+    if (g_checkRanges && !result.rangeProblem.empty()) {
+        std::fprintf(stderr, "%s reader: %s\n", g_reader->name, result.rangeProblem.c_str());
         std::abort();
     }
     return 0;

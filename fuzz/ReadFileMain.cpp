@@ -74,6 +74,8 @@ int main(int argc, char** argv)
         }
         if (detail)
             std::fputs(result.detail.c_str(), stdout);
+        if (!result.rangeProblem.empty())
+            std::printf("  OFF THE MAP: %s\n", result.rangeProblem.c_str());
         if (!result.contractBroken.empty()) {
             std::printf("  BROKEN PROMISE: %s\n", result.contractBroken.c_str());
             status = 3;

@@ -102,6 +102,19 @@ void RunPointList(const wxString& path, bool detail, RunResult& result, Load loa
     for (const MapPoint& p : list)
         breaks += p.type == POINT_BREAK;
 
+    // Every position a reader hands on must be one the map can draw.
+    bool circleRadius = false;
+    for (const MapPoint& p : list) {
+        const bool radiusRecord = p.type == POINT_CIRCLE && !circleRadius;
+        circleRadius = p.type == POINT_CIRCLE;
+        if (p.type == POINT_BREAK || radiusRecord)
+            continue;
+        if (!(std::fabs(p.lat) <= 90.0) || !(std::fabs(p.lon) <= 360.0)) {
+            result.rangeProblem = "a record lies outside |lat| <= 90, |lon| <= 360: lat " +
+                                  Num(p.lat) + " lon " + Num(p.lon);
+            break;
+        }
+    }
     if (!result.loaded && !SameRecords(list, earlier))
         result.contractBroken = "a failed load changed the records it was appended to";
     else if (result.loaded && !std::equal(earlier.begin(), earlier.end(), list.begin(), SameRecord))

@@ -24,6 +24,7 @@ struct RunResult {
     std::string detail;                     // every loaded item, when asked for
     std::vector<LoggedMessage> messages;    // what it told the user
     std::string contractBroken;             // non-empty: a documented promise was not kept
+    std::string rangeProblem;               // non-empty: a loaded position is off the map
 };
 
 struct Reader {

@@ -14,8 +14,6 @@ constexpr double kAnsInvF = 298.25;
 constexpr double kGrs80A = 6378137.0;
 constexpr double kGrs80InvF = 298.257222101;
 
-// Angles in degrees are reduced before a sine or cosine.
-double Rad(double deg) { return std::fmod(deg, 360.0) * DEG2RAD; }
 
 } // namespace
 

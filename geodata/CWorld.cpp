@@ -28,33 +28,6 @@ constexpr double VIN_TOLERANCE = 1e-8;
 
 constexpr double SPHERE_RADIUS_KM = 6371.0;
 
-// Degrees to radians after reducing by the remainder of 360, so that large
-// angles lose no precision in the sine or cosine that follows.
-inline double Rad(double deg)
-{
-    return std::fmod(deg, 360.0) * DEG2RAD;
-}
-
-// Arc sine through the arc tangent, clamped at +-1, in radians.
-inline double AsinRad(double s)
-{
-    if (s >= 1.0)
-        return HALF_PI;
-    if (s <= -1.0)
-        return -HALF_PI;
-    return std::atan(s / std::sqrt(1.0 - s * s));
-}
-
-// The same in degrees.
-inline double AsinDeg(double s)
-{
-    if (s >= 1.0)
-        return 90.0;
-    if (s <= -1.0)
-        return -90.0;
-    return std::atan(s / std::sqrt(1.0 - s * s)) * ASIN_RAD2DEG;
-}
-
 // Reduced latitude of the ellipsoid, taken through degrees as the stored
 // results were.
 inline double ReducedLatitude(double lat)

@@ -1,6 +1,7 @@
 #include "qwxFileCommon.h"
 
 #include <wx/convauto.h>
+#include <wx/log.h>
 #include <wx/stream.h>
 #include <wx/txtstrm.h>
 
@@ -85,6 +86,10 @@ void MarkupStream::Start()
         if (input.SeekI(0) != wxInvalidOffset) {
             block.clear();
             text.reset(new wxTextInputStream(input));
+            // Every character takes at least two bytes in these encodings.
+            const wxFileOffset size = input.GetLength();
+            charLimit = size == wxInvalidOffset ? -1 : size / 2 + 1;
+            charsDecoded = 0;
         }
     }
 }
@@ -112,6 +117,8 @@ bool MarkupStream::AtEnd() const
     if (text) {
         if (!pending.empty() || hasPushedBack)
             return false;
+        if (charLimit >= 0 && charsDecoded >= charLimit)
+            return true;
         return input.Eof() || !input.IsOk();
     }
     return pendingBytes.empty() && blockPos >= block.size() && inputDone;
@@ -184,6 +191,9 @@ bool MarkupStream::NextChar(wxChar& c)
     }
     if (input.Eof() || !input.IsOk())
         return false;
+    if (charLimit >= 0 && charsDecoded >= charLimit)
+        return false;
+    ++charsDecoded;
     c = text->GetChar();
     // GetChar gives 0 both for a NUL in the file and at the end.
     if (c == 0 && (input.Eof() || !input.IsOk() || input.LastRead() == 0))
@@ -271,6 +281,27 @@ bool ReadNextTag(wxString& buffer, MarkupStream& stream, wxString& tag, bool& at
             atEnd = stream.AtEnd();
         }
     }
+}
+
+bool StartsSplitTag(const wxString& buffer)
+{
+    return buffer.length() > 1 && buffer[0] == '<' && buffer[1] != '!';
+}
+
+void DropToNextTag(wxString& buffer)
+{
+    size_t next = buffer.find('<', 1);
+    if (next == wxString::npos)
+        buffer.clear();
+    else
+        buffer.erase(0, next);
+}
+
+void WarnSplitTags(int count, long firstLine, const wxString& format, const wxString& path)
+{
+    if (count > 0)
+        wxLogWarning(wxS("Skipped %d tag(s) written over more than one line (first at line %ld) in %s file:\n%s"),
+                     count, firstLine, format, path);
 }
 
 wxString ParseTagName(const wxString& tag, bool& closing, bool& selfContained)

@@ -72,6 +72,10 @@ private:
     wxString pending;        // rest of a long line not yet handed out
     wxChar pushedBack = 0;   // one character read ahead after a CR
     bool hasPushedBack = false;
+    // Characters decoded so far, and the most a file of the input's size can
+    // hold: a decoder that stops advancing on bad data must not loop for ever.
+    wxFileOffset charsDecoded = 0;
+    wxFileOffset charLimit = -1;
 
     void Start();
     bool FillBlock();
@@ -92,6 +96,19 @@ bool ReadTag(wxString& buffer, wxString& tag);
 // front of buffer (buffer non-empty, left as is) or when the file is
 // exhausted (buffer empty, atEnd true). atEnd: the stream's end state.
 bool ReadNextTag(wxString& buffer, MarkupStream& stream, wxString& tag, bool& atEnd);
+
+// For the text ReadNextTag leaves at the front of buffer when it returns
+// false with buffer non-empty. StartsSplitTag: buffer starts with "<" and a
+// character other than "!", i.e. with a tag whose ">" is on a later line.
+// DropToNextTag: removes everything before the next "<" after the first
+// character (all of buffer when there is none).
+bool StartsSplitTag(const wxString& buffer);
+void DropToNextTag(wxString& buffer);
+
+// Logs the warning of a reader that skipped count tags written over more
+// than one line, the first at firstLine of the format's file path (format
+// such as "GPX"). Nothing when count is 0 or less.
+void WarnSplitTags(int count, long firstLine, const wxString& format, const wxString& path);
 
 // The element name of tag in lower case: from after "<" and any leading white
 // space up to the first blank or ">" (tabs and slashes do not end it).

@@ -4,6 +4,8 @@
 
 #include <wx/string.h>
 
+#include <cmath>
+
 // Pi to fifteen significant digits. Stored files and generated shapes were
 // computed with this value, so it is kept rather than the full double pi.
 constexpr double PI = 3.14159265358979;
@@ -35,3 +37,32 @@ double Atan2Rad(double y, double x);
 // with trailing zeros and a trailing point removed ("12.5", "100"). NaN and
 // infinities give "nan", "inf" and "-inf".
 wxString FormatNumber(double value, int precision);
+
+// Degrees to radians after reducing by the floating-point remainder of 360,
+// so that large angles lose no precision in the sine or cosine that follows.
+// Any finite value; the result lies in (-2 PI, 2 PI).
+inline double Rad(double deg)
+{
+    return std::fmod(deg, 360.0) * DEG2RAD;
+}
+
+// Arc sine through the arc tangent, in radians: s >= 1 gives PI / 2 and
+// s <= -1 gives -PI / 2 (no domain error). A NaN argument gives NaN.
+inline double AsinRad(double s)
+{
+    if (s >= 1.0)
+        return HALF_PI;
+    if (s <= -1.0)
+        return -HALF_PI;
+    return std::atan(s / std::sqrt(1.0 - s * s));
+}
+
+// The same in degrees (converted with ASIN_RAD2DEG): result in [-90, 90].
+inline double AsinDeg(double s)
+{
+    if (s >= 1.0)
+        return 90.0;
+    if (s <= -1.0)
+        return -90.0;
+    return std::atan(s / std::sqrt(1.0 - s * s)) * ASIN_RAD2DEG;
+}

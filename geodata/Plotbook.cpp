@@ -1,4 +1,9 @@
 #include "Plotbook.h"
+#include "qwxFileCommon.h"
+
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/wfstream.h>
 
 #include <algorithm>
 #include <iterator>
@@ -57,6 +62,46 @@ void Plotbook::EraseFrom(iterator first, iterator last)
         first = erase(first);
         if (done)
             break;
+    }
+}
+
+Plotbook::LoadStart Plotbook::BeginLoad(const wxString& path, bool append)
+{
+    if (!append)
+        Clear();
+    LoadStart start;
+    start.append = append;
+    start.previousFileName = fileName;
+    fileName = path;
+    start.hadRecords = !empty();
+    start.mark = LastPosition();
+    return start;
+}
+
+std::unique_ptr<wxFFileInputStream> Plotbook::OpenForLoad(const wxString& path, const LoadStart& start)
+{
+    std::unique_ptr<wxFFileInputStream> file;
+    if (!wxFileName::DirExists(path)) {
+        wxLogNull quiet; // the stream's own system message would double ours
+        file = std::make_unique<wxFFileInputStream>(path, wxS("rb"));
+    }
+    if (!file || !file->IsOk()) {
+        OpenFailedMessage(path);
+        if (start.hadRecords)
+            fileName = start.previousFileName;
+        return nullptr;
+    }
+    return file;
+}
+
+void Plotbook::UndoLoad(const LoadStart& start, bool restoreFileName)
+{
+    if (start.append && start.hadRecords) {
+        EraseFrom(std::next(start.mark), LastPosition());
+        if (restoreFileName)
+            fileName = start.previousFileName;
+    } else {
+        Clear();
     }
 }
 

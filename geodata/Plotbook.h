@@ -14,7 +14,9 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 
+class wxFFileInputStream;
 class wxTextInputStream;
 class wxXmlNode;
 
@@ -103,6 +105,25 @@ public:
     // Erases first through last, both included; stops at end(); nothing when
     // first is end().
     void EraseFrom(iterator first, iterator last);
+    // The list as a load found it, so that a failed load can be undone.
+    struct LoadStart {
+        bool append = false;       // the load adds behind the records
+        bool hadRecords = false;   // the list held records (after any clearing)
+        iterator mark;             // LastPosition() then
+        wxString previousFileName; // fileName before the load named it
+    };
+    // Starts a load of path: clears the list unless append, then sets
+    // fileName to path. Returns the state for OpenForLoad and UndoLoad.
+    LoadStart BeginLoad(const wxString& path, bool append);
+    // Opens path for reading as a binary stream. A folder or a file that
+    // cannot be opened gives null after "Error - Failed to open file" is
+    // logged (the stream's own system message is held back) and fileName is
+    // set back to start's when the list keeps records.
+    std::unique_ptr<wxFFileInputStream> OpenForLoad(const wxString& path, const LoadStart& start);
+    // Undoes a failed load: when it appended to records, erases exactly the
+    // records added since start (and, with restoreFileName, sets fileName
+    // back); otherwise clears the list, which empties fileName.
+    void UndoLoad(const LoadStart& start, bool restoreFileName);
     // Bounding box of the measured records (breaks and circle radius records
     // are not measured), unwrapped across the antimeridian; a span of 360
     // degrees or more gives -180..180. A list with no measured record gives

@@ -103,12 +103,8 @@ bool IsDataLine(const wxString& line)
 bool Plotbook::LoadAMG(const wxString& path, bool append)
 {
     ResetReaderState(*this);
-    if (!append)
-        Clear();
-    fileName = path;
+    const LoadStart start = BeginLoad(path, append);
     amgDatum = DATUM_GDA94;
-    const bool hadRecords = !empty();
-    const iterator mark = LastPosition();
 
     FILE* file = std::fopen(static_cast<const char*>(path.fn_str()), "rb");
     if (!file) {
@@ -127,10 +123,7 @@ bool Plotbook::LoadAMG(const wxString& path, bool append)
     if (empty())
         return false;
     if (error) {
-        if (append && hadRecords)
-            EraseFrom(std::next(mark), LastPosition());
-        else
-            Clear();
+        UndoLoad(start, false);
         return false;
     }
     return true;
@@ -230,6 +223,11 @@ bool Plotbook::AddFromAMGString(wxString line, wxTextInputStream& stream)
 
     GridToLatLon(zone, easting, northing, record.lat, record.lon, amgDatum);
     ShiftToGDA94(amgDatum, record.lat, record.lon);
+    // Grid values far outside their zone convert to no place on the Earth.
+    if (!(std::fabs(record.lat) <= 90.0) || !(std::fabs(record.lon) <= 360.0)) {
+        wxLogError("Invalid file format.\n\nAMG coordinates invalid.\nTerminating file load.\n");
+        return true;
+    }
     PlaceRecord(*this, record);
 
     if (!following.empty())

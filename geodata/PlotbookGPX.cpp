@@ -5,12 +5,10 @@
 #include "Plotbook.h"
 #include "qwxFileCommon.h"
 
-#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/wfstream.h>
 
 #include <cmath>
-#include <iterator>
 #include <memory>
 
 namespace {
@@ -43,24 +41,10 @@ bool Plotbook::LoadGPX(const wxString& path, bool append)
 {
     currentColour = defaultColour;
     altRef = ALTREF_SEA_LEVEL;
-    if (!append)
-        Clear();
-    const wxString previousFileName = fileName;
-    fileName = path;
-    const bool hadRecords = !empty();
-    const iterator mark = LastPosition();
-
-    std::unique_ptr<wxFFileInputStream> file;
-    if (!wxFileName::DirExists(path)) {
-        wxLogNull quiet; // the stream's own system message would double ours
-        file = std::make_unique<wxFFileInputStream>(path, wxS("rb"));
-    }
-    if (!file || !file->IsOk()) {
-        OpenFailedMessage(path);
-        if (hadRecords)
-            fileName = previousFileName;
+    const LoadStart start = BeginLoad(path, append);
+    std::unique_ptr<wxFFileInputStream> file = OpenForLoad(path, start);
+    if (!file)
         return false;
-    }
     MarkupStream stream(*file);
 
     MapPoint record;
@@ -84,7 +68,8 @@ bool Plotbook::LoadGPX(const wxString& path, bool append)
         double lon = 0.0;
         if (!ReadLatLon(tag, lat, lon))
             return false;
-        if (!std::isfinite(lat) || !std::isfinite(lon)) {
+        // Positions off the map are refused as the native reader refuses them.
+        if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90.0 || std::fabs(lon) > 360.0) {
             if (badPoints++ == 0)
                 firstBadPointLine = stream.LineNumber();
             return false;
@@ -124,15 +109,9 @@ bool Plotbook::LoadGPX(const wxString& path, bool append)
             if (buffer.empty())
                 break; // file exhausted
             // Text before the next tag, or a tag continued on a later line.
-            if (buffer.length() > 1 && buffer[0] == '<' && buffer[1] != '!') {
-                if (splitTags++ == 0)
-                    firstSplitLine = stream.LineNumber();
-            }
-            size_t next = buffer.find('<', 1);
-            if (next == wxString::npos)
-                buffer.clear();
-            else
-                buffer.erase(0, next);
+            if (StartsSplitTag(buffer) && splitTags++ == 0)
+                firstSplitLine = stream.LineNumber();
+            DropToNextTag(buffer);
             continue;
         }
         bool closing = false;
@@ -199,12 +178,7 @@ bool Plotbook::LoadGPX(const wxString& path, bool append)
     AddBreak();
 
     if (empty() || badTag || !gpxSeen) {
-        if (append && hadRecords) {
-            EraseFrom(std::next(mark), LastPosition());
-            fileName = previousFileName;
-        } else {
-            Clear();
-        }
+        UndoLoad(start, true);
         if (badTag)
             wxLogError(wxS("Invalid GPX file:\n%s\n\nEmpty tag at line %ld; nothing was loaded."),
                        path, badTagLine);
@@ -217,9 +191,7 @@ bool Plotbook::LoadGPX(const wxString& path, bool append)
 
     if (added == 0)
         wxLogWarning(wxS("No waypoints, routes or tracks found in GPX file:\n%s"), path);
-    if (splitTags > 0)
-        wxLogWarning(wxS("Skipped %d tag(s) written over more than one line (first at line %ld) in GPX file:\n%s"),
-                     splitTags, firstSplitLine, path);
+    WarnSplitTags(splitTags, firstSplitLine, wxS("GPX"), path);
     if (badPoints > 0)
         wxLogWarning(wxS("Skipped %d point(s) with invalid coordinates (first at line %ld) in GPX file:\n%s"),
                      badPoints, firstBadPointLine, path);

@@ -334,6 +334,22 @@ wxString TypeText(const JSONValue& value)
     return text;
 }
 
+// Every GeoJSON object must be a JSON object with a "type" member: its text
+// goes to type. False, after logging the error as func, when value is not.
+bool ReadObjectType(const JSONValue& value, const char* func, wxString& type)
+{
+    if (!value.is_object()) {
+        LogErrorIn(func, "Invalid JSON file.");
+        return false;
+    }
+    if (!value.contains("type")) {
+        LogErrorIn(func, "Invalid GeoJSON file: GeoJSON object missing \"type\" member.");
+        return false;
+    }
+    type = TypeText(value);
+    return true;
+}
+
 } // namespace
 
 // ---- Helpers on values ----
@@ -576,15 +592,9 @@ bool Plotbook::LoadGeoJSON(wxString path, bool append)
         if (!wxJSONFile::LoadFromFile(stream, root))
             return false;
     }
-    if (!root.is_object()) {
-        LogErrorIn(func, "Invalid JSON file.");
+    wxString type;
+    if (!ReadObjectType(root, func, type))
         return false;
-    }
-    if (!root.contains("type")) {
-        LogErrorIn(func, "Invalid GeoJSON file: GeoJSON object missing \"type\" member.");
-        return false;
-    }
-    const wxString type = TypeText(root);
     const int index = GeoJSONTypeIndex(type);
     bool result = true;
     if (index < 0) {
@@ -627,15 +637,9 @@ bool Plotbook::LoadGeoJSON(wxString path, bool append)
 bool Plotbook::LoadFeature(const JSONValue& value)
 {
     static const char* const func = "Plotbook::LoadFeature";
-    if (!value.is_object()) {
-        LogErrorIn(func, "Invalid JSON file.");
+    wxString type;
+    if (!ReadObjectType(value, func, type))
         return false;
-    }
-    if (!value.contains("type")) {
-        LogErrorIn(func, "Invalid GeoJSON file: GeoJSON object missing \"type\" member.");
-        return false;
-    }
-    const wxString type = TypeText(value);
     if (type != "Feature") {
         LogErrorIn(func, "Invalid GeoJSON file: Expected a feature object not " + type + ".");
         return false;
@@ -658,15 +662,9 @@ bool Plotbook::LoadFeature(const JSONValue& value)
 bool Plotbook::LoadGeometry(const JSONValue& value, wxColour colour, wxString label, int depth)
 {
     static const char* const func = "Plotbook::LoadGeometry";
-    if (!value.is_object()) {
-        LogErrorIn(func, "Invalid JSON file.");
+    wxString type;
+    if (!ReadObjectType(value, func, type))
         return false;
-    }
-    if (!value.contains("type")) {
-        LogErrorIn(func, "Invalid GeoJSON file: GeoJSON object missing \"type\" member.");
-        return false;
-    }
-    const wxString type = TypeText(value);
     const int index = GeoJSONTypeIndex(type);
     if (index < 0 || index > 6) {
         LogErrorIn(func, "Invalid GeoJSON file: Geometry object has invalid type.\n" + type + "\n");

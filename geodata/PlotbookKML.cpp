@@ -202,24 +202,10 @@ bool Plotbook::LoadKML(const wxString& path, bool append)
 {
     currentColour = defaultColour;
     altRef = ALTREF_SEA_LEVEL;
-    if (!append)
-        Clear();
-    const wxString previousFileName = fileName;
-    fileName = path;
-    const bool hadRecords = !empty();
-    const iterator mark = LastPosition();
-
-    std::unique_ptr<wxFFileInputStream> file;
-    if (!wxFileName::DirExists(path)) {
-        wxLogNull quiet; // the stream's own system message would double ours
-        file = std::make_unique<wxFFileInputStream>(path, wxS("rb"));
-    }
-    if (!file || !file->IsOk()) {
-        OpenFailedMessage(path);
-        if (hadRecords)
-            fileName = previousFileName;
+    const LoadStart start = BeginLoad(path, append);
+    std::unique_ptr<wxFFileInputStream> file = OpenForLoad(path, start);
+    if (!file)
         return false;
-    }
     MarkupStream stream(*file);
 
     KMLStyleList styles;
@@ -303,6 +289,9 @@ bool Plotbook::LoadKML(const wxString& path, bool append)
                     DropWord(buffer);
                 return false;
             }
+            // Positions off the map are refused as the native reader refuses them.
+            if (std::fabs(lat) > 90.0 || std::fabs(lon) > 360.0)
+                return false;
             return true;
         };
 
@@ -360,15 +349,9 @@ bool Plotbook::LoadKML(const wxString& path, bool append)
                     SkipToText(buffer, stream, wxS("]]>"));
                     continue;
                 }
-                if (buffer.length() > 1 && buffer[0] == '<' && buffer[1] != '!' && !adding) {
-                    if (splitTags++ == 0)
-                        firstSplitLine = stream.LineNumber();
-                }
-                size_t next = buffer.find('<', 1);
-                if (next == wxString::npos)
-                    buffer.clear();
-                else
-                    buffer.erase(0, next);
+                if (!adding && StartsSplitTag(buffer) && splitTags++ == 0)
+                    firstSplitLine = stream.LineNumber();
+                DropToNextTag(buffer);
                 continue;
             }
             bool closing = false;
@@ -567,12 +550,7 @@ bool Plotbook::LoadKML(const wxString& path, bool append)
     }
 
     if (empty() || badTag || !kmlSeen || rewindFailed) {
-        if (append && hadRecords) {
-            EraseFrom(std::next(mark), LastPosition());
-            fileName = previousFileName;
-        } else {
-            Clear();
-        }
+        UndoLoad(start, true);
         if (rewindFailed)
             wxLogError(wxS("Failed to read the KML file a second time:\n%s"), path);
         else if (badTag)
@@ -587,11 +565,9 @@ bool Plotbook::LoadKML(const wxString& path, bool append)
 
     if (added == 0)
         wxLogWarning(wxS("No placemarks with coordinates found in KML file:\n%s"), path);
-    if (splitTags > 0)
-        wxLogWarning(wxS("Skipped %d tag(s) written over more than one line (first at line %ld) in KML file:\n%s"),
-                     splitTags, firstSplitLine, path);
+    WarnSplitTags(splitTags, firstSplitLine, wxS("KML"), path);
     if (badValues > 0)
-        wxLogWarning(wxS("Skipped %d coordinate(s) that are not numbers (first at line %ld) in KML file:\n%s"),
+        wxLogWarning(wxS("Skipped %d coordinate(s) that are not numbers or lie off the map (first at line %ld) in KML file:\n%s"),
                      badValues, firstBadValueLine, path);
     return true;
 }

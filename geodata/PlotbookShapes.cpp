@@ -15,30 +15,6 @@ namespace {
 constexpr double EARTH_RADIUS_KM = 6378.137;
 constexpr double EARTH_RADIUS_M = 6378137.0;
 
-inline double Rad(double deg)
-{
-    return std::fmod(deg, 360.0) * DEG2RAD;
-}
-
-// Arc sine through the arc tangent, clamped at +-1: radians and degrees.
-inline double AsinRad(double s)
-{
-    if (s >= 1.0)
-        return HALF_PI;
-    if (s <= -1.0)
-        return -HALF_PI;
-    return std::atan(s / std::sqrt(1.0 - s * s));
-}
-
-inline double AsinDeg(double s)
-{
-    if (s >= 1.0)
-        return 90.0;
-    if (s <= -1.0)
-        return -90.0;
-    return std::atan(s / std::sqrt(1.0 - s * s)) * ASIN_RAD2DEG;
-}
-
 // Arc cosine in radians with the same end rules as AcosDeg.
 inline double AcosRad(double o)
 {

@@ -487,12 +487,7 @@ bool Plotbook::LoadData(const wxString& path, bool append)
         return LoadGeoJSON(path, append);
 
     ResetReaderState(*this);
-    if (!append)
-        Clear();
-    fileName = path;
-
-    const bool hadRecords = !empty();
-    const iterator mark = LastPosition();
+    const LoadStart start = BeginLoad(path, append);
 
     FilePtr file = OpenFile(path, "rb");
     if (!file) {
@@ -526,10 +521,7 @@ bool Plotbook::LoadData(const wxString& path, bool append)
     if (empty())
         return false;
     if (error) {
-        if (append && hadRecords)
-            EraseFrom(std::next(mark), LastPosition());
-        else
-            Clear();
+        UndoLoad(start, false);
         return false;
     }
     return true;

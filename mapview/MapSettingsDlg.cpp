@@ -16,6 +16,8 @@
 #include <wx/valnum.h>
 #include <wx/valtext.h>
 
+#include <algorithm>
+
 // Taken in this order at start-up, so the event table's two ranges hold.
 const wxWindowID ID_GRID_COLOUR = wxNewId();
 const wxWindowID ID_EQUATOR_COLOUR = wxNewId();
@@ -48,10 +50,19 @@ wxStaticBoxSizer* BoldGroup(wxWindow* parent, const wxString& title)
     return new wxStaticBoxSizer(box, wxVERTICAL);
 }
 
+// Gives a control at least the width the layout asks for, never less than
+// the toolkit needs to draw it.
+template <class W>
+W* AtLeast(W* w, int width)
+{
+    w->SetMinSize(wxSize(std::max(width, w->GetBestSize().x), -1));
+    return w;
+}
+
 wxTextCtrl* MakeSwatch(wxWindow* parent)
 {
-    return new wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(60, -1),
-                          wxTE_READONLY);
+    return AtLeast(new wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                  wxDefaultSize, wxTE_READONLY), 60);
 }
 
 }  // namespace
@@ -77,10 +88,9 @@ MapSettingsDlg::MapSettingsDlg(wxWindow* parent, wxWindowID id, const wxString& 
     // Latitude/longitude grid.
     wxStaticBoxSizer* gridBox = BoldGroup(this, "Latitude/Longitude Grid Options:");
     auto* grid = new wxFlexGridSizer(5, 2, 2);
-    gridWidthLabel = new wxStaticText(this, wxID_ANY, "Line Width:", wxDefaultPosition,
-                                      wxSize(75, -1));
-    gridWidthSpin = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                                   wxSize(50, -1), wxSP_ARROW_KEYS, 1, 10, 1);
+    gridWidthLabel = AtLeast(new wxStaticText(this, wxID_ANY, "Line Width:"), 75);
+    gridWidthSpin = AtLeast(new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                           wxDefaultSize, wxSP_ARROW_KEYS, 1, 10, 1), 50);
     gridColourButton = new wxButton(this, ID_GRID_COLOUR, "Grid Colour");
     gridSwatch = MakeSwatch(this);
     grid->Add(gridWidthLabel, 0, centreV | wxALL, 5);
@@ -91,7 +101,8 @@ MapSettingsDlg::MapSettingsDlg(wxWindow* parent, wxWindowID id, const wxString& 
 
     gridStepLabel = new wxStaticText(this, wxID_ANY, "Grid Step Size:");
     gridStepText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                                  wxSize(35, -1), 0, wxIntegerValidator<int>(&gridStep));
+                                  wxDefaultSize, 0, wxIntegerValidator<int>(&gridStep));
+    gridStepText->SetMinSize(wxSize(std::max(35, gridStepText->GetTextExtent("00000").x), -1));
     equatorColourButton = new wxButton(this, ID_EQUATOR_COLOUR, "Equator");
     equatorSwatch = MakeSwatch(this);
     grid->Add(gridStepLabel, 0, centreV | wxALL, 5);
@@ -100,8 +111,7 @@ MapSettingsDlg::MapSettingsDlg(wxWindow* parent, wxWindowID id, const wxString& 
     grid->Add(equatorColourButton, 0, wxEXPAND | wxALL, 5);
     grid->Add(equatorSwatch, 0, centreV | wxALL, 5);
 
-    datelineColourButton = new wxButton(this, ID_DATELINE_COLOUR, "GMT/Dateline",
-                                        wxDefaultPosition, wxSize(90, -1));
+    datelineColourButton = AtLeast(new wxButton(this, ID_DATELINE_COLOUR, "GMT/Dateline"), 90);
     datelineSwatch = MakeSwatch(this);
     grid->AddSpacer(0);
     grid->AddSpacer(0);
@@ -114,12 +124,10 @@ MapSettingsDlg::MapSettingsDlg(wxWindow* parent, wxWindowID id, const wxString& 
     // Cross hairs.
     wxStaticBoxSizer* crossBox = BoldGroup(this, "Cross Hairs:");
     auto* cross = new wxFlexGridSizer(5, 2, 2);
-    crossWidthLabel = new wxStaticText(this, wxID_ANY, "Line Width:", wxDefaultPosition,
-                                       wxSize(75, -1));
-    crossWidthSpin = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                                    wxSize(50, -1), wxSP_ARROW_KEYS, 1, 10, 1);
-    crossColourButton = new wxButton(this, ID_CROSS_COLOUR, "Cross Colour", wxDefaultPosition,
-                                     wxSize(90, -1));
+    crossWidthLabel = AtLeast(new wxStaticText(this, wxID_ANY, "Line Width:"), 75);
+    crossWidthSpin = AtLeast(new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                            wxDefaultSize, wxSP_ARROW_KEYS, 1, 10, 1), 50);
+    crossColourButton = AtLeast(new wxButton(this, ID_CROSS_COLOUR, "Cross Colour"), 90);
     crossSwatch = MakeSwatch(this);
     cross->Add(crossWidthLabel, 0, centreV | wxALL, 5);
     cross->Add(crossWidthSpin, 0, centreV | wxALL, 5);
@@ -132,12 +140,10 @@ MapSettingsDlg::MapSettingsDlg(wxWindow* parent, wxWindowID id, const wxString& 
     // Map labels.
     wxStaticBoxSizer* labelBox = BoldGroup(this, "Map Labels:");
     auto* labels = new wxFlexGridSizer(2, 2, 2);
-    labelFontButton = new wxButton(this, ID_LABEL_FONT, "Label Font", wxDefaultPosition,
-                                   wxSize(90, -1));
+    labelFontButton = AtLeast(new wxButton(this, ID_LABEL_FONT, "Label Font"), 90);
     labelsText = new wxTextCtrl(this, wxID_ANY, "Labels", wxDefaultPosition, wxSize(100, 40),
                                 wxTE_READONLY | wxTE_MULTILINE | wxTE_NO_VSCROLL);
-    defaultColourButton = new wxButton(this, ID_DEFAULT_COLOUR, "Default Colour",
-                                       wxDefaultPosition, wxSize(90, -1));
+    defaultColourButton = AtLeast(new wxButton(this, ID_DEFAULT_COLOUR, "Default Colour"), 90);
     defaultSwatch = MakeSwatch(this);
     labels->Add(labelFontButton, 0, centreV | wxALL, 5);
     labels->Add(labelsText, 0, centreV | wxALL, 5);
@@ -149,10 +155,9 @@ MapSettingsDlg::MapSettingsDlg(wxWindow* parent, wxWindowID id, const wxString& 
     // File legend position.
     wxStaticBoxSizer* legendBox = BoldGroup(this, "File Legend Position:");
     auto* legendRow = new wxBoxSizer(wxHORIZONTAL);
-    legendTopRadio = new wxRadioButton(this, ID_LEGEND_TOP, "Top", wxDefaultPosition,
-                                       wxSize(90, -1), wxRB_GROUP);
-    legendBottomRadio = new wxRadioButton(this, ID_LEGEND_BOTTOM, "Bottom", wxDefaultPosition,
-                                          wxSize(70, -1));
+    legendTopRadio = AtLeast(new wxRadioButton(this, ID_LEGEND_TOP, "Top", wxDefaultPosition,
+                                               wxDefaultSize, wxRB_GROUP), 90);
+    legendBottomRadio = AtLeast(new wxRadioButton(this, ID_LEGEND_BOTTOM, "Bottom"), 70);
     legendRow->Add(legendTopRadio, 0, wxALL, 5);
     legendRow->Add(legendBottomRadio, 0, wxALL, 5);
     legendBox->Add(legendRow, 0, wxEXPAND);

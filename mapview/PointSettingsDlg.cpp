@@ -13,6 +13,8 @@
 #include <wx/valgen.h>
 #include <wx/valtext.h>
 
+#include <algorithm>
+
 wxBEGIN_EVENT_TABLE(PointSettingsDlg, wxDialog)
     EVT_F1_HELP_HOOK()
     EVT_INIT_DIALOG(PointSettingsDlg::OnInitDialog)
@@ -48,7 +50,7 @@ PointSettingsDlg::PointSettingsDlg(wxWindow* parent, wxWindowID id, const wxStri
     lineWidthLabel = new wxStaticText(this, wxID_ANY, "Line Width:");
     lineWidthSpin = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                    wxDefaultSize, wxSP_ARROW_KEYS, 1, 10, 1);
-    lineWidthSpin->SetMinSize(wxSize(45, -1));
+    lineWidthSpin->SetMinSize(wxSize(std::max(45, lineWidthSpin->GetBestSize().x), -1));
     widthRow->Add(lineWidthLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     widthRow->Add(lineWidthSpin, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     optionsBox->Add(widthRow, 0);

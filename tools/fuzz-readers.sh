@@ -16,7 +16,7 @@
 # than 10 s) or broken reader promise stops that target; the input is saved
 # as DIR/artifacts/<reader>-crash-* (or -timeout-, -leak-, -oom-) and the
 # script exits 1. Replay one with:
-#   DIR/fuzz/fuzz_<reader> <file>       (or pbf-readfile <reader> <file>)
+#   DIR/bin/fuzz_<reader> <file>    (or DIR/bin/pbf-readfile -v <reader> <file>)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -57,6 +57,8 @@ if ((do_build)); then
     generator=()
     if command -v ninja >/dev/null; then generator=(-G Ninja); fi
     CC=clang CXX=clang++ cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
       -DPBF_FUZZ=ON -DPBF_SANITIZE=ON -DPBF_BUILD_TESTS=OFF -DPBF_BUILD_BENCH=OFF >/dev/null
   fi
   targets=()
@@ -77,8 +79,8 @@ run_one() {
   mkdir -p "$corpus"
   local dict=()
   [[ -f fuzz/dicts/$r.dict ]] && dict=(-dict=fuzz/dicts/$r.dict)
-  # shellcheck disable=SC2086  # the seed list is split on purpose
-  if "$build/fuzz/fuzz_$r" -max_total_time="$seconds" -timeout=10 -max_len=65536 \
+  # shellcheck disable=SC2086  # the seed folder list is split on purpose
+  if "$build/bin/fuzz_$r" -max_total_time="$seconds" -timeout=10 -max_len=65536 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/$r-" \
       "${dict[@]}" "$corpus" ${seeds[$r]} >"$build/logs/$r.log" 2>&1; then
     local runs
@@ -99,7 +101,7 @@ done
 status_dir=$(mktemp -d)
 for r in "${readers[@]}"; do
   while (($(jobs -rp | wc -l) >= jobs)); do wait -n || true; done
-  ( run_one "$r" >"$status_dir/$r.out"; echo $? >"$status_dir/$r.rc" ) &
+  ( if run_one "$r" >"$status_dir/$r.out"; then echo 0; else echo 1; fi >"$status_dir/$r.rc" ) &
 done
 wait
 for r in "${readers[@]}"; do

@@ -167,12 +167,9 @@ std::string Num(double v)
     return cnum::Format("%.17g", v);
 }
 
-void WriteWarray(const MapArrayPlus& g, const std::string& path)
+// The grid's values, one line per row from the first, blank-separated.
+void WriteRows(const MapArrayPlus& g, std::ofstream& out)
 {
-    std::ofstream out(path, std::ios::binary);
-    out << Num(g.lat1) << ", " << Num(g.lon1) << "\n"
-        << Num(g.lat2) << ", " << Num(g.lon2) << "\n"
-        << Num(g.latStep) << ", " << Num(g.lonStep) << "\n";
     std::string line;
     for (int r = 0; r < g.rows; ++r) {
         line.clear();
@@ -186,6 +183,15 @@ void WriteWarray(const MapArrayPlus& g, const std::string& path)
     }
 }
 
+void WriteWarray(const MapArrayPlus& g, const std::string& path)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << Num(g.lat1) << ", " << Num(g.lon1) << "\n"
+        << Num(g.lat2) << ", " << Num(g.lon2) << "\n"
+        << Num(g.latStep) << ", " << Num(g.lonStep) << "\n";
+    WriteRows(g, out);
+}
+
 void WriteAscii(const MapArrayPlus& g, const std::string& path)
 {
     std::ofstream out(path, std::ios::binary);
@@ -193,17 +199,7 @@ void WriteAscii(const MapArrayPlus& g, const std::string& path)
         << "xllcorner " << Num(g.lon1 - g.lonStep / 2) << "\n"
         << "yllcorner " << Num(g.lat1 - (g.rows - 1) * g.latStep - g.latStep / 2) << "\n"
         << "cellsize " << Num(g.latStep) << "\nNODATA_value -999\n";
-    std::string line;
-    for (int r = 0; r < g.rows; ++r) {
-        line.clear();
-        for (int c = 0; c < g.cols; ++c) {
-            if (c)
-                line += ' ';
-            line += Num(g.data[c][r]);
-        }
-        line += '\n';
-        out << line;
-    }
+    WriteRows(g, out);
 }
 
 void BM_LoadSmooth2000x2000File(benchmark::State& state)

@@ -28,7 +28,9 @@ struct Bench {
 };
 
 // A ground track of an orbit inclined 51.6 degrees, 500 revolutions of
-// 2000 points each (0.18 degrees of arc a point), the Earth turning under it.
+// 2000 points each (0.18 degrees of arc a point), the Earth turning 23.23
+// degrees under each revolution (a 92.7-minute orbit), so the revolutions
+// do not repeat one another.
 void MakeTrack(Plotbook& track)
 {
     const double d2r = 3.14159265358979 / 180.0, inc = 51.6 * d2r;
@@ -38,7 +40,7 @@ void MakeTrack(Plotbook& track)
     for (int i = 0; i < kTrackPoints; ++i) {
         const double u = 2.0 * 3.14159265358979 * i / perOrbit;
         const double lat = std::asin(std::sin(inc) * std::sin(u)) / d2r;
-        double lon = std::atan2(std::cos(inc) * std::sin(u), std::cos(u)) / d2r - 22.5 * i / perOrbit;
+        double lon = std::atan2(std::cos(inc) * std::sin(u), std::cos(u)) / d2r - 23.23 * i / perOrbit;
         lon = std::fmod(lon + 180.0, 360.0);
         if (lon < 0) lon += 360.0;
         track.push_back(MapPoint(lat, lon - 180.0, NO_ALTITUDE, POINT_LINE, wxString(), green));

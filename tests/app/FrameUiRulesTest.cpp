@@ -151,7 +151,7 @@ TEST(FrameUiRules, CommandsWithoutHandlersStayOff)
     // The commands of later subsystems and the file, view and online
     // commands have no handlers yet: their items and controls are off
     // however much is loaded.
-    for (int id : std::initializer_list<int>{ID_LOAD_POINTS, ID_SAVE_POINTS, ID_LOAD_SATPAT, ID_LOAD_ARRAY, ID_CHECK_UPDATE,
+    for (int id : std::initializer_list<int>{ID_LOAD_SATPAT, ID_LOAD_ARRAY, ID_CHECK_UPDATE,
                    ID_AZEL_CONTOURS, ID_ADD_TLE_TRACK, ID_ADD_CIRCLE, ID_ADD_BEAM,
                    ID_MAPQUEST_OPTIONS, ID_CENTRE_GRID, ID_ZOOM_GRID}) {
         EXPECT_FALSE(CommandBuilt(id)) << id;
@@ -163,7 +163,8 @@ TEST(FrameUiRules, CommandsWithoutHandlersStayOff)
     for (int id : std::initializer_list<int>{wxID_EXIT, wxID_ABOUT, ID_SYSMENU_ABOUT, wxID_HELP, ID_LICENCE_HELP,
                    ID_CENTRE_POINTS, ID_MOVE_UP, ID_ZOOM_MINUS, ID_SHOW_CROSS_HAIRS,
                    ID_SHOW_CIRCLE_LABELS, wxID_JUMP_TO, wxID_ZOOM_IN, wxID_ZOOM_OUT, wxID_ZOOM_100,
-                   ID_MAX_ZOOM_IN, ID_ZOOM_POINTS, ID_CLEAR_HISTORY, wxID_FILE1, wxID_FILE9})
+                   ID_MAX_ZOOM_IN, ID_ZOOM_POINTS, ID_CLEAR_HISTORY, wxID_FILE1, wxID_FILE9,
+                   ID_LOAD_POINTS, ID_SAVE_POINTS, ID_CLEAR_POINTS, ID_MAP_SETTINGS, ID_POINT_SETTINGS})
         EXPECT_TRUE(CommandBuilt(id)) << id;
 }
 

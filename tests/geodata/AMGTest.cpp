@@ -4,6 +4,7 @@
 #include "CNumbers.h"
 #include "common/LogCapture.h"
 #include "Plotbook.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+using namespace testfiles;
 
 namespace {
 
@@ -57,25 +60,6 @@ std::vector<RefRow> ReferenceTable()
 }
 
 AMGDatum DatumOf(int d) { return d == 66 ? DATUM_AGD66 : d == 84 ? DATUM_AGD84 : DATUM_GDA94; }
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "pbf-amg-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string Write(const std::string& name, const std::string& bytes) const
-    {
-        std::string p = (fs::path(path) / name).string();
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
-
-private:
-    std::string path;
-};
 
 bool LoadAmg(Plotbook& pb, const std::string& text, bool append = false)
 {

@@ -1,11 +1,10 @@
 // The city list behind the location chooser.
 #include "CityList.h"
 #include "Plotbook.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 namespace {
@@ -127,11 +126,10 @@ TEST(CityList, SortUniqueSortsWithoutCaseAndDropsExactRepeats)
 // The city list file is a native point list with "city, country" labels.
 TEST(CityList, FromAMajorCitiesFile)
 {
-    auto dir = std::filesystem::temp_directory_path() / "pbf-cities-test";
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / "majorcities.txt").string();
-    std::ofstream(path) << "// cities\n-33.87,151.21,58,\"Sydney, Australia\"\n"
-                           "51.51,-0.13,\"London, United Kingdom\"\n-33.87,151.21,58,\"Sydney, Australia\"\n";
+    testfiles::TempDir dir;
+    const std::string path =
+        dir.Write("majorcities.txt", "// cities\n-33.87,151.21,58,\"Sydney, Australia\"\n"
+                                     "51.51,-0.13,\"London, United Kingdom\"\n-33.87,151.21,58,\"Sydney, Australia\"\n");
     Plotbook pb;
     ASSERT_TRUE(pb.LoadData(path, false));
     CityList list;
@@ -143,5 +141,4 @@ TEST(CityList, FromAMajorCitiesFile)
     EXPECT_EQ(e[0].country, "United Kingdom");
     EXPECT_EQ(e[1].city, "Sydney");
     EXPECT_EQ(e[1].height, 58.0);
-    std::filesystem::remove_all(dir);
 }

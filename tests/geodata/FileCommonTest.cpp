@@ -1,6 +1,7 @@
 #include "qwxFileCommon.h"
 
 #include "common/LogCapture.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -15,30 +16,9 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+using namespace testfiles;
 
-// A fresh folder under the system's temporary folder, removed afterwards.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "pbf-h1-XXXXXX").string();
-        char* made = mkdtemp(tmpl.data());
-        if (made)
-            path = made;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        if (!path.empty())
-            fs::remove_all(path, ec);
-    }
-    wxString Str(const std::string& rel = "") const
-    {
-        return wxString::FromUTF8((rel.empty() ? path : path / rel).string());
-    }
-    fs::path path;
-};
+namespace {
 
 void Touch(const fs::path& p, const std::string& content = "x")
 {
@@ -127,7 +107,7 @@ TEST(FileCommon, StripFileExt)
 TEST(FileCommon, DefaultFolderWalksUpToAnExistingFolder)
 {
     TempDir dir;
-    fs::create_directories(dir.path / "a");
+    fs::create_directories(dir.Path("a"));
     const wxString docs = wxStandardPaths::Get().GetAppDocumentsDir();
 
     EXPECT_EQ(GetDefaultFolder(dir.Str("a")), dir.Str("a"));
@@ -140,7 +120,7 @@ TEST(FileCommon, DefaultFolderWalksUpToAnExistingFolder)
         EXPECT_EQ(GetDefaultFolder("a"), docs);    // relative: not rooted
     }
     // A regular file on the way is no folder.
-    Touch(dir.path / "file");
+    Touch(dir.Path("file"));
     EXPECT_EQ(GetDefaultFolder(dir.Str("file/sub")), dir.Str());
 }
 
@@ -150,7 +130,7 @@ TEST(FileCommon, CanWriteFileChecksInOrder)
     LogCapture log;
 
     EXPECT_TRUE(CanWriteFile(wxFileName(dir.Str("new.plotbook"))));
-    Touch(dir.path / "old.plotbook");
+    Touch(dir.Path("old.plotbook"));
     EXPECT_TRUE(CanWriteFile(wxFileName(dir.Str("old.plotbook"))));
     EXPECT_TRUE(log.Records().empty()) << log.Dump();
 
@@ -165,7 +145,7 @@ TEST(FileCommon, CanWriteFileChecksInOrder)
 
     // Running as root, file modes cannot make a folder unwritable; a regular
     // file in the folder's place makes the path unusable instead.
-    Touch(dir.path / "plain");
+    Touch(dir.Path("plain"));
     wxString under = dir.Str("plain/out.kml");
     EXPECT_FALSE(CanWriteFile(wxFileName(under)));
     EXPECT_TRUE(log.Has(wxLOG_Error, "Error - folder does not exist:\n" + under + "\n")) << log.Dump();
@@ -211,7 +191,7 @@ TEST(FileCommon, WriteUtf8BomWritesThreeBytesAtThePosition)
         EXPECT_EQ(WriteUtf8Bom(f), 3u);
         f.Write(wxString("-33.5,151.2\n"), wxConvUTF8);
     }
-    std::ifstream in(dir.path / "bom.txt", std::ios::binary);
+    std::ifstream in(dir.Path("bom.txt"), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, "\xEF\xBB\xBF-33.5,151.2\n");
 

@@ -5,6 +5,7 @@
 
 #include "CNumbers.h"
 #include "common/LogCapture.h"
+#include "TestFiles.h"
 
 #include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@ void PrintTo(const wxString& text, std::ostream* os)
     *os << '"' << text.utf8_string() << '"';
 }
 
+using namespace testfiles;
+
 namespace {
 
 const wxColour Red(255, 0, 0);
@@ -32,32 +35,6 @@ const wxColour Green(0, 255, 0);
 const wxColour Blue(0, 0, 255);
 
 const wxString dataDir = wxString(PBF_TEST_DATA_DIR) + "/geojson/";
-
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/pbf_geojson_XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() { wxFileName::Rmdir(path, wxPATH_RMDIR_RECURSIVE); }
-    wxString File(const char* name) const { return path + "/" + name; }
-    wxString path;
-};
-
-std::string ReadBytes(const wxString& path)
-{
-    std::ifstream in(path.utf8_string(), std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteBytes(const wxString& path, const std::string& text)
-{
-    std::ofstream out(path.utf8_string(), std::ios::binary);
-    out << text;
-}
 
 // The written file parsed by the JSON library directly (not by our reader).
 JSONValue SaveAndParse(Plotbook& list, const wxString& path, const wxString& header = wxString())
@@ -123,7 +100,7 @@ void ExpectRecords(const Plotbook& list, const std::vector<Rec>& expected)
 bool LoadString(Plotbook& list, const std::string& text, LogCapture& log, bool append = false)
 {
     TempDir dir;
-    const wxString path = dir.File("in.geojson");
+    const wxString path = dir.Str("in.geojson");
     WriteBytes(path, text);
     log.Clear();
     return list.LoadGeoJSON(path, append);
@@ -152,7 +129,7 @@ TEST(GeoJsonWrite, MeridianLineIsDensifiedAlongTheGeodesicWithoutMadeUpHeights)
     list.push_back(Line(0, 0));
     list.push_back(Line(10, 0));
     TempDir dir;
-    const JSONValue root = SaveAndParse(list, dir.File("meridian.geojson"));
+    const JSONValue root = SaveAndParse(list, dir.Str("meridian.geojson"));
     ASSERT_EQ(GeometryTypes(root), std::vector<std::string>{"MultiLineString"});
     const JSONValue& line = root["features"][0]["geometry"]["coordinates"][0];
     ASSERT_EQ(line.size(), 11u);
@@ -180,7 +157,7 @@ TEST(GeoJsonWrite, DensifiedHeightsAreInterpolatedWhenBothEndsHaveOne)
     list.push_back(Line(-30, 158, "", Red, 1800));
     list.push_back(Line(-30, 162));  // no height: the steps to it carry none
     TempDir dir;
-    const JSONValue root = SaveAndParse(list, dir.File("heights.geojson"));
+    const JSONValue root = SaveAndParse(list, dir.Str("heights.geojson"));
     const JSONValue& line = root["features"][0]["geometry"]["coordinates"][0];
     ASSERT_EQ(line.size(), 13u);
     const double expected[] = {1000, 1000, 1000, 1000, 1000, 1200, 1400, 1600, 1800};
@@ -209,7 +186,7 @@ TEST(GeoJsonWrite, ShortAndAntimeridianSegmentsGetNoIntermediatePositions)
         list.push_back(Line(c.lat1, c.lon1));
         list.push_back(Line(c.lat2, c.lon2));
         TempDir dir;
-        const JSONValue root = SaveAndParse(list, dir.File("short.geojson"));
+        const JSONValue root = SaveAndParse(list, dir.Str("short.geojson"));
         const JSONValue& line = root["features"][0]["geometry"]["coordinates"][0];
         EXPECT_EQ(line, JSONValue::array({JSONValue::array({c.lon1, c.lat1}),
                                           JSONValue::array({c.lon2, c.lat2})}));
@@ -228,7 +205,7 @@ TEST(GeoJsonWrite, RunsOfMarkedPointsKeepTheirLinesAndTheirMarkers)
     list.push_back(Marked(-20, 140, "alone"));
     list.AddBreak();
     TempDir dir;
-    const JSONValue root = SaveAndParse(list, dir.File("marked.geojson"));
+    const JSONValue root = SaveAndParse(list, dir.Str("marked.geojson"));
     ASSERT_EQ(GeometryTypes(root),
               (std::vector<std::string>{"MultiLineString", "Point", "Point", "Point", "Point"}));
     EXPECT_EQ(root["features"][0]["geometry"]["coordinates"],
@@ -248,7 +225,7 @@ TEST(GeoJsonWrite, LoneVertexColourChangeAndLabelledVertex)
     list.push_back(Line(2.4, 2.4, "", wxColour(0, 0, 255, 128)));
     list.push_back(Line(2.6, 2.6, "", wxColour(0, 0, 255, 128)));
     TempDir dir;
-    const JSONValue root = SaveAndParse(list, dir.File("colours.geojson"));
+    const JSONValue root = SaveAndParse(list, dir.Str("colours.geojson"));
     ASSERT_EQ(GeometryTypes(root),
               (std::vector<std::string>{"MultiPoint", "MultiLineString", "MultiLineString", "Point"}));
     const JSONValue& f = root["features"];
@@ -269,7 +246,7 @@ TEST(GeoJsonWrite, DistanceCircleIsOneClosedRingWithoutTheSpoke)
     list.AddCircle(0, 10, 100, Green, "A", NO_ALTITUDE, ALTREF_SEA_LEVEL);
     ASSERT_EQ(list.size(), 364u);
     TempDir dir;
-    const JSONValue root = SaveAndParse(list, dir.File("circle.geojson"));
+    const JSONValue root = SaveAndParse(list, dir.Str("circle.geojson"));
     ASSERT_EQ(GeometryTypes(root), (std::vector<std::string>{"MultiLineString", "Point"}));
     const JSONValue& lines = root["features"][0]["geometry"]["coordinates"];
     ASSERT_EQ(lines.size(), 1u);
@@ -295,7 +272,7 @@ TEST(GeoJsonWrite, HeaderAltitudesAndTheGroundWarning)
     list.push_back(MapPoint(-33.86, 151.21, 12.5, POINT_MARKED, "Home", Red, ALTREF_GROUND));
     list.push_back(MapPoint(-33.87, 151.22, 20, POINT_MARKED, "", Red, ALTREF_GROUND));
     TempDir dir;
-    const wxString path = dir.File("alt.geojson");
+    const wxString path = dir.Str("alt.geojson");
     LogCapture log;
     const JSONValue root =
         SaveAndParse(list, path, "//GIS map data file created by Plotbook\n//line two a/b");
@@ -328,9 +305,9 @@ TEST(GeoJsonWrite, NothingToSaveAndUnwritablePaths)
     Plotbook empty;
     {
         LogCapture log;
-        empty.SaveGeoJSON(dir.File("empty.geojson"), "");
+        empty.SaveGeoJSON(dir.Str("empty.geojson"), "");
         EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<wxString>{"Found no data to save!"});
-        EXPECT_FALSE(wxFileExists(dir.File("empty.geojson")));
+        EXPECT_FALSE(wxFileExists(dir.Str("empty.geojson")));
     }
     Plotbook list;
     list.push_back(Marked(1, 2));
@@ -364,17 +341,13 @@ TEST(GeoJsonWrite, ReadByOgrinfoAndPython)
     list.push_back(Marked(-20.1, 140.2, wxString::FromUTF8("Z\xC3\xBCrich \"q\" a/b")));
     list.AddCircle(45, -75, 10, Green, "ring", NO_ALTITUDE, ALTREF_SEA_LEVEL);
     TempDir dir;
-    const wxString path = dir.File("ogr check.geojson");
+    const wxString path = dir.Str("ogr check.geojson");
     list.SaveGeoJSON(path, "//header");
 
-    const std::string command = "ogrinfo -ro -al -geom=ISO_WKT '" + path.utf8_string() + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[4096];
-    while (fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    EXPECT_EQ(pclose(pipe), 0) << output;
+    int status = -1;
+    const std::string output =
+        RunCommand("ogrinfo -ro -al -geom=ISO_WKT '" + path.utf8_string() + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << output;
 
     // Geometries in order, as WKT type and its numbers.
     std::vector<std::string> types;
@@ -728,7 +701,7 @@ TEST(GeoJsonRoundTrip, WrittenListReadsBack)
     list.push_back(Marked(-20, 140, wxString::FromUTF8("Z\xC3\xBCrich & Co"), Blue));
     list.AddBreak();
     TempDir dir;
-    const wxString path = dir.File("round.geojson");
+    const wxString path = dir.Str("round.geojson");
     list.SaveGeoJSON(path, "//header");
     Plotbook back;
     LogCapture log;
@@ -752,7 +725,7 @@ TEST(GeoJsonDispatch, JsonAndGeojsonExtensionsUseTheGeoJsonFormat)
     TempDir dir;
     for (const char* name : {"a.json", "b.geojson"}) {
         SCOPED_TRACE(name);
-        const wxString path = dir.File(name);
+        const wxString path = dir.Str(name);
         list.SaveData(path, "//header");
         const std::string bytes = ReadBytes(path);
         ASSERT_GT(bytes.size(), 3u);
@@ -764,7 +737,7 @@ TEST(GeoJsonDispatch, JsonAndGeojsonExtensionsUseTheGeoJsonFormat)
         ExpectRecords(back, {{POINT_MARKED, -33.86, 151.21, NO_ALTITUDE, "Home", "#FF0000"}, B});
     }
     // The comparison is case-sensitive: ".JSON" is native text.
-    const wxString upper = dir.File("c.JSON");
+    const wxString upper = dir.Str("c.JSON");
     list.SaveData(upper, "");
     EXPECT_EQ(ReadBytes(upper).find("FeatureCollection"), std::string::npos);
     EXPECT_NE(ReadBytes(upper).find("-33.860000,151.210000"), std::string::npos);

@@ -18,18 +18,6 @@ const wxColour WHITE(255, 255, 255, 255);
 const wxColour BLUE(0, 0, 255, 255);
 const wxColour RED(255, 0, 0, 255);
 
-MapPoint Rec(MapPointType type, double lat, double lon, double alt, const wxString& label,
-             const wxColour& colour)
-{
-    return MapPoint(lat, lon, alt, type, label, colour, ALTREF_SEA_LEVEL);
-}
-
-MapPoint Break()
-{
-    return MapPoint(BREAK_LATLON, BREAK_LATLON, NO_ALTITUDE, POINT_BREAK, wxString(), PALETTE_WHITE,
-                    ALTREF_SEA_LEVEL);
-}
-
 // What basic.gpx must give: waypoints, a route, a track of two segments.
 Plotbook BasicExpected()
 {
@@ -112,7 +100,7 @@ TEST(LoadGPX, MessyFormsOfTheSameFile)
     for (const Variant& v : variants) {
         Plotbook list;
         LogCapture log;
-        ASSERT_TRUE(list.LoadGPX(dir.File("v.gpx", v.bytes), false)) << v.name << log.Dump();
+        ASSERT_TRUE(list.LoadGPX(dir.Write("v.gpx", v.bytes), false)) << v.name << log.Dump();
         EXPECT_TRUE(SameRecords(list, BasicExpected())) << v.name;
         EXPECT_TRUE(log.Records().empty()) << v.name << log.Dump();
     }
@@ -141,7 +129,7 @@ TEST(LoadGPX, ElementNamesAnyCaseAttributesExact)
     TempDir dir;
     LogCapture log;
     Plotbook list;
-    std::string path = dir.File("c.gpx", Gpx("<WPT lat=\"1\" lon=\"2\"><NAME>Upper</NAME></WPT>\n"
+    std::string path = dir.Write("c.gpx", Gpx("<WPT lat=\"1\" lon=\"2\"><NAME>Upper</NAME></WPT>\n"
                                                "<wpt LAT=\"3\" LON=\"4\"><name>Caps attr</name></wpt>\n"
                                                "<wpt lat='5' lon='6'><name>Single</name></wpt>\n"
                                                "<wpt lat=\"7\" lon=\"8\"/>\n"));
@@ -158,7 +146,7 @@ TEST(LoadGPX, NamesAndElevationsAroundLineEnds)
 {
     TempDir dir;
     Plotbook list;
-    std::string path = dir.File("n.gpx", Gpx("<wpt lat=\"1\" lon=\"2\"><name>\nNext line</name></wpt>\n"
+    std::string path = dir.Write("n.gpx", Gpx("<wpt lat=\"1\" lon=\"2\"><name>\nNext line</name></wpt>\n"
                                                "<wpt lat=\"3\" lon=\"4\"><name>AT&amp;T</name><ele>\n\n  -5.5\n</ele></wpt>\n"
                                                "<wpt lat=\"5\" lon=\"6\"><name>open to the end\n</name></wpt>\n"));
     ASSERT_TRUE(list.LoadGPX(path, false));
@@ -175,7 +163,7 @@ TEST(LoadGPX, CommentsAreNotRecognised)
 {
     TempDir dir;
     Plotbook list;
-    std::string path = dir.File("c.gpx", Gpx("<!-- disabled\n<wpt lat=\"1\" lon=\"2\"></wpt>\n-->\n"
+    std::string path = dir.Write("c.gpx", Gpx("<!-- disabled\n<wpt lat=\"1\" lon=\"2\"></wpt>\n-->\n"
                                                "<wpt lat=\"3\" lon=\"4\"></wpt>"));
     ASSERT_TRUE(list.LoadGPX(path, false));
     EXPECT_EQ(Vertices(list).size(), 2u);
@@ -199,7 +187,7 @@ TEST(LoadGPX, NonNumericCoordinatesAreSkippedWithAWarning)
     TempDir dir;
     LogCapture log;
     Plotbook list;
-    std::string path = dir.File("bad.gpx", Gpx("<trk><trkseg>\n<trkpt lat=\"1\" lon=\"1\"/>\n"
+    std::string path = dir.Write("bad.gpx", Gpx("<trk><trkseg>\n<trkpt lat=\"1\" lon=\"1\"/>\n"
                                                  "<trkpt lat=\"nan\" lon=\"2\"/>\n"
                                                  "<trkpt lat=\"3\" lon=\"inf\"/>\n"
                                                  "<trkpt lat=\"4\" lon=\"4\"/>\n</trkseg></trk>"));
@@ -234,7 +222,7 @@ TEST(LoadGPX, FailuresRollBackAndSayWhy)
          "Not a GPX file (no gpx element found):\n%s"},
     };
     for (const Case& c : cases) {
-        std::string path = dir.File("f.gpx", c.bytes);
+        std::string path = dir.Write("f.gpx", c.bytes);
         wxString message = wxString::Format(c.message, wxString(path));
 
         // Replacing: the list ends empty.
@@ -307,7 +295,7 @@ TEST(LoadGPX, HugeSingleLineFileLoadsEveryPoint)
                  ".5\"><ele>" + std::to_string(i) + "</ele></trkpt>";
     bytes += "</trkseg></trk></gpx>";
     Plotbook list;
-    ASSERT_TRUE(list.LoadGPX(dir.File("big.gpx", bytes), false));
+    ASSERT_TRUE(list.LoadGPX(dir.Write("big.gpx", bytes), false));
     auto v = Vertices(list);
     ASSERT_EQ(v.size(), static_cast<size_t>(n));
     EXPECT_EQ(v[n - 1].lat, (n - 1) % 90 + 0.25);

@@ -3,6 +3,7 @@
 #include "wxJSONFile.h"
 
 #include "common/LogCapture.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <wx/dir.h>
@@ -20,6 +21,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace testfiles;
+
 namespace {
 
 const char* const notWellFormed = "ERROR: the JSON document is not well-formed";
@@ -29,27 +32,6 @@ bool LoadText(const std::string& text, JSONValue& value)
     wxMemoryInputStream stream(text.data(), text.size());
     return wxJSONFile::LoadFromFile(stream, value);
 }
-
-std::string ReadBytes(const wxString& path)
-{
-    std::ifstream in(path.utf8_string(), std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-// A fresh folder for one test's files, removed with its content afterwards.
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/pbf_json_XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() { wxFileName::Rmdir(path, wxPATH_RMDIR_RECURSIVE); }
-    wxString File(const char* name) const { return path + "/" + name; }
-    wxString path;
-};
 
 } // namespace
 
@@ -207,7 +189,7 @@ TEST(JsonFileSave, StyledLayoutIsExact)
     EXPECT_EQ(wxJSONFile::StyledText(value), expected);
 
     TempDir dir;
-    const wxString path = dir.File("layout.json");
+    const wxString path = dir.Str("layout.json");
     LogCapture log;
     ASSERT_TRUE(wxJSONFile::SaveToFile(wxFileName(path), value)) << log.Dump();
     EXPECT_TRUE(log.Records().empty()) << log.Dump();
@@ -225,7 +207,7 @@ TEST(JsonFileSave, WrittenFileReadsBackAndPythonAcceptsIt)
     JSONValue value = {{"type", "FeatureCollection"},
                        {"list", JSONValue::array({1.5, "x", false, nullptr, JSONValue::object()})}};
     TempDir dir;
-    const wxString path = dir.File("round trip.json");
+    const wxString path = dir.Str("round trip.json");
     ASSERT_TRUE(wxJSONFile::SaveToFile(wxFileName(path), value));
     wxFFileInputStream stream(path, "rb");
     JSONValue back;
@@ -257,7 +239,7 @@ TEST(JsonFileSave, FailuresAreReportedAndLeaveTheOldFile)
     }
     if (geteuid() != 0) {
         TempDir dir;
-        const wxString path = dir.File("readonly.json");
+        const wxString path = dir.Str("readonly.json");
         {
             std::ofstream out(path.utf8_string());
             out << "old";
@@ -273,7 +255,7 @@ TEST(JsonFileSave, FailuresAreReportedAndLeaveTheOldFile)
 TEST(JsonFileSave, ReplacesAnExistingFileWhole)
 {
     TempDir dir;
-    const wxString path = dir.File("old.json");
+    const wxString path = dir.Str("old.json");
     {
         std::ofstream out(path.utf8_string());
         out << std::string(10000, 'x');
@@ -282,7 +264,7 @@ TEST(JsonFileSave, ReplacesAnExistingFileWhole)
     EXPECT_EQ(ReadBytes(path), "\xEF\xBB\xBF[]\n");
     // No temporary file is left beside it.
     wxArrayString files;
-    wxDir::GetAllFiles(dir.path, &files);
+    wxDir::GetAllFiles(dir.Str(), &files);
     EXPECT_EQ(files.size(), 1u);
 }
 

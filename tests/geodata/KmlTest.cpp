@@ -21,18 +21,6 @@ namespace {
 
 const wxColour WHITE(255, 255, 255, 255);
 
-MapPoint Rec(MapPointType type, double lat, double lon, double alt, const wxString& label,
-             const wxColour& colour, AltitudeReference ref = ALTREF_SEA_LEVEL)
-{
-    return MapPoint(lat, lon, alt, type, label, colour, ref);
-}
-
-MapPoint Break()
-{
-    return MapPoint(BREAK_LATLON, BREAK_LATLON, NO_ALTITUDE, POINT_BREAK, wxString(), PALETTE_WHITE,
-                    ALTREF_SEA_LEVEL);
-}
-
 // ---------------------------------------------------------------------------
 // KMLStyleList
 
@@ -167,7 +155,7 @@ TEST(LoadKML, MessyFormsOfTheSameFile)
     TempDir dir;
     for (const std::string& bytes : {crlf, replace(styles, "\n", "\r"), "\xEF\xBB\xBF" + crlf}) {
         Plotbook list;
-        ASSERT_TRUE(list.LoadKML(dir.File("m.kml", bytes), false));
+        ASSERT_TRUE(list.LoadKML(dir.Write("m.kml", bytes), false));
         EXPECT_TRUE(SameRecords(list, StylesExpected()));
     }
 }
@@ -181,7 +169,7 @@ TEST(LoadKML, CapitalHexDigitsGiveTheSameColour)
         "<Placemark><Style><LineStyle><color>ff0a0b0c</color></LineStyle></Style>"
         "<LineString><coordinates>3,3 4,4</coordinates></LineString></Placemark></kml>";
     Plotbook list;
-    ASSERT_TRUE(list.LoadKML(dir.File("c.kml", kml), false));
+    ASSERT_TRUE(list.LoadKML(dir.Write("c.kml", kml), false));
     auto v = Vertices(list);
     ASSERT_EQ(v.size(), 4u);
     EXPECT_TRUE(SameColour(v[0].colour, wxColour(0x0c, 0x0b, 0x0a, 0xff)));
@@ -231,7 +219,7 @@ TEST(LoadKML, UnnamedPlacemarkAfterANamedOne)
     std::string kml = "<kml>\n<Placemark><name>First</name><Point><coordinates>1,1</coordinates></Point></Placemark>\n"
                       "<Placemark><Point><coordinates>2,2</coordinates></Point></Placemark>\n</kml>\n";
     Plotbook list;
-    ASSERT_TRUE(list.LoadKML(dir.File("u.kml", kml), false));
+    ASSERT_TRUE(list.LoadKML(dir.Write("u.kml", kml), false));
     auto v = Vertices(list);
     ASSERT_EQ(v.size(), 2u);
     EXPECT_EQ(v[0].label, "First");
@@ -245,14 +233,14 @@ TEST(LoadKML, UnreadableCoordinatesAreSkippedWithAWarning)
                       "</coordinates></LineString></Placemark>\n</kml>\n";
     LogCapture log;
     Plotbook list;
-    std::string path = dir.File("x.kml", kml);
+    std::string path = dir.Write("x.kml", kml);
     ASSERT_TRUE(list.LoadKML(path, false));
     auto v = Vertices(list);
     ASSERT_EQ(v.size(), 2u);
     EXPECT_EQ(v[0].lon, 1);
     EXPECT_EQ(v[1].lon, 5);
     EXPECT_TRUE(log.Has(wxLOG_Warning,
-                        "Skipped 3 coordinate(s) that are not numbers (first at line 3) in KML file:\n" +
+                        "Skipped 3 coordinate(s) that are not numbers or lie off the map (first at line 3) in KML file:\n" +
                             wxString(path)))
         << log.Dump();
 }
@@ -275,7 +263,7 @@ TEST(LoadKML, FailuresRollBackAndSayWhy)
          "Invalid KML file:\n%s\n\nLine 3: empty tag; nothing was loaded."},
     };
     for (const Case& c : cases) {
-        std::string path = dir.File("f.kml", c.bytes);
+        std::string path = dir.Write("f.kml", c.bytes);
         wxString message = wxString::Format(c.message, wxString(path));
         {
             LogCapture log;
@@ -323,16 +311,17 @@ TEST(LoadKML, HugeSingleLineCoordinates)
     TempDir dir;
     const int n = 100000;
     std::string bytes = "<kml><Placemark><name>Long</name><LineString><coordinates>";
+    // Latitudes run -89.25 .. 89.25 (text "-89.25" is -89 - 0.25), all on the map.
     for (int i = 0; i < n; ++i)
-        bytes += std::to_string(i % 360 - 180) + ".5," + std::to_string(i % 180 - 90) + ".25,7 ";
+        bytes += std::to_string(i % 360 - 180) + ".5," + std::to_string(i % 179 - 89) + ".25,7 ";
     bytes += "</coordinates></LineString></Placemark></kml>";
     Plotbook list;
-    ASSERT_TRUE(list.LoadKML(dir.File("long.kml", bytes), false));
+    ASSERT_TRUE(list.LoadKML(dir.Write("long.kml", bytes), false));
     auto v = Vertices(list);
     ASSERT_EQ(v.size(), static_cast<size_t>(n));
     EXPECT_EQ(v[0].label, "Long");
     EXPECT_EQ(v[n - 1].lon, (n - 1) % 360 - 180 + 0.5);
-    EXPECT_EQ(v[n - 1].lat, (n - 1) % 180 - 90 + 0.25);
+    EXPECT_EQ(v[n - 1].lat, (n - 1) % 179 - 89 + 0.25);
 }
 
 // Reference: GDAL reads the same coordinates from the fixtures.
@@ -592,7 +581,7 @@ TEST(SaveKML, FailuresAreReported)
     }
     // A read-only file is not replaced; a failed save keeps the old file.
     {
-        std::string path = dir.File("readonly.kml", "old content");
+        std::string path = dir.Write("readonly.kml", "old content");
         std::filesystem::permissions(path, std::filesystem::perms::owner_read,
                                      std::filesystem::perm_options::replace);
         if (access(path.c_str(), W_OK) != 0) { // root may write anyway
@@ -604,7 +593,7 @@ TEST(SaveKML, FailuresAreReported)
     }
     // A symbolic link keeps pointing at the file it names, which gets the document.
     {
-        std::string real = dir.File("real.kml", "old");
+        std::string real = dir.Write("real.kml", "old");
         std::string link = dir.Path("link.kml");
         std::filesystem::create_symlink(real, link);
         list.SaveKML(link, "");

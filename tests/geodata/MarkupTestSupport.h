@@ -1,9 +1,10 @@
-// Helpers shared by the GPX and KML tests: a scratch folder, byte-exact file
-// writing, and the optional reference readers (GDAL's ogrinfo, xmllint).
+// Helpers shared by the GPX and KML tests: those of TestFiles.h, record
+// comparison, and the optional reference reader (GDAL's ogrinfo).
 #pragma once
 
 #include "CNumbers.h"
 #include "Plotbook.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <wx/string.h>
@@ -26,72 +27,24 @@ inline std::string DataPath(const std::string& rel)
     return std::string(PBF_TEST_DATA_DIR) + "/" + rel;
 }
 
-inline std::string ReadBytes(const std::string& path)
+using testfiles::ReadBytes;
+using testfiles::RunCommand;
+using testfiles::TempDir;
+using testfiles::ToolAvailable;
+using testfiles::WriteBytes;
+
+// A record from its fields, the role first.
+inline MapPoint Rec(MapPointType type, double lat, double lon, double alt, const wxString& label,
+                    const wxColour& colour, AltitudeReference ref = ALTREF_SEA_LEVEL)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return MapPoint(lat, lon, alt, type, label, colour, ref);
 }
 
-inline void WriteBytes(const std::string& path, const std::string& bytes)
+// A break record as AddBreak appends it.
+inline MapPoint Break()
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-// A fresh folder, removed with everything in it at the end of the test.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pbf_markup_XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data()))
-            dir = buf.data();
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        if (!dir.empty())
-            std::filesystem::remove_all(dir, ec);
-    }
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-    // Writes bytes to name in the folder and returns the full path.
-    std::string File(const std::string& name, const std::string& bytes) const
-    {
-        std::string p = Path(name);
-        WriteBytes(p, bytes);
-        return p;
-    }
-
-private:
-    std::string dir;
-};
-
-inline bool ToolAvailable(const std::string& tool)
-{
-    std::string cmd = "command -v " + tool + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
-// Runs a shell command in the C locale and returns its standard output.
-inline std::string RunCommand(const std::string& cmd, int* status = nullptr)
-{
-    std::string full = "LC_ALL=C " + cmd;
-    FILE* pipe = popen(full.c_str(), "r");
-    std::string out;
-    if (!pipe)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
-        out.append(buf, n);
-    int rc = pclose(pipe);
-    if (status)
-        *status = rc;
-    return out;
+    return MapPoint(BREAK_LATLON, BREAK_LATLON, NO_ALTITUDE, POINT_BREAK, wxString(), PALETTE_WHITE,
+                    ALTREF_SEA_LEVEL);
 }
 
 inline double Num(const std::string& s)

@@ -2,6 +2,7 @@
 // the dispatch by extension, rollback of failed loads and save/load round trips.
 #include "common/LogCapture.h"
 #include "Plotbook.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -18,37 +19,11 @@
 
 namespace fs = std::filesystem;
 
+using namespace testfiles;
+
 namespace {
 
 const std::string kDataDir = std::string(PBF_TEST_DATA_DIR) + "/plotbook/";
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "pbf-native-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string File(const std::string& name) const { return (fs::path(path) / name).string(); }
-    std::string Write(const std::string& name, const std::string& bytes) const
-    {
-        std::string p = File(name);
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
-
-private:
-    std::string path;
-};
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<MapPoint> Records(const Plotbook& pb) { return {pb.begin(), pb.end()}; }
 
@@ -326,7 +301,7 @@ TEST(NativeReader, DispatchByExtension)
         Plotbook pb;
         EXPECT_TRUE(pb.LoadData(dir.Write(name, "1,2\n"), false));
         EXPECT_EQ(pb.front().lat, 1.0);
-        EXPECT_EQ(pb.fileName, wxString(dir.File(name)));
+        EXPECT_EQ(pb.fileName, wxString(dir.Path(name)));
     }
     // "amg" goes to the grid reader: the same line is zone 1, easting 2, no northing.
     LogCapture log;
@@ -350,7 +325,7 @@ TEST(NativeReader, MissingFileReportsAndFails)
     // A file that opens but cannot be read (here a folder) is an error, not
     // an empty success.
     TempDir dir;
-    const std::string folder = dir.File("folder.plotbook");
+    const std::string folder = dir.Path("folder.plotbook");
     fs::create_directory(folder);
     log.Clear();
     pb.push_back(MapPoint(1, 1));
@@ -380,7 +355,7 @@ TEST(NativeWriter, WritesTheDocumentedText)
     pb.push_back(MapPoint(-34, 150, NO_ALTITUDE, POINT_LINE, "", PALETTE_RED));
     pb.AddBreak();
     pb.AddCircle(-33.5, 151.5, 5, PALETTE_BLUE, "Ring", NO_ALTITUDE, ALTREF_SEA_LEVEL);
-    const std::string path = dir.File("out.plotbook");
+    const std::string path = dir.Path("out.plotbook");
     pb.SaveData(path, "// First line\n   second\n\n");
     EXPECT_EQ(ReadBytes(path),
               "\xEF\xBB\xBF"
@@ -412,9 +387,9 @@ TEST(NativeWriter, NothingToSaveAndUnwritablePaths)
     {
         LogCapture log;
         Plotbook empty;
-        empty.SaveData(dir.File("e.plotbook"), "");
+        empty.SaveData(dir.Path("e.plotbook"), "");
         EXPECT_TRUE(log.Has(wxLOG_Error, "Found no data to save!  ")) << log.Dump();
-        EXPECT_FALSE(fs::exists(dir.File("e.plotbook")));
+        EXPECT_FALSE(fs::exists(dir.Path("e.plotbook")));
     }
     {
         LogCapture log;
@@ -422,7 +397,7 @@ TEST(NativeWriter, NothingToSaveAndUnwritablePaths)
         pb.push_back(MapPoint(1, 2));
         pb.SaveData("", "");
         EXPECT_TRUE(log.Records().empty());
-        const std::string bad = dir.File("no-such-folder/x.plotbook");
+        const std::string bad = dir.Path("no-such-folder/x.plotbook");
         pb.SaveData(bad, "");
         EXPECT_TRUE(log.Has(wxLOG_Error, "Error - Failed to open file:\n" + wxString(bad))) << log.Dump();
         EXPECT_TRUE(pb.fileName.empty());
@@ -502,7 +477,7 @@ TEST(NativeRoundTrip, SaveThenLoadGivesTheSameRecords)
     TempDir dir;
     const Plotbook original = SampleList();
     Plotbook pb = original;
-    const std::string path = dir.File("trip.plotbook");
+    const std::string path = dir.Path("trip.plotbook");
     pb.SaveData(path, "Round trip\nsecond line");
 
     Plotbook back;
@@ -510,7 +485,7 @@ TEST(NativeRoundTrip, SaveThenLoadGivesTheSameRecords)
     ExpectSameRecords(original, back);
 
     // And a second trip writes the same bytes.
-    const std::string path2 = dir.File("trip2.plotbook");
+    const std::string path2 = dir.Path("trip2.plotbook");
     back.SaveData(path2, "Round trip\nsecond line");
     EXPECT_EQ(ReadBytes(path), ReadBytes(path2));
 }
@@ -547,7 +522,7 @@ TEST(NativeRoundTrip, ReferenceChangeWithinALineKeepsTheLine)
     pb.push_back(MapPoint(2, 2, 50, POINT_LINE, "", PALETTE_WHITE, ALTREF_GROUND));
     pb.push_back(MapPoint(3, 3, 60, POINT_LINE, "", PALETTE_WHITE, ALTREF_SEA_LEVEL));
     pb.AddBreak();
-    const std::string path = dir.File("ref.plotbook");
+    const std::string path = dir.Path("ref.plotbook");
     pb.SaveData(path, "");
     EXPECT_EQ(ReadBytes(path), "\xEF\xBB\xBF" "C,255,255,255\nW\n1.000000,1.000000,100\n"
                                "H+\n2.000000,2.000000,50\nA+\n3.000000,3.000000,60\n\n\n\n");
@@ -579,7 +554,7 @@ TEST(NativeRoundTrip, TinyCircleRadiusIsWrittenWithEnoughDigits)
         SCOPED_TRACE(km);
         Plotbook pb;
         pb.AddCircle(-20, 130, km, PALETTE_GREEN, "c", NO_ALTITUDE, ALTREF_SEA_LEVEL);
-        const std::string path = dir.File("circle.plotbook");
+        const std::string path = dir.Path("circle.plotbook");
         pb.SaveData(path, "");
         Plotbook back;
         ASSERT_TRUE(back.LoadData(path, false));
@@ -590,8 +565,8 @@ TEST(NativeRoundTrip, TinyCircleRadiusIsWrittenWithEnoughDigits)
     // Radii that three decimals hold keep their familiar form.
     Plotbook pb;
     pb.AddCircle(-20, 130, 5, PALETTE_GREEN, "", NO_ALTITUDE, ALTREF_SEA_LEVEL);
-    pb.SaveData(dir.File("five.plotbook"), "");
-    EXPECT_NE(ReadBytes(dir.File("five.plotbook")).find("\nR 5.000\n"), std::string::npos);
+    pb.SaveData(dir.Path("five.plotbook"), "");
+    EXPECT_NE(ReadBytes(dir.Path("five.plotbook")).find("\nR 5.000\n"), std::string::npos);
 }
 
 // A label with a line break cannot be held by a line-based format: it is
@@ -602,7 +577,7 @@ TEST(NativeRoundTrip, LabelWithLineBreaksStaysOnItsLine)
     Plotbook pb;
     pb.push_back(MapPoint(1, 1, NO_ALTITUDE, POINT_MARKED, "first\r\nR 5\nthird\rfourth", PALETTE_WHITE));
     pb.push_back(MapPoint(2, 2, NO_ALTITUDE, POINT_MARKED, "", PALETTE_WHITE));
-    const std::string path = dir.File("nl.plotbook");
+    const std::string path = dir.Path("nl.plotbook");
     pb.SaveData(path, "");
     Plotbook back;
     ASSERT_TRUE(back.LoadData(path, false));

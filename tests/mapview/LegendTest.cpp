@@ -264,6 +264,15 @@ TEST_F(LegendTest, AStepThatIsNotAboveZeroFallsBackToTheMarkersScale)
     scene.DrawGridLegend();
     EXPECT_EQ(values(), (std::vector<std::string>{"0", "0"}));
 
+    // A step far too small for its range: the band count stays bounded.
+    SmallGrid(grid, 0, 10);
+    grid.minContour = 0;
+    grid.maxContour = 1;
+    grid.contourStep = 1e-300;
+    log.clear();
+    scene.DrawGridLegend();
+    EXPECT_EQ(log.of(Kind::Sprite).size(), 1u + MAX_CONTOUR_LEVELS + 1u);
+
     // Highest below lowest: one band, no division by zero.
     SmallGrid(grid, 0, 10);
     grid.minContour = 10;

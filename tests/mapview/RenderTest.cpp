@@ -533,11 +533,11 @@ TEST_F(RenderTest, PolylinePointsAreTheViewsProjection)
 {
     // DrawLines projects without calling LatLonToScreen for each point; both
     // must give the same window points.
-    scene.pixelsPerDegree = 3.7f;
+    scene.pixelsPerDegree = 2.5f;
     pd.centreLat = -12.3;
     pd.centreLon = 151.7;
     Plotbook layer;
-    for (int i = 0; i < 40; ++i) layer.push_back(Rec(-60 + 3.1 * i, 120 + 1.7 * i));
+    for (int i = 0; i < 40; ++i) layer.push_back(Rec(-40 + 2.01 * i, 120 + 1.7 * i));
     scene.DrawLines(layer, 1.0f);
     const auto lines = Calls(log, Kind::Line);
     ASSERT_EQ(lines.size(), 40u);

@@ -1,0 +1,289 @@
+// Stored settings: a round trip through the real configuration file in a
+// temporary HOME, values edited by hand, and the failures of a save.
+#include "AppConfig.h"
+#include "AppSettings.h"
+#include "PlotData.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/ffile.h>
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const wxString kApp = "Plotbook-Flat";
+const wxString kVendor = "Quillabar Software";
+
+// A temporary HOME for the life of the test; the configuration goes to
+// <HOME>/.Plotbook-Flat/Plotbook-Flat.conf.
+class TempHome {
+public:
+    TempHome()
+    {
+        const char* old = std::getenv("HOME");
+        if (old) oldHome = old;
+        char tmpl[] = "/tmp/pbf-settings-XXXXXX";
+        dir = mkdtemp(tmpl);
+        setenv("HOME", dir.c_str(), 1);
+    }
+    ~TempHome()
+    {
+        wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE);
+        if (oldHome.empty())
+            unsetenv("HOME");
+        else
+            setenv("HOME", oldHome.c_str(), 1);
+    }
+    wxString Path(const wxString& rel) const { return wxString(dir) + "/" + rel; }
+    std::string dir;
+    std::string oldHome;
+};
+
+wxString ConfPath() { return AppConfigFilePath(kApp); }
+
+void WriteConf(const wxString& text)
+{
+    wxFileName::Mkdir(wxFileName(ConfPath()).GetPath(), 0777, wxPATH_MKDIR_FULL);
+    wxFFile f(ConfPath(), "w");
+    ASSERT_TRUE(f.IsOpened());
+    f.Write(text);
+}
+
+wxString ReadConf()
+{
+    wxFFile f(ConfPath(), "r");
+    wxString text;
+    if (f.IsOpened()) f.ReadAll(&text);
+    return text;
+}
+
+void Load(FrameSettings& frame, PlotData& plot, const wxString& documents)
+{
+    auto config = OpenAppConfig(kApp, kVendor);
+    ReadSettings(*config, frame, plot, documents);
+}
+
+TEST(AppSettings, ColourIntegersAreRedPlus256GreenPlus65536Blue)
+{
+    EXPECT_EQ(ColourToConfig(wxColour(255, 0, 0)), 255);
+    EXPECT_EQ(ColourToConfig(wxColour(0, 255, 0)), 65280);
+    EXPECT_EQ(ColourToConfig(wxColour(0, 0, 255)), 16711680);
+    EXPECT_EQ(ColourToConfig(wxColour(1, 2, 3, 17)), 1 + 2 * 256 + 3 * 65536);  // alpha not stored
+    const struct {
+        long stored;
+        wxColour expected;
+    } cases[] = {
+        {255, wxColour(255, 0, 0)},
+        {65280, wxColour(0, 255, 0)},
+        {16711680, wxColour(0, 0, 255)},
+        {0x12345678, wxColour(0x78, 0x56, 0x34)},  // bits above blue are ignored
+        {-1, wxColour(255, 255, 255)},
+    };
+    for (const auto& c : cases) {
+        const wxColour got = ColourFromConfig(c.stored);
+        EXPECT_EQ(got.GetRGB(), c.expected.GetRGB()) << c.stored;
+        EXPECT_EQ(got.Alpha(), wxALPHA_OPAQUE) << c.stored;
+    }
+}
+
+TEST(AppSettings, FirstRunKeepsTheDefaultsAndTheDocumentsFolder)
+{
+    TempHome home;
+    ASSERT_FALSE(wxFileName::FileExists(ConfPath()));
+    FrameSettings frame;
+    frame.pointPath = "/no/such/folder";
+    PlotData plot;
+    const PlotData defaults;
+    Load(frame, plot, home.Path("Documents"));
+    EXPECT_EQ(frame.lastPath, home.Path("Documents"));
+    EXPECT_EQ(frame.mapPath, home.Path("Documents"));
+    EXPECT_EQ(frame.pointPath, home.Path("Documents"));
+    EXPECT_EQ(frame.satPath, home.Path("Documents"));
+    EXPECT_EQ(frame.satPatPath, home.Path("Documents"));
+    EXPECT_EQ(plot.colourGrid, defaults.colourGrid);
+    EXPECT_EQ(plot.widthGrid, defaults.widthGrid);
+    EXPECT_EQ(plot.gridStep, defaults.gridStep);
+    EXPECT_EQ(plot.fileLegendPos, defaults.fileLegendPos);
+    EXPECT_EQ(frame.mapQuestType, 0);
+    // Reading creates nothing.
+    EXPECT_FALSE(wxFileName::FileExists(ConfPath()));
+}
+
+TEST(AppSettings, RoundTripThroughTheConfigurationFile)
+{
+    TempHome home;
+    const wxString docs = home.Path("Documents");
+    const wxString maps = home.Path("maps"), points = home.Path("points"), sats = home.Path("sats"),
+                   pats = home.Path("patterns"), saves = home.Path("saves");
+    for (const wxString& d : {docs, maps, points, sats, pats, saves}) ASSERT_TRUE(wxFileName::Mkdir(d));
+
+    FrameSettings frame;
+    frame.lastPath = saves;
+    frame.mapPath = maps;
+    frame.pointPath = points;
+    frame.satPath = sats;
+    frame.satPatPath = pats;
+    frame.mapQuestType = 3;
+    frame.mapQuestScaleBar = 2;
+    PlotData plot;
+    plot.colourDefault = wxColour(1, 2, 3);
+    plot.colourCross = wxColour(255, 0, 0);
+    plot.colourGrid = wxColour(0, 255, 0);
+    plot.colourEquator = wxColour(0, 0, 255);
+    plot.colourDateline = wxColour(10, 20, 30);
+    plot.colourCircles = wxColour(40, 50, 60);
+    plot.colourSatPat = wxColour(70, 80, 90);
+    plot.colourBeams = wxColour(100, 110, 120);
+    plot.colourAzimuth = wxColour(130, 140, 150);
+    plot.colourElevation = wxColour(160, 170, 180);
+    plot.colourTLE = wxColour(190, 200, 210);
+    plot.colourCloud = wxColour(220, 230, 240);
+    plot.widthGrid = 3.0f;
+    plot.widthCross = 7.0f;
+    plot.gridStep = 15;
+    plot.fileLegendPos = FILE_LEGEND_TOP;
+    // A face name of its own: a font without one would ask the desktop for it.
+    plot.labelFont = wxFont(wxFontInfo(14).Family(wxFONTFAMILY_ROMAN).FaceName("DejaVu Serif").Bold());
+
+    ASSERT_EQ(SaveSettingsFile(kApp, kVendor, frame, plot), wxString());
+    ASSERT_TRUE(wxFileName::FileExists(ConfPath()));
+
+    const wxString text = ReadConf();
+    EXPECT_NE(text.Find("Grid=65280"), wxNOT_FOUND) << text;
+    EXPECT_NE(text.Find("Cross=255\n"), wxNOT_FOUND) << text;
+    EXPECT_NE(text.Find("Equator=16711680"), wxNOT_FOUND) << text;
+    EXPECT_NE(text.Find("Line-Width-Cross=7\n"), wxNOT_FOUND) << text;
+
+    FrameSettings back;
+    PlotData plotBack;
+    Load(back, plotBack, docs);
+    EXPECT_EQ(back.lastPath, saves);
+    EXPECT_EQ(back.mapPath, maps);
+    EXPECT_EQ(back.pointPath, points);
+    EXPECT_EQ(back.satPath, sats);
+    EXPECT_EQ(back.satPatPath, pats);
+    EXPECT_EQ(back.mapQuestType, 3);
+    EXPECT_EQ(back.mapQuestScaleBar, 2);
+    const std::pair<wxColour PlotData::*, const char*> colours[] = {
+        {&PlotData::colourDefault, "Default"},     {&PlotData::colourCross, "Cross"},
+        {&PlotData::colourGrid, "Grid"},           {&PlotData::colourEquator, "Equator"},
+        {&PlotData::colourDateline, "Dateline"},   {&PlotData::colourCircles, "Circles"},
+        {&PlotData::colourSatPat, "SatPat"},       {&PlotData::colourBeams, "Beams"},
+        {&PlotData::colourAzimuth, "Azimuth"},     {&PlotData::colourElevation, "Elevation"},
+        {&PlotData::colourTLE, "TLE"},             {&PlotData::colourCloud, "Cloud"},
+    };
+    for (const auto& [member, name] : colours) {
+        EXPECT_EQ((plotBack.*member).GetRGB(), (plot.*member).GetRGB()) << name;
+        EXPECT_EQ((plotBack.*member).Alpha(), wxALPHA_OPAQUE) << name;
+    }
+    EXPECT_EQ(plotBack.widthGrid, 3.0f);
+    EXPECT_EQ(plotBack.widthCross, 7.0f);
+    EXPECT_EQ(plotBack.gridStep, 15);
+    EXPECT_EQ(plotBack.fileLegendPos, FILE_LEGEND_TOP);
+    EXPECT_EQ(plotBack.labelFont.GetPointSize(), 14);
+    EXPECT_EQ(plotBack.labelFont.GetWeight(), wxFONTWEIGHT_BOLD);
+    EXPECT_EQ(plotBack.labelFont.GetNativeFontInfoDesc(), plot.labelFont.GetNativeFontInfoDesc());
+
+    // A folder removed since reads back as the documents folder; the others stay.
+    ASSERT_TRUE(wxFileName::Rmdir(sats));
+    FrameSettings again;
+    PlotData plotAgain;
+    Load(again, plotAgain, docs);
+    EXPECT_EQ(again.satPath, docs);
+    EXPECT_EQ(again.mapPath, maps);
+}
+
+TEST(AppSettings, HandEditedValuesAreClampedOrIgnored)
+{
+    TempHome home;
+    const PlotData defaults;
+    struct Case {
+        const char* lines;  // under [Colours] / [INIT] / [MapQuest]
+        float widthGrid, widthCross;
+        int gridStep, legendPos, mapType, scaleBar;
+    } cases[] = {
+        // Fractional widths are not whole numbers: the current width stays.
+        {"[Colours]\nLine-Width-Grid=2.5\nLine-Width-Cross=3\n", defaults.widthGrid, 3.0f,
+         defaults.gridStep, defaults.fileLegendPos, 0, 0},
+        // Widths out of range are limited to 1..10.
+        {"[Colours]\nLine-Width-Grid=0\nLine-Width-Cross=5000\n", 1.0f, 10.0f, defaults.gridStep,
+         defaults.fileLegendPos, 0, 0},
+        {"[Colours]\nLine-Width-Grid=-3\n", 1.0f, defaults.widthCross, defaults.gridStep,
+         defaults.fileLegendPos, 0, 0},
+        // A grid step of 0 or less keeps the default; a huge one is limited.
+        {"[Colours]\nGrid-Step=0\n", defaults.widthGrid, defaults.widthCross, defaults.gridStep,
+         defaults.fileLegendPos, 0, 0},
+        {"[Colours]\nGrid-Step=-20\n", defaults.widthGrid, defaults.widthCross, defaults.gridStep,
+         defaults.fileLegendPos, 0, 0},
+        {"[Colours]\nGrid-Step=100000\n", defaults.widthGrid, defaults.widthCross, kMaxGridStep,
+         defaults.fileLegendPos, 0, 0},
+        {"[Colours]\nGrid-Step=abc\n", defaults.widthGrid, defaults.widthCross, defaults.gridStep,
+         defaults.fileLegendPos, 0, 0},
+        // The legend position is one of its two values.
+        {"[INIT]\nLegendPos=7\n", defaults.widthGrid, defaults.widthCross, defaults.gridStep,
+         FILE_LEGEND_BOTTOM, 0, 0},
+        {"[INIT]\nLegendPos=-2\n", defaults.widthGrid, defaults.widthCross, defaults.gridStep,
+         FILE_LEGEND_TOP, 0, 0},
+        {"[INIT]\nLegendPos=0\n", defaults.widthGrid, defaults.widthCross, defaults.gridStep,
+         FILE_LEGEND_TOP, 0, 0},
+        // Static-map options within their choices.
+        {"[MapQuest]\nMapType=9\nScaleBar=-1\n", defaults.widthGrid, defaults.widthCross,
+         defaults.gridStep, defaults.fileLegendPos, 4, 0},
+    };
+    for (const Case& c : cases) {
+        WriteConf(c.lines);
+        FrameSettings frame;
+        PlotData plot;
+        Load(frame, plot, home.Path(""));
+        EXPECT_EQ(plot.widthGrid, c.widthGrid) << c.lines;
+        EXPECT_EQ(plot.widthCross, c.widthCross) << c.lines;
+        EXPECT_EQ(plot.gridStep, c.gridStep) << c.lines;
+        EXPECT_EQ(plot.fileLegendPos, c.legendPos) << c.lines;
+        EXPECT_EQ(frame.mapQuestType, c.mapType) << c.lines;
+        EXPECT_EQ(frame.mapQuestScaleBar, c.scaleBar) << c.lines;
+    }
+}
+
+TEST(AppSettings, AnUnusableFontKeepsTheDefaultFont)
+{
+    TempHome home;
+    const PlotData defaults;
+    WriteConf("[INIT]\nFONTLABELS=\n");
+    FrameSettings frame;
+    PlotData plot;
+    Load(frame, plot, home.Path(""));
+    EXPECT_EQ(plot.labelFont.GetNativeFontInfoDesc(), defaults.labelFont.GetNativeFontInfoDesc());
+}
+
+TEST(AppSettings, AFolderThatCannotBeMadeIsReportedAsE2AndNothingIsWritten)
+{
+    TempHome home;
+    // HOME is a plain file: the configuration folder cannot be made in it.
+    const std::string file = home.dir + "/not-a-folder";
+    {
+        wxFFile f(file, "w");
+        ASSERT_TRUE(f.IsOpened());
+    }
+    setenv("HOME", file.c_str(), 1);
+    FrameSettings frame;
+    PlotData plot;
+    EXPECT_EQ(SaveSettingsFile(kApp, kVendor, frame, plot), "Unable to save preferences. (E2)");
+    setenv("HOME", home.dir.c_str(), 1);
+}
+
+TEST(AppSettings, AFileThatCannotBeWrittenIsReportedAsE4)
+{
+    TempHome home;
+    // A folder where the file should be: writing it fails, also for root.
+    ASSERT_TRUE(wxFileName::Mkdir(ConfPath(), 0777, wxPATH_MKDIR_FULL));
+    FrameSettings frame;
+    PlotData plot;
+    EXPECT_EQ(SaveSettingsFile(kApp, kVendor, frame, plot), "Unable to save preferences. (E4)");
+}
+
+}  // namespace

@@ -1,0 +1,661 @@
+// The real main window under a display, in a temporary HOME: the event
+// table's routing, the view kept in step between the controls, the frame,
+// PlotData and the map, F1 and the help window, point-list loads that fail,
+// recent files, and a restart that reads back what the last run saved.
+#include "common/LogCapture.h"
+
+#include "AppConfig.h"
+#include "AppIds.h"
+#include "DxFlatMap.h"
+#include "LocationDlg.h"
+#include "MainApp.h"
+#include "MainFrame.h"
+#include "ViewRules.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/evtloop.h>
+#include <wx/filehistory.h>
+#include <wx/filename.h>
+#include <wx/fs_arc.h>
+#include <wx/html/helpctrl.h>
+#include <wx/html/helpfrm.h>
+#include <wx/html/helpwnd.h>
+#include <wx/html/htmlwin.h>
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+wxIMPLEMENT_APP_NO_MAIN(MainApp);
+
+namespace {
+
+const wxString kSample = PBF_TEST_DATA_DIR "/app/sample.plotbook";
+const wxString kBad = PBF_TEST_DATA_DIR "/app/latitude-out-of-range.plotbook";
+
+void Pump(int ms = 150)
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    const wxLongLong end = wxGetLocalTimeMillis() + ms;
+    while (wxGetLocalTimeMillis() < end) {
+        wxTheApp->ProcessPendingEvents();
+        while (loop && loop->Pending()) loop->Dispatch();
+        wxTheApp->ProcessIdle();
+        wxMilliSleep(5);
+    }
+}
+
+// One temporary HOME for the whole binary (the configuration file's place
+// is taken from it).
+class HomeEnv : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/pbf-frame-XXXXXX";
+        dir = mkdtemp(tmpl);
+        setenv("HOME", dir.c_str(), 1);
+        MainApp& app = wxGetApp();
+        // As the program's start-up does: the names pick the configuration file.
+        app.SetVendorName(app.vendorName);
+        app.SetAppName(app.appName);
+        loop = std::make_unique<wxGUIEventLoop>();
+        activator = std::make_unique<wxEventLoopActivator>(loop.get());
+        app.dataDir = PBF_BIN_DIR;
+        wxFileSystem::AddHandler(new wxArchiveFSHandler);
+        app.helpController = new wxHtmlHelpController(wxHF_DEFAULT_STYLE);
+        app.helpBookFound = app.helpController->Initialize(app.dataDir + "/" + app.appName);
+    }
+    void TearDown() override
+    {
+        MainApp& app = wxGetApp();
+        if (app.helpController) {
+            app.helpController->Quit();
+            delete app.helpController;
+            app.helpController = nullptr;
+        }
+        activator.reset();
+        loop.reset();
+        wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE);
+    }
+    std::string dir;
+    std::unique_ptr<wxGUIEventLoop> loop;
+    std::unique_ptr<wxEventLoopActivator> activator;
+};
+HomeEnv* g_home = static_cast<HomeEnv*>(::testing::AddGlobalTestEnvironment(new HomeEnv));
+
+// Gives the tests the frame's static event table.
+struct TableAccess : MainFrame {
+    static const wxEventTable& Table() { return MainFrame::sm_eventTable; }
+};
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Records of the frame itself would otherwise show in message boxes.
+        quiet = std::make_unique<LogCapture>();
+        wxRemoveFile(AppConfigFilePath(wxGetApp().appName));
+        frame = new MainFrame();
+        wxGetApp().SetTopWindow(frame);
+        frame->Show(true);
+        // First show, start-up timer, world image.
+        for (int i = 0; i < 50 && !frame->startupDone; ++i) Pump(100);
+        ASSERT_TRUE(frame->startupDone) << quiet->Dump();
+    }
+    void TearDown() override
+    {
+        if (frame) Destroy();
+        CloseHelp();
+    }
+    void Destroy()
+    {
+        frame->Destroy();
+        frame = nullptr;
+        Pump(50);
+    }
+    void CloseHelp()
+    {
+        if (wxHtmlHelpFrame* help = wxGetApp().helpController->GetFrame()) {
+            help->Close(true);
+            Pump(50);
+        }
+    }
+    // The page the help window shows, without folder and archive prefix.
+    wxString HelpPage()
+    {
+        wxHtmlHelpWindow* w = wxGetApp().helpController->GetHelpWindow();
+        if (!w || !w->GetHtmlWindow()) return wxString();
+        // "<book>.zip#zip:<page>"
+        return w->GetHtmlWindow()->GetOpenedPage().AfterLast(':').AfterLast('/');
+    }
+    void Command(int id, int integer = 0, wxEventType type = wxEVT_MENU)
+    {
+        wxCommandEvent e(type, id);
+        e.SetInt(integer);
+        e.SetEventObject(frame);
+        frame->GetEventHandler()->ProcessEvent(e);
+    }
+    bool Key(wxWindow* target, int code, int modifiers = wxMOD_NONE)
+    {
+        wxKeyEvent e(wxEVT_CHAR_HOOK);
+        e.m_keyCode = code;
+        e.m_controlDown = (modifiers & wxMOD_CONTROL) != 0;
+        e.m_shiftDown = (modifiers & wxMOD_SHIFT) != 0;
+        e.SetEventObject(target);
+        target->GetEventHandler()->ProcessEvent(e);
+        return e.GetSkipped();
+    }
+
+    std::unique_ptr<LogCapture> quiet;
+    MainFrame* frame = nullptr;
+};
+
+// ---- Event routing ----
+
+struct Row {
+    wxEventType type;
+    int first;
+    int last;  // wxID_ANY for a single id
+    wxObjectEventFunction handler;
+    const char* name;
+};
+
+std::vector<Row> ExpectedRows()
+{
+    return {
+        {wxEVT_MENU, wxID_INFO, wxID_ANY, wxCommandEventHandler(MainFrame::OnUpdateView), "OnUpdateView"},
+        {wxEVT_TIMER, ID_STARTUP_TIMER, wxID_ANY, wxTimerEventHandler(MainFrame::OnTimer), "OnTimer"},
+        {wxEVT_MENU, wxID_EXIT, wxID_ANY, wxCommandEventHandler(MainFrame::OnExit), "OnExit"},
+        {wxEVT_MENU, wxID_ABOUT, wxID_ANY, wxCommandEventHandler(MainFrame::OnAbout), "OnAbout"},
+        {wxEVT_MENU, ID_SYSMENU_ABOUT, wxID_ANY, wxCommandEventHandler(MainFrame::OnAbout), "OnAbout"},
+        {wxEVT_MENU, wxID_HELP, wxID_ANY, wxCommandEventHandler(MainFrame::OnViewHelp), "OnViewHelp"},
+        {wxEVT_MENU, wxID_HELP_CONTEXT, wxID_ANY, wxCommandEventHandler(MainFrame::OnHelpContext), "OnHelpContext"},
+        {wxEVT_MENU, ID_LICENCE_HELP, wxID_ANY, wxCommandEventHandler(MainFrame::OnLicenceHelp), "OnLicenceHelp"},
+        {wxEVT_MENU, ID_CHECK_UPDATE, wxID_ANY, wxCommandEventHandler(MainFrame::OnCheckUpdate), "OnCheckUpdate"},
+        {wxEVT_MENU, wxID_SAVE, wxID_ANY, wxCommandEventHandler(MainFrame::OnSaveImage), "OnSaveImage"},
+        {wxEVT_MENU, ID_LOAD_ALT_MAP, wxID_ANY, wxCommandEventHandler(MainFrame::OnLoadAltMap), "OnLoadAltMap"},
+        {wxEVT_MENU, ID_DEFAULT_MAP, wxID_ANY, wxCommandEventHandler(MainFrame::OnDefaultMap), "OnDefaultMap"},
+        {wxEVT_MENU, ID_LOAD_POINTS, wxID_ANY, wxCommandEventHandler(MainFrame::OnLoadPoints), "OnLoadPoints"},
+        {wxEVT_MENU, ID_SAVE_POINTS, wxID_ANY, wxCommandEventHandler(MainFrame::OnSavePoints), "OnSavePoints"},
+        {wxEVT_MENU, ID_CLEAR_POINTS, wxID_ANY, wxCommandEventHandler(MainFrame::OnClearPoints), "OnClearPoints"},
+        {wxEVT_MENU, ID_LOAD_SATPAT, wxID_ANY, wxCommandEventHandler(MainFrame::OnLoadSatpat), "OnLoadSatpat"},
+        {wxEVT_MENU, ID_SAVE_SATPAT, wxID_ANY, wxCommandEventHandler(MainFrame::OnSaveSatPat), "OnSaveSatPat"},
+        {wxEVT_MENU, ID_CLEAR_SATPAT, wxID_ANY, wxCommandEventHandler(MainFrame::OnClearSatpat), "OnClearSatpat"},
+        {wxEVT_MENU, ID_LOAD_ARRAY, wxID_ANY, wxCommandEventHandler(MainFrame::OnLoadArray), "OnLoadArray"},
+        {wxEVT_MENU, ID_SAVE_CONTOURS, wxID_ANY, wxCommandEventHandler(MainFrame::OnSaveDataContours), "OnSaveDataContours"},
+        {wxEVT_MENU, ID_CLEAR_ARRAY, wxID_ANY, wxCommandEventHandler(MainFrame::OnClearArray), "OnClearArray"},
+        {wxEVT_MENU, wxID_FILE1, wxID_FILE9, wxCommandEventHandler(MainFrame::OnRecentFile), "OnRecentFile"},
+        {wxEVT_MENU, ID_CLEAR_HISTORY, wxID_ANY, wxCommandEventHandler(MainFrame::OnClearHistory), "OnClearHistory"},
+        {wxEVT_MENU, wxID_JUMP_TO, wxID_ANY, wxCommandEventHandler(MainFrame::OnViewLocation), "OnViewLocation"},
+        {wxEVT_MENU, ID_MAX_ZOOM_IN, wxID_ANY, wxCommandEventHandler(MainFrame::OnZoomMenu), "OnZoomMenu"},
+        {wxEVT_MENU, wxID_ZOOM_100, wxID_ZOOM_OUT, wxCommandEventHandler(MainFrame::OnZoomMenu), "OnZoomMenu"},
+        {wxEVT_MENU, ID_CENTRE_POINTS, wxID_ANY, wxCommandEventHandler(MainFrame::OnCentrePoints), "OnCentrePoints"},
+        {wxEVT_MENU, ID_ZOOM_POINTS, wxID_ANY, wxCommandEventHandler(MainFrame::OnZoomPoints), "OnZoomPoints"},
+        {wxEVT_MENU, ID_CENTRE_GRID, wxID_ANY, wxCommandEventHandler(MainFrame::OnCentreGrid), "OnCentreGrid"},
+        {wxEVT_MENU, ID_ZOOM_GRID, wxID_ANY, wxCommandEventHandler(MainFrame::OnZoomGrid), "OnZoomGrid"},
+        {wxEVT_MENU, ID_MAP_SETTINGS, wxID_ANY, wxCommandEventHandler(MainFrame::OnMapSettings), "OnMapSettings"},
+        {wxEVT_MENU, ID_MAPQUEST_OPTIONS, wxID_ANY, wxCommandEventHandler(MainFrame::OnMapQuestOptions), "OnMapQuestOptions"},
+        {wxEVT_MENU, ID_POINT_SETTINGS, wxID_ANY, wxCommandEventHandler(MainFrame::OnPointSettings), "OnPointSettings"},
+        {wxEVT_MENU, ID_SATPAT_SETTINGS, wxID_ANY, wxCommandEventHandler(MainFrame::OnSatPatSettings), "OnSatPatSettings"},
+        {wxEVT_MENU, ID_GRID_SETTINGS, wxID_ANY, wxCommandEventHandler(MainFrame::OnGridDatSettings), "OnGridDatSettings"},
+        {wxEVT_MENU, ID_AZEL_CONTOURS, wxID_ANY, wxCommandEventHandler(MainFrame::OnAzElContours), "OnAzElContours"},
+        {wxEVT_MENU, ID_SAVE_AZEL, wxID_ANY, wxCommandEventHandler(MainFrame::OnSaveAzEl), "OnSaveAzEl"},
+        {wxEVT_MENU, ID_DELETE_AZEL, wxID_ANY, wxCommandEventHandler(MainFrame::OnDeleteAzEl), "OnDeleteAzEl"},
+        {wxEVT_MENU, ID_ADD_TLE_TRACK, wxID_ANY, wxCommandEventHandler(MainFrame::OnAddTLETrack), "OnAddTLETrack"},
+        {wxEVT_MENU, ID_SAVE_TLE_DATA, wxID_ANY, wxCommandEventHandler(MainFrame::OnSaveTLEData), "OnSaveTLEData"},
+        {wxEVT_MENU, ID_TLE_SETTINGS, wxID_ANY, wxCommandEventHandler(MainFrame::OnModTLETrack), "OnModTLETrack"},
+        {wxEVT_MENU, ID_SAVE_TLE_TRACK, wxID_ANY, wxCommandEventHandler(MainFrame::OnSaveTLETrack), "OnSaveTLETrack"},
+        {wxEVT_MENU, ID_DELETE_TLE_TRACK, wxID_ANY, wxCommandEventHandler(MainFrame::OnDeleteTLETrack), "OnDeleteTLETrack"},
+        {wxEVT_MENU, ID_ADD_CIRCLE, wxID_ANY, wxCommandEventHandler(MainFrame::OnAddCircle), "OnAddCircle"},
+        {wxEVT_MENU, ID_SAVE_CIRCLES, wxID_ANY, wxCommandEventHandler(MainFrame::OnSaveCircles), "OnSaveCircles"},
+        {wxEVT_MENU, ID_DELETE_CIRCLES, wxID_ANY, wxCommandEventHandler(MainFrame::OnDeleteCircles), "OnDeleteCircles"},
+        {wxEVT_MENU, ID_ADD_BEAM, wxID_ANY, wxCommandEventHandler(MainFrame::OnAddBeam), "OnAddBeam"},
+        {wxEVT_MENU, ID_SAVE_BEAM_POINTS, wxID_ANY, wxCommandEventHandler(MainFrame::OnSaveBeamPoints), "OnSaveBeamPoints"},
+        {wxEVT_MENU, ID_SAVE_BEAM_SATPAT, wxID_ANY, wxCommandEventHandler(MainFrame::OnSaveBeamSatPat), "OnSaveBeamSatPat"},
+        {wxEVT_MENU, ID_DELETE_BEAMS, wxID_ANY, wxCommandEventHandler(MainFrame::OnDeleteBeams), "OnDeleteBeams"},
+        {wxEVT_BUTTON, ID_MOVE_UP, ID_ZOOM_MINUS, wxCommandEventHandler(MainFrame::OnMoveButton), "OnMoveButton"},
+        {wxEVT_CHECKBOX, ID_SHOW_CROSS_HAIRS, ID_SHOW_CIRCLE_LABELS, wxCommandEventHandler(MainFrame::OnControlChange), "OnControlChange"},
+        {wxEVT_RADIOBOX, ID_MAP_TYPE, wxID_ANY, wxCommandEventHandler(MainFrame::OnMapType), "OnMapType"},
+        {wxEVT_UPDATE_UI, ID_LICENCE_HELP, ID_DELETE_BEAMS, wxUpdateUIEventHandler(MainFrame::OnUpdateMenu), "OnUpdateMenu"},
+        {wxEVT_UPDATE_UI, ID_MAP_TYPE, ID_SHOW_CIRCLE_LABELS, wxUpdateUIEventHandler(MainFrame::OnUpdateControls), "OnUpdateControls"},
+        {wxEVT_UPDATE_UI, ID_STATUSBAR, wxID_ANY, wxUpdateUIEventHandler(MainFrame::OnUpdateStatusBar), "OnUpdateStatusBar"},
+        {wxEVT_CLOSE_WINDOW, wxID_ANY, wxID_ANY, wxCloseEventHandler(MainFrame::OnClose), "OnClose"},
+        {wxEVT_CHAR_HOOK, wxID_ANY, wxID_ANY, wxCharEventHandler(MainFrame::OnCharHook), "OnCharHook"},
+        {wxEVT_SHOW, wxID_ANY, wxID_ANY, wxShowEventHandler(MainFrame::OnShow), "OnShow"},
+        {wxEVT_SIZE, wxID_ANY, wxID_ANY, wxSizeEventHandler(MainFrame::OnSize), "OnSize"},
+        {wxEVT_ICONIZE, wxID_ANY, wxID_ANY, wxIconizeEventHandler(MainFrame::OnIconize), "OnIconize"},
+        {wxEVT_TIMER, ID_PROGRESS_TIMER, wxID_ANY, wxTimerEventHandler(MainFrame::OnProgressTimer), "OnProgressTimer"},
+        {wxEVT_THREAD, ID_WORKER_EVENT, wxID_ANY, wxThreadEventHandler(MainFrame::OnWorkerEvent), "OnWorkerEvent"},
+        {wxEVT_MENU, ID_WORKER_MESSAGE, wxID_ANY, wxCommandEventHandler(MainFrame::OnMessage), "OnMessage"},
+        {wxEVT_IDLE, wxID_ANY, wxID_ANY, wxIdleEventHandler(MainFrame::OnIdle), "OnIdle"},
+    };
+}
+
+// The entry the toolkit would call for (type, id): the first matching row.
+const wxEventTableEntry* FindEntry(wxEventType type, int id)
+{
+    for (const wxEventTableEntry* e = TableAccess::Table().entries; e->m_fn; ++e) {
+        if (e->m_eventType != type) continue;
+        const bool match = e->m_id == wxID_ANY ||
+                           (e->m_lastId == wxID_ANY && e->m_id == id) ||
+                           (e->m_lastId != wxID_ANY && id >= e->m_id && id <= e->m_lastId);
+        if (match) return e;
+    }
+    return nullptr;
+}
+
+TEST(MainFrameTable, EveryRowReachesItsHandler)
+{
+    const std::vector<Row> rows = ExpectedRows();
+    size_t count = 0;
+    for (const wxEventTableEntry* e = TableAccess::Table().entries; e->m_fn; ++e) ++count;
+    EXPECT_EQ(count, rows.size());
+    EXPECT_EQ(rows.size(), 65u);
+    for (const Row& row : rows) {
+        const int last = row.last == wxID_ANY ? row.first : row.last;
+        // Every id of a range, and an arbitrary id for the "any" rows.
+        for (int id = row.first; id <= last; ++id) {
+            const int probe = id == wxID_ANY ? 12345 : id;
+            const wxEventTableEntry* e = FindEntry(row.type, probe);
+            ASSERT_NE(e, nullptr) << row.name << " id " << probe;
+            std::unique_ptr<wxEventFunctor> expected(wxNewEventTableFunctor(row.type, row.handler));
+            EXPECT_TRUE(e->m_fn->GetEvtMethod() == expected->GetEvtMethod())
+                << row.name << " id " << probe;
+            if (id == wxID_ANY) break;
+        }
+    }
+    // The progress timer and the start-up timer reach only their own handlers.
+    EXPECT_EQ(FindEntry(wxEVT_TIMER, wxID_HIGHEST + 5000), nullptr);
+    // A range boundary neighbour is not routed: the id before the first button.
+    EXPECT_EQ(FindEntry(wxEVT_BUTTON, ID_MOVE_UP - 1), nullptr);
+}
+
+// ---- The rows, dispatched through the real window ----
+
+TEST_F(MainFrameTest, ViewChangedFromTheMapReachesTheFieldsButNotBack)
+{
+    LogCapture log;
+    frame->plotData.centreLat = 12.5;
+    frame->plotData.centreLon = -45.25;
+    frame->plotData.zoom = 3;
+    Command(wxID_INFO);
+    EXPECT_DOUBLE_EQ(frame->viewLat, 12.5);
+    EXPECT_DOUBLE_EQ(frame->viewLon, -45.25);
+    EXPECT_EQ(frame->viewZoom, 3);
+    EXPECT_EQ(frame->zoomText->GetValue(), "3");
+    EXPECT_TRUE(frame->latitudeText->GetValue() == "12.5" || frame->latitudeText->GetValue() == "12,5")
+        << frame->latitudeText->GetValue();
+    EXPECT_TRUE(log.Has(wxLOG_Status, ""));
+}
+
+TEST_F(MainFrameTest, MoveButtonsChangeFieldsPlotDataAndMap)
+{
+    // Start at 0, 170, zoom 0.
+    frame->viewLat = 0;
+    frame->viewLon = 170;
+    frame->viewZoom = 0;
+    frame->ApplyView();
+    Command(ID_MOVE_RIGHT, 0, wxEVT_BUTTON);
+    EXPECT_DOUBLE_EQ(frame->viewLon, -160.0);
+    EXPECT_DOUBLE_EQ(frame->plotData.centreLon, -160.0);
+    Command(ID_ZOOM_PLUS, 0, wxEVT_BUTTON);
+    EXPECT_EQ(frame->viewZoom, 1);
+    EXPECT_EQ(frame->plotData.zoom, 1);
+    EXPECT_EQ(frame->zoomText->GetValue(), "1");
+    frame->viewLat = 85;
+    Command(ID_MOVE_UP, 0, wxEVT_BUTTON);
+    EXPECT_DOUBLE_EQ(frame->viewLat, 89.9);
+    EXPECT_DOUBLE_EQ(frame->plotData.centreLat, 89.9);
+    Command(ID_MOVE_DOWN, 0, wxEVT_BUTTON);
+    EXPECT_DOUBLE_EQ(frame->viewLat, 89.9 - 7.5);
+    Command(ID_MOVE_LEFT, 0, wxEVT_BUTTON);
+    EXPECT_DOUBLE_EQ(frame->viewLon, -175.0);
+    for (int i = 0; i < 10; ++i) Command(ID_ZOOM_PLUS, 0, wxEVT_BUTTON);
+    EXPECT_EQ(frame->viewZoom, 7);
+    for (int i = 0; i < 10; ++i) Command(ID_ZOOM_MINUS, 0, wxEVT_BUTTON);
+    EXPECT_EQ(frame->viewZoom, 0);
+
+    // The map draws what PlotData says: after a paint the view is unchanged
+    // (nothing to clamp), and the frame's fields still agree.
+    frame->map->Refresh();
+    Pump(200);
+    EXPECT_EQ(frame->plotData.zoom, frame->viewZoom);
+    EXPECT_DOUBLE_EQ(frame->plotData.centreLon, frame->viewLon);
+}
+
+TEST_F(MainFrameTest, ZoomMenuClampedByTheMapAndReportedBack)
+{
+    Command(ID_MAX_ZOOM_IN);
+    EXPECT_EQ(frame->viewZoom, 7);
+    EXPECT_EQ(frame->plotData.zoom, 7);
+    Command(wxID_ZOOM_IN);
+    EXPECT_EQ(frame->plotData.zoom, 8);
+    // The map's next frame clamps to 7 and tells the frame.
+    frame->map->Refresh();
+    Pump(300);
+    EXPECT_EQ(frame->plotData.zoom, 7);
+    EXPECT_EQ(frame->viewZoom, 7);
+    EXPECT_EQ(frame->zoomText->GetValue(), "7");
+    Command(wxID_ZOOM_OUT);
+    EXPECT_EQ(frame->viewZoom, 6);
+    Command(wxID_ZOOM_100);
+    EXPECT_EQ(frame->viewZoom, 0);
+    EXPECT_EQ(frame->plotData.zoom, 0);
+    // wxID_ZOOM_FIT lies in the routed range but is no command: nothing changes.
+    frame->viewZoom = 2;
+    Command(wxID_ZOOM_FIT);
+    EXPECT_EQ(frame->viewZoom, 2);
+}
+
+TEST_F(MainFrameTest, DisplayCheckBoxesReachPlotData)
+{
+    // Each check box of the range, toggled as a click does.
+    for (int id = ID_SHOW_CROSS_HAIRS; id <= ID_SHOW_CIRCLE_LABELS; ++id) {
+        auto* box = wxDynamicCast(frame->controlPanel->FindWindow(id), wxCheckBox);
+        ASSERT_NE(box, nullptr) << id;
+        const bool before = box->GetValue();
+        box->SetValue(!before);
+        Command(id, !before, wxEVT_CHECKBOX);
+    }
+    const PlotData& p = frame->plotData;
+    EXPECT_EQ(frame->showCrossHairs, frame->crossHairsCheck->GetValue());
+    EXPECT_EQ(p.showCrossHairs, frame->showCrossHairs);
+    EXPECT_EQ(p.showLatLonGrid, frame->latLonGridCheck->GetValue());
+    EXPECT_EQ(p.showFileLegend, frame->fileLegendCheck->GetValue());
+    EXPECT_EQ(p.showPointLines, frame->pointLinesCheck->GetValue());
+    EXPECT_EQ(p.showPointLabels, frame->pointLabelsCheck->GetValue());
+    EXPECT_EQ(p.showAzElContours, frame->azElContoursCheck->GetValue());
+    EXPECT_EQ(p.showAzElLabels, frame->azElLabelsCheck->GetValue());
+    EXPECT_EQ(p.showCircles, frame->circlesCheck->GetValue());
+    EXPECT_EQ(p.showCircleLabels, frame->circleLabelsCheck->GetValue());
+    EXPECT_EQ(p.showBeams, frame->beamsCheck->GetValue());
+    EXPECT_EQ(p.showBeamLabels, frame->beamLabelsCheck->GetValue());
+    EXPECT_EQ(p.showGridData, frame->gridDataCheck->GetValue());
+    EXPECT_EQ(p.showDataLegend, frame->dataLegendCheck->GetValue());
+    EXPECT_EQ(p.showSatPat, frame->satPatCheck->GetValue());
+    EXPECT_EQ(p.showSatIcons, frame->satIconsCheck->GetValue());
+    EXPECT_EQ(p.showTLETrack, frame->tleTrackCheck->GetValue());
+    EXPECT_EQ(p.showTLELabels, frame->tleLabelsCheck->GetValue());
+}
+
+TEST_F(MainFrameTest, MenuEnablingFollowsTheLoadedPointList)
+{
+    LogCapture log;
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    wxMenuBar* bar = frame->GetMenuBar();
+    EXPECT_FALSE(bar->IsEnabled(ID_CENTRE_POINTS));
+    EXPECT_FALSE(bar->IsEnabled(ID_ZOOM_POINTS));
+    EXPECT_FALSE(frame->pointLinesCheck->IsEnabled());
+    EXPECT_TRUE(bar->IsEnabled(wxID_JUMP_TO));
+    EXPECT_TRUE(bar->IsEnabled(ID_CLEAR_HISTORY));
+    frame->DoLoadPoints(kSample, false);
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE(bar->IsEnabled(ID_CENTRE_POINTS));
+    EXPECT_TRUE(bar->IsEnabled(ID_ZOOM_POINTS));
+    EXPECT_TRUE(frame->pointLinesCheck->IsEnabled());
+    // Commands of later work stay off.
+    EXPECT_FALSE(bar->IsEnabled(ID_AZEL_CONTOURS));
+}
+
+TEST_F(MainFrameTest, CentreAndZoomPointList)
+{
+    LogCapture log;
+    Command(ID_CENTRE_POINTS);  // nothing loaded: only the status is cleared
+    EXPECT_DOUBLE_EQ(frame->viewLat, 0.0);
+    frame->DoLoadPoints(kSample, false);
+    ASSERT_TRUE(frame->pointsLoaded);
+    const LatLonBox box = frame->points.GetBounds();
+    Command(ID_CENTRE_POINTS);
+    EXPECT_DOUBLE_EQ(frame->viewLat, (box.latMin + box.latMax) / 2);
+    EXPECT_DOUBLE_EQ(frame->viewLon, (box.lonMin + box.lonMax) / 2);
+    EXPECT_DOUBLE_EQ(frame->plotData.centreLat, frame->viewLat);
+    EXPECT_EQ(frame->viewZoom, 0);
+    Command(ID_ZOOM_POINTS);
+    EXPECT_EQ(frame->viewZoom,
+              frame->map->ZoomForExtent(box.latMax, box.latMin, box.lonMin, box.lonMax));
+    EXPECT_GT(frame->viewZoom, 0);
+    EXPECT_EQ(frame->plotData.zoom, frame->viewZoom);
+}
+
+TEST_F(MainFrameTest, ClearPointListEmptiesTheMapAndTicksBothSwitches)
+{
+    LogCapture log;
+    frame->DoLoadPoints(kSample, false);
+    ASSERT_TRUE(frame->pointsLoaded);
+    ASSERT_FALSE(frame->map->pointLines.empty());
+    frame->pointLinesCheck->SetValue(false);
+    frame->pointLabelsCheck->SetValue(false);
+    frame->TransferDataFromWindow();
+    Command(ID_CLEAR_POINTS);
+    EXPECT_TRUE(frame->points.empty());
+    EXPECT_FALSE(frame->pointsLoaded);
+    EXPECT_TRUE(frame->map->pointLines.empty());
+    EXPECT_TRUE(frame->map->pointLabels.empty());
+    EXPECT_TRUE(frame->map->pointFileName.empty());
+    EXPECT_TRUE(frame->pointLinesCheck->GetValue());
+    EXPECT_TRUE(frame->pointLabelsCheck->GetValue());
+    EXPECT_TRUE(frame->plotData.showPointLines);
+    EXPECT_TRUE(frame->plotData.showPointLabels);
+    // Saving an empty list shows no dialog and changes nothing.
+    Command(ID_SAVE_POINTS);
+    EXPECT_TRUE(frame->points.empty());
+}
+
+TEST_F(MainFrameTest, AFailedLoadKeepsTheListAndTheMapInStep)
+{
+    LogCapture log;
+    frame->DoLoadPoints(kSample, false);
+    ASSERT_TRUE(frame->pointsLoaded);
+    const size_t records = frame->points.size();
+    const size_t lines = frame->map->pointLines.size();
+    const size_t labels = frame->map->pointLabels.size();
+    ASSERT_GT(lines, 0u);
+    EXPECT_EQ(frame->map->pointFileName, "sample.plotbook");
+    EXPECT_TRUE(log.Has(wxLOG_Status, "Done."));
+
+    for (bool append : {true, false}) {
+        log.Clear();
+        frame->DoLoadPoints(kBad, append);
+        EXPECT_TRUE(log.Contains(wxLOG_Error, "Latitude or Longitude value out of range")) << log.Dump();
+        EXPECT_TRUE(log.Has(wxLOG_Status, "Error - point list not changed.")) << log.Dump();
+        EXPECT_TRUE(frame->pointsLoaded);
+        EXPECT_EQ(frame->points.size(), records);
+        EXPECT_EQ(frame->points.fileName, kSample);
+        EXPECT_EQ(frame->map->pointLines.size(), lines);
+        EXPECT_EQ(frame->map->pointLabels.size(), labels);
+        EXPECT_EQ(frame->map->pointFileName, "sample.plotbook");
+    }
+
+    // A list that starts empty stays empty, and so does the map.
+    frame->points.Clear();
+    frame->pointsLoaded = false;
+    frame->map->SetPointList(frame->points);
+    log.Clear();
+    frame->DoLoadPoints(kBad, false);
+    EXPECT_TRUE(log.Has(wxLOG_Status, "Error - point list cleared.")) << log.Dump();
+    EXPECT_FALSE(frame->pointsLoaded);
+    EXPECT_TRUE(frame->points.empty());
+    EXPECT_TRUE(frame->map->pointLines.empty());
+    EXPECT_TRUE(frame->map->pointFileName.empty());
+
+    // Appending a good file to a good list adds to it.
+    frame->DoLoadPoints(kSample, false);
+    frame->DoLoadPoints(kSample, true);
+    EXPECT_GT(frame->points.size(), records);
+}
+
+TEST_F(MainFrameTest, RecentFilesReopenAndForgetMissingOnes)
+{
+    LogCapture log;
+    const wxString gone = wxString(g_home->dir) + "/gone.plotbook";
+    wxCopyFile(kSample, gone);
+    frame->fileHistory->AddFileToHistory(gone);
+    frame->fileHistory->AddFileToHistory(kSample);
+    ASSERT_EQ(frame->fileHistory->GetCount(), 2u);
+    // Entry 1 (the older one) no longer exists.
+    wxRemoveFile(gone);
+    Command(wxID_FILE2);
+    EXPECT_TRUE(log.Has(wxLOG_Error, "Error - File not found:\n" + gone)) << log.Dump();
+    ASSERT_EQ(frame->fileHistory->GetCount(), 1u);
+    // An index past the end does nothing.
+    Command(wxID_FILE5);
+    EXPECT_EQ(frame->fileHistory->GetCount(), 1u);
+    // Entry 0 opens as a point list (nothing loaded: no question).
+    Command(wxID_FILE1);
+    EXPECT_TRUE(frame->pointsLoaded);
+    EXPECT_EQ(frame->lastPath, wxFileName(kSample).GetPath());
+    EXPECT_EQ(frame->fileHistory->GetHistoryFile(0), kSample);
+    Command(ID_CLEAR_HISTORY);
+    EXPECT_EQ(frame->fileHistory->GetCount(), 0u);
+    Command(ID_CLEAR_HISTORY);  // empty: nothing happens
+    EXPECT_EQ(frame->fileHistory->GetCount(), 0u);
+}
+
+// ---- Help ----
+
+TEST_F(MainFrameTest, F1OpensTheContextTopicAndCtrlF1IsLeftToTheAccelerator)
+{
+    ASSERT_TRUE(wxGetApp().helpBookFound);
+    LogCapture log;
+    // F1 in the main window with no dialog: the contents (start page).
+    EXPECT_FALSE(Key(frame, WXK_F1));
+    Pump(300);
+    ASSERT_NE(wxGetApp().helpController->GetFrame(), nullptr);
+    EXPECT_EQ(HelpPage(), "index.html");
+    // Ctrl+F1 is not taken by the hook: the menu's accelerator gets it.
+    EXPECT_TRUE(Key(frame, WXK_F1, wxMOD_CONTROL));
+    const wxAcceleratorEntry* accel = nullptr;
+    wxMenuItem* viewHelp = frame->GetMenuBar()->FindItem(wxID_HELP);
+    ASSERT_NE(viewHelp, nullptr);
+    std::unique_ptr<wxAcceleratorEntry> entry(viewHelp->GetAccel());
+    accel = entry.get();
+    ASSERT_NE(accel, nullptr);
+    EXPECT_EQ(accel->GetKeyCode(), WXK_F1);
+    EXPECT_EQ(accel->GetFlags(), wxACCEL_CTRL);
+    // ... whose command opens topic 1.
+    Command(wxID_HELP);
+    Pump(200);
+    EXPECT_EQ(HelpPage(), "using.html");
+    Command(ID_LICENCE_HELP);
+    Pump(200);
+    EXPECT_EQ(HelpPage(), "licence.html");
+    // Other keys go on.
+    EXPECT_TRUE(Key(frame, WXK_F2));
+    EXPECT_TRUE(log.Records().empty() || !log.Contains(wxLOG_Error, "Help")) << log.Dump();
+}
+
+TEST_F(MainFrameTest, HelpTopicsOfDialogsAndChoosers)
+{
+    ASSERT_TRUE(wxGetApp().helpBookFound);
+    LogCapture log;
+    const struct {
+        int dialogTopic, kind;
+        const char* page;
+    } cases[] = {
+        {5, 0, "mapsettings.html"}, {9, 0, "azel.html"},     {10, 0, "circle.html"},
+        {10, 1, "majorcities.html"}, {10, 2, "locationfile.html"}, {13, 2, "locationfile.html"},
+        {12, 2, "satselect.html"},  {14, 0, "mapquest.html"},
+    };
+    for (const auto& c : cases) {
+        frame->helpTopic = c.dialogTopic;
+        Command(wxID_HELP_CONTEXT, c.kind);
+        Pump(150);
+        EXPECT_EQ(HelpPage(), wxString(c.page)) << c.dialogTopic << "/" << c.kind;
+    }
+    frame->helpTopic = 17;
+    Command(wxID_HELP_CONTEXT);
+    EXPECT_TRUE(log.Has(wxLOG_Error, "Unknown Help Topic 17.")) << log.Dump();
+    frame->helpTopic = 0;
+}
+
+TEST_F(MainFrameTest, F1InTheLocationDialogAndItsChooser)
+{
+    ASSERT_TRUE(wxGetApp().helpBookFound);
+    LogCapture log;
+    auto* dlg = new LocationDlg(frame, "Set View Location");
+    dlg->Show();
+    frame->helpTopic = HELP_LOCATION;
+    // F1 in the dialog: queued to the frame, which opens the dialog's topic.
+    EXPECT_FALSE(Key(dlg, WXK_F1));
+    Pump(300);
+    EXPECT_EQ(HelpPage(), "location.html");
+    // Escape is the dialog's own: it still cancels.
+    Key(dlg, WXK_ESCAPE);
+    Pump(100);
+    EXPECT_FALSE(dlg->IsShown());
+    // F1 in its major-city chooser arrives as the dialog's help command
+    // with the chooser's kind of list.
+    dlg->pickMode = 1;
+    wxQueueEvent(dlg, new wxCommandEvent(wxEVT_MENU, wxID_HELP_CONTEXT));
+    Pump(300);
+    EXPECT_EQ(HelpPage(), "majorcities.html");
+    dlg->pickMode = 2;
+    wxQueueEvent(dlg, new wxCommandEvent(wxEVT_MENU, wxID_HELP_CONTEXT));
+    Pump(300);
+    EXPECT_EQ(HelpPage(), "locationfile.html");
+    // Ctrl+F1 in a dialog asks for "View Help".
+    EXPECT_FALSE(Key(dlg, WXK_F1, wxMOD_CONTROL));
+    Pump(300);
+    EXPECT_EQ(HelpPage(), "using.html");
+    dlg->Destroy();
+    frame->helpTopic = 0;
+    Pump(50);
+}
+
+// ---- Settings across a restart ----
+
+TEST_F(MainFrameTest, ARestartReadsBackTheSavedSettings)
+{
+    LogCapture log;
+    const wxString folder = wxString(g_home->dir) + "/lists";
+    wxFileName::Mkdir(folder);
+    frame->pointPath = folder;
+    frame->mapQuestType = 2;
+    frame->plotData.colourGrid = wxColour(12, 34, 56);
+    frame->plotData.colourTLE = wxColour(255, 0, 0);
+    frame->plotData.widthCross = 4.0f;
+    frame->plotData.gridStep = 30;
+    frame->plotData.fileLegendPos = FILE_LEGEND_TOP;
+    frame->plotData.labelFont =
+        wxFont(wxFontInfo(15).Family(wxFONTFAMILY_MODERN).FaceName("DejaVu Sans Mono"));
+    const wxString fontDesc = frame->plotData.labelFont.GetNativeFontInfoDesc();
+    frame->DoLoadPoints(kSample, false);
+    frame->Close(true);
+    Pump(200);  // the close destroys the frame
+    frame = nullptr;
+    EXPECT_FALSE(log.Contains(wxLOG_Warning, "Unable to save")) << log.Dump();
+
+    const wxString conf = AppConfigFilePath(wxGetApp().appName);
+    ASSERT_TRUE(wxFileName::FileExists(conf));
+
+    frame = new MainFrame();
+    EXPECT_EQ(frame->pointPath, folder);
+    EXPECT_EQ(frame->mapQuestType, 2);
+    EXPECT_EQ(frame->plotData.colourGrid.GetRGB(), wxColour(12, 34, 56).GetRGB());
+    EXPECT_EQ(frame->plotData.colourTLE.GetRGB(), wxColour(255, 0, 0).GetRGB());
+    EXPECT_EQ(frame->plotData.widthCross, 4.0f);
+    EXPECT_EQ(frame->plotData.gridStep, 30);
+    EXPECT_EQ(frame->plotData.fileLegendPos, FILE_LEGEND_TOP);
+    EXPECT_EQ(frame->plotData.labelFont.GetNativeFontInfoDesc(), fontDesc);
+    ASSERT_GE(frame->fileHistory->GetCount(), 1u);
+    EXPECT_EQ(frame->fileHistory->GetHistoryFile(0), kSample);
+}
+
+TEST_F(MainFrameTest, AFailedSaveIsReported)
+{
+    LogCapture log;
+    // A folder where the configuration file should be: it cannot be written.
+    const wxString conf = AppConfigFilePath(wxGetApp().appName);
+    wxRemoveFile(conf);
+    ASSERT_TRUE(wxFileName::Mkdir(conf, 0777, wxPATH_MKDIR_FULL));
+    frame->SaveSettings();
+    EXPECT_EQ(frame->lastSaveError, "Unable to save preferences. (E4)");
+    wxFileName::Rmdir(conf);
+}
+
+}  // namespace
