@@ -2,9 +2,11 @@
 
 #include "BuiltinResources.h"
 
+#include <wx/button.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
 #include <wx/mstream.h>
+#include <wx/sizer.h>
 #include <wx/window.h>
 
 void OnCharHook(wxWindow* dialog, wxKeyEvent& event)
@@ -73,4 +75,19 @@ wxIconBundle ProgramIcons()
         icons.AddIcon(icon);
     }
     return icons;
+}
+
+wxStdDialogButtonSizer* MakeSettingsButtonRow(wxWindow* dialog, wxButton*& ok, wxButton*& reset,
+                                              wxButton*& cancel)
+{
+    auto* row = new wxStdDialogButtonSizer();
+    ok = new wxButton(dialog, wxID_OK);
+    reset = new wxButton(dialog, wxID_APPLY, "Reset Defaults");
+    cancel = new wxButton(dialog, wxID_CANCEL);
+    row->AddButton(ok);
+    row->AddButton(reset);
+    row->AddButton(cancel);
+    row->Realize();
+    ok->SetDefault();
+    return row;
 }

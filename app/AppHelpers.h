@@ -59,3 +59,12 @@ wxBitmap ResourceBitmap(const char* name);
 // The program icon in its three sizes ("programicon16", "programicon",
 // "programicon48"); sizes that are missing are left out.
 wxIconBundle ProgramIcons();
+
+class wxButton;
+class wxStdDialogButtonSizer;
+
+// The button row of the settings dialogs: OK (the default button),
+// "Reset Defaults" (wxID_APPLY) and Cancel, in that order. The buttons are
+// children of dialog; the caller adds the returned sizer to its layout.
+wxStdDialogButtonSizer* MakeSettingsButtonRow(wxWindow* dialog, wxButton*& ok, wxButton*& reset,
+                                              wxButton*& cancel);

@@ -163,16 +163,7 @@ MapSettingsDlg::MapSettingsDlg(wxWindow* parent, wxWindowID id, const wxString& 
     legendBox->Add(legendRow, 0, wxEXPAND);
     top->Add(legendBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
 
-    // OK, Reset Defaults, Cancel.
-    buttonRow = new wxStdDialogButtonSizer();
-    okButton = new wxButton(this, wxID_OK);
-    resetButton = new wxButton(this, wxID_APPLY, "Reset Defaults");
-    cancelButton = new wxButton(this, wxID_CANCEL);
-    buttonRow->AddButton(okButton);
-    buttonRow->AddButton(resetButton);
-    buttonRow->AddButton(cancelButton);
-    buttonRow->Realize();
-    okButton->SetDefault();
+    buttonRow = MakeSettingsButtonRow(this, okButton, resetButton, cancelButton);
     top->Add(buttonRow, 0, wxEXPAND | wxALL, 5);
 
     SetSizerAndFit(top);

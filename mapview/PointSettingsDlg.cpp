@@ -61,15 +61,7 @@ PointSettingsDlg::PointSettingsDlg(wxWindow* parent, wxWindowID id, const wxStri
     optionsBox->Add(markerRadio, 0, wxEXPAND | wxALL, 5);
     top->Add(optionsBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
 
-    buttonRow = new wxStdDialogButtonSizer();
-    okButton = new wxButton(this, wxID_OK);
-    resetButton = new wxButton(this, wxID_APPLY, "Reset Defaults");
-    cancelButton = new wxButton(this, wxID_CANCEL);
-    buttonRow->AddButton(okButton);
-    buttonRow->AddButton(resetButton);
-    buttonRow->AddButton(cancelButton);
-    buttonRow->Realize();
-    okButton->SetDefault();
+    buttonRow = MakeSettingsButtonRow(this, okButton, resetButton, cancelButton);
     top->Add(buttonRow, 0, wxEXPAND | wxALL, 5);
 
     SetSizerAndFit(top);
