@@ -12,6 +12,9 @@
 
 namespace {
 const pbf_fuzz::Reader* g_reader = nullptr;
+// Larger grids read the same way, only slower: 250,000 cells (2 MB) keep
+// the target fast enough for long runs.
+constexpr double kMaxGridCells = 2.5e5;
 bool g_checkRanges = false;
 }
 
@@ -29,7 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
-    if (std::strcmp(g_reader->name, "warray") == 0 && pbf_fuzz::GridLargerThan(data, size, 4e6))
+    if (std::strcmp(g_reader->name, "warray") == 0 && pbf_fuzz::GridLargerThan(data, size, kMaxGridCells))
         return -1;
     pbf_fuzz::RunResult result;
     if (!pbf_fuzz::RunReaderOnBytes(*g_reader, data, size, result))

@@ -96,11 +96,14 @@ void RunPointList(const wxString& path, bool detail, RunResult& result, Load loa
     Plotbook list = earlier;
     result.loaded = load(list, path);
 
-    // Everything a loaded list is used for next touches every record.
+    // Everything a loaded list is used for next touches every record, and
+    // the writers turn every label into UTF-8.
     const LatLonBox box = list.GetBounds();
-    size_t breaks = 0;
-    for (const MapPoint& p : list)
+    size_t breaks = 0, labelBytes = 0;
+    for (const MapPoint& p : list) {
         breaks += p.type == POINT_BREAK;
+        labelBytes += p.label.utf8_str().length();
+    }
 
     // Every position a reader hands on must be one the map can draw.
     bool circleRadius = false;
@@ -120,10 +123,10 @@ void RunPointList(const wxString& path, bool detail, RunResult& result, Load loa
     else if (result.loaded && !std::equal(earlier.begin(), earlier.end(), list.begin(), SameRecord))
         result.contractBroken = "a load changed the records it was appended to";
 
-    result.summary = cnum::Format("%zu records after the %zu earlier ones (%zu breaks); "
-                                  "bounds lat %s..%s lon %s..%s; fileName \"%s\"",
+    result.summary = cnum::Format("%zu records after the %zu earlier ones (%zu breaks, %zu "
+                                  "label bytes); bounds lat %s..%s lon %s..%s; fileName \"%s\"",
                                   list.size() - std::min(list.size(), earlier.size()),
-                                  earlier.size(), breaks, Num(box.latMin).c_str(),
+                                  earlier.size(), breaks, labelBytes, Num(box.latMin).c_str(),
                                   Num(box.latMax).c_str(), Num(box.lonMin).c_str(),
                                   Num(box.lonMax).c_str(), Utf8(list.fileName).c_str());
     if (!detail)

@@ -236,7 +236,7 @@ wxString MarkupStream::ReadWideLine()
             lineDone = true;
             return line;
         }
-        line += c;
+        line += IsUnicodeScalar(c) ? wxUniChar(c) : wxUniChar(0xFFFD);
     }
 }
 

@@ -19,9 +19,18 @@ using namespace plotbook_native;
 
 namespace {
 
-wxString NextTrimmedLine(wxTextInputStream& stream)
+// The next line with what a damaged UTF-16 or UTF-32 file decodes to
+// outside Unicode replaced.
+wxString NextLine(wxTextInputStream& stream)
 {
     wxString line = stream.ReadLine();
+    ReplaceInvalidCodePoints(line);
+    return line;
+}
+
+wxString NextTrimmedLine(wxTextInputStream& stream)
+{
+    wxString line = NextLine(stream);
     TrimLeftChars(line, kFieldTrim);
     TrimRightChars(line, kFieldTrim);
     return line;
@@ -114,9 +123,9 @@ bool Plotbook::LoadAMG(const wxString& path, bool append)
     wxFFileInputStream input(file); // owns and closes the file
     wxTextInputStream text(input, " \t", wxConvAuto());
 
-    bool error = AddFromAMGString(text.ReadLine(), text);
+    bool error = AddFromAMGString(NextLine(text), text);
     while (!error && input.IsOk())
-        error = AddFromAMGString(text.ReadLine(), text);
+        error = AddFromAMGString(NextLine(text), text);
 
     AddBreak();
 

@@ -225,7 +225,7 @@ namespace {
 // encoding of automatic text detection.
 class LineReader {
 public:
-    explicit LineReader(FILE* file) : file(file), buffer(1 << 20) {}
+    explicit LineReader(FILE* file) : file(file), buffer(ReadBlockSize(file, 1 << 20)) {}
 
     // True when the file is in UTF-16 or UTF-32: its lines come from
     // NextWide, the others from NextBytes.
@@ -369,6 +369,7 @@ private:
             bytes.append(buffer.data(), end);
         wxConvAuto conv;
         wxString text(bytes.data(), conv, bytes.size());
+        ReplaceInvalidCodePoints(text);
         size_t start = 0;
         const size_t n = text.length();
         for (size_t i = 0; i < n; ++i) {

@@ -12,6 +12,9 @@
 #include <wx/app.h>
 #include <wx/intl.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -373,6 +376,32 @@ wxString GetDefaultFolder(const wxString& folder)
     if (useDocuments)
         return wxStandardPaths::Get().GetAppDocumentsDir();
     return candidate;
+}
+
+bool IsUnicodeScalar(wxUniChar c)
+{
+    const wxUniChar::value_type v = c.GetValue();
+    return v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF);
+}
+
+void ReplaceInvalidCodePoints(wxString& text)
+{
+    for (wxString::iterator i = text.begin(); i != text.end(); ++i)
+        if (!IsUnicodeScalar(*i))
+            *i = wxUniChar(0xFFFD);
+}
+
+size_t ReadBlockSize(FILE* file, size_t maxBlock)
+{
+    maxBlock = std::max<size_t>(maxBlock, 1);
+    struct stat st;
+    if (file == nullptr || fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode))
+        return maxBlock;
+    const long at = std::ftell(file);
+    const off_t left = st.st_size - std::max<off_t>(at, 0);
+    if (left < 0 || static_cast<unsigned long long>(left) >= maxBlock)
+        return maxBlock;
+    return static_cast<size_t>(left) + 1;
 }
 
 bool CanWriteFile(const wxFileName& file)

@@ -12,6 +12,9 @@
 #include <wx/filename.h>
 #include <wx/string.h>
 
+#include <cstddef>
+#include <cstdio>
+
 class wxFFile;
 class wxWindow;
 
@@ -111,6 +114,20 @@ wxString GetDefaultFolder(const wxString& folder);
 // error with the full path and returns false. A relative name is taken
 // against the current directory.
 bool CanWriteFile(const wxFileName& file);
+
+// Bytes to read at a time from file, an open stdio stream: the bytes left in
+// it plus one when that is under maxBlock (a small file costs no large
+// buffer, and one short read tells its end), otherwise maxBlock, also for
+// pipes and when the size cannot be told. Never 0.
+size_t ReadBlockSize(FILE* file, size_t maxBlock);
+
+// True when c is a Unicode scalar value: at most U+10FFFF and no surrogate.
+bool IsUnicodeScalar(wxUniChar c);
+// Replaces every character of text that is no Unicode scalar value by
+// U+FFFD. The toolkit's UTF-16 and UTF-32 decoders hand such characters on
+// from damaged files (a lone surrogate, a value past U+10FFFF), and turning
+// them into UTF-8 later stops the program on an assertion.
+void ReplaceInvalidCodePoints(wxString& text);
 
 // ---- File messages (error level) ----
 void OpenFailedMessage(const wxString& path);     // "Error - Failed to open file:\n<path>"

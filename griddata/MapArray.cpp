@@ -65,7 +65,7 @@ bool WarrayLineReader::Open(const wxString& path)
     file = new wxFFile;
     if (!file->Open(path, "rb"))
         return false;
-    buffer.assign(WarrayLineReader::READ_BLOCK, '\0');
+    buffer.assign(ReadBlockSize(file->fp(), WarrayLineReader::READ_BLOCK), '\0');
     start = stop = 0;
     atEnd = false;
     while (stop < 4 && Fill()) {
@@ -97,6 +97,7 @@ void WarrayLineReader::SetText(std::string bytes)
         StartsWith(bytes, {0x00, 0x00, 0xFE, 0xFF})) {
         wxConvAuto conv;
         wxString wide(bytes.data(), conv, bytes.size());
+        ReplaceInvalidCodePoints(wide);
         bytes = wide.utf8_string();
     }
     start = StartsWith(bytes, {0xEF, 0xBB, 0xBF}) ? 3 : 0;
@@ -119,7 +120,7 @@ bool WarrayLineReader::Fill()
         stop -= start;
         start = 0;
     }
-    if (buffer.size() - stop < WarrayLineReader::READ_BLOCK / 2)
+    if (buffer.size() - stop < std::max<size_t>(buffer.size() / 2, 1))
         buffer.resize(buffer.size() * 2, '\0');   // a very long line
     const size_t got = file->Read(buffer.data() + stop, buffer.size() - stop);
     stop += got;

@@ -259,7 +259,9 @@ int Norad::ParseTLE()
 
     double ep = 0, ndt2 = 0, nddMant = 0, bMant = 0;
     int nddExp = 0, bExp = 0;
-    if (!ReadNumber(Cols(l1, 19, 32), ep) || ep < 0)
+    // The epoch is yyddd.dddddddd: fourteen digits without a point are no
+    // epoch, and their date would overflow.
+    if (!ReadNumber(Cols(l1, 19, 32), ep) || !(ep >= 0 && ep < 100000))
         return 0;
     if (!ReadNumber(Cols(l1, 34, 43), ndt2))
         return 0;

@@ -1,5 +1,6 @@
 // Test entry point shared by every test binary.
 #include <gtest/gtest.h>
+#include <wx/debug.h>
 #include <wx/init.h>
 #include <wx/image.h>
 #include <clocale>
@@ -16,6 +17,15 @@ int main(int argc, char** argv)
         return 2;
     }
     wxInitAllImageHandlers();
+    // A toolkit assertion is a fault of the code under test: it fails the
+    // test instead of being printed (or stopping the run). ASCII only, so
+    // that reporting it cannot assert again.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& func,
+                          const wxString& cond, const wxString& msg) {
+        ADD_FAILURE_AT(static_cast<const char*>(file.ToAscii()), line)
+            << "toolkit assertion in " << func.ToAscii() << ": " << cond.ToAscii() << " "
+            << msg.ToAscii();
+    });
     // Take the locale from the environment, as the program does through its
     // locale object, so that a comma-decimal run really reads and writes
     // under that locale.

@@ -201,3 +201,27 @@ TEST(FileCommon, WriteUtf8BomWritesThreeBytesAtThePosition)
     LogCapture quiet;
     EXPECT_LT(WriteUtf8Bom(ro), 3u);
 }
+
+TEST(FileCommon, ReadBlockSizeFollowsWhatIsLeftOfTheFile)
+{
+    TempDir dir;
+    const std::string path = dir.Write("ten.txt", "0123456789");
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ReadBlockSize(f, 1 << 20), 11u);   // one short read tells the end
+    char four[4];
+    ASSERT_EQ(std::fread(four, 1, 4, f), 4u);
+    EXPECT_EQ(ReadBlockSize(f, 1 << 20), 7u);
+    EXPECT_EQ(ReadBlockSize(f, 5), 5u);          // larger than the cap
+    EXPECT_EQ(ReadBlockSize(f, 0), 1u);          // never 0
+    std::fclose(f);
+
+    // A pipe has no size to go by.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    FILE* p = fdopen(fds[0], "rb");
+    EXPECT_EQ(ReadBlockSize(p, 1 << 20), size_t{1} << 20);
+    std::fclose(p);
+    close(fds[1]);
+    EXPECT_EQ(ReadBlockSize(nullptr, 64), 64u);
+}

@@ -5,6 +5,7 @@
 // on no position off the map.
 #include "common/LogCapture.h"
 #include "Plotbook.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -68,4 +69,42 @@ TEST(ReaderHang, MarkupReaderEndsOnBadUtf16)
                               "/gpx/utf16_lone_surrogate_then_nuls_never_ends.gpx", false));
     EXPECT_FALSE(list.LoadKML(wxString(PBF_TEST_DATA_DIR) +
                               "/kml/utf16_lone_surrogate_then_nuls_never_ends.kml", false));
+}
+
+// UTF-16 files holding two low surrogates in a row, and a UTF-32 file holding
+// a value past U+10FFFF: the toolkit's decoder makes a character past
+// U+10FFFF of them, and writing the label as UTF-8 stopped on an assertion
+// (any toolkit assertion fails these tests).
+// The character becomes U+FFFD and the list saves and reads back.
+TEST(ReaderBadUnicode, LabelsOutsideUnicodeBecomeReplacementCharacters)
+{
+    struct Case {
+        const char* file;
+        std::function<bool(Plotbook&, const wxString&)> load;
+        const wchar_t* label;
+    };
+    const auto loadData = [](Plotbook& l, const wxString& p) { return l.LoadData(p, false); };
+    const Case cases[] = {
+        {"plotbook/utf16_two_low_surrogates_in_label_stopped_on_assertion.plotbook", loadData,
+         L"Bad\uFFFDLabel"},
+        {"plotbook/utf32_past_unicode_in_label_stopped_on_assertion.plotbook", loadData, L"X\uFFFDY"},
+        {"amg/utf16_two_low_surrogates_in_label_stopped_on_assertion.amg",
+         [](Plotbook& l, const wxString& p) { return l.LoadAMG(p, false); }, L"Syd\uFFFDney"},
+        {"gpx/utf16_two_low_surrogates_in_name_stopped_on_assertion.gpx",
+         [](Plotbook& l, const wxString& p) { return l.LoadGPX(p, false); }, L"Syd\uFFFDney"},
+    };
+    testfiles::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        LogCapture log;
+        Plotbook list;
+        ASSERT_TRUE(c.load(list, wxString(PBF_TEST_DATA_DIR) + "/" + c.file)) << log.Dump();
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ(list.front().label, wxString(c.label));
+        const wxString saved = wxString::FromUTF8(dir.Write("saved.plotbook", ""));
+        list.SaveData(saved, "saved");
+        Plotbook back;
+        ASSERT_TRUE(back.LoadData(saved, false)) << log.Dump();
+        EXPECT_EQ(back.front().label, wxString(c.label));
+    }
 }

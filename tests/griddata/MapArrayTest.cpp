@@ -261,6 +261,18 @@ TEST(MapArrayFile, NoDataIsExcludedFromTheRangeByExactComparison)
 
 // Every rejected file: a clear error naming the file, false, and the grid
 // loaded before is untouched.
+// Bytes of every value (a fixed sequence).
+std::string BinaryBytes(size_t n)
+{
+    std::string s(n, '\0');
+    unsigned x = 12345;
+    for (char& c : s) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    return s;
+}
+
 TEST(MapArrayFile, RejectedFilesKeepWhatWasLoaded)
 {
     struct Case { std::string what; std::string bytes; std::string message; };
@@ -275,6 +287,9 @@ TEST(MapArrayFile, RejectedFilesKeepWhatWasLoaded)
         {"infinite corner", "10, 1e999\n9, 102\n1, 1\n", "corner positions must be finite"},
         {"size beyond the cap", "10, 0\n-10, 20\n1e-3, 1e-3\n", "asks for 20001 x 20001 cells; at most 100000000 are supported"},
         {"size overflowing 32 bits", "90, -180\n-90, 180\n1e-300, 1e-300\n", "at most 100000000 are supported"},
+        {"truncated in the header", "10, 100\n9, 1", "fewer than three header lines"},
+        {"binary", BinaryBytes(3000), "Error - "},
+        {"one huge line", std::string(4 << 20, '7'), "header line 1 must hold two numbers"},
     };
     MapArrayPlus g;
     ASSERT_TRUE(g.CreateFromFile(DataPath("warray/short-line-invents-zeros.warray")));
@@ -313,6 +328,21 @@ TEST(MapArrayFile, CommittedFaultFixturesAreRejected)
         EXPECT_TRUE(log.Contains(wxLOG_Error, message)) << log.Dump();
         EXPECT_FALSE(g.HasData());
     }
+}
+
+// Found by fuzzing: a UTF-16 grid with two low surrogates in a row (which the toolkit decodes
+// as a pair, to a value past U+10FFFF) stopped on a toolkit
+// assertion while it was turned into UTF-8. The character is one stray value.
+TEST(MapArrayFile, LowSurrogatePairInUtf16GridIsOneValue)
+{
+    MapArrayPlus g;
+    LogCapture log;
+    ASSERT_TRUE(g.CreateFromFile(DataPath("warray/utf16_two_low_surrogates_stopped_on_assertion.warray")))
+        << log.Dump();
+    ASSERT_EQ(g.cols, 3);
+    EXPECT_EQ(g.data[0][0], 1.0);
+    EXPECT_EQ(g.data[1][0], 2.0);
+    EXPECT_EQ(Row(g, 1), (std::vector<double>{4, 5, 6}));
 }
 
 TEST(MapArrayFile, UnreadableFileClearsStatusAndReportsOpenFailure)

@@ -85,6 +85,20 @@ TEST(NoradSetTLE, FailedParseKeepsEarlierElements)
     EXPECT_FALSE(n.valid);
 }
 
+TEST(NoradSetTLE, EpochThatIsNoYYDDDIsRefused)
+{
+    // Found by fuzzing: the date of this epoch overflowed a 64-bit integer.
+    const std::vector<TLEData> sets = ReadTLEFile("epoch_not_yyddd_overflowed_the_date.tle");
+    ASSERT_EQ(sets.size(), 1u);
+    Norad n;
+    EXPECT_FALSE(n.SetTLE(sets[0]));
+    EXPECT_FALSE(n.GetEpoch().IsValid());
+    // The largest epoch that still reads as yyddd.ddd is taken as it stands:
+    // day 999 of 1999 falls in 2001.
+    EXPECT_TRUE(n.SetTLE(MakeTLE("LATE", WithChecksum(ReplaceCols(kLine1, 19, "99999.99999999")), kLine2)));
+    EXPECT_EQ(n.GetEpoch().GetYear(wxDateTime::UTC), 2001);
+}
+
 TEST(NoradSetTLE, VerificationSetChecksumCasesAreRefused)
 {
     // 33333 to 33335 of the verification set carry deliberately wrong checksums.
