@@ -50,6 +50,18 @@ void Pump(int ms = 150)
     }
 }
 
+// Pumps until done() holds or maxMs have passed (a loaded machine or a
+// sanitizer build can take much longer than usual to paint); done()'s last
+// value.
+template <class Done>
+bool PumpUntil(Done done, int maxMs = 5000)
+{
+    const wxLongLong end = wxGetLocalTimeMillis() + maxMs;
+    while (!done() && wxGetLocalTimeMillis() < end)
+        Pump(20);
+    return done();
+}
+
 // One temporary HOME for the whole binary (the configuration file's place
 // is taken from it).
 class HomeEnv : public ::testing::Environment {
@@ -337,7 +349,7 @@ TEST_F(MainFrameTest, ZoomMenuClampedByTheMapAndReportedBack)
     EXPECT_EQ(frame->plotData.zoom, 8);
     // The map's next frame clamps to 7 and tells the frame.
     frame->map->Refresh();
-    Pump(300);
+    PumpUntil([&] { return frame->viewZoom == 7; });
     EXPECT_EQ(frame->plotData.zoom, 7);
     EXPECT_EQ(frame->viewZoom, 7);
     EXPECT_EQ(frame->zoomText->GetValue(), "7");
@@ -524,7 +536,7 @@ TEST_F(MainFrameTest, F1OpensTheContextTopicAndCtrlF1IsLeftToTheAccelerator)
     LogCapture log;
     // F1 in the main window with no dialog: the contents (start page).
     EXPECT_FALSE(Key(frame, WXK_F1));
-    Pump(300);
+    PumpUntil([&] { return wxGetApp().helpController->GetFrame() != nullptr && HelpPage() == "index.html"; });
     ASSERT_NE(wxGetApp().helpController->GetFrame(), nullptr);
     EXPECT_EQ(HelpPage(), "index.html");
     // Ctrl+F1 is not taken by the hook: the menu's accelerator gets it.
@@ -539,10 +551,10 @@ TEST_F(MainFrameTest, F1OpensTheContextTopicAndCtrlF1IsLeftToTheAccelerator)
     EXPECT_EQ(accel->GetFlags(), wxACCEL_CTRL);
     // ... whose command opens topic 1.
     Command(wxID_HELP);
-    Pump(200);
+    PumpUntil([&] { return HelpPage() == "using.html"; });
     EXPECT_EQ(HelpPage(), "using.html");
     Command(ID_LICENCE_HELP);
-    Pump(200);
+    PumpUntil([&] { return HelpPage() == "licence.html"; });
     EXPECT_EQ(HelpPage(), "licence.html");
     // Other keys go on.
     EXPECT_TRUE(Key(frame, WXK_F2));
@@ -564,7 +576,7 @@ TEST_F(MainFrameTest, HelpTopicsOfDialogsAndChoosers)
     for (const auto& c : cases) {
         frame->helpTopic = c.dialogTopic;
         Command(wxID_HELP_CONTEXT, c.kind);
-        Pump(150);
+        PumpUntil([&] { return HelpPage() == wxString(c.page); });
         EXPECT_EQ(HelpPage(), wxString(c.page)) << c.dialogTopic << "/" << c.kind;
     }
     frame->helpTopic = 17;
@@ -582,7 +594,7 @@ TEST_F(MainFrameTest, F1InTheLocationDialogAndItsChooser)
     frame->helpTopic = HELP_LOCATION;
     // F1 in the dialog: queued to the frame, which opens the dialog's topic.
     EXPECT_FALSE(Key(dlg, WXK_F1));
-    Pump(300);
+    PumpUntil([&] { return HelpPage() == "location.html"; });
     EXPECT_EQ(HelpPage(), "location.html");
     // Escape is the dialog's own: it still cancels.
     Key(dlg, WXK_ESCAPE);
@@ -592,15 +604,15 @@ TEST_F(MainFrameTest, F1InTheLocationDialogAndItsChooser)
     // with the chooser's kind of list.
     dlg->pickMode = 1;
     wxQueueEvent(dlg, new wxCommandEvent(wxEVT_MENU, wxID_HELP_CONTEXT));
-    Pump(300);
+    PumpUntil([&] { return HelpPage() == "majorcities.html"; });
     EXPECT_EQ(HelpPage(), "majorcities.html");
     dlg->pickMode = 2;
     wxQueueEvent(dlg, new wxCommandEvent(wxEVT_MENU, wxID_HELP_CONTEXT));
-    Pump(300);
+    PumpUntil([&] { return HelpPage() == "locationfile.html"; });
     EXPECT_EQ(HelpPage(), "locationfile.html");
     // Ctrl+F1 in a dialog asks for "View Help".
     EXPECT_FALSE(Key(dlg, WXK_F1, wxMOD_CONTROL));
-    Pump(300);
+    PumpUntil([&] { return HelpPage() == "using.html"; });
     EXPECT_EQ(HelpPage(), "using.html");
     dlg->Destroy();
     frame->helpTopic = 0;

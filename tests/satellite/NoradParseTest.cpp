@@ -99,6 +99,36 @@ TEST(NoradSetTLE, EpochThatIsNoYYDDDIsRefused)
     EXPECT_EQ(n.GetEpoch().GetYear(wxDateTime::UTC), 2001);
 }
 
+// Damaged element sets (a cut line, binary bytes, empty lines, one huge
+// line) are refused and leave the elements decoded before.
+TEST(NoradSetTLE, DamagedSetsKeepEarlierElements)
+{
+    std::string binary(69, '\0');
+    for (size_t i = 0; i < binary.size(); ++i)
+        binary[i] = static_cast<char>((i * 151 + 7) & 0xFF);
+    struct Case { const char* what; wxString l1, l2; };
+    const Case cases[] = {
+        {"line 1 cut in half", kLine1.substr(0, 34), kLine2},
+        {"line 2 cut in half", kLine1, kLine2.substr(0, 34)},
+        {"binary", wxString(binary.data(), wxConvISO8859_1, binary.size()), kLine2},
+        {"empty", wxString(), wxString()},
+        {"huge line", wxString(std::string(1 << 20, '1')), kLine2},
+    };
+    Norad n;
+    ASSERT_TRUE(n.SetTLE(MakeTLE("VANGUARD", kLine1, kLine2)));
+    const double xno = n.xno, epoch = n.epoch;
+    for (const Case& c : cases) {
+        TLEData tle;
+        tle.name = "DAMAGED";
+        tle.line1 = c.l1;
+        tle.line2 = c.l2;
+        EXPECT_FALSE(n.SetTLE(tle)) << c.what;
+        EXPECT_FALSE(n.valid) << c.what;
+        EXPECT_EQ(n.xno, xno) << c.what;
+        EXPECT_EQ(n.epoch, epoch) << c.what;
+    }
+}
+
 TEST(NoradSetTLE, VerificationSetChecksumCasesAreRefused)
 {
     // 33333 to 33335 of the verification set carry deliberately wrong checksums.
