@@ -16,6 +16,15 @@ const pbf_fuzz::Reader* g_reader = nullptr;
 // the target fast enough for long runs.
 constexpr double kMaxGridCells = 2.5e5;
 bool g_checkRanges = false;
+// Inputs given to the target, and those passed over without reading.
+unsigned long long g_inputs = 0;
+unsigned long long g_passedOver = 0;
+
+void PrintCounts()
+{
+    std::fprintf(stderr, "pbf-fuzz: %llu inputs, %llu read, %llu passed over\n", g_inputs,
+                 g_inputs - g_passedOver, g_passedOver);
+}
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -27,16 +36,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     }
     g_checkRanges = std::getenv("PBF_FUZZ_CHECK_RANGES") != nullptr;
     pbf_fuzz::InitToolkit();
+    std::atexit(PrintCounts);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
-    if (std::strcmp(g_reader->name, "warray") == 0 && pbf_fuzz::GridLargerThan(data, size, kMaxGridCells))
+    ++g_inputs;
+    if (std::strcmp(g_reader->name, "warray") == 0 && pbf_fuzz::GridLargerThan(data, size, kMaxGridCells)) {
+        ++g_passedOver;
         return -1;
+    }
     pbf_fuzz::RunResult result;
-    if (!pbf_fuzz::RunReaderOnBytes(*g_reader, data, size, result))
+    if (!pbf_fuzz::RunReaderOnBytes(*g_reader, data, size, result)) {
+        ++g_passedOver;
         return -1;  // over the size cap: not kept in the corpus
+    }
     if (!result.contractBroken.empty()) {
         std::fprintf(stderr, "%s reader: %s\n", g_reader->name, result.contractBroken.c_str());
         std::abort();
