@@ -18,15 +18,10 @@ wxString DecodeLine(const char* data, size_t len)
 {
     if (len == 0)
         return wxString();
-    wxString s = wxString::FromUTF8(data, len);
+    wxString s = FromStrictUTF8(data, len);
     if (!s.empty())
         return s;
-    wxConvAuto conv; // not UTF-8: its fallback encoding
-    size_t outLen = 0;
-    wxWCharBuffer wide = conv.cMB2WC(data, len, &outLen);
-    if (wide.data() && outLen != wxCONV_FAILED)
-        return wxString(wide.data(), outLen);
-    return wxString(data, wxConvISO8859_1, len);
+    return FromFallbackEncoding(data, len);
 }
 
 // Where to cut a long piece (bytes or characters): before its last "<" in

@@ -307,22 +307,12 @@ public:
             return;
         }
         if (!fallback) {
-            line = wxString::FromUTF8(p, n);
+            line = FromStrictUTF8(p, n);
             if (!line.empty())
                 return;
             fallback = true;
         }
-        wxFontEncoding enc = wxConvAuto::GetFallbackEncoding();
-        if (enc != wxFONTENCODING_DEFAULT && enc != wxFONTENCODING_MAX) {
-            wxCSConv conv(enc);
-            if (conv.IsOk()) {
-                line = wxString(p, conv, n);
-                if (!line.empty())
-                    return;
-            }
-        }
-        // Latin-1 decodes every byte.
-        line = wxString(p, wxConvISO8859_1, n);
+        line = FromFallbackEncoding(p, n);
     }
 
     bool Failed() const { return failed; }

@@ -2,6 +2,7 @@
 
 #include "CNumbers.h"
 
+#include <wx/convauto.h>
 #include <wx/dir.h>
 #include <wx/ffile.h>
 #include <wx/filedlg.h>
@@ -389,6 +390,32 @@ void ReplaceInvalidCodePoints(wxString& text)
     for (wxString::iterator i = text.begin(); i != text.end(); ++i)
         if (!IsUnicodeScalar(*i))
             *i = wxUniChar(0xFFFD);
+}
+
+wxString FromStrictUTF8(const char* data, size_t len)
+{
+    wxString text = wxString::FromUTF8(data, len);
+    for (wxUniChar c : text)
+        if (!IsUnicodeScalar(c))
+            return wxString();
+    return text;
+}
+
+wxString FromFallbackEncoding(const char* data, size_t len)
+{
+    const wxFontEncoding enc = wxConvAuto::GetFallbackEncoding();
+    if (len > 0 && enc != wxFONTENCODING_DEFAULT && enc != wxFONTENCODING_MAX) {
+        wxCSConv conv(enc);
+        if (conv.IsOk()) {
+            wxString text(data, conv, len);
+            if (!text.empty()) {
+                ReplaceInvalidCodePoints(text);
+                return text;
+            }
+        }
+    }
+    // Latin-1 decodes every byte.
+    return wxString(data, wxConvISO8859_1, len);
 }
 
 size_t ReadBlockSize(FILE* file, size_t maxBlock)

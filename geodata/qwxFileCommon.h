@@ -128,6 +128,16 @@ bool IsUnicodeScalar(wxUniChar c);
 // from damaged files (a lone surrogate, a value past U+10FFFF), and turning
 // them into UTF-8 later stops the program on an assertion.
 void ReplaceInvalidCodePoints(wxString& text);
+// The text of len bytes of UTF-8, or an empty string when they are not valid
+// UTF-8 as RFC 3629 has it. Unlike the toolkit's decoder, a sequence for a
+// value past U+10FFFF or for a surrogate (U+D800..U+DFFF) is invalid too,
+// so a caller falls back to an 8-bit encoding instead of keeping a
+// character that cannot be written back.
+wxString FromStrictUTF8(const char* data, size_t len);
+// The text of len bytes in the toolkit's fallback 8-bit encoding (the one
+// wxConvAuto falls back to), or Latin-1 where that cannot decode them; never
+// fails, and every character is a Unicode scalar value.
+wxString FromFallbackEncoding(const char* data, size_t len);
 
 // ---- File messages (error level) ----
 void OpenFailedMessage(const wxString& path);     // "Error - Failed to open file:\n<path>"

@@ -1,6 +1,7 @@
 #include "EasyCurl.h"
 
 #include "OnlineSettings.h"
+#include "qwxFileCommon.h"
 
 #include <curl/curl.h>
 #include <wx/log.h>
@@ -28,7 +29,7 @@ wxString EasyCurl::DecodeText(const std::string& bytes)
 {
     if (bytes.empty())
         return wxString();
-    wxString text = wxString::FromUTF8(bytes.data(), bytes.size());
+    wxString text = FromStrictUTF8(bytes.data(), bytes.size());
     if (text.empty())
         text = wxString(bytes.data(), wxConvISO8859_1, bytes.size());
     return text;

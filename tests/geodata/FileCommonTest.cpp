@@ -10,6 +10,7 @@
 #include <wx/stdpaths.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -224,4 +225,34 @@ TEST(FileCommon, ReadBlockSizeFollowsWhatIsLeftOfTheFile)
     std::fclose(p);
     close(fds[1]);
     EXPECT_EQ(ReadBlockSize(nullptr, 64), 64u);
+}
+
+// Boundaries of RFC 3629: the last scalar values before and after the
+// surrogates and at U+10FFFF are valid; encoded surrogates, values past
+// U+10FFFF, overlong forms and cut sequences are not.
+TEST(FileCommon, FromStrictUTF8KeepsToRfc3629)
+{
+    const struct {
+        const char* bytes;
+        const wchar_t* text;   // nullptr: not UTF-8
+    } cases[] = {
+        {"caf\xC3\xA9", L"caf\u00E9"},
+        {"\xED\x9F\xBF", L"\uD7FF"},
+        {"\xEE\x80\x80", L"\uE000"},
+        {"\xF4\x8F\xBF\xBF", L"\U0010FFFF"},
+        {"\xED\xA0\x80", nullptr},
+        {"a\xED\xBF\xBF", nullptr},
+        {"\xF4\x90\x80\x80", nullptr},
+        {"X\xF4\x95\x95\x95Y", nullptr},
+        {"\xC0\xAF", nullptr},
+        {"\xE2\x82", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const wxString text = FromStrictUTF8(c.bytes, std::strlen(c.bytes));
+        if (c.text)
+            EXPECT_EQ(text, wxString(c.text));
+        else
+            EXPECT_TRUE(text.empty());
+    }
 }

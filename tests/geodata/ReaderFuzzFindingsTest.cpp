@@ -38,6 +38,32 @@ void ExpectNothingOffTheMap(const OffMapCase& c)
     EXPECT_DOUBLE_EQ(list.front().lat, 12.5);
 }
 
+struct LabelCase {
+    const char* file;   // under tests/data
+    std::function<bool(Plotbook&, const wxString&)> load;
+    const wchar_t* label;   // of the first point
+};
+
+// Loads each file, checks the first label, saves the list in the native
+// format and reads it back.
+void ExpectLabelsLoadAndSaveBack(std::initializer_list<LabelCase> cases)
+{
+    testfiles::TempDir dir;
+    for (const LabelCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        LogCapture log;
+        Plotbook list;
+        ASSERT_TRUE(c.load(list, wxString(PBF_TEST_DATA_DIR) + "/" + c.file)) << log.Dump();
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ(list.front().label, wxString(c.label));
+        const wxString saved = wxString::FromUTF8(dir.Write("saved.plotbook", ""));
+        list.SaveData(saved, "saved");
+        Plotbook back;
+        ASSERT_TRUE(back.LoadData(saved, false)) << log.Dump();
+        EXPECT_EQ(back.front().label, wxString(c.label));
+    }
+}
+
 } // namespace
 
 TEST(ReaderOffMap, AMGGridFarOutsideItsZone)
@@ -78,13 +104,8 @@ TEST(ReaderHang, MarkupReaderEndsOnBadUtf16)
 // The character becomes U+FFFD and the list saves and reads back.
 TEST(ReaderBadUnicode, LabelsOutsideUnicodeBecomeReplacementCharacters)
 {
-    struct Case {
-        const char* file;
-        std::function<bool(Plotbook&, const wxString&)> load;
-        const wchar_t* label;
-    };
     const auto loadData = [](Plotbook& l, const wxString& p) { return l.LoadData(p, false); };
-    const Case cases[] = {
+    ExpectLabelsLoadAndSaveBack({
         {"plotbook/utf16_two_low_surrogates_in_label_stopped_on_assertion.plotbook", loadData,
          L"Bad\uFFFDLabel"},
         {"plotbook/utf32_past_unicode_in_label_stopped_on_assertion.plotbook", loadData, L"X\uFFFDY"},
@@ -92,19 +113,21 @@ TEST(ReaderBadUnicode, LabelsOutsideUnicodeBecomeReplacementCharacters)
          [](Plotbook& l, const wxString& p) { return l.LoadAMG(p, false); }, L"Syd\uFFFDney"},
         {"gpx/utf16_two_low_surrogates_in_name_stopped_on_assertion.gpx",
          [](Plotbook& l, const wxString& p) { return l.LoadGPX(p, false); }, L"Syd\uFFFDney"},
-    };
-    testfiles::TempDir dir;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        LogCapture log;
-        Plotbook list;
-        ASSERT_TRUE(c.load(list, wxString(PBF_TEST_DATA_DIR) + "/" + c.file)) << log.Dump();
-        ASSERT_FALSE(list.empty());
-        EXPECT_EQ(list.front().label, wxString(c.label));
-        const wxString saved = wxString::FromUTF8(dir.Write("saved.plotbook", ""));
-        list.SaveData(saved, "saved");
-        Plotbook back;
-        ASSERT_TRUE(back.LoadData(saved, false)) << log.Dump();
-        EXPECT_EQ(back.front().label, wxString(c.label));
-    }
+    });
+}
+
+// UTF-8 files holding a sequence for a value past U+10FFFF or for a
+// surrogate: the toolkit's decoder accepts both, and writing the label back
+// as UTF-8 stopped on an assertion. Such a line is not UTF-8 and is read in
+// the fallback 8-bit encoding (Latin-1), byte for byte.
+TEST(ReaderBadUnicode, InvalidUtf8ReadsAsTheFallbackEncoding)
+{
+    ExpectLabelsLoadAndSaveBack({
+        {"plotbook/utf8_past_unicode_in_label_stopped_on_assertion.plotbook",
+         [](Plotbook& l, const wxString& p) { return l.LoadData(p, false); },
+         L"X\u00F4\u0095\u0095\u0095Y"},
+        {"gpx/utf8_encoded_surrogate_in_name_stopped_on_assertion.gpx",
+         [](Plotbook& l, const wxString& p) { return l.LoadGPX(p, false); },
+         L"Syd\u00ED\u00A0\u0080ney"},
+    });
 }
