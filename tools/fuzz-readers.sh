@@ -120,17 +120,23 @@ wait
 
 fail=0
 for r in "${readers[@]}"; do
-  runs=0 read=0 ok=1
+  runs=0 passed=0 ok=1
   for ((w = 1; w <= workers; ++w)); do
     n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/logs/$r.$w.log")
     runs=$((runs + ${n:-0}))
-    n=$(sed -n 's/^pbf-fuzz: [0-9]* inputs, \([0-9]*\) read.*/\1/p' "$build/logs/$r.$w.log")
-    read=$((read + ${n:-0}))
+    n=$(sed -n 's/^pbf-fuzz: .* \([0-9][0-9]*\) passed over$/\1/p' "$build/logs/$r.$w.log")
+    passed=$((passed + ${n:-0}))
     [[ $(cat "$status_dir/$r.$w.rc") == 0 ]] || ok=0
   done
   if ((ok)); then
-    printf '%-8s ok    %s inputs (%s read, the rest over the size caps) in %s s (%s process(es)), corpus %s files\n' \
-      "$r" "$runs" "$read" "$seconds" "$workers" "$(find "$build/corpus/$r" -type f | wc -l)"
+    # The targets count what they pass over (inputs beyond their size caps); say so only when it happened.
+    if ((passed > 0)); then
+      what="$passed of them passed over as beyond the size caps"
+    else
+      what="all read"
+    fi
+    printf '%-8s ok    %s inputs (%s) in %s s (%s process(es)), corpus %s files\n' \
+      "$r" "$runs" "$what" "$seconds" "$workers" "$(find "$build/corpus/$r" -type f | wc -l)"
   else
     fail=1
     printf '%-8s FAILED after %s inputs (logs: %s/logs/%s.*.log)\n' "$r" "$runs" "$build" "$r"
