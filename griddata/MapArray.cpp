@@ -373,6 +373,20 @@ bool MapArray::CreateFromFile(const wxString& path)
     lon2 = newLon2;
     latStep = newLatStep;
     lonStep = newLonStep;
+    // Rows running north or columns running west from the first corner are
+    // stored the other way round, so that row 0 is always the northern edge
+    // and column 0 the western one, where every user of the grid puts them.
+    // The box then runs from the first corner to the far row or column.
+    const bool northward = newLat1 < newLat2;
+    const bool westward = newLon1 > newLon2;
+    if (northward) {
+        lat1 = newLat1 + (newRows - 1) * newLatStep;
+        lat2 = newLat1;
+    }
+    if (westward) {
+        lon1 = newLon1 - (newCols - 1) * newLonStep;
+        lon2 = newLon1;
+    }
     Create(newCols, newRows);
     if (data == nullptr) {
         wxLogError("Error - Not enough memory for a grid of %d x %d cells:\n%s",
@@ -380,11 +394,12 @@ bool MapArray::CreateFromFile(const wxString& path)
         Clear();
         return false;
     }
-    ReadRows(reader, path);
+    ReadRows(reader, path, northward, westward);
     return true;
 }
 
-void MapArray::ReadRows(WarrayLineReader& reader, const wxString& path)
+void MapArray::ReadRows(WarrayLineReader& reader, const wxString& path, bool reverseRows,
+                        bool reverseCols)
 {
     fileName = path;
     maxValue = -PLUS_INF;
@@ -399,7 +414,7 @@ void MapArray::ReadRows(WarrayLineReader& reader, const wxString& path)
             double x;
             if (warray::NextValue(line, reader, x) == warray::VALUE_NONE)
                 break;   // a short line leaves the rest of its row empty
-            data[c][r] = x;
+            data[reverseCols ? cols - 1 - c : c][reverseRows ? rows - 1 - r : r] = x;
             if (x != GRID_NO_DATA) {
                 if (x > hi)
                     hi = x;

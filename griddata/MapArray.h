@@ -47,7 +47,12 @@ public:
     // header values, rows and cols to 0, maxValue to -inf, minValue to +inf.
     virtual void Clear();
 
-    // Reads a ".warray" file into this object. Returns true when the three
+    // Reads a ".warray" file into this object. Cells are stored north row
+    // first and west column first whatever way the file runs: a file whose
+    // first latitude is below its last (rows running north) or whose first
+    // longitude is above its last (columns running west) is stored reversed,
+    // with lat1 the northern row, lon1 the western column, lat2 and lon2 the
+    // file's first corner. Returns true when the three
     // header lines were read, are valid and the grid was created; data rows
     // missing at the end of the file stay GRID_NO_DATA.
     // On failure (file not readable, fewer than three header lines, a header
@@ -85,7 +90,10 @@ protected:
     // fileName to path and the range. A line with fewer values than columns
     // leaves the rest of its row GRID_NO_DATA; a blank line leaves its whole
     // row GRID_NO_DATA (rows are matched to lines by position).
-    void ReadRows(WarrayLineReader& reader, const wxString& path);
+    // reverseRows stores the file's first line in the last row,
+    // reverseCols a line's first value in the last column.
+    void ReadRows(WarrayLineReader& reader, const wxString& path, bool reverseRows = false,
+                  bool reverseCols = false);
 
 private:
     double* cells = nullptr;    // one block behind data, column after column

@@ -19,40 +19,15 @@ namespace {
 
 constexpr double TOLERANCE = 1e-6;
 
-struct Expected {
-    double min = 0, max = 0, step = 0;
-    std::vector<double> levels;
-    std::vector<double> lengthContourpy;
-    std::vector<double> lengthGdal;   // NaN where GDAL was not run
-};
-
 double Num(const std::string& s)
 {
     return cnum::StrToD(s.c_str(), nullptr);
 }
 
+using Expected = ContourExpected;
 Expected ReadExpected(const std::string& name)
 {
-    Expected e;
-    std::ifstream in(std::string(PBF_TEST_DATA_DIR) + "/warray/reference/" + name + ".expected.txt");
-    EXPECT_TRUE(in.good()) << name;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string a, b, c, d, f, g, h;
-        if (line.rfind("# min ", 0) == 0) {
-            words >> a >> b >> c >> d >> f >> g >> h;
-            e.min = Num(c);
-            e.max = Num(f);
-            e.step = Num(h);
-        } else if (!line.empty() && line[0] != '#') {
-            words >> a >> b >> c;
-            e.levels.push_back(Num(a));
-            e.lengthContourpy.push_back(Num(b));
-            e.lengthGdal.push_back(c == "nan" ? std::nan("") : Num(c));
-        }
-    }
-    return e;
+    return ReadContourExpected(name);
 }
 
 // Reference lines as segments, per level.

@@ -3,7 +3,13 @@
 
 #include <MapArrayPlus.h>
 
+#include <CNumbers.h>
+
+#include <gtest/gtest.h>
 #include <wx/string.h>
+
+#include <cmath>
+#include <sstream>
 
 #include <filesystem>
 #include <fstream>
@@ -65,4 +71,37 @@ inline void FillGrid(MapArrayPlus& grid, const std::vector<std::vector<double>>&
                 grid.minValue = std::min(grid.minValue, v);
             }
         }
+}
+
+// Levels and per-level line lengths that the reference contour engines
+// traced for a grid of tests/data/warray/reference (see its README.md).
+struct ContourExpected {
+    double min = 0, max = 0, step = 0;
+    std::vector<double> levels;
+    std::vector<double> lengthContourpy;
+    std::vector<double> lengthGdal;   // NaN where GDAL was not run
+};
+
+inline ContourExpected ReadContourExpected(const std::string& name)
+{
+    ContourExpected e;
+    std::ifstream in(std::string(PBF_TEST_DATA_DIR) + "/warray/reference/" + name + ".expected.txt");
+    EXPECT_TRUE(in.good()) << name;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string a, b, c, d, f, g, h;
+        if (line.rfind("# min ", 0) == 0) {
+            words >> a >> b >> c >> d >> f >> g >> h;
+            e.min = cnum::StrToD(c.c_str(), nullptr);
+            e.max = cnum::StrToD(f.c_str(), nullptr);
+            e.step = cnum::StrToD(h.c_str(), nullptr);
+        } else if (!line.empty() && line[0] != '#') {
+            words >> a >> b >> c;
+            e.levels.push_back(cnum::StrToD(a.c_str(), nullptr));
+            e.lengthContourpy.push_back(cnum::StrToD(b.c_str(), nullptr));
+            e.lengthGdal.push_back(c == "nan" ? std::nan("") : cnum::StrToD(c.c_str(), nullptr));
+        }
+    }
+    return e;
 }

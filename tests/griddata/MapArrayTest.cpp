@@ -76,6 +76,74 @@ TEST(MapArrayFile, SizesRoundHalvesUp)
     }
 }
 
+// A file may run north from its first row or west from its first column:
+// the cells must still lie inside the box the header gives, each where the
+// file puts it, with row 0 the northern edge and column 0 the western one.
+TEST(MapArrayFile, RowsRunningNorthAndColumnsRunningWestArePlacedInTheirBox)
+{
+    struct Case {
+        const char* header;       // first corner, last corner, steps
+        double firstLat, firstLon, latStep, lonStep;
+        double north, south, west, east;
+    };
+    const Case cases[] = {
+        {"0, 14\n2, 10\n1, 2\n", 0, 14, 1, 2, 2, 0, 10, 14},    // north and west
+        {"0, 10\n2, 14\n1, 2\n", 0, 10, 1, 2, 2, 0, 10, 14},    // north only
+        {"2, 14\n0, 10\n1, 2\n", 2, 14, 1, 2, 2, 0, 10, 14},    // west only
+        {"2, 10\n0, 14\n1, 2\n", 2, 10, 1, 2, 2, 0, 10, 14},    // the usual way
+        {"-1.5, 7\n0.5, 7\n0.5, 1\n", -1.5, 7, 0.5, 1, 0.5, -1.5, 7, 7},
+    };
+    for (const Case& c : cases) {
+        // Value of file line r, position k: 10 r + k; file positions run
+        // from the first corner by the steps towards the last corner.
+        std::string text = c.header;
+        TempFile probe(text);
+        MapArrayPlus g;
+        ASSERT_TRUE(g.CreateFromFile(probe.Path())) << c.header;
+        std::string body;
+        for (int r = 0; r < g.rows; ++r) {
+            for (int k = 0; k < g.cols; ++k)
+                body += std::to_string(10 * r + k) + " ";
+            body += "\n";
+        }
+        TempFile f(text + body);
+        ASSERT_TRUE(g.CreateFromFile(f.Path())) << c.header;
+        EXPECT_DOUBLE_EQ(g.lat1, c.north) << c.header;
+        EXPECT_DOUBLE_EQ(g.lat2, c.south) << c.header;
+        EXPECT_DOUBLE_EQ(g.lon1, c.west) << c.header;
+        EXPECT_DOUBLE_EQ(g.lon2, c.east) << c.header;
+        EXPECT_DOUBLE_EQ(g.RowLat(g.rows - 1), c.south) << c.header;
+        EXPECT_DOUBLE_EQ(g.ColLon(g.cols - 1), c.east) << c.header;
+
+        for (int i = 0; i < g.rows; ++i)
+            for (int j = 0; j < g.cols; ++j) {
+                const int r = static_cast<int>(std::lround(std::fabs(g.RowLat(i) - c.firstLat) / c.latStep));
+                const int k = static_cast<int>(std::lround(std::fabs(g.ColLon(j) - c.firstLon) / c.lonStep));
+                EXPECT_EQ(g.data[j][i], 10.0 * r + k) << c.header << " row " << i << " column " << j;
+            }
+    }
+}
+
+TEST(MapArrayFile, CommittedRowsNorthColumnsWestFixture)
+{
+    MapArrayPlus g;
+    ASSERT_TRUE(g.CreateFromFile(DataPath("warray/rows-north-columns-west-placed-outside-box.warray")));
+    EXPECT_EQ(Row(g, 0), (std::vector<double>{9, 8, 7}));   // the file's last line, at 2 N
+    EXPECT_EQ(Row(g, 2), (std::vector<double>{3, 2, 1}));   // its first line, at 0 N
+    EXPECT_EQ(g.lat1, 2.0);
+    EXPECT_EQ(g.lon1, 10.0);
+    // The traced lines stay inside the box.
+    g.SetDefaultContours();
+    ASSERT_TRUE(g.CalculateContours());
+    ASSERT_FALSE(g.contours.empty());
+    for (const MapPoint& p : g.contours) {
+        if (p.type == POINT_BREAK)
+            continue;
+        EXPECT_TRUE(p.lat >= 0.0 && p.lat <= 2.0 && p.lon >= 10.0 && p.lon <= 14.0)
+            << p.lat << ", " << p.lon;
+    }
+}
+
 TEST(MapArrayFile, ValueSplittingRules)
 {
     const double N = GRID_NO_DATA;

@@ -1,0 +1,302 @@
+// The contour worker on a real thread: the traced lines against an
+// independent contour engine, the progress reports, cancellation in the
+// first level and after the last cell, what is logged on the thread, and
+// exactly one completion per run.
+#include "GridTestUtil.h"
+
+#include "common/LogCapture.h"
+#include <CNumbers.h>
+#include <MapArrayPlus.h>
+#include <WorkerThread.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Records what the worker reports; answers the abort test true from the
+// abortFrom-th question on.
+class TestHost : public WorkerHost {
+public:
+    void SetWorkerStatus(const wxString& text, int percent) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        reports.emplace_back(text, percent);
+    }
+    bool IsWorkerAborted() override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return ++abortQuestions >= abortFrom;
+    }
+    void WorkerFinished(ContourSet&& contours) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++finished;
+        result = std::move(contours);
+        done.notify_all();
+    }
+
+    // Runs a worker on grid and waits for it to end.
+    void Run(MapArrayPlus* grid)
+    {
+        auto* thread = new WorkerThread(*this, grid);
+        ASSERT_EQ(thread->Run(), wxTHREAD_NO_ERROR);
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(60), [this] { return finished > 0; }))
+                << "the worker did not finish";
+        }
+        thread->Wait();
+        delete thread;
+    }
+
+    wxString Outcome() const { return reports.empty() ? wxString("<none>") : reports.back().first; }
+
+    std::mutex mutex;
+    std::condition_variable done;
+    std::vector<std::pair<wxString, int>> reports;
+    int abortQuestions = 0;
+    int abortFrom = INT_MAX;
+    int finished = 0;
+    ContourSet result;
+};
+
+double Length(const ContourSegmentList& segs)
+{
+    double sum = 0.0;
+    for (const auto& s : segs)
+        sum += std::hypot(s.lat1 - s.lat0, s.lon1 - s.lon0);
+    return sum;
+}
+
+// A grid of 1 x 11 cells whose values run 0 .. 100 west to east.
+void Ramp(MapArrayPlus& g, double top = 100.0)
+{
+    std::vector<double> row;
+    for (int c = 0; c <= 10; ++c)
+        row.push_back(top * c / 10.0);
+    FillGrid(g, {row, row});
+}
+
+} // namespace
+
+TEST(ContourWorker, TracesARealGridAsTheReferenceEngineDoes)
+{
+    const ContourExpected e = ReadContourExpected("smooth_bumps");
+    MapArrayPlus grid;
+    ASSERT_TRUE(grid.CreateFromFile(DataPath("warray/reference/smooth_bumps.warray")));
+    grid.minContour = e.min;
+    grid.maxContour = e.max;
+    grid.contourStep = e.step;
+
+    TestHost host;
+    host.Run(&grid);
+    EXPECT_EQ(host.finished, 1);
+    EXPECT_EQ(host.Outcome(), "");
+    EXPECT_EQ(host.reports.back().second, 100);
+    ASSERT_EQ(host.result.levels, e.levels);
+    for (size_t k = 0; k < e.levels.size(); ++k)
+        EXPECT_NEAR(Length(host.result.segments[k]), e.lengthContourpy[k], 1e-6) << "level " << k;
+    EXPECT_TRUE(grid.contourLines);
+
+    // The same pieces as the tracing on the calling thread, bit for bit,
+    // and stored the same way.
+    ContourSet direct;
+    ASSERT_TRUE(grid.TraceContours(direct));
+    ASSERT_EQ(direct.levels, host.result.levels);
+    EXPECT_EQ(direct.colours, host.result.colours);
+    for (size_t k = 0; k < direct.segments.size(); ++k) {
+        ASSERT_EQ(direct.segments[k].size(), host.result.segments[k].size()) << k;
+        for (size_t i = 0; i < direct.segments[k].size(); ++i) {
+            const auto& a = direct.segments[k][i];
+            const auto& b = host.result.segments[k][i];
+            EXPECT_TRUE(a.lat0 == b.lat0 && a.lon0 == b.lon0 && a.lat1 == b.lat1 && a.lon1 == b.lon1);
+        }
+    }
+    MapArrayPlus same;
+    ASSERT_TRUE(same.CreateFromFile(grid.fileName));
+    same.minContour = e.min;
+    same.maxContour = e.max;
+    same.contourStep = e.step;
+    ASSERT_TRUE(same.CalculateContours());
+    grid.StoreContours(std::move(host.result));
+    ASSERT_EQ(grid.contours.size(), same.contours.size());
+    EXPECT_GT(grid.contours.size(), 1000u);
+}
+
+TEST(ContourWorker, ReportsEveryLevelAndEndsWithTheOutcomeAt100)
+{
+    struct Case {
+        const char* what;
+        double top, step;
+        std::vector<std::pair<wxString, int>> expect;
+    };
+    const Case cases[] = {
+        {"levels 0 to 100 in tens", 100.0, 10.0,
+         {{"Contour 1 of 0...", 1}, {"Contour 1 of 10...", 1}, {"Contour 2 of 10...", 10},
+          {"Contour 3 of 10...", 20}, {"Contour 4 of 10...", 30}, {"Contour 5 of 10...", 40},
+          {"Contour 6 of 10...", 50}, {"Contour 7 of 10...", 60}, {"Contour 8 of 10...", 70},
+          {"Contour 9 of 10...", 80}, {"Contour 10 of 10...", 90}, {"Contour 11 of 10...", 99},
+          {"", 100}}},
+        // 0.6 / 0.1 is just below 6, yet the running sum reaches 0.6: seven
+        // levels over five steps, the last two at 99 %.
+        {"levels 0 to 0.6 in tenths", 0.6, 0.1,
+         {{"Contour 1 of 0...", 1}, {"Contour 1 of 5...", 1}, {"Contour 2 of 5...", 20},
+          {"Contour 3 of 5...", 40}, {"Contour 4 of 5...", 60}, {"Contour 5 of 5...", 80},
+          {"Contour 6 of 5...", 99}, {"Contour 7 of 5...", 99}, {"", 100}}},
+    };
+    for (const Case& c : cases) {
+        MapArrayPlus grid;
+        Ramp(grid, c.top);
+        grid.minContour = 0.0;
+        grid.maxContour = c.top;
+        grid.contourStep = c.step;
+        TestHost host;
+        host.Run(&grid);
+        EXPECT_EQ(host.reports, c.expect) << c.what;
+        EXPECT_EQ(host.finished, 1) << c.what;
+        EXPECT_EQ(host.result.levels.size(), c.expect.size() - 2) << c.what;
+    }
+}
+
+TEST(ContourWorker, StepZeroTakesTheDefaultLevelsFirst)
+{
+    MapArrayPlus grid;
+    Ramp(grid);
+    ASSERT_EQ(grid.contourStep, 0.0);
+    TestHost host;
+    host.Run(&grid);
+    EXPECT_EQ(grid.minContour, 0.0);
+    EXPECT_EQ(grid.maxContour, 100.0);
+    EXPECT_EQ(grid.contourStep, 10.0);
+    EXPECT_EQ(host.reports.at(1).first, "Contour 1 of 10...");
+    EXPECT_EQ(host.result.levels.size(), 11u);
+}
+
+TEST(ContourWorker, CancelledRunsDropTheLinesAndSwitchThemOff)
+{
+    // An uncancelled run first, to count the abort questions it asks.
+    MapArrayPlus grid;
+    ASSERT_TRUE(grid.CreateFromFile(DataPath("warray/reference/smooth_bumps.warray")));
+    grid.SetDefaultContours();
+    TestHost counting;
+    counting.Run(&grid);
+    ASSERT_EQ(counting.Outcome(), "");
+    const int questions = counting.abortQuestions;
+    ASSERT_GT(questions, grid.rows);
+
+    struct Case {
+        const char* what;
+        int abortFrom;
+    };
+    const Case cases[] = {
+        {"in the first row of the first level", 2},
+        {"before the first level", 1},
+        {"after the last cell, at the final question", questions},
+    };
+    for (const Case& c : cases) {
+        grid.contourLines = true;
+        TestHost host;
+        host.abortFrom = c.abortFrom;
+        host.Run(&grid);
+        EXPECT_EQ(host.finished, 1) << c.what;
+        EXPECT_EQ(host.Outcome(), WorkerCancelledMessage) << c.what;
+        EXPECT_EQ(host.reports.back().second, 100) << c.what;
+        EXPECT_EQ(host.result.SegmentCount(), 0u) << c.what;
+        EXPECT_TRUE(host.result.levels.empty()) << c.what;
+        EXPECT_FALSE(grid.contourLines) << c.what;
+        // The worker stops asking once it has its answer.
+        EXPECT_LE(host.abortQuestions, std::max(c.abortFrom, 2) + 1) << c.what;
+    }
+}
+
+TEST(ContourWorker, WhatIsLoggedOnTheThreadComesBackAfterTheOutcome)
+{
+    LogCapture log;
+    MapArrayPlus grid;
+    Ramp(grid);
+    // A million levels: refused, and the reason logged on the worker.
+    grid.minContour = 0.0;
+    grid.maxContour = 100.0;
+    grid.contourStep = 1e-4;
+    TestHost host;
+    host.Run(&grid);
+    wxLog::FlushActive();
+    EXPECT_EQ(host.finished, 1);
+    const wxString outcome = host.Outcome();
+    ASSERT_TRUE(outcome.StartsWith("\n\nError - A contour step of ")) << outcome;
+    EXPECT_TRUE(outcome.EndsWith(" gives 1000001 levels; at most 10000 can be traced. "
+                                 "Choose a larger step.")) << outcome;
+    EXPECT_EQ(outcome.Find('\n', true), 1) << "one captured line: " << outcome;
+    EXPECT_EQ(host.result.SegmentCount(), 0u);
+    EXPECT_TRUE(grid.contourLines);
+    // Nothing reached the calling thread's log.
+    EXPECT_TRUE(log.Records().empty()) << log.Dump();
+}
+
+TEST(ContourWorker, EdgeRunsStillCompleteOnce)
+{
+    {
+        TestHost host;
+        host.Run(nullptr);
+        EXPECT_EQ(host.reports, (std::vector<std::pair<wxString, int>>{{WorkerNoGridMessage, 100}}));
+        EXPECT_EQ(host.finished, 1);
+    }
+    {
+        // Maximum below minimum: no level, no message, no lines.
+        MapArrayPlus grid;
+        Ramp(grid);
+        grid.minContour = 50.0;
+        grid.maxContour = 40.0;
+        grid.contourStep = 1.0;
+        TestHost host;
+        host.Run(&grid);
+        EXPECT_EQ(host.Outcome(), "");
+        EXPECT_EQ(host.result.SegmentCount(), 0u);
+        EXPECT_EQ(host.finished, 1);
+        EXPECT_TRUE(grid.contourLines);
+    }
+}
+
+TEST(ContourWorker, ManyLevelsTakeAtMostAHundredPasses)
+{
+    MapArrayPlus grid;
+    Ramp(grid);
+    grid.minContour = 0.0;
+    grid.maxContour = 100.0;
+    grid.contourStep = 0.05;   // 2001 levels
+    TestHost host;
+    host.Run(&grid);
+    ASSERT_EQ(host.result.levels.size(), 2001u);
+    // One report before the tracing, one per pass, the outcome.
+    EXPECT_LE(host.reports.size(), 102u);
+    EXPECT_GE(host.reports.size(), 50u);
+    int last = 0;
+    for (size_t i = 1; i + 1 < host.reports.size(); ++i) {
+        EXPECT_GE(host.reports[i].second, last);
+        last = host.reports[i].second;
+    }
+    ContourSet direct;
+    ASSERT_TRUE(grid.TraceContours(direct));
+    EXPECT_EQ(direct.SegmentCount(), host.result.SegmentCount());
+}
+
+TEST(ContourWorker, ProgressPercent)
+{
+    struct Case { int i, count, percent; };
+    const Case cases[] = {
+        {0, 0, 1}, {5, 0, 1}, {0, 10, 1}, {1, 10, 10}, {9, 10, 90}, {10, 10, 99},
+        {11, 10, 99}, {1, 3, 33}, {2, 3, 66}, {0, -1, 1}, {3, -1, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ContourProgressPercent(c.i, c.count), c.percent) << c.i << " of " << c.count;
+}
