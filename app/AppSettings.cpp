@@ -85,9 +85,40 @@ void ReadWidth(wxConfigBase& config, const char* key, float& width)
         width = static_cast<float>(value);
 }
 
+// The comparable form of a font description: lower case, single blanks.
+wxString NormalisedDescription(const wxString& text)
+{
+    wxString out;
+    bool blank = false;
+    for (wxUniChar c : text.Strip(wxString::both)) {
+        if (c == ' ' || c == '\t') {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.empty()) out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out.Lower();
+}
+
 wxString WidthText(float width) { return wxString(cnum::Format("%.9g", static_cast<double>(width))); }
 
 }  // namespace
+
+bool FontFromDescription(const wxString& description, wxFont* font)
+{
+    if (!font || description.Strip(wxString::both).empty()) return false;
+    // Starting from a real font: an empty one would first be filled from
+    // the desktop's default font.
+    wxFont made = font->IsOk() ? *font : wxFont(wxFontInfo(11).FaceName("Arial"));
+    if (!made.SetNativeFontInfo(description) || !made.IsOk()) return false;
+    if (made.GetFractionalPointSize() <= 0.0) return false;
+    if (NormalisedDescription(made.GetNativeFontInfoDesc()) != NormalisedDescription(description))
+        return false;
+    *font = made;
+    return true;
+}
 
 void ReadSettings(wxConfigBase& config, FrameSettings& frame, PlotData& plot,
                   const wxString& documentsDir)
@@ -101,16 +132,7 @@ void ReadSettings(wxConfigBase& config, FrameSettings& frame, PlotData& plot,
 
     wxString fontDesc;
     config.Read("INIT/FONTLABELS", &fontDesc, wxString());
-    if (!fontDesc.empty()) {
-        // Starting from a real font: an empty one would first be filled
-        // from the desktop's default font.
-        wxFont font = plot.labelFont.IsOk() ? plot.labelFont
-                                            : wxFont(wxFontInfo(11).FaceName("Arial"));
-        if (font.SetNativeFontInfo(fontDesc) && font.IsOk()) {
-            plot.labelFont = font;
-            plot.fontChanged = true;
-        }
-    }
+    if (FontFromDescription(fontDesc, &plot.labelFont)) plot.fontChanged = true;
 
     frame.mapQuestType =
         static_cast<int>(std::clamp(ReadLong(config, "MapQuest/MapType", frame.mapQuestType), 0L, 4L));

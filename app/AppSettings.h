@@ -9,6 +9,7 @@
 
 class PlotData;
 class wxConfigBase;
+class wxFont;
 
 // The frame's members that are stored besides the display settings.
 struct FrameSettings {
@@ -33,11 +34,22 @@ long ColourToConfig(const wxColour& colour);
 // Higher bits are ignored.
 wxColour ColourFromConfig(long value);
 
+// Makes *font the font of a stored description (the toolkit's native font
+// description text, as WriteSettings stores it). The description is taken
+// only when it survives a round trip through the toolkit: the font made from
+// it gives back the same description (letter case and runs of blanks aside)
+// with a size above 0. GTK takes any text as a font, and puts the desktop's
+// face in place of one that is not installed, so without that check a
+// damaged or foreign description would change the font unasked. False, and
+// *font unchanged, for an empty or refused description. Needs the GUI
+// toolkit started when the named face is not installed.
+bool FontFromDescription(const wxString& description, wxFont* font);
+
 // Reads every setting of the table into `frame` and `plot`. Each value read
 // defaults to the member's current value, so missing keys and values that
 // cannot be parsed leave the members as they are. A folder that does not
 // exist becomes `documentsDir`. A label font is applied only when its stored
-// description is not empty and names a usable font. Values out of range are
+// description is accepted by FontFromDescription. Values out of range are
 // clamped: a grid step of 0 or less keeps the current step, one above
 // kMaxGridStep becomes kMaxGridStep; line widths are limited to
 // kMinLineWidth..kMaxLineWidth; a legend position below FILE_LEGEND_TOP

@@ -5,6 +5,8 @@
 #include "AppSettings.h"
 #include "MainApp.h"
 #include "OnlineSettings.h"
+#include "RegConfig.h"
+#include "SettingsMigration.h"
 
 #include <wx/stdpaths.h>
 
@@ -51,5 +53,21 @@ void MainFrame::SaveSettings()
     if (!lastSaveError.empty()) DoNotify(lastSaveError);
 }
 
-// Linux has no registry and no older versions to take settings from.
-void MainFrame::MigrateFromRegistry() {}
+// Runs when the per-user configuration file does not exist yet: the folders
+// and the label font of an older version's settings are taken over, and the
+// save that ends it creates the file, so it runs once. The older settings
+// are only read; their list of recent files is neither taken nor erased.
+void MainFrame::MigrateFromRegistry()
+{
+    MainApp& app = wxGetApp();
+    FrameSettings s = FromFrame(*this);
+    {
+        const RegConfig older = RegConfig::Open(app.appName, app.vendorName);
+        ReadOlderSettings(older, s, plotData);
+    }
+    lastPath = s.lastPath;
+    mapPath = s.mapPath;
+    pointPath = s.pointPath;
+    satPath = s.satPath;
+    SaveSettings();
+}

@@ -4,6 +4,7 @@
 #include "MapArray.h"
 #include "Norad.h"
 #include "Plotbook.h"
+#include "RegConfig.h"
 #include "WarrayText.h"
 #include "wxJSONFile.h"
 
@@ -363,6 +364,25 @@ bool GridLargerThan(const unsigned char* data, size_t size, double cells)
     return colCount * rowCount > cells;
 }
 
+// ---- older settings ----
+
+void RunRegistry(const wxString& path, bool detail, RunResult& r)
+{
+    const RegConfig older = RegConfig::FromFiles(path, wxString());
+    r.loaded = older.HasSettings();
+    static const char* const kKeys[] = {"INIT/LAST_PATH", "INIT/MapPath", "INIT/PointPath",
+                                        "INIT/SatPath", "INIT/FONTLABELS"};
+    size_t found = 0;
+    for (const char* key : kKeys) {
+        wxString value;
+        if (!older.Read(key, &value)) continue;
+        ++found;
+        if (detail) r.detail += std::string(key) + "=" + value.utf8_string() + "\n";
+    }
+    if (!r.loaded && found > 0) r.contractBroken = "values read from settings said to be empty";
+    r.summary = cnum::Format("%zu of 5 keys", found);
+}
+
 const Reader kReaders[] = {
     {"native", "plotbook", "native point list, CSV or TXT (Plotbook::LoadData)", RunNative},
     {"amg", "amg", "AMG grid list (Plotbook::LoadAMG)", RunAMG},
@@ -372,6 +392,7 @@ const Reader kReaders[] = {
     {"json", "json", "JSON document (wxJSONFile::LoadFromFile, written back)", RunJSON},
     {"tle", "tle", "element sets (Norad::SetTLE, propagated)", RunTLE},
     {"warray", "warray", "grid data (MapArray::CreateFromFile)", RunWarray},
+    {"registry", "ini", "older settings (RegConfig)", RunRegistry},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

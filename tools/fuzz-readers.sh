@@ -49,7 +49,7 @@ while (($#)); do
     *) readers+=("$1"); shift ;;
   esac
 done
-all=(native amg gpx kml geojson json tle warray)
+all=(native amg gpx kml geojson json tle warray registry)
 ((${#readers[@]})) || readers=("${all[@]}")
 
 # Fixture folders that seed each target.
@@ -62,6 +62,7 @@ declare -A seeds=(
   [json]="tests/data/geojson"
   [tle]="tests/data/tle"
   [warray]="tests/data/warray"
+  [registry]="tests/data/registry"
 )
 for r in "${readers[@]}"; do
   [[ -n ${seeds[$r]:-} ]] || { echo "no reader called $r" >&2; exit 2; }

@@ -1,17 +1,22 @@
 // Stored settings: a round trip through the real configuration file in a
-// temporary HOME, values edited by hand, and the failures of a save.
+// temporary HOME, values edited by hand, the failures of a save, and the
+// settings of older versions taken over into a new file.
 #include "AppConfig.h"
 #include "AppSettings.h"
 #include "PlotData.h"
+#include "RegConfig.h"
+#include "SettingsMigration.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/ffile.h>
 #include <wx/filename.h>
+#include <wx/sstream.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
@@ -284,6 +289,166 @@ TEST(AppSettings, AFileThatCannotBeWrittenIsReportedAsE4)
     FrameSettings frame;
     PlotData plot;
     EXPECT_EQ(SaveSettingsFile(kApp, kVendor, frame, plot), "Unable to save preferences. (E4)");
+}
+
+// ---- Settings of older versions ----
+
+// Older settings from the texts of the per-user and machine-wide files
+// (null: no file).
+RegConfig OlderFromTexts(const char* user, const char* machine)
+{
+    std::unique_ptr<wxStringInputStream> u, m;
+    if (user) u = std::make_unique<wxStringInputStream>(wxString::FromUTF8(user));
+    if (machine) m = std::make_unique<wxStringInputStream>(wxString::FromUTF8(machine));
+    return RegConfig::FromStreams(u.get(), m.get());
+}
+
+FrameSettings DefaultFolders()
+{
+    FrameSettings f;
+    f.lastPath = f.mapPath = f.pointPath = f.satPath = f.satPatPath = "/docs";
+    return f;
+}
+
+TEST(SettingsMigration, TheFourFoldersAndTheFontAreTakenWhereTheyAreGiven)
+{
+    // Faces the test machine has: a font it lacks would ask the desktop.
+    const struct {
+        const char* name;
+        const char* user;
+        const char* machine;
+        const char* lastPath;
+        const char* mapPath;
+        const char* pointPath;
+        const char* satPath;
+        const char* font;  // expected description; null: the default font
+    } cases[] = {
+        {"no older settings", nullptr, nullptr, "/docs", "/docs", "/docs", "/docs", nullptr},
+        {"point-list folder only", "[INIT]\nPointPath=/lists\n", nullptr, "/docs", "/docs", "/lists",
+         "/docs", nullptr},
+        {"everything",
+         "[INIT]\nLAST_PATH=/saves\nMapPath=/maps\nPointPath=/lists\nSatPath=/tle\n"
+         "SatPatPath=/pats\nFONTLABELS=DejaVu Serif Bold 13\n",
+         nullptr, "/saves", "/maps", "/lists", "/tle", "DejaVu Serif Bold 13"},
+        {"machine-wide fills what the user's lacks", "[INIT]\nPointPath=/mine\n",
+         "[INIT]\nPointPath=/theirs\nSatPath=/srv/tle\nFONTLABELS=DejaVu Sans 9\n", "/docs",
+         "/docs", "/mine", "/srv/tle", "DejaVu Sans 9"},
+        {"empty font", "[INIT]\nFONTLABELS=\n", nullptr, "/docs", "/docs", "/docs", "/docs", nullptr},
+        {"other keys ignored", "[INIT]\nLegendPos=0\n[Colours]\nGrid=255\n[MapQuest]\nMapType=3\n",
+         nullptr, "/docs", "/docs", "/docs", "/docs", nullptr},
+    };
+    for (const auto& c : cases) {
+        const PlotData defaults;
+        FrameSettings frame = DefaultFolders();
+        PlotData plot;
+        plot.fontChanged = false;
+        ReadOlderSettings(OlderFromTexts(c.user, c.machine), frame, plot);
+        EXPECT_EQ(frame.lastPath, c.lastPath) << c.name;
+        EXPECT_EQ(frame.mapPath, c.mapPath) << c.name;
+        EXPECT_EQ(frame.pointPath, c.pointPath) << c.name;
+        EXPECT_EQ(frame.satPath, c.satPath) << c.name;
+        EXPECT_EQ(frame.satPatPath, "/docs") << c.name;  // never taken over
+        EXPECT_EQ(frame.mapQuestType, 0) << c.name;
+        EXPECT_EQ(plot.colourGrid.GetRGB(), defaults.colourGrid.GetRGB()) << c.name;
+        EXPECT_EQ(plot.fileLegendPos, defaults.fileLegendPos) << c.name;
+        const wxString font = c.font ? wxString(c.font) : defaults.labelFont.GetNativeFontInfoDesc();
+        EXPECT_EQ(plot.labelFont.GetNativeFontInfoDesc(), font) << c.name;
+        EXPECT_EQ(plot.fontChanged, c.font != nullptr) << c.name;
+    }
+}
+
+// The whole take-over as the frame does it: older settings in files at their
+// places, then the save that creates the configuration file.
+class OlderSettingsFiles {
+public:
+    explicit OlderSettingsFiles(const TempHome& home) : home(home)
+    {
+        setenv("XDG_CONFIG_HOME", home.Path("xdg").utf8_str(), 1);
+        setenv("XDG_CONFIG_DIRS", home.Path("xdg-sys").utf8_str(), 1);
+    }
+    ~OlderSettingsFiles()
+    {
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_CONFIG_DIRS");
+    }
+    void Write(const wxString& text)
+    {
+        const wxString path = RegConfig::UserFilePath(kApp, kVendor);
+        wxFileName::Mkdir(wxFileName(path).GetPath(), 0777, wxPATH_MKDIR_FULL);
+        wxFFile f(path, "w");
+        ASSERT_TRUE(f.IsOpened());
+        f.Write(text);
+    }
+    wxString Text() const
+    {
+        wxFFile f(RegConfig::UserFilePath(kApp, kVendor), "r");
+        wxString text;
+        if (f.IsOpened()) f.ReadAll(&text);
+        return text;
+    }
+    const TempHome& home;
+};
+
+wxString MigrateAndSave(FrameSettings& frame, PlotData& plot)
+{
+    ReadOlderSettings(RegConfig::Open(kApp, kVendor), frame, plot);
+    return SaveSettingsFile(kApp, kVendor, frame, plot);
+}
+
+TEST(SettingsMigration, AMissingConfigurationFolderIsMadeAndHoldsWhatWasTaken)
+{
+    TempHome home;
+    OlderSettingsFiles older(home);
+    const wxString lists = home.Path("lists");
+    ASSERT_TRUE(wxFileName::Mkdir(lists));
+    const wxString olderText = "[INIT]\nPointPath=$HOME/lists\nFONTLABELS=DejaVu Sans Bold 12\n"
+                               "[Recent]\nfile1=/old/route.plotbook\n";
+    older.Write(olderText);
+    ASSERT_FALSE(wxFileName::DirExists(wxFileName(ConfPath()).GetPath()));
+
+    FrameSettings frame = DefaultFolders();
+    PlotData plot;
+    ASSERT_EQ(MigrateAndSave(frame, plot), wxString());
+    ASSERT_TRUE(wxFileName::FileExists(ConfPath()));
+    const wxString conf = ReadConf();
+    EXPECT_NE(conf.Find("PointPath=" + lists + "\n"), wxNOT_FOUND) << conf;
+    EXPECT_EQ(conf.Find("route.plotbook"), wxNOT_FOUND) << conf;  // recent files not taken
+
+    // What the next start reads from the new file.
+    FrameSettings next;
+    PlotData nextPlot;
+    Load(next, nextPlot, home.Path("docs"));
+    EXPECT_EQ(next.pointPath, lists);
+    EXPECT_EQ(nextPlot.labelFont.GetNativeFontInfoDesc(), "DejaVu Sans Bold 12");
+    // The older settings are left as they were.
+    EXPECT_EQ(older.Text(), olderText);
+}
+
+TEST(SettingsMigration, AnUnwritableConfigurationFolderIsReportedAndTheOlderSettingsStay)
+{
+    TempHome home;
+    OlderSettingsFiles older(home);
+    const wxString olderText = "[INIT]\nPointPath=/lists\n";
+    older.Write(olderText);
+
+    // The configuration folder cannot be made (HOME is a plain file) ...
+    const std::string file = home.dir + "/not-a-folder";
+    {
+        wxFFile f(file, "w");
+        ASSERT_TRUE(f.IsOpened());
+    }
+    setenv("HOME", file.c_str(), 1);
+    FrameSettings frame = DefaultFolders();
+    PlotData plot;
+    EXPECT_EQ(MigrateAndSave(frame, plot), "Unable to save preferences. (E2)");
+    EXPECT_EQ(frame.pointPath, "/lists");  // taken for this run all the same
+    setenv("HOME", home.dir.c_str(), 1);
+
+    // ... or the file cannot be written in it.
+    ASSERT_TRUE(wxFileName::Mkdir(ConfPath(), 0777, wxPATH_MKDIR_FULL));
+    frame = DefaultFolders();
+    EXPECT_EQ(MigrateAndSave(frame, plot), "Unable to save preferences. (E4)");
+    EXPECT_EQ(older.Text(), olderText);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "LocationDlg.h"
 #include "MainApp.h"
 #include "MainFrame.h"
+#include "RegConfig.h"
 #include "ViewRules.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <wx/evtloop.h>
 #include <wx/filehistory.h>
 #include <wx/filename.h>
+#include <wx/ffile.h>
 #include <wx/fs_arc.h>
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpfrm.h>
@@ -668,6 +670,59 @@ TEST_F(MainFrameTest, AFailedSaveIsReported)
     frame->SaveSettings();
     EXPECT_EQ(frame->lastSaveError, "Unable to save preferences. (E4)");
     wxFileName::Rmdir(conf);
+}
+
+// ---- Settings of an older version ----
+
+TEST_F(MainFrameTest, OlderSettingsAreTakenOverOnceWhenThereIsNoConfigurationFile)
+{
+    LogCapture log;
+    Destroy();
+    MainApp& app = wxGetApp();
+    const wxString xdg = wxString(g_home->dir) + "/xdg";
+    setenv("XDG_CONFIG_HOME", xdg.utf8_str(), 1);
+    setenv("XDG_CONFIG_DIRS", (xdg + "-sys").utf8_str(), 1);
+    const wxString olderFile = RegConfig::UserFilePath(app.appName, app.vendorName);
+    auto writeOlder = [&](const wxString& text) {
+        wxFileName::Mkdir(wxFileName(olderFile).GetPath(), 0777, wxPATH_MKDIR_FULL);
+        wxFFile f(olderFile, "w");
+        ASSERT_TRUE(f.IsOpened());
+        f.Write(text);
+    };
+    const wxString first = wxString(g_home->dir) + "/older-lists";
+    const wxString second = wxString(g_home->dir) + "/other-lists";
+    wxFileName::Mkdir(first);
+    wxFileName::Mkdir(second);
+    writeOlder("[INIT]\nPointPath=" + first + "\nFONTLABELS=DejaVu Sans Bold 12\n");
+    const wxString conf = AppConfigFilePath(app.appName);
+    wxRemoveFile(conf);
+
+    frame = new MainFrame();
+    EXPECT_EQ(frame->pointPath, first);
+    EXPECT_NE(frame->satPath, first);  // only what the older settings had
+    EXPECT_EQ(frame->plotData.labelFont.GetNativeFontInfoDesc(), "DejaVu Sans Bold 12");
+    EXPECT_TRUE(wxFileName::FileExists(conf));
+    Destroy();
+
+    // With the file made, later starts read it and not the older settings.
+    writeOlder("[INIT]\nPointPath=" + second + "\n");
+    frame = new MainFrame();
+    EXPECT_EQ(frame->pointPath, first);
+    Destroy();
+
+    // A configuration file that exists but is empty: no take-over either.
+    {
+        wxFFile f(conf, "w");
+        ASSERT_TRUE(f.IsOpened());
+    }
+    frame = new MainFrame();
+    EXPECT_NE(frame->pointPath, second);
+    EXPECT_NE(frame->pointPath, first);
+    EXPECT_EQ(log.Texts(wxLOG_Warning).size(), 0u) << log.Dump();
+
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_CONFIG_DIRS");
+    wxRemoveFile(olderFile);
 }
 
 }  // namespace

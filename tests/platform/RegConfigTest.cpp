@@ -1,0 +1,195 @@
+// The older settings read from INI-style files: per user before
+// machine-wide, key by key; environment references expanded; damaged lines
+// passed over; the files never written.
+#include "common/LogCapture.h"
+
+#include "RegConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/ffile.h>
+#include <wx/filename.h>
+#include <wx/mstream.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+const wxString kApp = "Plotbook-Flat";
+const wxString kVendor = "Quillabar Software";
+
+// Sets an environment variable for the life of the object.
+class EnvVar {
+public:
+    EnvVar(const char* name, const wxString& value) : name(name)
+    {
+        if (const char* old = std::getenv(name)) previous = old, hadValue = true;
+        setenv(name, value.utf8_str(), 1);
+    }
+    ~EnvVar()
+    {
+        if (hadValue)
+            setenv(name, previous.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+private:
+    const char* name;
+    std::string previous;
+    bool hadValue = false;
+};
+
+class TempDir {
+public:
+    TempDir()
+    {
+        char tmpl[] = "/tmp/pbf-reg-XXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    ~TempDir() { wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE); }
+    wxString Path(const wxString& rel) const { return dir + "/" + rel; }
+    wxString dir;
+};
+
+void WriteFile(const wxString& path, const std::string& bytes)
+{
+    wxFileName::Mkdir(wxFileName(path).GetPath(), 0777, wxPATH_MKDIR_FULL);
+    wxFFile f(path, "wb");
+    ASSERT_TRUE(f.IsOpened()) << path;
+    f.Write(bytes.data(), bytes.size());
+}
+
+std::string ReadBytes(const wxString& path)
+{
+    wxFFile f(path, "rb");
+    std::string out;
+    if (!f.IsOpened()) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = f.Read(buf, sizeof buf)) > 0) out.append(buf, n);
+    return out;
+}
+
+// Older settings from the bytes of the two files (null: no file).
+RegConfig FromTexts(const char* user, const char* machine)
+{
+    std::unique_ptr<wxMemoryInputStream> u, m;
+    if (user) u = std::make_unique<wxMemoryInputStream>(user, std::strlen(user));
+    if (machine) m = std::make_unique<wxMemoryInputStream>(machine, std::strlen(machine));
+    return RegConfig::FromStreams(u.get(), m.get());
+}
+
+TEST(RegConfig, EachKeyComesFromTheUserBeforeTheMachine)
+{
+    const RegConfig reg = FromTexts("[INIT]\nPointPath=/home/u/lists\nMapPath=\n",
+                                    "[INIT]\nPointPath=/srv/lists\nSatPath=/srv/tle\n"
+                                    "MapPath=/srv/maps\n[Other]\nX=1\n");
+    EXPECT_TRUE(reg.HasSettings());
+    const struct {
+        const char* key;
+        bool found;
+        const char* value;
+    } cases[] = {
+        {"INIT/PointPath", true, "/home/u/lists"},  // both: the user's
+        {"INIT/SatPath", true, "/srv/tle"},         // machine-wide only
+        {"INIT/MapPath", true, ""},                 // the user's empty value holds
+        {"Other/X", true, "1"},
+        {"INIT/LAST_PATH", false, "unchanged"},
+        {"INIT", false, "unchanged"},               // a group is not a value
+        {"Recent/file1", false, "unchanged"},
+    };
+    for (const auto& c : cases) {
+        wxString value = "unchanged";
+        EXPECT_EQ(reg.Read(c.key, &value), c.found) << c.key;
+        EXPECT_EQ(value, wxString::FromUTF8(c.value)) << c.key;
+        EXPECT_EQ(reg.Read(c.key, wxString("default")),
+                  c.found ? wxString::FromUTF8(c.value) : wxString("default"))
+            << c.key;
+    }
+}
+
+TEST(RegConfig, NoFilesOrEmptyOnesHoldNoSettings)
+{
+    const RegConfig none;
+    wxString value = "x";
+    EXPECT_FALSE(none.HasSettings());
+    EXPECT_FALSE(none.Read("INIT/PointPath", &value));
+    EXPECT_EQ(value, "x");
+    EXPECT_FALSE(FromTexts(nullptr, nullptr).HasSettings());
+    EXPECT_FALSE(FromTexts("", "\n\n; only a comment\n[INIT]\n").HasSettings());
+    EXPECT_TRUE(FromTexts(nullptr, "[INIT]\nSatPath=/srv\n").HasSettings());
+    EXPECT_FALSE(RegConfig::FromFiles("/nonexistent/registry.ini", "").HasSettings());
+}
+
+TEST(RegConfig, EnvironmentReferencesAreExpanded)
+{
+    EnvVar var("PBF_REG_TEST_DIR", "/data/maps");
+    const RegConfig reg =
+        FromTexts("[INIT]\nMapPath=$PBF_REG_TEST_DIR/world\nPointPath=${PBF_REG_TEST_DIR}\n"
+                  "SatPath=/plain\n",
+                  nullptr);
+    EXPECT_EQ(reg.Read("INIT/MapPath", wxString()), "/data/maps/world");
+    EXPECT_EQ(reg.Read("INIT/PointPath", wxString()), "/data/maps");
+    EXPECT_EQ(reg.Read("INIT/SatPath", wxString()), "/plain");
+}
+
+TEST(RegConfig, DamagedLinesArePassedOverQuietly)
+{
+    LogCapture log;
+    const RegConfig reg =
+        FromTexts("[INIT\nno equals sign here\n[]\n[/]\n[a/../b]\n[x]]\n[\\\n=no name\n  =1\n\\=2\n"
+                  " \\ = 3\na/b=4\nc\\\n\\\n[INIT]\nPointPath=/a/b\n=no name\nMapPath=/c\n",
+                  nullptr);
+    EXPECT_EQ(reg.Read("INIT/PointPath", wxString()), "/a/b");
+    EXPECT_EQ(reg.Read("INIT/MapPath", wxString()), "/c");
+    EXPECT_TRUE(log.Records().empty()) << log.Dump();
+    // A file that is not UTF-8 is read in the 8-bit encoding, not dropped.
+    const RegConfig latin = FromTexts("[INIT]\nPointPath=/home/Z\xfcrich\n", nullptr);
+    EXPECT_TRUE(latin.HasSettings());
+    EXPECT_TRUE(latin.Read("INIT/PointPath", wxString()).StartsWith("/home/Z")) << log.Dump();
+}
+
+TEST(RegConfig, FilesAreFoundAtTheDocumentedPlacesAndNeverWritten)
+{
+    TempDir tmp;
+    EnvVar home("HOME", tmp.Path("home"));
+    EnvVar configHome("XDG_CONFIG_HOME", tmp.Path("user"));
+    // The first machine-wide folder has no file: the second one's is taken.
+    EnvVar configDirs("XDG_CONFIG_DIRS", tmp.Path("sys1") + ":" + tmp.Path("sys2"));
+
+    const wxString userFile = RegConfig::UserFilePath(kApp, kVendor);
+    EXPECT_EQ(userFile, tmp.Path("user/Quillabar Software/Plotbook-Flat/registry.ini"));
+    EXPECT_EQ(RegConfig::MachineFilePath(kApp, kVendor),
+              tmp.Path("sys1/Quillabar Software/Plotbook-Flat/registry.ini"));
+    EXPECT_FALSE(RegConfig::Open(kApp, kVendor).HasSettings());
+
+    const std::string userText = "[INIT]\nPointPath=/home/u/Z\xc3\xbcrich\n";
+    const std::string machineText = "[INIT]\nPointPath=/srv/lists\nSatPath=/srv/tle\n";
+    WriteFile(userFile, userText);
+    const wxString machineFile = tmp.Path("sys2/Quillabar Software/Plotbook-Flat/registry.ini");
+    WriteFile(machineFile, machineText);
+    EXPECT_EQ(RegConfig::MachineFilePath(kApp, kVendor), machineFile);
+    const wxDateTime userTime = wxFileName(userFile).GetModificationTime();
+    {
+        const RegConfig reg = RegConfig::Open(kApp, kVendor);
+        EXPECT_TRUE(reg.HasSettings());
+        EXPECT_EQ(reg.Read("INIT/PointPath", wxString()), wxString::FromUTF8("/home/u/Z\xc3\xbcrich"));
+        EXPECT_EQ(reg.Read("INIT/SatPath", wxString()), "/srv/tle");
+    }
+    // Closing writes nothing back.
+    EXPECT_EQ(ReadBytes(userFile), userText);
+    EXPECT_EQ(ReadBytes(machineFile), machineText);
+    EXPECT_EQ(wxFileName(userFile).GetModificationTime(), userTime);
+
+    // Without XDG_CONFIG_HOME the per-user file is under ~/.config.
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(RegConfig::UserFilePath(kApp, kVendor),
+              tmp.Path("home/.config/Quillabar Software/Plotbook-Flat/registry.ini"));
+}
+
+}  // namespace
