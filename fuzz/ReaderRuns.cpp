@@ -5,16 +5,19 @@
 #include "Norad.h"
 #include "Plotbook.h"
 #include "RegConfig.h"
+#include "SatPatList.h"
 #include "WarrayText.h"
 #include "wxJSONFile.h"
 
 #include <wx/init.h>
 #include <wx/wfstream.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 namespace pbf_fuzz {
@@ -339,6 +342,81 @@ void RunWarray(const wxString& path, bool detail, RunResult& r)
     (void)sum;
 }
 
+// ---- satellite patterns ----
+
+void RunSatpat(const wxString& path, bool detail, RunResult& r)
+{
+    SatPatList list;
+    list.satLat = 3.0;
+    r.loaded = list.LoadData(path);
+    if (!r.loaded) {
+        if (!list.points.empty() || !list.fileName.empty() || !list.beamName.empty() ||
+            list.satLon != 0.0 || list.satLat != 0.0 || list.xBias != 0.0 || list.yBias != 0.0 ||
+            list.inverted)
+            r.contractBroken = "a failed load left something in the pattern";
+        r.summary = "no pattern";
+        return;
+    }
+    if (list.points.empty() || !list.points.front().contourStart)
+        r.contractBroken = "a loaded pattern does not start with a contour";
+    if (!std::isfinite(list.satLon) || !std::isfinite(list.xBias) || !std::isfinite(list.yBias))
+        r.contractBroken = "a loaded header number is not finite";
+    for (const SatPatPoint& p : list.points) {
+        if (!(std::fabs(p.x) <= SATPAT_MAX_VIEW_ANGLE) || !(std::fabs(p.y) <= SATPAT_MAX_VIEW_ANGLE) ||
+            !std::isfinite(p.level)) {
+            r.contractBroken = "a loaded point lies beyond the limit or is not finite";
+            break;
+        }
+    }
+
+    // Projected as the map draws it, also from a satellite off the equator.
+    for (double satLat : {0.0, 35.0}) {
+        list.satLat = satLat;
+        const std::unique_ptr<Plotbook> book = list.MakePlotbook(wxColour(255, 0, 0));
+        if (!book) {
+            r.contractBroken = "a loaded pattern gives no point list";
+            break;
+        }
+        for (const MapPoint& p : *book) {
+            if (p.type == POINT_BREAK)
+                continue;
+            if (!(std::fabs(p.lat) <= 90.0) || !(p.lon > -180.0 && p.lon <= 180.0)) {
+                r.rangeProblem = "a projected point lies off the map: lat " + Num(p.lat) + " lon " + Num(p.lon);
+                break;
+            }
+        }
+    }
+
+    // What the writer makes of it reads back the same.
+    const char* base = std::getenv("TMPDIR");
+    std::string back = std::string(base && *base ? base : "/tmp") + "/pbf-satpat-XXXXXX";
+    const int fd = mkstemp(back.data());
+    if (fd >= 0) {
+        close(fd);
+        SatPatList copy;
+        if (!list.SaveData(wxString::FromUTF8(back), "fuzz") || !copy.LoadData(wxString::FromUTF8(back))) {
+            r.contractBroken = "a loaded pattern does not save and load again";
+        } else if (copy.points.size() != list.points.size() ||
+                   !std::equal(copy.points.begin(), copy.points.end(), list.points.begin(),
+                               [](const SatPatPoint& a, const SatPatPoint& b) {
+                                   return a.x == b.x && a.y == b.y && a.contourStart == b.contourStart;
+                               })) {
+            r.contractBroken = "a saved pattern reads back with other points";
+        }
+        std::remove(back.c_str());
+    }
+
+    r.summary = cnum::Format("%zu points, satellite at %s, biases %s %s%s; beam \"%s\"",
+                             list.points.size(), Num(list.satLon).c_str(), Num(list.xBias).c_str(),
+                             Num(list.yBias).c_str(), list.inverted ? ", inverted" : "",
+                             Utf8(list.beamName).c_str());
+    if (!detail)
+        return;
+    for (const SatPatPoint& p : list.points)
+        r.detail += cnum::Format("%s x %s y %s level %s\n", p.contourStart ? "start" : "     ",
+                                 Num(p.x).c_str(), Num(p.y).c_str(), Num(p.level).c_str());
+}
+
 std::string g_tempDir;
 
 } // namespace
@@ -393,6 +471,7 @@ const Reader kReaders[] = {
     {"tle", "tle", "element sets (Norad::SetTLE, propagated)", RunTLE},
     {"warray", "warray", "grid data (MapArray::CreateFromFile)", RunWarray},
     {"registry", "ini", "older settings (RegConfig)", RunRegistry},
+    {"satpat", "satpat", "satellite pattern (SatPatList::LoadData, projected and written back)", RunSatpat},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -8,6 +8,7 @@
 #include "KMLStyleList.h"
 #include "NumberHelpers.h"
 #include "Plotbook.h"
+#include "SafeSave.h"
 #include "qwxFileCommon.h"
 
 #include "CNumbers.h"
@@ -20,7 +21,6 @@
 #include <wx/xml/xml.h>
 
 #include <cmath>
-#include <filesystem>
 #include <iterator>
 #include <memory>
 
@@ -704,38 +704,10 @@ void Plotbook::SaveKML(const wxString& path, const wxString& header)
         lineOpen = true;
     }
 
-    // Written to a temporary file that replaces the old one only when
-    // complete, so a failed save leaves an earlier file intact. The
-    // replacement must not get round a read-only file, nor turn a symbolic
-    // link into a plain file.
-    wxString target = path;
-    {
-        std::error_code ec;
-        std::filesystem::path p(path.fn_str().data());
-        if (std::filesystem::is_symlink(p, ec)) {
-            std::filesystem::path real = std::filesystem::weakly_canonical(p, ec);
-            if (!ec)
-                target = wxString(real.c_str());
-        }
-    }
-    if (wxFileName::FileExists(target) && !wxFileName::IsFileWritable(target)) {
-        FileWriteErrorMessage(path);
-        return;
-    }
-    bool ok = false;
-    {
-        wxLogNull quiet; // the stream's own system messages would double ours
-        wxTempFileOutputStream out(target);
-        if (out.IsOk()) {
-            wxBufferedOutputStream buffered(out, 1 << 16);
-            bool saved = doc.Save(buffered, 2);
-            buffered.Sync();
-            saved = saved && buffered.IsOk() && out.IsOk();
-            ok = saved && out.Commit();
-        }
-        if (!ok)
-            out.Discard();
-    }
-    if (!ok)
+    // A failed save leaves an earlier file intact.
+    const SaveOutcome outcome = SaveReplacing(path, [&doc](wxOutputStream& out) {
+        return doc.Save(out, 2);
+    });
+    if (outcome != SaveOutcome::Saved)
         FileWriteErrorMessage(path);
 }

@@ -13,7 +13,8 @@
 #   --build DIR   the clang fuzz build (default build-fuzz; configured here
 #                 when missing)
 #   --no-build    use the targets already built in DIR
-#   reader...     some of: native amg gpx kml geojson json tle warray (default all)
+#   reader...     some of: native amg gpx kml geojson json tle warray registry
+#                 satpat (default all)
 #
 # Inputs each target found new are kept in DIR/corpus/<reader> and seed the
 # next run. A crash, sanitizer report, leak, time-out (an input taking more
@@ -44,12 +45,12 @@ while (($#)); do
     --max-len) max_len=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --no-build) do_build=0; shift ;;
-    -h|--help) sed -n '2,27p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,28p' "$0"; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) readers+=("$1"); shift ;;
   esac
 done
-all=(native amg gpx kml geojson json tle warray registry)
+all=(native amg gpx kml geojson json tle warray registry satpat)
 ((${#readers[@]})) || readers=("${all[@]}")
 
 # Fixture folders that seed each target.
@@ -63,6 +64,7 @@ declare -A seeds=(
   [tle]="tests/data/tle"
   [warray]="tests/data/warray"
   [registry]="tests/data/registry"
+  [satpat]="tests/data/satpat"
 )
 for r in "${readers[@]}"; do
   [[ -n ${seeds[$r]:-} ]] || { echo "no reader called $r" >&2; exit 2; }
