@@ -1,6 +1,6 @@
 #include "AboutDialog.h"
 
-#include "AppHelpers.h"
+#include "ResourceBitmaps.h"
 
 #include <wx/button.h>
 #include <wx/dcclient.h>

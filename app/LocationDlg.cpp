@@ -1,16 +1,16 @@
 #include "LocationDlg.h"
 
-#include "AppHelpers.h"
-#include "CitySelectDlg.h"
+#include "ButtonRows.h"
+#include "HelpHook.h"
+#include "LocationSources.h"
 #include "Plotbook.h"
-#include "qwxFileCommon.h"
+#include "ResourceBitmaps.h"
 
 #include <wx/button.h>
 #include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
-#include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 #include <wx/valnum.h>
 
@@ -21,13 +21,6 @@
 const wxWindowID ID_MAJOR_CITY = wxNewId();
 const wxWindowID ID_CURRENT_POINTS = wxNewId();
 const wxWindowID ID_FROM_FILE = wxNewId();
-
-const wxString MajorCitiesFileName = "majorcities.txt";
-
-wxString ProgramFolder()
-{
-    return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
-}
 
 wxBEGIN_EVENT_TABLE(LocationDlg, wxDialog)
     EVT_F1_HELP_HOOK()
@@ -40,7 +33,7 @@ wxEND_EVENT_TABLE()
 
 LocationDlg::LocationDlg(wxWindow* parent, const wxString& title)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
-      majorCitiesFile(wxFileName(ProgramFolder(), MajorCitiesFileName).GetFullPath())
+      majorCitiesFile(MajorCitiesPath())
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -99,13 +92,7 @@ LocationDlg::LocationDlg(wxWindow* parent, const wxString& title)
     row->Add(buttons, 1, wxEXPAND | wxALL, 10);
     top->Add(row, 0, wxEXPAND);
 
-    buttonRow = new wxStdDialogButtonSizer();
-    okButton = new wxButton(this, wxID_OK);
-    cancelButton = new wxButton(this, wxID_CANCEL);
-    buttonRow->AddButton(okButton);
-    buttonRow->AddButton(cancelButton);
-    buttonRow->Realize();
-    okButton->SetDefault();
+    buttonRow = MakeOkCancelRow(this, okButton, cancelButton);
     top->Add(buttonRow, 0, wxEXPAND | wxALL, 5);
 
     SetSizerAndFit(top);
@@ -115,38 +102,31 @@ LocationDlg::LocationDlg(wxWindow* parent, const wxString& title)
 
 LocationDlg::~LocationDlg() = default;
 
+bool LocationDlg::TakePlace(bool chosen, const ChosenPlace& place)
+{
+    if (!chosen) return false;
+    lat = place.lat;
+    lon = place.lon;
+    return true;
+}
+
 bool LocationDlg::ChooseFrom(const Plotbook& list, bool splitCountry, const wxString& sourceName)
 {
-    CitySelectDlg chooser(this, "Select City:");
-    chooser.source = &list;
-    chooser.splitCountry = splitCountry;
-    chooser.singleSelection = true;
-    chooser.sourceName = sourceName;
-    if (chooser.ShowModal() != wxID_OK || !chooser.has1) return false;
-    lat = chooser.lat1;
-    lon = chooser.lon1;
-    return true;
+    ChosenPlace place;
+    return TakePlace(::ChooseFrom(this, list, splitCountry, sourceName, place), place);
 }
 
 bool LocationDlg::ChooseFromFile(const wxString& path, bool splitCountry, int mode)
 {
-    Plotbook list;
-    {
-        // Scoped, so that a file that fails to load (whose error the loader
-        // has already reported) does not leave the busy cursor on.
-        AppBusy busy;
-        if (!list.LoadData(path, false)) return false;
-    }
-    pickMode = mode;
-    const bool chosen = ChooseFrom(list, splitCountry, GetFileFullName(path));
-    pickMode = 0;
-    return chosen;
+    ChosenPlace place;
+    return TakePlace(::ChooseFromFile(this, path, splitCountry, pickMode, mode, place), place);
 }
 
 void LocationDlg::OnMajorCity(wxCommandEvent& event)
 {
     TransferDataFromWindow();
-    if (wxFileName::FileExists(majorCitiesFile)) ChooseFromFile(majorCitiesFile, true, 1);
+    ChosenPlace place;
+    TakePlace(ChooseMajorCity(this, majorCitiesFile, pickMode, place), place);
     TransferDataToWindow();
     event.Skip();
 }
@@ -154,11 +134,8 @@ void LocationDlg::OnMajorCity(wxCommandEvent& event)
 void LocationDlg::OnFromFile(wxCommandEvent& event)
 {
     TransferDataFromWindow();
-    wxString path;
-    wxString ext;
-    if (OpenFileDialog(this, PlotbookOpenFilter, lastPath, path, ext,
-                       "Choose a Location List file:") == wxID_OK)
-        ChooseFromFile(path, false, 2);
+    ChosenPlace place;
+    TakePlace(ChooseFromLocationFile(this, lastPath, pickMode, place), place);
     TransferDataToWindow();
     event.Skip();
 }
@@ -178,11 +155,7 @@ void LocationDlg::OnUpdateUI(wxUpdateUIEvent& event)
 
 void LocationDlg::OnHelpContext(wxCommandEvent&)
 {
-    wxWindow* parent = GetParent();
-    if (!parent) return;
-    auto* command = new wxCommandEvent(wxEVT_MENU, wxID_HELP_CONTEXT);
-    command->SetInt(pickMode);
-    wxQueueEvent(parent->GetEventHandler(), command);
+    QueueHelpContext(GetParent(), pickMode);
 }
 
 bool EditViewLocation(wxWindow* parent, double& lat, double& lon, int& zoom, wxString& pointPath,

@@ -10,6 +10,8 @@
 // file, 0 the current point list).
 #pragma once
 
+#include "LocationSources.h"
+
 #include <wx/dialog.h>
 #include <wx/string.h>
 
@@ -23,12 +25,6 @@ class wxUpdateUIEvent;
 extern const wxWindowID ID_MAJOR_CITY;
 extern const wxWindowID ID_CURRENT_POINTS;
 extern const wxWindowID ID_FROM_FILE;
-
-// File name of the major-cities list in the program folder.
-extern const wxString MajorCitiesFileName;  // "majorcities.txt"
-
-// Folder of the running program (where "majorcities.txt" lies).
-wxString ProgramFolder();
 
 class LocationDlg : public wxDialog {
 public:
@@ -81,6 +77,9 @@ public:
     bool ChooseFrom(const Plotbook& list, bool splitCountry, const wxString& sourceName);
 
 private:
+    // Takes a chosen place's coordinates (the zoom stays); returns chosen.
+    bool TakePlace(bool chosen, const ChosenPlace& place);
+
     wxDECLARE_EVENT_TABLE();
 };
 

@@ -1,9 +1,10 @@
 #include "MainApp.h"
 
 #include "AboutDialog.h"
-#include "AppHelpers.h"
+#include "BusyCursor.h"
 #include "CommandLine.h"
 #include "MainFrame.h"
+#include "ResourceBitmaps.h"
 
 #include <wx/clipbrd.h>
 #include <wx/convauto.h>

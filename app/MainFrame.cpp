@@ -1,9 +1,9 @@
 #include "MainFrame.h"
 
 #include "AppConfig.h"
-#include "AppHelpers.h"
 #include "AppIds.h"
 #include "MainApp.h"
+#include "ResourceBitmaps.h"
 
 #include <wx/filehistory.h>
 #include <wx/filename.h>

@@ -2,15 +2,16 @@
 // they share.
 #include "MainFrame.h"
 
-#include "AppHelpers.h"
 #include "AppIds.h"
+#include "BusyCursor.h"
 #include "DxFlatMap.h"
+#include "FileDialogs.h"
 #include "LocationDlg.h"
 #include "MainApp.h"
 #include "MapSettingsDlg.h"
 #include "PointSettingsDlg.h"
-#include "ViewRules.h"
 #include "qwxFileCommon.h"
+#include "ViewRules.h"
 
 #include <wx/filehistory.h>
 #include <wx/filename.h>

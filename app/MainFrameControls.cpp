@@ -2,11 +2,11 @@
 #include "MainFrame.h"
 
 #include "AppConfig.h"
-#include "AppHelpers.h"
 #include "AppIds.h"
 #include "DxFlatMap.h"
 #include "FrameUiRules.h"
 #include "MainApp.h"
+#include "ResourceBitmaps.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>

@@ -3,8 +3,8 @@
 #include "MainFrame.h"
 
 #include "AppConfig.h"
-#include "AppHelpers.h"
 #include "AppIds.h"
+#include "BusyCursor.h"
 #include "DxFlatMap.h"
 #include "FrameUiRules.h"
 #include "MainApp.h"

@@ -1,3 +1,5 @@
+#include "MarkupScanner.h"
+
 #include "qwxFileCommon.h"
 
 #include <wx/convauto.h>

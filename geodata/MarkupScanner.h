@@ -6,11 +6,9 @@
 // (ParseDouble, NextToken, ...). A tag is the text from "<" to the first
 // following ">" and must lie on one line. The scanner decodes no entities and
 // parses no attributes; ParseTagName only classifies a tag.
-//
-// Part of the helper unit qwxFileCommon (included at the end of
-// qwxFileCommon.h).
 #pragma once
 
+#include <wx/filefn.h>
 #include <wx/string.h>
 
 #include <memory>

@@ -2,6 +2,7 @@
 // become lines. The file is scanned tag by tag (MarkupScanner.h), not parsed
 // into a tree; only a handful of elements and the lat/lon attributes are
 // looked at, everything else (metadata, times, extensions) is passed over.
+#include "MarkupScanner.h"
 #include "Plotbook.h"
 #include "qwxFileCommon.h"
 

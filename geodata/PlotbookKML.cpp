@@ -7,6 +7,7 @@
 // the toolkit's XML classes and saves it in one go.
 #include "KMLStyleList.h"
 #include "NumberHelpers.h"
+#include "MarkupScanner.h"
 #include "Plotbook.h"
 #include "SafeSave.h"
 #include "qwxFileCommon.h"

@@ -1,5 +1,6 @@
 // The native point-list text format: reader, writer and the dispatch of
 // both to the other formats by file extension.
+#include "MarkupScanner.h"
 #include "Plotbook.h"
 #include "PlotbookNative.h"
 #include "TextLineReader.h"

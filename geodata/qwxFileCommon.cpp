@@ -5,13 +5,8 @@
 #include <wx/convauto.h>
 #include <wx/dir.h>
 #include <wx/ffile.h>
-#include <wx/filedlg.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
-#include <wx/toplevel.h>
-#include <wx/app.h>
-#include <wx/intl.h>
 
 #include <sys/stat.h>
 
@@ -318,47 +313,6 @@ wxString StripFileExt(const wxString& path, const wxString& suffix)
     return result;
 }
 
-// ---- File dialogs ----
-
-int OpenFileDialog(wxWindow* parent, const wxString& filter, wxString& folder,
-                   wxString& path, wxString& ext, const wxString& title)
-{
-    wxString caption = title.empty() ? wxString("Select Input File...") : title;
-    wxFileDialog dlg(parent, caption, GetDefaultFolder(folder), path, filter,
-                     wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
-                     "filedlg");
-    dlg.SetFilterIndex(0);
-    if (dlg.ShowModal() == wxID_OK) {
-        path = dlg.GetPath();
-        ext = GetFileExt(path).Lower();
-        folder = dlg.GetDirectory();
-        return path.empty() ? wxID_CANCEL : wxID_OK;
-    }
-    path.clear();
-    ext.clear();
-    return wxID_CANCEL;
-}
-
-int SaveFileDialog(wxWindow* parent, const wxString& filter, wxString& folder,
-                   wxString& path, wxString& ext, const wxString& title)
-{
-    wxString defaultFile = path.empty() ? wxString() : GetFileFullName(path);
-    wxString caption = title.empty() ? wxString("Select Output File Name...") : title;
-    wxFileDialog dlg(parent, caption, GetDefaultFolder(folder), defaultFile, filter,
-                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
-                     "filedlg");
-    dlg.SetFilterIndex(0);
-    if (dlg.ShowModal() == wxID_OK) {
-        path = dlg.GetPath();
-        ext = GetFileExt(path).Lower();
-        folder = dlg.GetDirectory();
-        if (path.empty() || !CanWriteFile(wxFileName(path)))
-            return wxID_CANCEL;
-        return wxID_OK;
-    }
-    return wxID_CANCEL;
-}
-
 wxString GetDefaultFolder(const wxString& folder)
 {
     wxString candidate = folder;
@@ -472,21 +426,6 @@ void FileNotFoundMessage(const wxString& path)
 void FileWriteErrorMessage(const wxString& path)
 {
     wxLogError("Error Writing to File:\n%s", path);
-}
-
-int AskAppendOrReplace(wxWindow* parent, const wxString& what)
-{
-    wxMessageDialog dlg(parent, "There is existing " + what + "data, do you want to Append or Replace?",
-                        "Please confirm", wxYES_NO | wxCANCEL | wxICON_WARNING);
-    dlg.SetYesNoLabels(_("&Append"), _("&Replace"));
-    // The program icon is the main window's.
-    if (wxTheApp) {
-        if (auto* top = wxDynamicCast(wxTheApp->GetTopWindow(), wxTopLevelWindow)) {
-            if (top->GetIcon().IsOk())
-                dlg.SetIcon(top->GetIcon());
-        }
-    }
-    return dlg.ShowModal();
 }
 
 size_t WriteUtf8Bom(wxFFile& file)

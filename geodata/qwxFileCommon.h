@@ -16,7 +16,6 @@
 #include <cstdio>
 
 class wxFFile;
-class wxWindow;
 
 // ---- Text and tokens ----
 
@@ -90,19 +89,7 @@ wxString GetFileExt(const wxString& path);
 // suffix ".plotbook" gives "name"; ".hidden" is kept whole.
 wxString StripFileExt(const wxString& path, const wxString& suffix = wxString());
 
-// ---- File dialogs ----
-// folder (in/out): where the dialog starts (through GetDefaultFolder); after
-// OK the folder of the chosen file. path (in/out): default file; the chosen
-// full path after OK. ext (out): its extension in lower case. An empty title
-// gives "Select Input File..." / "Select Output File Name...".
-// Result wxID_OK or wxID_CANCEL; on cancel path and ext are emptied
-// (OpenFileDialog) or left unchanged (SaveFileDialog).
-int OpenFileDialog(wxWindow* parent, const wxString& filter, wxString& folder,
-                   wxString& path, wxString& ext, const wxString& title);
-// Also asks before overwriting, and returns wxID_CANCEL after CanWriteFile's
-// message when the chosen file cannot be written.
-int SaveFileDialog(wxWindow* parent, const wxString& filter, wxString& folder,
-                   wxString& path, wxString& ext, const wxString& title);
+// ---- File dialog helpers ----
 
 // The folder a file dialog starts in: folder, or its nearest existing
 // ancestor; the application documents folder when nothing of it exists,
@@ -144,12 +131,6 @@ void OpenFailedMessage(const wxString& path);     // "Error - Failed to open fil
 void FileNotFoundMessage(const wxString& path);   // "Error - File not found:\n<path>"
 void FileWriteErrorMessage(const wxString& path); // "Error Writing to File:\n<path>"
 
-// Asks "There is existing " + what + "data, do you want to Append or
-// Replace?" (what carries its own trailing blank, e.g. "Point List ").
-// Result wxID_YES (append), wxID_NO (replace) or wxID_CANCEL.
-int AskAppendOrReplace(wxWindow* parent, const wxString& what);
-
 // Writes the UTF-8 byte-order mark EF BB BF at the file's position; result
 // the number of bytes written (3, or fewer on a write error).
 size_t WriteUtf8Bom(wxFFile& file);
-#include "MarkupScanner.h"

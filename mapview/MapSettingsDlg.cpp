@@ -1,6 +1,8 @@
 #include "MapSettingsDlg.h"
 
-#include "AppHelpers.h"
+#include "ButtonRows.h"
+#include "HelpHook.h"
+#include "ResourceBitmaps.h"
 
 #include <wx/button.h>
 #include <wx/colordlg.h>

@@ -1,7 +1,7 @@
 // The "Set View Location" dialog under a display: its fields and their
 // validators, the three ways to pick a place through the chooser, the help
 // requests each of them forwards, and the caller's OK and Cancel.
-#include "DialogTestSupport.h"
+#include "common/DialogTestSupport.h"
 #include "common/LogCapture.h"
 
 #include <CitySelectDlg.h>
@@ -15,7 +15,7 @@
 #include <wx/textctrl.h>
 #include <wx/validate.h>
 
-// The application object comes with CitySelectDlgTest.cpp in this binary.
+wxIMPLEMENT_APP_NO_MAIN(wxApp);
 
 using namespace dlgtest;
 

@@ -1,4 +1,5 @@
 // The markup tag scanner and its line source.
+#include "MarkupScanner.h"
 #include "qwxFileCommon.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // controls start from the live settings, OK writes them (and only OK),
 // "Reset Defaults" restores the defaults of a fresh PlotData, bad input is
 // refused without touching the live settings, and F1 asks the parent.
-#include "app/DialogTestSupport.h"
+#include "common/DialogTestSupport.h"
 #include "common/LogCapture.h"
 
 #include <ColourPalette.h>

@@ -1,7 +1,7 @@
 // The city chooser under a display: rows built from a point list, sorting by
 // column whatever the locale, the chosen row's location, both modes, Escape,
 // Ctrl+A and F1.
-#include "DialogTestSupport.h"
+#include "common/DialogTestSupport.h"
 #include "common/LogCapture.h"
 
 #include <CitySelectDlg.h>

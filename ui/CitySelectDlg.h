@@ -97,6 +97,9 @@ public:
 private:
     // Takes the first selected row: selectedIndex and the entry, or null.
     const CityPoint* TakeRow();
+    // Takes the first selected row into one result point: has tells whether
+    // there was one; the other fields change only then. Returns has.
+    bool TakeRowInto(bool& has, double& lat, double& lon, double& height, wxString& name);
 
     std::vector<const CityPoint*> index_;  // cities by index, for the rows' item data
 

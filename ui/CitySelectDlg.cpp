@@ -1,7 +1,9 @@
 #include "CitySelectDlg.h"
 
-#include "AppHelpers.h"
+#include "ButtonRows.h"
+#include "HelpHook.h"
 #include "Plotbook.h"
+#include "ResourceBitmaps.h"
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
@@ -48,13 +50,7 @@ CitySelectDlg::CitySelectDlg(wxWindow* parent, const wxString& title)
     pointRow->Add(setPoint2Button, 0, wxLEFT | wxRIGHT, 50);
     top->Add(pointRow, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, 40);
 
-    buttonRow = new wxStdDialogButtonSizer();
-    okButton = new wxButton(this, wxID_OK);
-    cancelButton = new wxButton(this, wxID_CANCEL);
-    buttonRow->AddButton(okButton);
-    buttonRow->AddButton(cancelButton);
-    buttonRow->Realize();
-    okButton->SetDefault();
+    buttonRow = MakeOkCancelRow(this, okButton, cancelButton);
     top->Add(buttonRow, 0, wxEXPAND | wxALL, 10);
 
     SetSizerAndFit(top);
@@ -141,18 +137,21 @@ const CityPoint* CitySelectDlg::TakeRow()
     return EntryAt(selectedIndex);
 }
 
+bool CitySelectDlg::TakeRowInto(bool& has, double& lat, double& lon, double& height, wxString& name)
+{
+    const CityPoint* c = TakeRow();
+    has = c != nullptr;
+    if (!c) return false;
+    lat = c->lat;
+    lon = c->lon;
+    height = c->height;
+    name = c->city;
+    return true;
+}
+
 void CitySelectDlg::OnOK(wxCommandEvent& event)
 {
-    if (!twoPointMode) {
-        const CityPoint* c = TakeRow();
-        has1 = c != nullptr;
-        if (c) {
-            lat1 = c->lat;
-            lon1 = c->lon;
-            height1 = c->height;
-            name1 = c->city;
-        }
-    }
+    if (!twoPointMode) TakeRowInto(has1, lat1, lon1, height1, name1);
     event.Skip();
 }
 
@@ -165,26 +164,12 @@ void QueueButton(wxWindow* dialog, int id)
 
 void CitySelectDlg::OnSetPoint1(wxCommandEvent&)
 {
-    const CityPoint* c = TakeRow();
-    has1 = c != nullptr;
-    if (!c) return;
-    lat1 = c->lat;
-    lon1 = c->lon;
-    height1 = c->height;
-    name1 = c->city;
-    QueueButton(this, wxID_OK);
+    if (TakeRowInto(has1, lat1, lon1, height1, name1)) QueueButton(this, wxID_OK);
 }
 
 void CitySelectDlg::OnSetPoint2(wxCommandEvent&)
 {
-    const CityPoint* c = TakeRow();
-    has2 = c != nullptr;
-    if (!c) return;
-    lat2 = c->lat;
-    lon2 = c->lon;
-    height2 = c->height;
-    name2 = c->city;
-    QueueButton(this, wxID_OK);
+    if (TakeRowInto(has2, lat2, lon2, height2, name2)) QueueButton(this, wxID_OK);
 }
 
 void CitySelectDlg::OnItemActivated(wxListEvent& event)
@@ -265,11 +250,7 @@ void CitySelectDlg::OnCharHook(wxKeyEvent& event)
         return;
     }
     if (key == WXK_F1) {
-        if (wxWindow* parent = GetParent()) {
-            auto* command = new wxCommandEvent(wxEVT_MENU, wxID_HELP_CONTEXT);
-            command->SetInt(0);
-            wxQueueEvent(parent->GetEventHandler(), command);
-        }
+        QueueHelpContext(GetParent(), 0);
         return;
     }
     event.Skip();
