@@ -5,7 +5,9 @@
 #include "Norad.h"
 #include "Plotbook.h"
 #include "RegConfig.h"
+#include "SatOrbit.h"
 #include "SatPatList.h"
+#include "TLEList.h"
 #include "WarrayText.h"
 #include "wxJSONFile.h"
 
@@ -190,17 +192,6 @@ void RunJSON(const wxString& path, bool detail, RunResult& r)
 
 // ---- element sets ----
 
-// Blanks and tabs off both ends, as element records are kept.
-wxString TrimBlanks(const wxString& s)
-{
-    size_t b = 0, e = s.length();
-    while (b < e && (s[b] == ' ' || s[b] == '\t'))
-        ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
-        --e;
-    return s.Mid(b, e - b);
-}
-
 // The line with its checksum column made right, so decoding gets past it.
 wxString WithChecksum(const wxString& line)
 {
@@ -221,45 +212,26 @@ wxString WithChecksum(const wxString& line)
 
 void RunTLE(const wxString& path, bool detail, RunResult& r)
 {
-    // The file is read as a text file is: UTF-8, or Latin-1 when it is not.
-    std::string bytes;
-    if (FILE* f = std::fopen(path.fn_str(), "rb")) {
-        char buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            bytes.append(buf, n);
-        std::fclose(f);
-    } else {
-        r.summary = "cannot open";
-        return;
+    TLEList list;
+    list.push_back({"earlier", "1", "2"});
+    r.loaded = list.LoadFile(path);
+    if (!r.loaded && list.fileName.empty() && !list.empty())
+        r.contractBroken = "a load that could not open the file kept earlier sets";
+    for (const TLEData& set : list) {
+        if (set.name.empty() || set.line1.length() < 69 || set.line2.length() < 69 || set.line1[0] != '1' ||
+            set.line2[0] != '2')
+            r.contractBroken = "a set without name or element lines was read";
     }
-    wxString text = wxString::FromUTF8(bytes.data(), bytes.size());
-    if (text.empty() && !bytes.empty())
-        text = wxString(bytes.data(), wxConvISO8859_1, bytes.size());
-    std::vector<wxString> lines;
-    wxString current;
-    for (size_t i = 0; i < text.length(); ++i) {
-        const wxUniChar c = text[i];
-        if (c == '\n' || c == '\r') {
-            if (c == '\r' && i + 1 < text.length() && text[i + 1] == '\n')
-                ++i;
-            lines.push_back(TrimBlanks(current));
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty())
-        lines.push_back(TrimBlanks(current));
+    for (auto a = list.begin(), b = std::next(list.begin()); !list.empty() && b != list.end(); ++a, ++b)
+        if (TLEList::NameLess(*b, *a))
+            r.contractBroken = "sets are not sorted by name";
 
     Norad norad;
     size_t sets = 0, valid = 0;
     static const double kTimes[] = {0.0, 1440.0, -1440.0, 20000.0};
-    for (size_t i = 0; i + 1 < lines.size(); ++i) {
-        if (lines[i].empty() || lines[i][0] != '1' || lines[i + 1].empty() || lines[i + 1][0] != '2')
-            continue;
+    for (const TLEData& listed : list) {
         ++sets;
-        TLEData tle{i > 0 ? lines[i - 1] : wxString(), lines[i], lines[i + 1]};
+        TLEData tle = listed;
         for (int pass = 0; pass < 2; ++pass) {
             if (pass == 1) {
                 tle.line1 = WithChecksum(tle.line1);
@@ -272,8 +244,8 @@ void RunTLE(const wxString& path, bool detail, RunResult& r)
             }
             ++valid;
             const wxDateTime epoch = norad.GetEpoch();
-            std::string line = cnum::Format("set %zu%s: #%s %s epoch %s deep %d:", sets,
-                                            pass ? " (checksums mended)" : "",
+            std::string line = cnum::Format("set %zu%s: %s #%s %s epoch %s deep %d:", sets,
+                                            pass ? " (checksums mended)" : "", Utf8(tle.name).c_str(),
                                             Utf8(norad.catalogNumber).c_str(),
                                             Utf8(norad.designator).c_str(),
                                             epoch.IsValid() ? Utf8(epoch.FormatISOCombined()).c_str() : "-",
@@ -288,14 +260,20 @@ void RunTLE(const wxString& path, bool detail, RunResult& r)
                 else
                     line += cnum::Format(" t=%g %s", t, NoradStatusText(status));
             }
+            // A short track, as the map draws it.
+            SatOrbit orbit;
+            Plotbook track;
+            if (orbit.CalcOrbit(norad, -30.0, 90.0, 10.0) && orbit.AddToPlotbook(track, wxColour(0, 255, 0), true, true)) {
+                for (const MapPoint& p : track)
+                    if (p.type != POINT_BREAK && !(std::fabs(p.lat) <= 90.0 && p.lon >= 0.0 && p.lon < 360.0))
+                        r.rangeProblem = "track point off the map";
+            }
             if (detail)
                 r.detail += line + "\n";
             break;
         }
     }
-    r.loaded = valid > 0;
-    r.summary = cnum::Format("%zu lines, %zu element-line pairs, %zu decoded", lines.size(), sets,
-                             valid);
+    r.summary = cnum::Format("%zu sets listed, %zu decoded", sets, valid);
 }
 
 // ---- grid data ----
@@ -468,7 +446,7 @@ const Reader kReaders[] = {
     {"kml", "kml", "KML (Plotbook::LoadKML)", RunKML},
     {"geojson", "geojson", "GeoJSON (Plotbook::LoadGeoJSON)", RunGeoJSON},
     {"json", "json", "JSON document (wxJSONFile::LoadFromFile, written back)", RunJSON},
-    {"tle", "tle", "element sets (Norad::SetTLE, propagated)", RunTLE},
+    {"tle", "tle", "element sets (TLEList::LoadFile, Norad::SetTLE, ground track)", RunTLE},
     {"warray", "warray", "grid data (MapArray::CreateFromFile)", RunWarray},
     {"registry", "ini", "older settings (RegConfig)", RunRegistry},
     {"satpat", "satpat", "satellite pattern (SatPatList::LoadData, projected and written back)", RunSatpat},

@@ -80,13 +80,8 @@ Plotbook::LoadStart Plotbook::BeginLoad(const wxString& path, bool append)
 
 std::unique_ptr<wxFFileInputStream> Plotbook::OpenForLoad(const wxString& path, const LoadStart& start)
 {
-    std::unique_ptr<wxFFileInputStream> file;
-    if (!wxFileName::DirExists(path)) {
-        wxLogNull quiet; // the stream's own system message would double ours
-        file = std::make_unique<wxFFileInputStream>(path, wxS("rb"));
-    }
-    if (!file || !file->IsOk()) {
-        OpenFailedMessage(path);
+    std::unique_ptr<wxFFileInputStream> file = OpenInputFile(path);
+    if (!file) {
         if (start.hadRecords)
             fileName = start.previousFileName;
         return nullptr;

@@ -7,6 +7,7 @@
 #include <wx/ffile.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
+#include <wx/wfstream.h>
 
 #include <sys/stat.h>
 
@@ -433,3 +434,18 @@ size_t WriteUtf8Bom(wxFFile& file)
     static const unsigned char bom[3] = {0xEF, 0xBB, 0xBF};
     return file.Write(bom, sizeof bom);
 }
+
+std::unique_ptr<wxFFileInputStream> OpenInputFile(const wxString& path)
+{
+    std::unique_ptr<wxFFileInputStream> file;
+    if (!wxFileName::DirExists(path)) {
+        wxLogNull quiet; // the stream's own system message would double ours
+        file = std::make_unique<wxFFileInputStream>(path, wxS("rb"));
+    }
+    if (!file || !file->IsOk()) {
+        OpenFailedMessage(path);
+        return nullptr;
+    }
+    return file;
+}
+

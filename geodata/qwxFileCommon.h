@@ -14,8 +14,10 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 
 class wxFFile;
+class wxFFileInputStream;
 
 // ---- Text and tokens ----
 
@@ -134,3 +136,7 @@ void FileWriteErrorMessage(const wxString& path); // "Error Writing to File:\n<p
 // Writes the UTF-8 byte-order mark EF BB BF at the file's position; result
 // the number of bytes written (3, or fewer on a write error).
 size_t WriteUtf8Bom(wxFFile& file);
+
+// Opens path for reading as bytes. A folder or a file that cannot be opened
+// is reported with OpenFailedMessage and gives null.
+std::unique_ptr<wxFFileInputStream> OpenInputFile(const wxString& path);

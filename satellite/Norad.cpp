@@ -161,6 +161,18 @@ const char* NoradStatusText(int status)
     }
 }
 
+wxString TLEDesignator(const wxString& line1)
+{
+    // The launch year and piece are text for the designator; a blank or
+    // unreadable year counts as 0 (20xx), as a plain integer read gives.
+    const std::string l1 = AsciiColumns(line1.Mid(0, 17)) + std::string(17, ' ');
+    int launchYear = 0;
+    if (!ReadInt(Cols(l1, 10, 11), launchYear))
+        launchYear = static_cast<int>(cnum::StrToLL(Cols(l1, 10, 11).c_str(), nullptr, 10));
+    return TrimRightBlanks((launchYear <= 50 ? wxString("20") : wxString("19")) + line1.Mid(9, 2)
+                           + "-" + line1.Mid(11, 6));
+}
+
 bool TLEChecksumOK(const wxString& line)
 {
     if (line.length() != 69)
@@ -282,15 +294,8 @@ int Norad::ParseTLE()
     if (!ReadNumber(Cols(l2, 53, 63), mmotion) || !(mmotion > 0))
         return 0;
 
-    // The launch year and piece are text for the designator; a blank or
-    // unreadable year counts as 0 (20xx), as a plain integer read gives.
-    int launchYear = 0;
-    if (!ReadInt(Cols(l1, 10, 11), launchYear))
-        launchYear = static_cast<int>(cnum::StrToLL(Cols(l1, 10, 11).c_str(), nullptr, 10));
-
     catalogNumber = line1.Mid(2, 5);
-    designator = TrimRightBlanks((launchYear <= 50 ? wxString("20") : wxString("19"))
-                                 + line1.Mid(9, 2) + "-" + line1.Mid(11, 6));
+    designator = TLEDesignator(line1);
     epoch = ep;
     xndt2o = ndt2;
     nddotMantissa_ = nddMant;

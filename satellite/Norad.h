@@ -42,6 +42,13 @@ const char* NoradStatusText(int status);
 // Returns false for any other length or a non-digit in column 69.
 bool TLEChecksumOK(const wxString& line);
 
+// The international designator of an element set from its line 1: the launch
+// year in columns 10-11 (a signed integer, blanks 0; 50 or less is 20xx,
+// else 19xx), "-", and the launch number and piece in columns 12-17, trailing
+// blanks and tabs removed: 98067A gives "1998-067A". Lines shorter than 17
+// characters give what their columns hold; never fails.
+wxString TLEDesignator(const wxString& line1);
+
 class Norad {
 public:
     // Sets the model constants; no element set yet (valid false).
