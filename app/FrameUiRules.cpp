@@ -12,6 +12,7 @@ bool CommandBuilt(int id)
         wxID_INFO, ID_CENTRE_POINTS, ID_ZOOM_POINTS, wxID_JUMP_TO, wxID_ZOOM_IN, wxID_ZOOM_OUT,
         ID_MAX_ZOOM_IN, wxID_ZOOM_100, ID_CLEAR_HISTORY, ID_LOAD_POINTS, ID_SAVE_POINTS,
         ID_CLEAR_POINTS, ID_MAP_SETTINGS, ID_POINT_SETTINGS,
+        wxID_SAVE, ID_LOAD_ALT_MAP, ID_DEFAULT_MAP,
     };
     for (int b : built)
         if (id == b) return true;

@@ -10,6 +10,7 @@
 //   MainFrameHelp.cpp      help commands, About and F1
 //   MainFrameSettings.cpp  settings persistence
 //   MainFrameCommands.cpp  file, view, tool and worker commands
+//   MainFrameMapImage.cpp  saving the view, alternate and default world images
 #pragma once
 
 #include "MapArrayPlus.h"
@@ -199,6 +200,15 @@ public:
     // ---- Commands and loaders (MainFrameCommands.cpp) ----
     void DoNotify(const wxString& text);
     bool LoadDefaultMap();
+    // The map image commands without their dialogs (MainFrameMapImage.cpp):
+    // the view saved to `path` in the format of its extension, and `path`
+    // made the world image. True on success; on failure the user has been
+    // told why, and a failed load keeps the world image shown before.
+    bool DoSaveImage(const wxString& path);
+    bool DoLoadAltMap(const wxString& path);
+    // The name "&Save Image" proposes: the grid file's, else the point
+    // list's, without folder and extension; empty with neither loaded.
+    wxString ImageNameProposal() const;
     void DoLoadPoints(const wxString& path, bool append);
     void DoLoadArray(const wxString& path, bool interactive);
     void DoLoadSatpat(const wxString& path);

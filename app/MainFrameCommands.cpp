@@ -44,16 +44,6 @@ void MainFrame::DoNotify(const wxString& text)
     wxLogWarning("%s", text);
 }
 
-bool MainFrame::LoadDefaultMap()
-{
-    wxLogStatus(this, "Loading big blue marble...");
-    altMapLoaded = false;
-    if (!map) return false;
-    const wxString path = wxFileName(wxGetApp().dataDir, DefaultWorldImageFile).GetFullPath();
-    if (!wxFileName::FileExists(path)) return false;
-    return map->LoadMapTexture(path, false);
-}
-
 namespace {
 // The box of a list may run past 180 degrees across the antimeridian.
 double WrapLongitude(double lon)
@@ -250,9 +240,6 @@ void MainFrame::OnIdle(wxIdleEvent& event) { event.Skip(); }
 // Commands whose handlers are not written yet. Their menu items and controls
 // are disabled (CommandBuilt), so these are reached only by a synthetic event.
 void MainFrame::OnCheckUpdate(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnSaveImage(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnLoadAltMap(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnDefaultMap(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnLoadPoints(wxCommandEvent&)
 {
     bool append = false;

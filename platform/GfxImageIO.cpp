@@ -6,8 +6,15 @@
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
 
+#include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace gfx {
 
@@ -81,6 +88,42 @@ bool WriteTga(const FrameView& frame, const wxString& path)
         out.Write(row.data(), row.size());
     }
     return out.IsOk() && out.Close();
+}
+
+// The file a path names once symbolic links are followed (as far as they
+// go; a link to a missing file gives that file's path).
+wxString LinkTarget(const wxString& path)
+{
+    wxString current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(current.fn_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        char buf[PATH_MAX];
+        const ssize_t n = readlink(current.fn_str(), buf, sizeof buf - 1);
+        if (n <= 0) return current;
+        const wxString next(buf, wxConvFile, static_cast<size_t>(n));
+        current = next.StartsWith("/") ? next : wxFileName(current).GetPath() + "/" + next;
+    }
+    return current;
+}
+
+// A new, empty file beside `target` that nothing else uses, created with the
+// mode a new file gets (0666 less the umask); empty when none can be made.
+wxString CreateFileBeside(const wxString& target)
+{
+    static std::atomic<unsigned> counter{0};
+    const wxFileName name(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const wxString temp = wxString::Format("%s/.%s.%ld-%u.part", name.GetPath(), name.GetFullName(),
+                                               static_cast<long>(getpid()), counter++);
+        const int fd = open(temp.fn_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            close(fd);
+            return temp;
+        }
+        if (errno != EEXIST) break;
+    }
+    return wxString();
 }
 
 }  // namespace
@@ -191,12 +234,16 @@ Result SaveFrame(const FrameView& frame, const wxString& path, ImageFileFormat f
 {
     if (frame.empty() || format == ImageFileFormat::Unknown) return Result::InvalidCall;
     EnsureHandlers();
-    // Written beside the target first, so that a failed save leaves any
-    // existing file as it was.
-    const wxString temp = path + ".part~";
+    // A link stays a link: the file it points to is the one replaced.
+    const wxString target = LinkTarget(path);
+    if (wxFileName::DirExists(target)) return Result::WriteFailed;
     bool ok;
     {
         wxLogNull quiet;
+        // Written beside the target first, so that a failed save leaves any
+        // existing file as it was.
+        const wxString temp = CreateFileBeside(target);
+        if (temp.empty()) return Result::WriteFailed;
         if (format == ImageFileFormat::Tga) {
             ok = WriteTga(frame, temp);
         } else {
@@ -205,7 +252,11 @@ Result SaveFrame(const FrameView& frame, const wxString& path, ImageFileFormat f
             if (format == ImageFileFormat::Bmp) image.SetOption(wxIMAGE_OPTION_BMP_FORMAT, wxBMP_24BPP);
             ok = image.SaveFile(temp, WxType(format));
         }
-        if (ok) ok = wxRenameFile(temp, path, true);
+        // A file replaced keeps its permissions.
+        struct stat st;
+        if (ok && stat(target.fn_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ok = chmod(temp.fn_str(), st.st_mode & 07777) == 0;
+        if (ok) ok = wxRenameFile(temp, target, true);
         if (!ok && wxFileName::FileExists(temp)) wxRemoveFile(temp);
     }
     return ok ? Result::Ok : Result::WriteFailed;

@@ -9,7 +9,11 @@
 #include <wx/utils.h>
 #include <wx/wfstream.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -30,17 +34,68 @@ wxString InFolder(const wxString& folder, const wxString& appName, const wxStrin
     return name.GetFullPath();
 }
 
-// A value line whose name is empty (nothing but blanks and escapes before
-// the '='), which the toolkit's parser cannot hold.
-bool HasEmptyName(const wxString& line)
+// The group a header line names, as a path without leading, trailing or
+// doubled slashes; false for a header that is damaged or climbs out of the
+// tree ("..").
+bool GroupName(const wxString& line, wxString& name)
 {
-    const wxString text = line.Strip(wxString::leading);
-    if (text.empty() || text[0] == '[' || text[0] == ';' || text[0] == '#') return false;
-    for (wxUniChar c : text) {
-        if (c == '=') return true;
-        if (c != ' ' && c != '\t' && c != '\\') return false;
+    const size_t close = line.find(']');
+    if (close == wxString::npos) return false;
+    name.clear();
+    wxStringTokenizer parts(line.substr(1, close - 1), "/", wxTOKEN_STRTOK);
+    while (parts.HasMoreTokens()) {
+        const wxString part = parts.GetNextToken().Strip(wxString::both);
+        if (part.empty() || part == ".") continue;
+        if (part == ".." || part.find_first_of("\\[") != wxString::npos) return false;
+        if (!name.empty()) name += '/';
+        name += part;
     }
-    return false;
+    return true;
+}
+
+// The file's text reduced to what the toolkit's parser takes without
+// complaint: one header per group (later headers of a group add to the
+// first, letter case aside), names without slashes, escapes or brackets,
+// the first value of a name kept. The parser stops on an assertion for some damaged files
+// (empty names, a group header seen twice) and they are only a starting
+// point anyway: lines it could not hold are passed over without a word.
+wxString CleanText(const wxString& text)
+{
+    // The toolkit's names compare without regard to case.
+    std::vector<wxString> groups{wxString()};  // first spelling of each
+    std::map<wxString, std::vector<std::pair<wxString, wxString>>> values;  // by lower-case group
+    wxString group;
+    bool skipping = false;
+    wxStringTokenizer lines(text, "\r\n", wxTOKEN_STRTOK);
+    while (lines.HasMoreTokens()) {
+        const wxString line = lines.GetNextToken().Strip(wxString::both);
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        if (line[0] == '[') {
+            skipping = !GroupName(line, group);
+            if (skipping) continue;
+            const auto same = [&](const wxString& g) { return g.CmpNoCase(group) == 0; };
+            const auto known = std::find_if(groups.begin(), groups.end(), same);
+            if (known == groups.end())
+                groups.push_back(group);
+            else
+                group = *known;
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (skipping || eq == wxString::npos) continue;
+        const wxString name = line.substr(0, eq).Strip(wxString::both);
+        if (name.empty() || name.find_first_of("/\\[]") != wxString::npos) continue;
+        auto& entries = values[group.Lower()];
+        const auto same = [&](const auto& e) { return e.first.CmpNoCase(name) == 0; };
+        if (std::find_if(entries.begin(), entries.end(), same) == entries.end())
+            entries.emplace_back(name, line.substr(eq + 1));
+    }
+    wxString out;
+    for (const wxString& g : groups) {
+        if (!g.empty()) out << '[' << g << "]\n";
+        for (const auto& [name, value] : values[g.Lower()]) out << name << '=' << value << '\n';
+    }
+    return out;
 }
 
 std::unique_ptr<wxFileConfig> FromStream(wxInputStream* in)
@@ -51,20 +106,9 @@ std::unique_ptr<wxFileConfig> FromStream(wxInputStream* in)
     const size_t size = bytes.GetLength();
     std::string raw(size, '\0');
     if (size > 0) bytes.CopyTo(raw.data(), size);
-    const wxString text(raw.data(), wxConvAuto(), size);
-
-    wxString kept;
-    wxStringTokenizer lines(text, "\n", wxTOKEN_RET_EMPTY_ALL);
-    while (lines.HasMoreTokens()) {
-        const wxString line = lines.GetNextToken();
-        if (!HasEmptyName(line)) kept << line << '\n';
-    }
-    // Other lines the format does not allow are passed over without a word:
-    // the user cannot act on them, and the old settings are only a starting
-    // point.
     wxLogNull quiet;
-    wxStringInputStream filtered(kept);
-    return std::make_unique<wxFileConfig>(filtered);
+    wxStringInputStream clean(CleanText(wxString(raw.data(), wxConvAuto(), size)));
+    return std::make_unique<wxFileConfig>(clean);
 }
 
 std::unique_ptr<wxFileConfig> FromFile(const wxString& path)

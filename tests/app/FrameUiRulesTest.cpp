@@ -158,13 +158,13 @@ TEST(FrameUiRules, CommandsWithoutHandlersStayOff)
         EXPECT_FALSE(MenuItemEnabled(id, AllOn())) << id;
     }
     EXPECT_FALSE(PanelControlEnabled(ID_MAP_TYPE, AllOn()));
-    EXPECT_FALSE(CommandBuilt(wxID_SAVE));
     // What is built.
     for (int id : std::initializer_list<int>{wxID_EXIT, wxID_ABOUT, ID_SYSMENU_ABOUT, wxID_HELP, ID_LICENCE_HELP,
                    ID_CENTRE_POINTS, ID_MOVE_UP, ID_ZOOM_MINUS, ID_SHOW_CROSS_HAIRS,
                    ID_SHOW_CIRCLE_LABELS, wxID_JUMP_TO, wxID_ZOOM_IN, wxID_ZOOM_OUT, wxID_ZOOM_100,
                    ID_MAX_ZOOM_IN, ID_ZOOM_POINTS, ID_CLEAR_HISTORY, wxID_FILE1, wxID_FILE9,
-                   ID_LOAD_POINTS, ID_SAVE_POINTS, ID_CLEAR_POINTS, ID_MAP_SETTINGS, ID_POINT_SETTINGS})
+                   ID_LOAD_POINTS, ID_SAVE_POINTS, ID_CLEAR_POINTS, ID_MAP_SETTINGS, ID_POINT_SETTINGS,
+                   wxID_SAVE, ID_LOAD_ALT_MAP, ID_DEFAULT_MAP})
         EXPECT_TRUE(CommandBuilt(id)) << id;
 }
 

@@ -21,6 +21,7 @@
 #include <wx/filename.h>
 #include <wx/ffile.h>
 #include <wx/fs_arc.h>
+#include <wx/image.h>
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpfrm.h>
 #include <wx/html/helpwnd.h>
@@ -723,6 +724,123 @@ TEST_F(MainFrameTest, OlderSettingsAreTakenOverOnceWhenThereIsNoConfigurationFil
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_CONFIG_DIRS");
     wxRemoveFile(olderFile);
+}
+
+// ---- Map image commands ----
+
+const wxString kImages = PBF_TEST_DATA_DIR "/images/";
+
+wxString LastStatus(const LogCapture& log)
+{
+    const std::vector<wxString> texts = log.Texts(wxLOG_Status);
+    return texts.empty() ? wxString("(none)") : texts.back();
+}
+
+TEST_F(MainFrameTest, SaveImageProposesTheGridOrPointListName)
+{
+    EXPECT_EQ(frame->ImageNameProposal(), "");
+    frame->DoLoadPoints(kSample, false);
+    EXPECT_EQ(frame->ImageNameProposal(), "sample");
+    frame->points.fileName = "/data/route.plotbook.txt";
+    EXPECT_EQ(frame->ImageNameProposal(), "route");
+    frame->grid.fileName = "/data/rain.warray";
+    frame->gridLoaded = true;
+    EXPECT_EQ(frame->ImageNameProposal(), "rain");
+    frame->gridLoaded = false;
+    frame->grid.fileName.clear();
+}
+
+TEST_F(MainFrameTest, SaveImageReportsWhatReallyHappened)
+{
+    const wxString dir = wxString(g_home->dir) + "/images";
+    wxFileName::Mkdir(dir);
+    ASSERT_TRUE(PumpUntil([&] { return !frame->map->presentedFrame().empty(); }));
+    for (const char* name : {"view.png", "view.jpg", "view.bmp", "view.tga", "VIEW.PNG"}) {
+        LogCapture log;
+        const wxString path = dir + "/" + name;
+        EXPECT_TRUE(frame->DoSaveImage(path)) << name << log.Dump();
+        EXPECT_EQ(LastStatus(log), "Image saved.") << name;
+        wxImage back;
+        {
+            wxLogNull quiet;
+            ASSERT_TRUE(back.LoadFile(path)) << name;
+        }
+        EXPECT_EQ(back.GetWidth(), frame->map->GetClientSize().x) << name;
+    }
+    const struct {
+        const char* name;
+        const char* why;
+    } failures[] = {
+        {"view.gif", "must end in .png, .jpg, .bmp or .tga"},
+        {"view", "must end in .png, .jpg, .bmp or .tga"},
+        {"missing/view.png", "missing/view.png"},
+    };
+    for (const auto& f : failures) {
+        LogCapture log;
+        const wxString path = dir + "/" + f.name;
+        EXPECT_FALSE(frame->DoSaveImage(path)) << f.name;
+        EXPECT_EQ(LastStatus(log), "") << f.name;  // "Saving Image..." does not stay
+        EXPECT_FALSE(log.Has(wxLOG_Status, "Image saved.")) << f.name;
+        EXPECT_TRUE(log.Contains(wxLOG_Error, f.why)) << f.name << log.Dump();
+        EXPECT_FALSE(wxFileName::FileExists(path)) << f.name;
+    }
+}
+
+TEST_F(MainFrameTest, ABrokenAlternateMapKeepsTheCurrentOne)
+{
+    LogCapture log;
+    ASSERT_TRUE(frame->DoLoadAltMap(kImages + "world.png"));
+    EXPECT_TRUE(frame->altMapLoaded);
+    EXPECT_EQ(frame->map->mapFileName, "world.png");
+    EXPECT_EQ(LastStatus(log), "Done.");
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(ID_DEFAULT_MAP));
+
+    for (const char* broken : {"truncated.jpg", "not-an-image.png", "empty.jpg", "no-such-file.png"}) {
+        log.Clear();
+        EXPECT_FALSE(frame->DoLoadAltMap(kImages + broken)) << broken;
+        EXPECT_EQ(frame->map->mapFileName, "world.png") << broken;
+        EXPECT_TRUE(frame->altMapLoaded) << broken;
+        EXPECT_EQ(LastStatus(log), "") << broken;
+        // The message names the file, the reason and the map kept.
+        const std::vector<wxString> errors = log.Texts(wxLOG_Error);
+        ASSERT_EQ(errors.size(), 1u) << broken << log.Dump();
+        EXPECT_NE(errors[0].Find(broken), wxNOT_FOUND) << errors[0];
+        EXPECT_NE(errors[0].Find("Keeping the current map (world.png)"), wxNOT_FOUND) << errors[0];
+    }
+}
+
+TEST_F(MainFrameTest, ReloadDefaultMapAndItsFailure)
+{
+    MainApp& app = wxGetApp();
+    const wxString programDir = app.dataDir;
+    const wxString dir = wxString(g_home->dir) + "/program";
+    wxFileName::Mkdir(dir);
+    ASSERT_TRUE(wxCopyFile(kImages + "world.jpg", dir + "/BigBlueMarble.jpg"));
+    app.dataDir = dir;
+
+    LogCapture log;
+    ASSERT_TRUE(frame->DoLoadAltMap(kImages + "world.tga"));
+    Command(ID_DEFAULT_MAP);
+    EXPECT_FALSE(frame->altMapLoaded);
+    EXPECT_EQ(frame->map->mapFileName, "BigBlueMarble.jpg");
+    EXPECT_EQ(LastStatus(log), "Done.");
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_DEFAULT_MAP));
+
+    // Without the default image: the built-in one, said on the status line
+    // and in a notification (or the status line, without a notification
+    // service).
+    ASSERT_TRUE(frame->DoLoadAltMap(kImages + "world.tga"));
+    wxRemoveFile(dir + "/BigBlueMarble.jpg");
+    log.Clear();
+    Command(ID_DEFAULT_MAP);
+    EXPECT_FALSE(frame->altMapLoaded);
+    EXPECT_EQ(frame->map->mapFileName, "defaultmap");
+    EXPECT_TRUE(log.Has(wxLOG_Status, "Failed to load big blue marble!")) << log.Dump();
+    EXPECT_TRUE(frame->notifierShown || log.Has(wxLOG_Status, "Failed to load big blue marble map!"))
+        << log.Dump();
+    app.dataDir = programDir;
 }
 
 }  // namespace

@@ -6,11 +6,16 @@
 #include "GfxTestUtil.h"
 #include "common/LogCapture.h"
 
+#include <wx/dir.h>
+#include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
 
 #include <cstdio>
 #include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace gfx;
 using namespace gfxtest;
@@ -305,8 +310,46 @@ TEST_F(SaveFrameTest, EveryFormatSavesAndReloads)
                 worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
             }
         EXPECT_LE(worst, c.tolerance) << c.ext;
-        EXPECT_FALSE(wxFileName::FileExists(path + ".part~"));
     }
+    // Nothing but the four images is left in the folder.
+    wxArrayString files;
+    wxDir::GetAllFiles(dir, &files, wxString(), wxDIR_FILES | wxDIR_HIDDEN);
+    EXPECT_EQ(files.size(), 4u);
+}
+
+TEST_F(SaveFrameTest, ALinkStaysALinkAndAReplacedFileKeepsItsMode)
+{
+    auto dev = MakeDevice(16, 8);
+    dev->clear(Colour::white());
+    ASSERT_EQ(dev->present(), Result::Ok);
+    const FrameView frame = dev->presentedFrame();
+
+    // Saved through a relative link in another folder.
+    ASSERT_TRUE(wxFileName::Mkdir(dir + "/real"));
+    const wxString real = dir + "/real/view.png";
+    ASSERT_EQ(SaveFrame(frame, real, ImageFileFormat::Png), Result::Ok);
+    ASSERT_EQ(chmod(real.fn_str(), 0640), 0);
+    const wxString link = dir + "/view.png";
+    ASSERT_EQ(symlink("real/view.png", link.fn_str()), 0);
+    dev->clear(Colour::black());
+    ASSERT_EQ(dev->present(), Result::Ok);
+    ASSERT_EQ(SaveFrame(dev->presentedFrame(), link, ImageFileFormat::Png), Result::Ok);
+
+    struct stat st;
+    ASSERT_EQ(lstat(link.fn_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(real.fn_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    std::shared_ptr<Texture> back;
+    ASSERT_EQ(LoadTextureFromFile(real, {}, &back), Result::Ok);
+    EXPECT_EQ(ToRgb(back->texel(0, 3, 3)).r, 0);  // the black frame, not the white one
+
+    // A new file gets the usual mode for the umask.
+    const mode_t mask = umask(022);
+    ASSERT_EQ(SaveFrame(frame, dir + "/new.bmp", ImageFileFormat::Bmp), Result::Ok);
+    umask(mask);
+    ASSERT_EQ(stat((dir + "/new.bmp").fn_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 TEST_F(SaveFrameTest, ExtensionsAndFailures)
@@ -331,6 +374,17 @@ TEST_F(SaveFrameTest, ExtensionsAndFailures)
     ASSERT_TRUE(wxFileName::Mkdir(folder));
     EXPECT_EQ(SaveFrame(dev->presentedFrame(), folder, ImageFileFormat::Png), Result::WriteFailed);
     EXPECT_TRUE(wxFileName::DirExists(folder));
+    // Replacing a file leaves no temporary file behind.
+    const wxString kept = dir + "/kept.tga";
+    {
+        wxFFile f(kept, "w");
+        ASSERT_TRUE(f.IsOpened());
+        f.Write(wxString("old"));
+    }
+    ASSERT_EQ(SaveFrame(dev->presentedFrame(), kept, ImageFileFormat::Tga), Result::Ok);
+    wxArrayString files;
+    wxDir::GetAllFiles(dir, &files, wxString(), wxDIR_FILES | wxDIR_HIDDEN);
+    EXPECT_EQ(files.size(), 1u);
 }
 
 }  // namespace

@@ -148,6 +148,20 @@ TEST(RegConfig, DamagedLinesArePassedOverQuietly)
     EXPECT_EQ(reg.Read("INIT/PointPath", wxString()), "/a/b");
     EXPECT_EQ(reg.Read("INIT/MapPath", wxString()), "/c");
     EXPECT_TRUE(log.Records().empty()) << log.Dump();
+    // A group named twice, or with slashes around its name, is one group.
+    const RegConfig twice = FromTexts("[/INIT/]\nMapPath=/m\n[Recent]\nfile1=/r\n[INIT]\nSatPath=/s\n"
+                                      "MapPath=/later\n[Recent]\n[../INIT]\nLAST_PATH=/out\n[recent]\nFILE1=/x\n",
+                                      nullptr);
+    EXPECT_EQ(twice.Read("INIT/MapPath", wxString()), "/m");  // the first value of a name
+    EXPECT_EQ(twice.Read("INIT/SatPath", wxString()), "/s");
+    EXPECT_EQ(twice.Read("Recent/file1", wxString()), "/r");
+    EXPECT_EQ(twice.Read("INIT/LAST_PATH", wxString("none")), "none");
+    // Files found by fuzzing that stopped the toolkit's parser.
+    const RegConfig found = RegConfig::FromFiles(PBF_TEST_DATA_DIR "/registry/duplicate-groups.ini", "");
+    EXPECT_EQ(found.Read("Recent/MapPath", wxString()), wxGetHomeDir() + "/maps");
+    const RegConfig cases = RegConfig::FromFiles(PBF_TEST_DATA_DIR "/registry/groups-differing-in-case.ini", "");
+    EXPECT_FALSE(cases.HasSettings());
+    EXPECT_TRUE(log.Records().empty()) << log.Dump();
     // A file that is not UTF-8 is read in the 8-bit encoding, not dropped.
     const RegConfig latin = FromTexts("[INIT]\nPointPath=/home/Z\xfcrich\n", nullptr);
     EXPECT_TRUE(latin.HasSettings());

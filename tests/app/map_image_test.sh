@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# The map image commands in the real program under Xvfb:
+#   "&Save Image" (Ctrl+S) as PNG, JPEG, BMP and TGA -> each file reloads and
+#   matches the map on the screen; "Load &Alternate Map..." shows the chosen
+#   image; a broken one is refused with an error box and the alternate map
+#   stays; "&Reload Default Map" brings the default image back.
+# Usage: map_image_test.sh <program> <folder of test images>
+set -euo pipefail
+
+PROGRAM=$(readlink -f "$1")
+IMAGES=$(readlink -f "$2")
+
+if [[ -z "${PBF_MAPIMAGE_INNER:-}" ]]; then
+  export PBF_MAPIMAGE_INNER=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+export NO_AT_BRIDGE=1
+WORK=$(mktemp -d)
+export HOME="$WORK/home"
+mkdir -p "$HOME" "$WORK/out"
+IM=convert-im6.q16
+CMP=compare-im6.q16
+PID=""
+cleanup() {
+  [[ -n "$PID" ]] && kill "$PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+source "$(dirname "$(readlink -f "$0")")/gui_test_lib.sh"
+
+focus_main() { xdotool windowfocus --sync "$MAIN" 2>/dev/null || true; }
+
+# Types a full path into the file dialog called <regex> and accepts it. The
+# first Return may only close the name completion, so Return is pressed
+# until the dialog goes.
+answer_file_dialog() {  # answer_file_dialog <regex> <path>
+  local dlg
+  dlg=$(wait_window "$1" 10) || return 1
+  xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+  # The location field of an open dialog opens on "/"; a save dialog's
+  # name field has the focus already.
+  xdotool type --delay 10 "$2"
+  for _ in 1 2 3 4; do
+    window_gone "$1" 1 && return 0
+    xdotool key Return
+  done
+  window_gone "$1" 5
+}
+
+shot() { import -window root "$WORK/screen.png"; }
+
+# Fraction of pixels of the map area that are strongly red.
+red_fraction() {
+  shot
+  $IM "$WORK/screen.png" -crop "${MAPW}x${MAPH}+${MAPX}+${MAPY}" +repage -resize 160x \
+    -fx '(r > 0.7 && g < 0.3 && b < 0.3) ? 1 : 0' -format '%[fx:mean]' info:
+}
+# Fraction of the map area that is clearly blue (the default image's oceans).
+blue_fraction() {
+  shot
+  $IM "$WORK/screen.png" -crop "${MAPW}x${MAPH}+${MAPX}+${MAPY}" +repage -resize 160x \
+    -fx '(b > r + 0.1 && b > g) ? 1 : 0' -format '%[fx:mean]' info:
+}
+# Waits until <function> prints a value above <min>; prints the last value.
+wait_fraction() {  # wait_fraction <function> <min> <seconds>
+  local end=$((SECONDS + $3)) v
+  while :; do
+    v=$($1)
+    if awk -v v="$v" -v m="$2" 'BEGIN { exit !(v > m) }'; then echo "$v"; return 0; fi
+    ((SECONDS < end)) || { echo "$v"; return 1; }
+    sleep 0.2
+  done
+}
+
+end_test() {
+  if ((failed > 0)); then
+    echo "--- program output"; cat "$WORK/program.log"
+  fi
+  finish
+}
+
+"$PROGRAM" >"$WORK/program.log" 2>&1 &
+PID=$!
+MAIN=$(wait_window '^Plotbook-Flat$' 30 || true)
+check "main window shows" test -n "$MAIN"
+[[ -n "$MAIN" ]] || end_test
+eval "$(xdotool getwindowgeometry --shell "$MAIN")"  # X Y WIDTH HEIGHT
+
+# ---- the view saved in each format, compared with the screen ----
+
+# The first save tells the map's size; the map is the right-hand part of the
+# window, its top just below the menu bar.
+MAPX="" MAPY="" MAPW="" MAPH=""
+# Where on the screen a saved image's centre patch lies: searched in a small
+# band below the window's top, at the map's known horizontal place.
+locate_map() {  # locate_map <saved image>
+  local w h px py sx sy out
+  read -r w h < <($IM "$1" -format '%w %h\n' info:)
+  MAPW=$w MAPH=$h MAPX=$((X + WIDTH - w))
+  px=$((w / 2 - 32)) py=$((h / 2 - 32))
+  $IM "$1" -crop "64x64+${px}+${py}" +repage "$WORK/patch.png"
+  sx=$((MAPX + px - 6)) sy=$((Y + py))
+  $IM "$WORK/screen.png" -crop "76x140+${sx}+${sy}" +repage "$WORK/band.png"
+  out=$($CMP -metric RMSE -subimage-search "$WORK/band.png" "$WORK/patch.png" null: 2>&1 || true)
+  # "... @ dx,dy"
+  local at=${out##*@ }
+  MAPX=$((sx + ${at%%,*} - px))
+  MAPY=$((sy + ${at##*,} - py))
+}
+
+# RMSE (0..1) between a saved image and the same region of the screen.
+screen_difference() {  # screen_difference <saved image>
+  local cw=$((MAPW - 40)) ch=$((MAPH - 40))
+  $IM "$WORK/screen.png" -crop "${cw}x${ch}+$((MAPX + 20))+$((MAPY + 20))" +repage "$WORK/region.png"
+  $IM "$1" -crop "${cw}x${ch}+20+20" +repage "$WORK/saved-region.png"
+  # compare's status is 1 when the images differ at all.
+  { $CMP -metric RMSE "$WORK/region.png" "$WORK/saved-region.png" null: 2>&1 || true; } |
+    sed -E 's/.*\((.*)\).*/\1/'
+}
+
+for ext in png jpg bmp tga; do
+  out="$WORK/out/view.$ext"
+  focus_main
+  xdotool key ctrl+s
+  check "$ext: save dialog answered" answer_file_dialog '^Save Image As \.\.\.$' "$out"
+  end=$((SECONDS + 10))
+  while [[ ! -s $out ]] && ((SECONDS < end)); do sleep 0.1; done
+  check "$ext: image written" test -s "$out"
+  [[ -s $out ]] || continue
+  fmt=$($IM "$out" -format '%m' info: 2>/dev/null || true)
+  case $ext in png) want=PNG ;; jpg) want=JPEG ;; bmp) want=BMP ;; tga) want=TGA ;; esac
+  check "$ext: reloads as $want (got $fmt)" test "${fmt%3}" = "$want"
+  [[ -n $MAPY ]] || { shot; locate_map "$out"; }
+  tolerance=0.01
+  [[ $ext == jpg ]] && tolerance=0.04
+  # The dialog has gone; wait for the map to be painted again.
+  end=$((SECONDS + 10))
+  while :; do
+    shot
+    diff=$(screen_difference "$out")
+    awk -v d="$diff" -v t="$tolerance" 'BEGIN { exit !(d < t) }' && break
+    ((SECONDS < end)) || break
+    sleep 0.2
+  done
+  check "$ext: matches the screen (difference $diff, at most $tolerance)" \
+    awk -v d="$diff" -v t="$tolerance" 'BEGIN { exit !(d < t) }'
+done
+[[ -n $MAPY ]] || end_test
+
+# ---- alternate map, a broken one, and back to the default ----
+
+$IM -size 720x360 xc:'#ff0000' "$WORK/red.png"
+check "default map shows (blue $(wait_fraction blue_fraction 0.1 10 || true))" \
+  bash -c "awk -v v=$(blue_fraction) 'BEGIN { exit !(v > 0.1) }'"
+
+focus_main
+xdotool key alt+f
+sleep 0.3
+xdotool key a
+check "alternate map dialog answered" answer_file_dialog '^Choose World MAP Image File\.\.\.$' "$WORK/red.png"
+# The map is taller than the world at zoom 0: the image fills a band of it.
+red=$(wait_fraction red_fraction 0.3 10 || true)
+check "alternate map shows (red $red)" awk -v v="$red" 'BEGIN { exit !(v > 0.3) }'
+
+focus_main
+xdotool key alt+f
+sleep 0.3
+xdotool key a
+check "broken map chosen" answer_file_dialog '^Choose World MAP Image File\.\.\.$' "$IMAGES/truncated.jpg"
+ERR=$(wait_window 'Error$' 10 || true)
+check "the broken map is refused in an error box" test -n "$ERR"
+if [[ -n $ERR ]]; then
+  xdotool windowfocus --sync "$ERR" 2>/dev/null || true
+  xdotool key Return
+  window_gone 'Error$' 5 || true
+fi
+red=$(red_fraction)
+check "the alternate map stays (red $red)" awk -v v="$red" 'BEGIN { exit !(v > 0.3) }'
+
+focus_main
+xdotool key alt+f
+sleep 0.3
+xdotool key r Return
+blue=$(wait_fraction blue_fraction 0.1 10 || true)
+check "default map is back (blue $blue)" awk -v v="$blue" 'BEGIN { exit !(v > 0.1) }'
+red=$(red_fraction)
+check "no red left (red $red)" awk -v v="$red" 'BEGIN { exit !(v < 0.05) }'
+
+focus_main
+xdotool key alt+F4
+end=$((SECONDS + 15))
+while kill -0 "$PID" 2>/dev/null && ((SECONDS < end)); do sleep 0.1; done
+check "program ends" bash -c "! kill -0 $PID 2>/dev/null"
+end_test
