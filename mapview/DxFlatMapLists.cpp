@@ -8,6 +8,7 @@
 
 #include <CWorld.h>
 #include <MapArrayPlus.h>
+#include <ReducedLines.h>
 #include <qwxFileCommon.h>
 
 #include <algorithm>
@@ -227,6 +228,7 @@ void FlatMapScene::AppendCircle(Plotbook& lines, double centreLat, double centre
 void FlatMapScene::SetPointList(const Plotbook& points)
 {
     const wxString name = points.empty() ? wxString() : GetFileFullName(points.fileName);
+    DropLineCache();
     Rebuild(points, pointLines, pointLabels);
     pointFileName = name;
     host->HostRefresh();
@@ -235,6 +237,7 @@ void FlatMapScene::SetPointList(const Plotbook& points)
 void FlatMapScene::SetSatPat(const Plotbook& satPat)
 {
     const wxString name = satPat.empty() ? wxString() : GetFileFullName(satPat.fileName);
+    DropLineCache();
     Rebuild(satPat, satPatLines, satPatLabels);
     satPatFileName = name;
     host->HostRefresh();
@@ -242,18 +245,21 @@ void FlatMapScene::SetSatPat(const Plotbook& satPat)
 
 void FlatMapScene::SetAzEl(const Plotbook& azEl)
 {
+    DropLineCache();
     Rebuild(azEl, azElLines, azElLabels);
     host->HostRefresh();
 }
 
 void FlatMapScene::SetCircles(const Plotbook& circles)
 {
+    DropLineCache();
     Rebuild(circles, circleLines, circleLabels);
     host->HostRefresh();
 }
 
 void FlatMapScene::SetBeams(const Plotbook& beams)
 {
+    DropLineCache();
     Rebuild(beams, beamLines, beamLabels);
     host->HostRefresh();
 }
@@ -261,6 +267,7 @@ void FlatMapScene::SetBeams(const Plotbook& beams)
 void FlatMapScene::SetTLETrack(const Plotbook& track, const wxString& title)
 {
     const bool any = !track.empty();
+    DropLineCache();
     Rebuild(track, tleLines, tleLabels);
     tleFileName = any ? title : wxString();
     host->HostRefresh();
@@ -274,6 +281,7 @@ void FlatMapScene::SetGridData(MapArrayPlus* gridData)
         ClearGridData();
         return;
     }
+    DropLineCache();
     grid = gridData;
     gridFileName = GetFileFullName(gridData->fileName);
     host->HostRefresh();
@@ -281,7 +289,13 @@ void FlatMapScene::SetGridData(MapArrayPlus* gridData)
 
 void FlatMapScene::ClearGridData()
 {
+    DropLineCache();
     grid = nullptr;
     gridFileName.clear();
     host->HostRefresh();
+}
+
+void FlatMapScene::DropLineCache()
+{
+    if (lineCache) lineCache->Clear();
 }

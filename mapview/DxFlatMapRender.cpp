@@ -4,6 +4,7 @@
 #include "FlatMapScene.h"
 
 #include <MapArrayPlus.h>
+#include <ReducedLines.h>
 
 #include <algorithm>
 #include <climits>
@@ -75,6 +76,27 @@ void SegmentAcrossSeam(FlatMapScene& s, double latA, double lonA, double latB, d
         s.line->draw(p, 2, colour);
     }
 }
+
+// Pieces of a line batch, of which those wholly beyond one side of the
+// window are not handed to the line drawer at all (a long track is mostly
+// off screen when zoomed in).
+struct CulledPieces {
+    CulledPieces(gfx::LineDrawer& l, float width, float viewWidth, float viewHeight)
+        : line(l), margin(std::max(width, 1.0f) / 2.0f + 2.0f), xMax(viewWidth - 1.0f + margin),
+          yMax(viewHeight - 1.0f + margin)
+    {
+    }
+    void draw(const gfx::Vec2& a, const gfx::Vec2& b, gfx::Colour colour) const
+    {
+        if ((a.x < -margin && b.x < -margin) || (a.x > xMax && b.x > xMax) || (a.y < -margin && b.y < -margin) ||
+            (a.y > yMax && b.y > yMax))
+            return;
+        const gfx::Vec2 p[2] = {a, b};
+        line.draw(p, 2, colour);
+    }
+    gfx::LineDrawer& line;
+    const float margin, xMax, yMax;
+};
 
 // Window x of a longitude without bringing it near the centre (the grid's
 // parallels run from one window edge to the other, past the seam).
@@ -175,10 +197,85 @@ void FlatMapScene::renderFrame()
 // Runs end at POINT_BREAK records and at latitudes below -90; each segment
 // takes its end's colour; longitudes (any value) are brought within 180
 // degrees of the view centre and segments 180 degrees or more apart are
-// split at the seam. Vertices within a pixel (0.75 x width for wide lines)
-// of the last one drawn to are merged; segments wholly off one side of the
-// window are skipped. Nothing without the line object.
+// split at the seam. Over the flat map the layer is drawn from its copy
+// reduced for the current scale (kept between frames for long layers), and
+// blocks of it that lie wholly outside the window are passed over before
+// any of their points is projected; over a static map, or with reduceLines
+// off, every record is drawn as DrawLinesDirect does. Segments wholly off
+// one side of the window are skipped. Nothing without the line object.
 void FlatMapScene::DrawLines(const Plotbook& layer, float width)
+{
+    if (!line) return;
+    const double ppd = pixelsPerDegree;
+    if (mapQuestMode || !reduceLines || !(ppd > 0.0) || !std::isfinite(ppd)) {
+        DrawLinesDirect(layer, width);
+        return;
+    }
+    if (!lineCache) lineCache = std::make_unique<LineLayerCache>();
+    ReducedLine scratch;
+    const ReducedLine& reduced = lineCache->Get(layer, ppd, scratch);
+
+    line->setWidth(width);
+    line->setAntialias(true);
+    line->setGLLines(true);
+    line->begin();
+    const CulledPieces pieces(*line, width, viewWidth, viewHeight);
+    const double c = plotData ? plotData->centreLon : 0.0;
+    const double clat = plotData ? plotData->centreLat : 0.0;
+    const double hx = (static_cast<double>(viewWidth) - 1.0) / 2.0;
+    const double hy = (static_cast<double>(viewHeight) - 1.0) / 2.0;
+    auto project = [&](double lat, double lonNearCentre) {
+        return gfx::Vec2{static_cast<float>((lonNearCentre - c) * ppd + hx),
+                         static_cast<float>(hy - (lat - clat) * ppd)};
+    };
+    // The window in degrees around the centre, with the line's margin.
+    const double reachLon = (hx + pieces.margin + 1.0) / ppd, reachLat = (hy + pieces.margin + 1.0) / ppd;
+    auto blockInView = [&](const ReducedLine::Block& b) {
+        if (b.anywhere) return true;
+        if (b.latMax < clat - reachLat || b.latMin > clat + reachLat) return false;
+        for (double turn : {-360.0, 0.0, 360.0})
+            if (b.lonMax + turn >= c - reachLon && b.lonMin + turn <= c + reachLon) return true;
+        return false;
+    };
+
+    const std::vector<LineVertex>& v = reduced.vertices;
+    for (const ReducedLine::Block& b : reduced.blocks) {
+        if (!blockInView(b)) continue;
+        bool havePrev = false;
+        gfx::Vec2 prevAt{};
+        double prevLat = 0.0, prevLon = 0.0;
+        for (size_t i = b.begin; i < b.end; ++i) {
+            const LineVertex& r = v[i];
+            const double lon = NearCentre(r.lon, c);
+            const gfx::Vec2 at = project(r.lat, lon);
+            if (!r.joined) {
+                // The first point of a run: a segment of length 0.
+                pieces.draw(at, at, r.colour);
+            } else {
+                if (!havePrev) {
+                    prevLat = v[i - 1].lat;
+                    prevLon = NearCentre(v[i - 1].lon, c);
+                    prevAt = project(prevLat, prevLon);
+                }
+                if (std::fabs(prevLon - lon) >= 180.0)
+                    SegmentAcrossSeam(*this, prevLat, prevLon, r.lat, lon, r.colour);
+                else
+                    pieces.draw(prevAt, at, r.colour);
+            }
+            havePrev = true;
+            prevAt = at;
+            prevLat = r.lat;
+            prevLon = lon;
+        }
+    }
+    line->end();
+}
+
+// A layer as DrawLines draws it, walking and projecting every record: over
+// a static map, whose projection is not the flat one, and with reduceLines
+// off. Vertices within a pixel (0.75 x width for wide lines) of the last one
+// drawn to are merged.
+void FlatMapScene::DrawLinesDirect(const Plotbook& layer, float width)
 {
     if (!line) return;
     const double c = plotData ? plotData->centreLon : 0.0;
@@ -186,17 +283,8 @@ void FlatMapScene::DrawLines(const Plotbook& layer, float width)
     line->setAntialias(true);
     line->setGLLines(true);
     line->begin();
-    // Segments wholly beyond one side of the window are not handed to the
-    // line drawer at all (a long track is mostly off screen when zoomed in).
-    const float margin = std::max(width, 1.0f) / 2.0f + 2.0f;
-    const float xMax = viewWidth - 1.0f + margin, yMax = viewHeight - 1.0f + margin;
-    auto drawPiece = [&](const gfx::Vec2& a, const gfx::Vec2& b, gfx::Colour colour) {
-        if ((a.x < -margin && b.x < -margin) || (a.x > xMax && b.x > xMax) || (a.y < -margin && b.y < -margin) ||
-            (a.y > yMax && b.y > yMax))
-            return;
-        const gfx::Vec2 p[2] = {a, b};
-        line->draw(p, 2, colour);
-    };
+    const CulledPieces pieces(*line, width, viewWidth, viewHeight);
+    auto drawPiece = [&](const gfx::Vec2& a, const gfx::Vec2& b, gfx::Colour colour) { pieces.draw(a, b, colour); };
     // Vertices closer than a pixel (three quarters of the line's width for
     // wide lines) to the last one drawn to are held back: a dense track at a
     // small zoom has several to a pixel, and drawing each costs more than
@@ -351,7 +439,9 @@ void FlatMapScene::DrawLabel(const wxString& text, double lat, double lon, const
 // A marker (square image for MARKER_SQUARE, circle for MARKER_CIRCLE, none
 // for any other style) at each POINT_MARKED record, and with labelAll at
 // each labelled record, shown 0.2 times the image's size and tinted with the
-// record's colour; one sprite batch each.
+// record's colour; one sprite batch each. A marker whose centre falls on the
+// window pixel of one already drawn by this call in the same colour adds
+// nothing and is left out, as are markers wholly outside the window.
 void FlatMapScene::DrawMarkers(const Plotbook& layer, bool labelAll)
 {
     if (!plotData || !sprite || !d3dDevice) return;
@@ -360,14 +450,44 @@ void FlatMapScene::DrawMarkers(const Plotbook& layer, bool labelAll)
     const bool square = plotData->markerStyle == MARKER_SQUARE;
     const gfx::Texture* texture = square ? markerTexture.get() : circleTexture.get();
     const gfx::Vec2 centre = square ? markerCentre : circleCentre;
+    // Reach of a marker from its point, pixels.
+    const float reach = texture ? 0.2f * static_cast<float>(std::max(texture->width(), texture->height())) + 1.0f : 0.0f;
+    const int w = std::max(1, static_cast<int>(viewWidth)), h = std::max(1, static_cast<int>(viewHeight));
+    // The colour drawn last at each window pixel, tagged with this call's
+    // number so the buffer is cleared only when the numbers wrap.
+    const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
+    markerCall = (markerCall + 1) & 0xFFu;
+    if (markerSeen.size() != pixels || markerCall == 0) {
+        markerSeen.assign(pixels, 0u);
+        markerCall = 1;
+    }
+    const uint32_t tag = markerCall << 24;
+    wxColour lastColour;
+    gfx::Colour tint = gfx::Colour::black();
+    bool haveTint = false;
     for (const MapPoint& r : layer) {
         if (!(r.type == POINT_MARKED || (labelAll && !r.label.empty()))) continue;
         float x, y;
         LatLonToScreen(r.lat, r.lon, x, y);
+        if (!(x > -reach && x < static_cast<float>(w) - 1.0f + reach && y > -reach &&
+              y < static_cast<float>(h) - 1.0f + reach))
+            continue;
+        if (!haveTint || (r.colour.GetRefData() != lastColour.GetRefData() && r.colour != lastColour)) {
+            lastColour = r.colour;
+            tint = OpaqueColour(r.colour);
+            haveTint = true;
+        }
+        const long px = std::lround(x), py = std::lround(y);
+        if (px >= 0 && px < w && py >= 0 && py < h) {
+            uint32_t& seen = markerSeen[static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px)];
+            const uint32_t stamp = tag | (tint.argb & 0xFFFFFFu);
+            if (seen == stamp) continue;
+            seen = stamp;
+        }
         sprite->begin(kScreenSprite);
         d3dDevice->setAlphaTest(true, 1);
         sprite->setTransform(gfx::Affine2D::scaling(0.2, 0.2) * gfx::Affine2D::translation(x, y));
-        if (texture) sprite->draw(*texture, nullptr, centre, gfx::Vec2{}, OpaqueColour(r.colour));
+        if (texture) sprite->draw(*texture, nullptr, centre, gfx::Vec2{}, tint);
         sprite->end();
     }
 }

@@ -1,6 +1,7 @@
 #include "FlatMapScene.h"
 
 #include <MapArrayPlus.h>
+#include <ReducedLines.h>
 
 #include <algorithm>
 #include <cmath>

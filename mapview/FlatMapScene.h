@@ -26,9 +26,12 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class MapArrayPlus;
+class LineLayerCache;
 
 // A colour as four floats 0..1 (red, green, blue, alpha).
 struct MapColour {
@@ -118,6 +121,14 @@ public:
     gfx::Vec2 mqTexCentre;
     int mqTexWidth, mqTexHeight;
 
+    // Line layers are drawn from copies reduced for the current scale;
+    // false draws every record at every frame (for comparing the two).
+    bool reduceLines = true;
+    std::unique_ptr<LineLayerCache> lineCache;  // made at the first use
+    // Markers drawn per window pixel by the last DrawMarkers calls.
+    std::vector<uint32_t> markerSeen;
+    uint32_t markerCall = 0;  // 0..255
+
     // Input state kept between mouse events.
     bool mouseInside;
     float lastMouseX, lastMouseY;
@@ -197,6 +208,9 @@ public:
     // DxFlatMapRender.cpp:
     void renderFrame() override;
     void DrawLines(const Plotbook& layer, float width);
+    void DrawLinesDirect(const Plotbook& layer, float width);
+    // Forgets the reduced copies of the line layers (the layer setters do).
+    void DropLineCache();
     void DrawSegment(MapPoint a, MapPoint b);
     void DrawLabels(const Plotbook& layer, bool labelAll, bool small, bool fixedPlacement);
     void DrawLabel(const wxString& text, double lat, double lon, const wxColour& colour, bool small,

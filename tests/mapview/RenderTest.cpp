@@ -537,7 +537,8 @@ TEST_F(RenderTest, PolylinePointsAreTheViewsProjection)
     pd.centreLat = -12.3;
     pd.centreLon = 151.7;
     Plotbook layer;
-    for (int i = 0; i < 40; ++i) layer.push_back(Rec(-40 + 2.01 * i, 120 + 1.7 * i));
+    // A zigzag, so that no vertex lies on the line through its neighbours.
+    for (int i = 0; i < 40; ++i) layer.push_back(Rec(-40 + 2.01 * i + (i % 2) * 1.3, 120 + 1.7 * i));
     scene.DrawLines(layer, 1.0f);
     const auto lines = Calls(log, Kind::Line);
     ASSERT_EQ(lines.size(), 40u);
@@ -674,6 +675,42 @@ TEST_F(RenderTest, MarkerStyles)
             EXPECT_EQ(sprites[i]->flags, unsigned(gfx::SpriteAlphaBlend | gfx::SpriteSortTexture));
             EXPECT_EQ(sprites[i]->alphaRef, 1);
         }
+    }
+}
+
+TEST_F(RenderTest, MarkersOnAPixelAlreadyMarkedInTheirColourAreLeftOut)
+{
+    // 2 pixels a degree: 0.1 degree is a fifth of a pixel.
+    scene.pixelsPerDegree = 2.0f;
+    const wxColour red(255, 0, 0), blue(0, 0, 255);
+    struct Case {
+        const char* name;
+        std::vector<MapPoint> records;
+        std::vector<gfx::Colour> drawn;  // tints of the markers drawn, in order
+    };
+    const gfx::Colour r = gfx::Colour::opaque(255, 0, 0), b = gfx::Colour::opaque(0, 0, 255);
+    const std::vector<Case> cases = {
+        {"same pixel, same colour", {Rec(10, 20, POINT_MARKED, "", red), Rec(10.1, 20.1, POINT_MARKED, "", red)}, {r}},
+        {"same pixel, other colour",
+         {Rec(10, 20, POINT_MARKED, "", red), Rec(10, 20, POINT_MARKED, "", blue), Rec(10, 20, POINT_MARKED, "", red)},
+         {r, b, r}},
+        {"neighbouring pixels", {Rec(10, 20, POINT_MARKED, "", red), Rec(10, 20.5, POINT_MARKED, "", red)}, {r, r}},
+        {"far outside the window", {Rec(10, 170, POINT_MARKED, "", red), Rec(89, 20, POINT_MARKED, "", red)}, {}},
+        {"half in the window at its edge", {Rec(10, 161.5, POINT_MARKED, "", red)}, {r}},
+    };
+    pd.markerStyle = MARKER_SQUARE;
+    for (const Case& c : cases) {
+        Plotbook layer;
+        for (const MapPoint& p : c.records) layer.push_back(p);
+        log.clear();
+        scene.DrawMarkers(layer, false);
+        const auto sprites = Calls(log, Kind::Sprite);
+        ASSERT_EQ(sprites.size(), c.drawn.size()) << c.name;
+        for (size_t i = 0; i < sprites.size(); ++i) EXPECT_EQ(sprites[i]->tint, c.drawn[i]) << c.name << " " << i;
+        // The next call starts afresh.
+        log.clear();
+        scene.DrawMarkers(layer, false);
+        EXPECT_EQ(Calls(log, Kind::Sprite).size(), c.drawn.size()) << c.name;
     }
 }
 

@@ -1,0 +1,96 @@
+// Line layers as the map view draws them: a flat copy of a layer's drawable
+// vertices, and reduced copies of it for one map scale, in which vertices
+// that lie within a fraction of a pixel of the line already drawn are left
+// out. The map view keeps them per layer and per scale, so a million-point
+// track is walked and thinned once per zoom level, not once per frame.
+#pragma once
+
+#include <GfxTypes.h>
+#include <Plotbook.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+// One vertex of a line layer. lat and lon in degrees as the record has them
+// (lon of any value; the view brings it near its centre when drawing).
+struct LineVertex {
+    double lat = 0.0, lon = 0.0;
+    gfx::Colour colour;   // the record's colour, opaque; a segment takes its end's colour
+    bool joined = false;  // a segment runs to it from the vertex before
+};
+
+// The drawable vertices of a layer in order: records with a latitude of -90
+// or more that are not POINT_BREAK. After a POINT_BREAK, a latitude below
+// -90 or a record with a coordinate that is not finite, the next vertex
+// starts a new run (joined false); a record with a latitude that is not a
+// number is passed over without lifting the pen.
+std::vector<LineVertex> FlattenLineLayer(const Plotbook& layer);
+
+// A line reduced for one scale, in blocks that the view tests against the
+// window before projecting any of their vertices.
+struct ReducedLine {
+    struct Block {
+        size_t begin = 0, end = 0;      // vertices [begin, end)
+        double latMin = 0.0, latMax = 0.0;
+        double lonMin = 0.0, lonMax = 0.0;
+        bool anywhere = false;          // no bounds: always drawn
+    };
+    std::vector<LineVertex> vertices;
+    std::vector<Block> blocks;          // bounds include the vertex a block's first segment starts at
+};
+
+// Vertices per block of a ReducedLine.
+constexpr size_t kReducedBlock = 256;
+
+// Reduces `flat` for `pixelsPerDegree` (above 0; otherwise the copy is not
+// reduced): within a run of one colour, a vertex is left out when it and the
+// ones left out before it lie within toleranceX (pixels) of the straight
+// segment drawn instead, measured with the equirectangular scale; the error
+// is at most 1.5 times the tolerance. Runs, colours, first and last vertices
+// of runs and segments 180 degrees or more apart in longitude (split at the
+// seam when drawn) are kept; no merged segment spans 90 degrees of longitude
+// or more. Vertices not left out keep their values exactly.
+ReducedLine ReduceLine(const std::vector<LineVertex>& flat, double pixelsPerDegree, double tolerancePx);
+
+// Flat and reduced copies of the layers a view draws. A layer is known by its
+// address and checked against its size, its first and last records and their
+// addresses before a copy is reused; Clear() forgets everything (the view
+// calls it whenever it rebuilds a layer). Layers below kMinCachedRecords
+// records are reduced afresh at each call and never kept.
+class LineLayerCache {
+public:
+    static constexpr size_t kMinCachedRecords = 4096;
+    // Most layers and scales kept; the oldest go first.
+    static constexpr size_t kMaxLayers = 16;
+    static constexpr size_t kMaxScales = 3;
+
+    // The reduced copy of `layer` at `pixelsPerDegree`. The reference is
+    // valid until the next call or Clear(); `scratch` holds the copy of an
+    // uncached layer.
+    const ReducedLine& Get(const Plotbook& layer, double pixelsPerDegree, ReducedLine& scratch);
+    void Clear() { entries_.clear(); }
+    size_t LayerCount() const { return entries_.size(); }
+
+    // Tolerance of the reduction in pixels.
+    static constexpr double kTolerancePx = 0.1;
+
+private:
+    struct Scale {
+        double pixelsPerDegree;
+        ReducedLine line;
+    };
+    struct Entry {
+        const Plotbook* layer = nullptr;
+        size_t size = 0;
+        const MapPoint* front = nullptr;
+        const MapPoint* back = nullptr;
+        double frontLat = 0, frontLon = 0, backLat = 0, backLon = 0;
+        std::vector<LineVertex> flat;
+        std::list<Scale> scales;  // most recent first
+    };
+    static bool Matches(const Entry& e, const Plotbook& layer);
+    std::list<Entry> entries_;  // most recent first
+};

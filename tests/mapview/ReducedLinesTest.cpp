@@ -1,0 +1,315 @@
+// Line layers drawn from copies reduced for the map's scale: the reduction
+// itself against the records it came from, the cache of reduced copies, and
+// whole frames drawn both ways compared pixel by pixel.
+#include "MapViewTestSupport.h"
+#include "ReferenceScene.h"
+
+#include <FlatMapScene.h>
+#include <ReducedLines.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+MapPoint Rec(double lat, double lon, const wxColour& colour = *wxWHITE, MapPointType type = POINT_LINE)
+{
+    return MapPoint(lat, lon, NO_ALTITUDE, type, wxString(), colour);
+}
+
+MapPoint Break() { return MapPoint(BREAK_LATLON, BREAK_LATLON, NO_ALTITUDE, POINT_BREAK); }
+
+// Distance in pixels from (x, y) to the segment a-b.
+double SegmentDistance(double x, double y, double ax, double ay, double bx, double by)
+{
+    const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((x - ax) * dx + (y - ay) * dy) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(x - (ax + t * dx), y - (ay + t * dy));
+}
+
+// Every flat vertex lies within `limit` pixels of the reduced segment that
+// replaces it, and the reduced vertices are flat vertices in their order.
+void ExpectWithin(const std::vector<LineVertex>& flat, const ReducedLine& r, double ppd, double limit,
+                  const std::string& what)
+{
+    size_t k = 0;  // index into r.vertices of the vertex at or after flat[i]
+    for (size_t i = 0; i < flat.size(); ++i) {
+        ASSERT_LT(k, r.vertices.size()) << what;
+        const LineVertex& v = r.vertices[k];
+        if (v.lat == flat[i].lat && v.lon == flat[i].lon && v.joined == flat[i].joined) {
+            EXPECT_EQ(v.colour, flat[i].colour) << what << " vertex " << i;
+            ++k;
+            continue;
+        }
+        // Left out: lies between r.vertices[k - 1] and r.vertices[k].
+        ASSERT_GT(k, 0u) << what;
+        ASSERT_TRUE(flat[i].joined) << what << " a run's first vertex was left out at " << i;
+        const LineVertex& a = r.vertices[k - 1];
+        EXPECT_EQ(flat[i].colour, v.colour) << what << " vertex " << i;
+        const double d = SegmentDistance(flat[i].lon * ppd, flat[i].lat * ppd, a.lon * ppd, a.lat * ppd,
+                                         v.lon * ppd, v.lat * ppd);
+        EXPECT_LE(d, limit) << what << " vertex " << i;
+    }
+    EXPECT_EQ(k, r.vertices.size()) << what;
+}
+
+TEST(ReduceLine, KeepsRunsColoursAndSeamsAndStaysWithinTheTolerance)
+{
+    const wxColour red(255, 0, 0), blue(0, 0, 255);
+    struct Case {
+        const char* name;
+        std::vector<MapPoint> records;
+        double ppd;
+        size_t most;  // reduced vertices at most
+        size_t least;
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"a straight dense run becomes its two ends", {}, 2.0, 2, 2};
+        for (int i = 0; i <= 100; ++i) c.records.push_back(Rec(0.5 * i * 0.01, i * 0.1));
+        cases.push_back(c);
+    }
+    {
+        Case c{"a colour change keeps the last vertex of each colour", {}, 2.0, 3, 3};
+        for (int i = 0; i <= 100; ++i) c.records.push_back(Rec(0, i * 0.1, i > 90 ? blue : red));
+        cases.push_back(c);
+    }
+    {
+        Case c{"breaks and pen-up latitudes end runs", {}, 2.0, 6, 6};
+        for (int i = 0; i <= 10; ++i) c.records.push_back(Rec(10, i * 0.1));
+        c.records.push_back(Break());
+        for (int i = 0; i <= 10; ++i) c.records.push_back(Rec(20, i * 0.1));
+        c.records.push_back(Rec(-95, 0));
+        for (int i = 0; i <= 10; ++i) c.records.push_back(Rec(30, i * 0.1));
+        cases.push_back(c);
+    }
+    {
+        Case c{"a step across the seam is kept whole", {}, 2.0, 4, 4};
+        for (int i = 0; i <= 10; ++i) c.records.push_back(Rec(0, 179 + i * 0.05));  // 179 .. 179.5
+        for (int i = 0; i <= 10; ++i) c.records.push_back(Rec(0, -179.5 + i * 0.05));
+        cases.push_back(c);
+    }
+    {
+        Case c{"no merged segment spans 90 degrees of longitude", {}, 0.001, 6, 4};
+        for (int i = 0; i <= 300; ++i) c.records.push_back(Rec(0, -150 + i));
+        cases.push_back(c);
+    }
+    {
+        Case c{"a zigzag wider than the tolerance is kept", {}, 2.0, 50, 50};
+        for (int i = 0; i < 50; ++i) c.records.push_back(Rec((i % 2) * 0.5, i * 0.5));
+        cases.push_back(c);
+    }
+    {
+        // A random walk in sub-pixel steps, going back on itself.
+        Case c{"a jittering track", {}, 1.0, 16000, 2};
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> step(-0.3, 0.31);
+        double lat = 0, lon = 0;
+        for (int i = 0; i < 20000; ++i) {
+            lat += step(rng);
+            lon += step(rng);
+            c.records.push_back(Rec(lat, lon));
+        }
+        cases.push_back(c);
+    }
+    {
+        Plotbook track;
+        MakeTrack(track, 20000);
+        Case c{"a ground track at zoom 0", std::vector<MapPoint>(track.begin(), track.end()), 5.0, 8000, 100};
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        Plotbook layer;
+        for (const MapPoint& p : c.records) layer.push_back(p);
+        const std::vector<LineVertex> flat = FlattenLineLayer(layer);
+        const ReducedLine r = ReduceLine(flat, c.ppd, LineLayerCache::kTolerancePx);
+        EXPECT_LE(r.vertices.size(), c.most) << c.name;
+        EXPECT_GE(r.vertices.size(), c.least) << c.name;
+        ExpectWithin(flat, r, c.ppd, 1.5 * LineLayerCache::kTolerancePx, c.name);
+        // Blocks cover the vertices in order.
+        size_t next = 0;
+        for (const ReducedLine::Block& b : r.blocks) {
+            EXPECT_EQ(b.begin, next) << c.name;
+            next = b.end;
+        }
+        EXPECT_EQ(next, r.vertices.size()) << c.name;
+    }
+}
+
+TEST(ReduceLine, FlatCopyFollowsTheDrawingRules)
+{
+    Plotbook layer;
+    layer.push_back(Rec(1, 1));
+    layer.push_back(Rec(std::nan(""), 5));  // passed over; the run goes on
+    layer.push_back(Rec(2, 2));
+    layer.push_back(Rec(3, std::numeric_limits<double>::infinity()));  // off the map: ends the run
+    layer.push_back(Rec(4, 4));
+    layer.push_back(Rec(-90, 0));  // on the map
+    layer.push_back(Break());
+    layer.push_back(Rec(5, 5));
+    const std::vector<LineVertex> f = FlattenLineLayer(layer);
+    ASSERT_EQ(f.size(), 5u);
+    const bool joined[] = {false, true, false, true, false};
+    for (size_t i = 0; i < f.size(); ++i) EXPECT_EQ(f[i].joined, joined[i]) << i;
+    EXPECT_EQ(f[2].lat, 4.0);
+    EXPECT_EQ(f[3].lat, -90.0);
+}
+
+// ------------------------------------------------------------------ cache
+
+TEST(LineLayerCache, KeepsACopyPerScaleUntilTheLayerChanges)
+{
+    ScopedDeviceConfig config;
+    PlotData pd;
+    FlatMapScene scene(800, 400);
+    scene.plotData = &pd;
+    Plotbook track;
+    MakeTrack(track, 10000);
+    scene.SetTLETrack(track, "track");
+    ASSERT_GE(scene.tleLines.size(), LineLayerCache::kMinCachedRecords);
+    scene.renderFrame();
+    ASSERT_TRUE(scene.lineCache);
+    EXPECT_EQ(scene.lineCache->LayerCount(), 1u);
+    ReducedLine scratch;
+    const ReducedLine* first = &scene.lineCache->Get(scene.tleLines, scene.pixelsPerDegree, scratch);
+    const size_t reducedSize = first->vertices.size();
+    EXPECT_LT(reducedSize, scene.tleLines.size() / 2);
+    // Panning keeps the copy.
+    pd.centreLon = 40;
+    pd.centreLat = 10;
+    scene.renderFrame();
+    EXPECT_EQ(&scene.lineCache->Get(scene.tleLines, scene.pixelsPerDegree, scratch), first);
+    // Another zoom has its own copy, with more of the points.
+    pd.zoom = 3;
+    scene.renderFrame();
+    const ReducedLine& zoomed = scene.lineCache->Get(scene.tleLines, scene.pixelsPerDegree, scratch);
+    EXPECT_NE(&zoomed, first);
+    EXPECT_GT(zoomed.vertices.size(), reducedSize);
+    // A layer changed behind the view's back is not drawn from the old copy.
+    scene.tleLines.push_back(Rec(0, 0));
+    const ReducedLine& grown = scene.lineCache->Get(scene.tleLines, scene.pixelsPerDegree, scratch);
+    EXPECT_EQ(grown.vertices.back().lat, 0.0);
+    EXPECT_EQ(grown.vertices.back().lon, 0.0);
+    // A new track drops every copy.
+    scene.SetTLETrack(track, "track");
+    EXPECT_EQ(scene.lineCache->LayerCount(), 0u);
+}
+
+// ------------------------------------------------------- pixel comparison
+
+struct FrameDiff {
+    double meanDiff = 0;     // mean of the largest channel difference per pixel
+    double largeShare = 0;   // share of pixels with a channel more than 64 apart
+    int maxDiff = 0;
+};
+
+FrameDiff Compare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    FrameDiff d;
+    size_t large = 0;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        int m = 0;
+        for (int s = 0; s < 24; s += 8) m = std::max(m, std::abs(int((a[i] >> s) & 255) - int((b[i] >> s) & 255)));
+        sum += m;
+        if (m > 64) ++large;
+        d.maxDiff = std::max(d.maxDiff, m);
+    }
+    d.meanDiff = sum / static_cast<double>(a.size());
+    d.largeShare = static_cast<double>(large) / static_cast<double>(a.size());
+    return d;
+}
+
+std::vector<uint32_t> Frame(FlatMapScene& scene, bool reduce)
+{
+    scene.reduceLines = reduce;
+    scene.renderFrame();
+    const gfx::FrameView f = scene.presentedFrame();
+    std::vector<uint32_t> px;
+    px.reserve(static_cast<size_t>(f.width) * f.height);
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) px.push_back(f.pixel(x, y));
+    return px;
+}
+
+// The picture stays the same to the eye: on average less than 1.5 levels of
+// 255 apart, and at most 0.2 % of the pixels more than a quarter of the
+// range apart (antialiased edges of lines that moved a fraction of a pixel;
+// merging the vertices within a pixel, as the drawing of every record does,
+// moves 0.12 % of the pixels of the benchmark scene that far from the
+// drawing of every segment).
+void ExpectSamePicture(FlatMapScene& scene, const std::string& what)
+{
+    const std::vector<uint32_t> direct = Frame(scene, false);
+    const std::vector<uint32_t> reduced = Frame(scene, true);
+    const FrameDiff d = Compare(direct, reduced);
+    EXPECT_LT(d.meanDiff, 1.5) << what;
+    EXPECT_LT(d.largeShare, 0.002) << what;
+    std::printf("%s: mean %.4f, %.5f%% over 64, largest %d\n", what.c_str(), d.meanDiff, 100 * d.largeShare,
+                d.maxDiff);
+}
+
+TEST(ReducedLinePixels, TheBenchmarkSceneLooksTheSame)
+{
+    ScopedDeviceConfig config(gfx::BackEnd::Cairo);
+    gfx::ProcessDeviceConfig().drawLog = nullptr;  // a million lines would be logged
+    PlotData pd;
+    FlatMapScene scene(1600, 900);
+    scene.plotData = &pd;
+    Plotbook track;
+    FillReferenceScene(scene, track);
+    scene.tleLines.swap(track);
+    const struct {
+        int zoom;
+        double lat, lon;
+    } views[] = {{0, 0, 0}, {0, 12.3, 171.7}, {2, 40, -100}, {5, -33.9, 151.2}, {7, 51.5, -0.1}};
+    for (const auto& v : views) {
+        pd.zoom = v.zoom;
+        pd.centreLat = v.lat;
+        pd.centreLon = v.lon;
+        ExpectSamePicture(scene, "zoom " + std::to_string(v.zoom) + " at " + std::to_string(v.lat) + ", " +
+                                     std::to_string(v.lon));
+    }
+}
+
+TEST(ReducedLinePixels, TheRenderTestsScenesLookTheSame)
+{
+    ScopedDeviceConfig config(gfx::BackEnd::Cairo);
+    gfx::ProcessDeviceConfig().drawLog = nullptr;  // a million lines would be logged
+    PlotData pd;
+    FlatMapScene scene(641, 481);
+    scene.plotData = &pd;
+    pd.widthPoints = 5.0f;
+    // The whole-frame probe scene: a wide line and a marker.
+    scene.pointLines.push_back(Rec(30, -100, wxColour(255, 0, 0)));
+    scene.pointLines.push_back(Rec(30, -20, wxColour(255, 0, 0)));
+    scene.pointLabels.push_back(Rec(-30, 60, wxColour(255, 255, 0), POINT_MARKED));
+    ExpectSamePicture(scene, "probe scene");
+    // Runs, breaks, colours and the seam, at two centres and two zooms.
+    scene.pointLines.AddBreak();
+    for (int i = 0; i <= 400; ++i)
+        scene.pointLines.push_back(Rec(20 * std::sin(i * 0.05), 150 + i * 0.1,
+                                       i > 300 ? wxColour(0, 255, 255) : wxColour(255, 0, 255)));
+    scene.pointLines.AddBreak();
+    for (int i = 0; i <= 200; ++i) scene.pointLines.push_back(Rec(-60 + i * 0.01, -179.95 + i * 0.0013));
+    pd.widthPoints = 1.0f;
+    for (double centre : {0.0, 170.0, -175.0})
+        for (int zoom : {0, 2}) {
+            pd.centreLon = centre;
+            pd.zoom = zoom;
+            ExpectSamePicture(scene, "seam scene, centre " + std::to_string(centre) + ", zoom " +
+                                         std::to_string(zoom));
+        }
+}
+
+}  // namespace
