@@ -13,6 +13,7 @@ bool CommandBuilt(int id)
         ID_MAX_ZOOM_IN, wxID_ZOOM_100, ID_CLEAR_HISTORY, ID_LOAD_POINTS, ID_SAVE_POINTS,
         ID_CLEAR_POINTS, ID_MAP_SETTINGS, ID_POINT_SETTINGS,
         wxID_SAVE, ID_LOAD_ALT_MAP, ID_DEFAULT_MAP,
+        ID_LOAD_SATPAT, ID_CLEAR_SATPAT, ID_SATPAT_SETTINGS,
     };
     for (int b : built)
         if (id == b) return true;

@@ -17,6 +17,7 @@
 #include "MapQuest.h"
 #include "PlotData.h"
 #include "Plotbook.h"
+#include "SatPatList.h"
 #include "TLEData.h"
 #include "ViewRules.h"
 
@@ -107,8 +108,8 @@ public:
     bool azElShown = false;
     bool satPatLoaded = false;
     bool beamsShown = false;
-    // The satellite pattern and the elliptic beams (members satPat and
-    // beams, both satellite-pattern lists) come with the pattern code.
+    SatPatList satPat;  // the loaded satellite pattern
+    SatPatList beams;   // the elliptic-beam outlines
     int azElType = 2;
     bool azElStandardOnly = false;
     int azElStep = 10;
@@ -212,6 +213,9 @@ public:
     void DoLoadPoints(const wxString& path, bool append);
     void DoLoadArray(const wxString& path, bool interactive);
     void DoLoadSatpat(const wxString& path);
+    // Projects satPat from its satellite onto the map's pattern layers (empty
+    // layers for an empty pattern) and puts the satellite icon there.
+    void ShowSatPat();
     // True when the file held element sets (and a track was built).
     bool AddTLEFile(const wxString& path);
     // Opens a file with the loader of its kind, as the start-up file

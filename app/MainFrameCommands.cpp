@@ -126,17 +126,12 @@ void MainFrame::OpenFileByKind(const wxString& path, FileKind kind, bool atStart
     DoLoadPoints(path, append);
 }
 
-// Grid data, satellite patterns and element sets are opened by their own
-// commands, which this version does not have yet: say so instead of reading
+// Grid data and element sets are opened by their own commands, which this
+// version does not have yet: say so instead of reading
 // the file as something it is not.
 void MainFrame::DoLoadArray(const wxString& path, bool)
 {
     wxLogWarning("Map grid data files cannot be opened by this version:\n%s", path);
-}
-
-void MainFrame::DoLoadSatpat(const wxString& path)
-{
-    wxLogWarning("Satellite pattern files cannot be opened by this version:\n%s", path);
 }
 
 bool MainFrame::AddTLEFile(const wxString&) { return false; }
@@ -284,9 +279,7 @@ void MainFrame::OnClearPoints(wxCommandEvent&)
     TransferDataToWindow();
     ApplyView();
 }
-void MainFrame::OnLoadSatpat(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnSaveSatPat(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnClearSatpat(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnLoadArray(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnSaveDataContours(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnClearArray(wxCommandEvent& e) { CommandNotAvailable(e); }
@@ -319,7 +312,6 @@ void MainFrame::OnPointSettings(wxCommandEvent&)
     helpTopic = HELP_CONTENTS;
     ScheduleRedraw();
 }
-void MainFrame::OnSatPatSettings(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnGridDatSettings(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnAzElContours(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnSaveAzEl(wxCommandEvent& e) { CommandNotAvailable(e); }

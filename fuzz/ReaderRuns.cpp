@@ -377,7 +377,9 @@ void RunSatpat(const wxString& path, bool detail, RunResult& r)
         } else if (copy.points.size() != list.points.size() ||
                    !std::equal(copy.points.begin(), copy.points.end(), list.points.begin(),
                                [](const SatPatPoint& a, const SatPatPoint& b) {
-                                   return a.x == b.x && a.y == b.y && a.contourStart == b.contourStart;
+                                   // Points are written to 8 decimals.
+                                   return std::fabs(a.x - b.x) <= 1e-8f && std::fabs(a.y - b.y) <= 1e-8f &&
+                                          a.contourStart == b.contourStart;
                                })) {
             r.contractBroken = "a saved pattern reads back with other points";
         }

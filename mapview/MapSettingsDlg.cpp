@@ -1,6 +1,7 @@
 #include "MapSettingsDlg.h"
 
 #include "ButtonRows.h"
+#include "DialogLayout.h"
 #include "HelpHook.h"
 #include "ResourceBitmaps.h"
 
@@ -40,34 +41,6 @@ wxBEGIN_EVENT_TABLE(MapSettingsDlg, wxDialog)
                       MapSettingsDlg::OnLegendPosition)
     EVT_BUTTON(ID_LABEL_FONT, MapSettingsDlg::OnLabelFont)
 wxEND_EVENT_TABLE()
-
-namespace {
-
-// A group box whose title is drawn bold; its controls are created as
-// siblings so they keep the dialog's own font.
-wxStaticBoxSizer* BoldGroup(wxWindow* parent, const wxString& title)
-{
-    auto* box = new wxStaticBox(parent, wxID_ANY, title);
-    box->SetFont(box->GetFont().Bold());
-    return new wxStaticBoxSizer(box, wxVERTICAL);
-}
-
-// Gives a control at least the width the layout asks for, never less than
-// the toolkit needs to draw it.
-template <class W>
-W* AtLeast(W* w, int width)
-{
-    w->SetMinSize(wxSize(std::max(width, w->GetBestSize().x), -1));
-    return w;
-}
-
-wxTextCtrl* MakeSwatch(wxWindow* parent)
-{
-    return AtLeast(new wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                                  wxDefaultSize, wxTE_READONLY), 60);
-}
-
-}  // namespace
 
 MapSettingsDlg::MapSettingsDlg(wxWindow* parent, wxWindowID id, const wxString& title)
     : wxDialog(parent, id, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)

@@ -151,7 +151,7 @@ TEST(FrameUiRules, CommandsWithoutHandlersStayOff)
     // The commands of later subsystems and the file, view and online
     // commands have no handlers yet: their items and controls are off
     // however much is loaded.
-    for (int id : std::initializer_list<int>{ID_LOAD_SATPAT, ID_LOAD_ARRAY, ID_CHECK_UPDATE,
+    for (int id : std::initializer_list<int>{ID_SAVE_SATPAT, ID_LOAD_ARRAY, ID_CHECK_UPDATE,
                    ID_AZEL_CONTOURS, ID_ADD_TLE_TRACK, ID_ADD_CIRCLE, ID_ADD_BEAM,
                    ID_MAPQUEST_OPTIONS, ID_CENTRE_GRID, ID_ZOOM_GRID}) {
         EXPECT_FALSE(CommandBuilt(id)) << id;
@@ -164,7 +164,8 @@ TEST(FrameUiRules, CommandsWithoutHandlersStayOff)
                    ID_SHOW_CIRCLE_LABELS, wxID_JUMP_TO, wxID_ZOOM_IN, wxID_ZOOM_OUT, wxID_ZOOM_100,
                    ID_MAX_ZOOM_IN, ID_ZOOM_POINTS, ID_CLEAR_HISTORY, wxID_FILE1, wxID_FILE9,
                    ID_LOAD_POINTS, ID_SAVE_POINTS, ID_CLEAR_POINTS, ID_MAP_SETTINGS, ID_POINT_SETTINGS,
-                   wxID_SAVE, ID_LOAD_ALT_MAP, ID_DEFAULT_MAP})
+                   wxID_SAVE, ID_LOAD_ALT_MAP, ID_DEFAULT_MAP, ID_LOAD_SATPAT, ID_CLEAR_SATPAT,
+                   ID_SATPAT_SETTINGS})
         EXPECT_TRUE(CommandBuilt(id)) << id;
 }
 

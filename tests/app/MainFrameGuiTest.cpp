@@ -7,10 +7,13 @@
 #include "AppConfig.h"
 #include "AppIds.h"
 #include "DxFlatMap.h"
+#include "GfxDrawLog.h"
 #include "LocationDlg.h"
 #include "MainApp.h"
 #include "MainFrame.h"
 #include "RegConfig.h"
+#include "SatPatList.h"
+#include "SatPatSettingsDlg.h"
 #include "ViewRules.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +33,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -844,3 +848,164 @@ TEST_F(MainFrameTest, ReloadDefaultMapAndItsFailure)
 }
 
 }  // namespace
+
+// ---- Satellite patterns ----
+
+namespace {
+const wxString kPattern = PBF_TEST_DATA_DIR "/satpat/beam_normal.satpat";
+const wxString kNoPoints = PBF_TEST_DATA_DIR "/satpat/no_points.satpat";
+
+// The texts and the red lines of one frame drawn by the map.
+struct DrawnFrame {
+    std::vector<std::string> texts;
+    size_t redLines = 0;
+};
+
+DrawnFrame DrawOnce(MainFrame* frame)
+{
+    gfx::DrawLog log;
+    frame->map->d3dDevice->setDrawLog(&log);
+    frame->map->updateFrame(0.0f, 0.0f);
+    frame->map->renderFrame();
+    frame->map->d3dDevice->setDrawLog(nullptr);
+    DrawnFrame out;
+    for (const gfx::DrawCall* c : log.of(gfx::DrawCall::Kind::Text))
+        out.texts.push_back(c->text);
+    for (const gfx::DrawCall* c : log.of(gfx::DrawCall::Kind::Line))
+        out.redLines += (c->colour.argb & 0xFFFFFFu) == 0xFF0000u;
+    return out;
+}
+
+bool AnyTextHas(const DrawnFrame& f, const std::string& part)
+{
+    for (const std::string& t : f.texts)
+        if (t.find(part) != std::string::npos) return true;
+    return false;
+}
+}  // namespace
+
+TEST_F(MainFrameTest, LoadingAPatternShowsItsLayersIconAndLegend)
+{
+    LogCapture log;
+    frame->showSatPat = false;
+    frame->showFileLegend = true;
+    frame->viewLon = 10.0;
+    frame->viewZoom = 3;
+    frame->DoLoadSatpat(kPattern);
+    EXPECT_TRUE(log.Has(wxLOG_Status, "Done.")) << log.Dump();
+    ASSERT_TRUE(frame->satPatLoaded);
+    EXPECT_EQ(frame->satPat.points.size(), 8u);
+    EXPECT_FALSE(frame->map->satPatLines.empty());
+    EXPECT_FALSE(frame->map->satPatLabels.empty());
+    EXPECT_EQ(frame->map->satPatFileName, "beam_normal");
+    // The switch is on again, the view moved to the satellite, the icon is there.
+    EXPECT_TRUE(frame->showSatPat);
+    EXPECT_TRUE(frame->satPatCheck->GetValue());
+    EXPECT_TRUE(frame->plotData.showSatPat);
+    EXPECT_EQ(frame->viewLat, 0.0);
+    EXPECT_EQ(frame->viewLon, 156.0);
+    EXPECT_EQ(frame->viewZoom, 0);
+    EXPECT_EQ(frame->plotData.satPatSatLon, 156.0);
+    EXPECT_EQ(frame->plotData.satPatSatLat, 0.0);
+    EXPECT_EQ(frame->fileHistory->GetHistoryFile(0), kPattern);
+
+    const DrawnFrame drawn = DrawOnce(frame);
+    EXPECT_TRUE(AnyTextHas(drawn, "Satellite Pattern : beam_normal")) << drawn.texts.size();
+    EXPECT_TRUE(AnyTextHas(drawn, "50"));  // a contour label
+    EXPECT_GT(drawn.redLines, 0u);
+
+    // The switch hides the layer and its legend line.
+    frame->satPatCheck->SetValue(false);
+    frame->TransferDataFromWindow();
+    frame->ApplyView();
+    const DrawnFrame hidden = DrawOnce(frame);
+    EXPECT_FALSE(AnyTextHas(hidden, "Satellite Pattern :"));
+    EXPECT_EQ(hidden.redLines, 0u);
+}
+
+// A failed load used to leave the map drawing the old pattern while the
+// list was gone: the pattern and the map stay in step.
+TEST_F(MainFrameTest, AFailedPatternLoadKeepsThePatternAndTheMapInStep)
+{
+    LogCapture log;
+    frame->DoLoadSatpat(kPattern);
+    ASSERT_TRUE(frame->satPatLoaded);
+    const size_t lines = frame->map->satPatLines.size();
+    for (const wxString& bad : {kNoPoints, wxString("/nonexistent/x.satpat")}) {
+        log.Clear();
+        frame->DoLoadSatpat(bad);
+        EXPECT_TRUE(log.Has(wxLOG_Status, "Error - satpat not changed.")) << log.Dump();
+        EXPECT_FALSE(log.Texts(wxLOG_Error).empty()) << log.Dump();
+        EXPECT_TRUE(frame->satPatLoaded);
+        EXPECT_EQ(frame->satPat.fileName, kPattern);
+        EXPECT_EQ(frame->map->satPatLines.size(), lines);
+        EXPECT_EQ(frame->map->satPatFileName, "beam_normal");
+    }
+
+    // Clearing empties pattern and map and ticks the switch again.
+    frame->satPatCheck->SetValue(false);
+    frame->TransferDataFromWindow();
+    Command(ID_CLEAR_SATPAT);
+    EXPECT_FALSE(frame->satPatLoaded);
+    EXPECT_TRUE(frame->satPat.points.empty());
+    EXPECT_TRUE(frame->map->satPatLines.empty());
+    EXPECT_TRUE(frame->map->satPatLabels.empty());
+    EXPECT_TRUE(frame->map->satPatFileName.empty());
+    EXPECT_TRUE(frame->satPatCheck->GetValue());
+
+    // From no pattern, a failed load leaves none.
+    log.Clear();
+    frame->DoLoadSatpat(kNoPoints);
+    EXPECT_TRUE(log.Has(wxLOG_Status, "Error - satpat cleared.")) << log.Dump();
+    EXPECT_FALSE(frame->satPatLoaded);
+    EXPECT_TRUE(frame->map->satPatLines.empty());
+
+    // The settings command without a pattern shows nothing.
+    Command(ID_SATPAT_SETTINGS);
+    EXPECT_EQ(frame->helpTopic, 0);
+}
+
+// The settings dialog's OK projects the pattern again, from the satellite's
+// latitude (it used to be projected from the equator while the icon was
+// drawn at the latitude).
+TEST_F(MainFrameTest, PatternSettingsProjectFromTheSatellitesLatitude)
+{
+    LogCapture log;
+    frame->DoLoadSatpat(kPattern);
+    ASSERT_TRUE(frame->satPatLoaded);
+    int topicWhileShown = -1;
+    bool sawDialog = false;
+    frame->CallAfter([&] {
+        SatPatSettingsDlg* dlg = nullptr;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<SatPatSettingsDlg*>(w)) dlg = d;
+        if (!dlg) return;
+        sawDialog = true;
+        topicWhileShown = frame->helpTopic;
+        dlg->satLatText->ChangeValue("5");
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        ok.SetEventObject(dlg);
+        dlg->ProcessWindowEvent(ok);
+    });
+    Command(ID_SATPAT_SETTINGS);
+    ASSERT_TRUE(sawDialog);
+    EXPECT_EQ(topicWhileShown, HELP_SATPAT_SETTINGS);
+    EXPECT_EQ(frame->helpTopic, 0);
+    EXPECT_EQ(frame->satPat.satLat, 5.0);
+    EXPECT_EQ(frame->plotData.satPatSatLat, 5.0);
+
+    // The map draws the first vertex where the one projection puts it from
+    // 5 degrees north, not from the equator.
+    const SatPatPoint& first = frame->satPat.points.front();
+    double lat = 0, lon = 0, lat0 = 0, lon0 = 0;
+    ASSERT_TRUE(SatViewToLatLon(5.0, 156.0, first.x, first.y, lat, lon));
+    ASSERT_TRUE(SatViewToLatLon(0.0, 156.0, first.x, first.y, lat0, lon0));
+    EXPECT_GT(std::fabs(lat - lat0), 1.0);
+    auto near = [&](double la, double lo) {
+        for (const MapPoint& p : frame->map->satPatLines)
+            if (std::fabs(p.lat - la) < 1e-9 && std::fabs(p.lon - lo) < 1e-9) return true;
+        return false;
+    };
+    EXPECT_TRUE(near(lat, lon));
+    EXPECT_FALSE(near(lat0, lon0));
+}

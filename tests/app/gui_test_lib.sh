@@ -38,3 +38,36 @@ window_gone() {  # window_gone <regex> <seconds>
   done
   return 1
 }
+
+# A scratch folder WORK with HOME inside it, removed at exit together with
+# the program (PID, set by the caller once it runs).
+scratch_home() {
+  export NO_AT_BRIDGE=1
+  WORK=$(mktemp -d)
+  export HOME="$WORK/home"
+  mkdir -p "$HOME"
+  PID=""
+  trap '[[ -n "$PID" ]] && kill "$PID" 2>/dev/null; rm -rf "$WORK"' EXIT
+}
+
+# Ends the program (PID) with Alt+F4 on its main window and checks that it
+# went with status 0.
+close_program() {  # close_program <window id>
+  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  xdotool key alt+F4
+  local end=$((SECONDS + 15))
+  while kill -0 "$PID" 2>/dev/null && ((SECONDS < end)); do sleep 0.1; done
+  if kill -0 "$PID" 2>/dev/null; then
+    check "Alt+F4 ends the program" false
+  else
+    local rc=0
+    wait "$PID" || rc=$?
+    PID=""
+    check "Alt+F4 ends the program with status 0 (got $rc)" test "$rc" -eq 0
+  fi
+}
+
+# True when the [Recent] group of the configuration file lists path first.
+recent_first() {  # recent_first <configuration file> <path>
+  awk -v f="file1=$2" '/^\[Recent\]/ { r = 1; next } /^\[/ { r = 0 } r && $0 == f { ok = 1 } END { exit !ok }' "$1"
+}

@@ -1,0 +1,28 @@
+// Layout pieces of the settings dialogs.
+#pragma once
+
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+#include <wx/window.h>
+
+#include <algorithm>
+
+class wxStaticBoxSizer;
+class wxTextCtrl;
+
+// A group box whose title is drawn bold; its controls are created as
+// siblings (children of parent) so they keep the dialog's own font. orient
+// is wxVERTICAL or wxHORIZONTAL.
+wxStaticBoxSizer* BoldGroup(wxWindow* parent, const wxString& title, int orient = wxVERTICAL);
+
+// Gives a control at least the width the layout asks for, never less than
+// the toolkit needs to draw it. Returns w.
+template <class W>
+W* AtLeast(W* w, int width)
+{
+    w->SetMinSize(wxSize(std::max(width, w->GetBestSize().x), -1));
+    return w;
+}
+
+// A read-only text at least 60 pixels wide whose background shows a colour.
+wxTextCtrl* MakeSwatch(wxWindow* parent);
