@@ -9,7 +9,9 @@
 #include <memory>
 
 // Opens the configuration for one use (closing it writes it). Automatic text
-// decoding; nothing is created until something is written.
+// decoding; nothing is created until something is written. The file is
+// written readable by its user only (0600): it holds the static-map key. An
+// existing file that others may read is narrowed to that when opened.
 std::unique_ptr<wxFileConfig> OpenAppConfig(const wxString& appName, const wxString& vendorName);
 
 // Full path of that file (whether it exists or not).

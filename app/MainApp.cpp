@@ -6,6 +6,7 @@
 #include "MainFrame.h"
 #include "ResourceBitmaps.h"
 
+#include <csignal>
 #include <wx/clipbrd.h>
 #include <wx/convauto.h>
 #include <wx/filename.h>
@@ -35,6 +36,9 @@ wxString MainApp::HelpBookPath() const
 
 bool MainApp::OnInit()
 {
+    // A file-size limit must fail the write being made, which the writers
+    // report and survive, rather than end the program with everything loaded.
+    std::signal(SIGXFSZ, SIG_IGN);
     wxConvAuto::SetFallbackEncoding(wxFONTENCODING_SYSTEM);
     wxInitAllImageHandlers();
     SetVendorName(vendorName);

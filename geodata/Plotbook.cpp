@@ -1,5 +1,6 @@
 #include "Plotbook.h"
 #include "qwxFileCommon.h"
+#include "SafeFile.h"
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -80,8 +81,10 @@ Plotbook::LoadStart Plotbook::BeginLoad(const wxString& path, bool append)
 
 std::unique_ptr<wxFFileInputStream> Plotbook::OpenForLoad(const wxString& path, const LoadStart& start)
 {
-    std::unique_ptr<wxFFileInputStream> file = OpenInputFile(path);
-    if (!file) {
+    readFailed = false;
+    std::unique_ptr<wxFFileInputStream> file = OpenDataStream(path, &readFailed);
+    if (!file || !file->IsOk()) {
+        file.reset();
         if (start.hadRecords)
             fileName = start.previousFileName;
         return nullptr;

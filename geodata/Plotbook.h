@@ -13,6 +13,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <cstdio>
 #include <list>
 #include <memory>
 
@@ -115,10 +116,13 @@ public:
     // Starts a load of path: clears the list unless append, then sets
     // fileName to path. Returns the state for OpenForLoad and UndoLoad.
     LoadStart BeginLoad(const wxString& path, bool append);
-    // Opens path for reading as a binary stream. A folder or a file that
-    // cannot be opened gives null after "Error - Failed to open file" is
-    // logged (the stream's own system message is held back) and fileName is
-    // set back to start's when the list keeps records.
+    // Opens path for reading as a binary stream (OpenDataFile of
+    // SafeFile.h: regular files only). A folder or a file that cannot be
+    // opened gives null after "Error - Failed to open file" is logged (a
+    // device or FIFO after "Error - Not a regular file") and fileName is set
+    // back to start's when the list keeps records. A read error, a file cut
+    // short while it is read included, sets readFailed; LoadData then undoes
+    // the load whatever the reader made of the partial text.
     std::unique_ptr<wxFFileInputStream> OpenForLoad(const wxString& path, const LoadStart& start);
     // Undoes a failed load: when it appended to records, erases exactly the
     // records added since start (and, with restoreFileName, sets fileName
@@ -154,6 +158,9 @@ public:
     // does nothing; open and write errors are logged and leave fileName
     // unchanged, success sets it to path.
     void SaveData(const wxString& path, const wxString& header);
+    // The native text of the list and header into an open file (the body of
+    // SaveData's native branch). False on a write error.
+    bool WriteNative(std::FILE* file, const wxString& header);
 
     // ---- Shape generators (PlotbookShapes.cpp) ----
     // Each starts with AddBreak and appends its records between breaks.
@@ -273,4 +280,5 @@ public:
     AMGDatum amgDatum = DATUM_AGD66;           // AMG reader: datum of the grid values
     AltitudeReference altRef = ALTREF_SEA_LEVEL; // reader: reference of each point; native writer: last written
     bool groundAltitudeSeen = false;           // GeoJSON save wrote an altitude above ground
+    bool readFailed = false;                   // a read error (a file cut short included) hit the stream of OpenForLoad
 };

@@ -5,6 +5,7 @@
 #include "Plotbook.h"
 #include "PlotbookNative.h"
 #include "qwxFileCommon.h"
+#include "SafeFile.h"
 
 #include <wx/convauto.h>
 #include <wx/log.h>
@@ -115,12 +116,11 @@ bool Plotbook::LoadAMG(const wxString& path, bool append)
     const LoadStart start = BeginLoad(path, append);
     amgDatum = DATUM_GDA94;
 
-    FILE* file = std::fopen(static_cast<const char*>(path.fn_str()), "rb");
-    if (!file) {
-        OpenFailedMessage(path);
+    readFailed = false;
+    std::unique_ptr<wxFFileInputStream> file = OpenDataStream(path, &readFailed);
+    if (!file)
         return false;
-    }
-    wxFFileInputStream input(file); // owns and closes the file
+    wxFFileInputStream& input = *file;
     wxTextInputStream text(input, " \t", wxConvAuto());
 
     bool error = AddFromAMGString(NextLine(text), text);

@@ -3,6 +3,7 @@
 
 #include "CWorld.h"
 #include "Plotbook.h"
+#include "SafeFile.h"
 #include "wxJSONFile.h"
 
 #include "CNumbers.h"
@@ -586,10 +587,10 @@ bool Plotbook::LoadGeoJSON(wxString path, bool append)
 
     JSONValue root;
     {
-        wxFFileInputStream stream(path, "rb");
-        if (!stream.IsOk())
+        std::unique_ptr<wxFFileInputStream> stream = OpenDataStream(path, &readFailed);
+        if (!stream)
             return false;
-        if (!wxJSONFile::LoadFromFile(stream, root))
+        if (!wxJSONFile::LoadFromFile(*stream, root))
             return false;
     }
     wxString type;

@@ -17,6 +17,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/buffer.h>
+#include <wx/ffile.h>
 #include <wx/stream.h>
 #include <wx/wfstream.h>
 #include <wx/xml/xml.h>

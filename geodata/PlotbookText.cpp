@@ -8,6 +8,8 @@
 #include "CNumbers.h"
 #include "NumberHelpers.h"
 #include "qwxFileCommon.h"
+#include "SafeFile.h"
+#include "SafeSave.h"
 
 #include <wx/convauto.h>
 #include <wx/ffile.h>
@@ -283,6 +285,28 @@ bool AddPlainDataLine(Plotbook& list, const char* p, size_t n)
     return true;
 }
 
+// Runs one of the stream readers. A read error (a file cut short by another
+// program included) ends its stream like the end of the file; whatever the
+// reader made of the partial text, the load is undone and reported.
+template <class Load>
+bool LoadThroughStream(Plotbook& list, const wxString& path, bool append, Load load)
+{
+    Plotbook::LoadStart start;
+    start.append = append;
+    start.hadRecords = append && !list.empty();
+    start.mark = list.LastPosition();
+    start.previousFileName = list.fileName;
+    list.readFailed = false;
+    const bool loaded = load();
+    if (!list.readFailed)
+        return loaded;
+    wxLogError("Error - Failed to read file:\n%s", path);
+    if (loaded)
+        list.UndoLoad(start, true);
+    list.readFailed = false;
+    return false;
+}
+
 } // namespace
 
 bool Plotbook::LoadData(const wxString& path, bool append)
@@ -291,22 +315,21 @@ bool Plotbook::LoadData(const wxString& path, bool append)
 
     const wxString ext = GetFileExt(path);
     if (ext == "amg")
-        return LoadAMG(path, append);
+        return LoadThroughStream(*this, path, append, [&] { return LoadAMG(path, append); });
     if (ext == "gpx")
-        return LoadGPX(path, append);
+        return LoadThroughStream(*this, path, append, [&] { return LoadGPX(path, append); });
     if (ext == "kml")
-        return LoadKML(path, append);
+        return LoadThroughStream(*this, path, append, [&] { return LoadKML(path, append); });
     if (ext == "json" || ext == "geojson")
-        return LoadGeoJSON(path, append);
+        return LoadThroughStream(*this, path, append, [&] { return LoadGeoJSON(path, append); });
 
     ResetReaderState(*this);
     const LoadStart start = BeginLoad(path, append);
 
-    FilePtr file = OpenFile(path, "rb");
-    if (!file) {
-        OpenFailedMessage(path);
+    // Regular files only; a file cut short while it is read fails the read.
+    FilePtr file = OpenDataFile(path);
+    if (!file)
         return false;
-    }
 
     LineReader reader(file.get());
     bool error = false;
@@ -501,18 +524,28 @@ void Plotbook::SaveData(const wxString& path, const wxString& header)
         return;
     }
 
-    FilePtr file = OpenFile(path, "w");
-    if (!file) {
+    // Written to a new file that replaces the old one only when complete.
+    const SaveOutcome saved = SaveReplacingStdio(path, [&](FILE* file) { return WriteNative(file, header); });
+    if (saved == SaveOutcome::OpenFailed) {
         OpenFailedMessage(path);
         return;
     }
+    if (saved != SaveOutcome::Saved) {
+        FileWriteErrorMessage(path);
+        return;
+    }
+    fileName = path;
+}
+
+bool Plotbook::WriteNative(FILE* file, const wxString& header)
+{
     {
-        wxFFile bomFile(file.get());
+        wxFFile bomFile(file);
         WriteUtf8Bom(bomFile);
         bomFile.Detach();
     }
 
-    TextWriter out(file.get());
+    TextWriter out(file);
     MapPointType lastType = POINT_MARKED;
     bool firstRecord = true;
     bool lineOpen = false; // the last thing written is a data line of an unbroken line
@@ -607,12 +640,5 @@ void Plotbook::SaveData(const wxString& path, const wxString& header)
         out.Put("\n\n");
         out.Flush();
     }
-    const bool flushed = std::fflush(file.get()) == 0;
-    // Buffered data may only fail to reach the disk when the file is closed.
-    const bool closed = std::fclose(file.release()) == 0;
-    if (out.Failed() || !flushed || !closed) {
-        FileWriteErrorMessage(path);
-        return;
-    }
-    fileName = path;
+    return !out.Failed();
 }

@@ -1,46 +1,152 @@
 #include "SafeSave.h"
 
-#include <wx/filename.h>
-#include <wx/log.h>
+#include <wx/ffile.h>
 #include <wx/stream.h>
 #include <wx/wfstream.h>
 
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string NativePath(const wxString& path)
+{
+    const wxCharBuffer buf = path.fn_str();
+    return buf.data() ? std::string(buf.data()) : std::string();
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// path with its symbolic links followed; false when they loop or a link
+// cannot be read.
+bool FollowLinks(std::string& path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
+        std::string link(4096, '\0');
+        const ssize_t n = readlink(path.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<size_t>(n) >= link.size())
+            return false;
+        link.resize(static_cast<size_t>(n));
+        path = link[0] == '/' ? link : FolderOf(path) + "/" + link;
+    }
+    return false;
+}
+
+mode_t CurrentUmask()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+void SyncFolder(const std::string& folder)
+{
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+} // namespace
+
+wxString SaveTargetOf(const wxString& path)
+{
+    std::string p = NativePath(path);
+    if (p.empty() || !FollowLinks(p))
+        return path;
+    return wxString(p.c_str(), *wxConvFileName);
+}
+
+SaveResult SaveFileSafely(const wxString& path, const std::function<bool(FILE*)>& write)
+{
+    std::string target = NativePath(path);
+    if (target.empty() || !FollowLinks(target))
+        return SaveOutcome::OpenFailed;
+    const std::string folder = FolderOf(target);
+    const std::string name = NameOf(target);
+    if (name.empty() || name == "." || name == "..")
+        return SaveOutcome::OpenFailed;
+
+    struct stat earlier;
+    bool exists = false;
+    if (stat(target.c_str(), &earlier) == 0) {
+        // A read-only file is not replaced behind the user's back, and a
+        // device or FIFO is never turned into a plain file.
+        if (!S_ISREG(earlier.st_mode) || access(target.c_str(), W_OK) != 0)
+            return SaveOutcome::OpenFailed;
+        exists = true;
+    } else if (errno != ENOENT) {
+        return SaveOutcome::OpenFailed;
+    }
+
+    // Hidden, unique and created exclusively, so neither a planted link nor
+    // a second instance saving the same file can interfere.
+    std::string temp = folder + "/." + name.substr(0, 200) + ".XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return SaveOutcome::OpenFailed;
+    if (exists) {
+        if (fchown(fd, earlier.st_uid, earlier.st_gid) != 0) {
+            // Only the owner's own groups are allowed; the mode still follows.
+        }
+        fchmod(fd, earlier.st_mode & 07777);
+    } else {
+        fchmod(fd, 0666 & ~CurrentUmask());
+    }
+    FILE* file = fdopen(fd, "w");
+    if (!file) {
+        close(fd);
+        unlink(temp.c_str());
+        return SaveOutcome::OpenFailed;
+    }
+
+    bool ok = write(file);
+    ok = std::fflush(file) == 0 && !std::ferror(file) && ok;
+    ok = ok && fsync(fd) == 0;
+    // Buffered data may only fail to reach the disk when the file is closed.
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok || rename(temp.c_str(), target.c_str()) != 0) {
+        unlink(temp.c_str());
+        return SaveOutcome::WriteFailed;
+    }
+    SyncFolder(folder);
+    return SaveOutcome::Saved;
+}
 
 SaveOutcome SaveReplacing(const wxString& path, const std::function<bool(wxOutputStream&)>& write)
 {
-    // The temporary file is renamed over the target: resolve a link first so
-    // the link stays and its target gets the new contents.
-    wxString target = path;
-    {
-        std::error_code ec;
-        std::filesystem::path p(path.fn_str().data());
-        if (std::filesystem::is_symlink(p, ec)) {
-            std::filesystem::path real = std::filesystem::weakly_canonical(p, ec);
-            if (!ec)
-                target = wxString(real.c_str());
+    return SaveReplacingStdio(path, [&](FILE* file) {
+        wxFFile wrapped(file);
+        bool ok;
+        {
+            wxFFileOutputStream out(wrapped);
+            wxBufferedOutputStream buffered(out, 1 << 16);
+            ok = write(buffered);
+            buffered.Sync();
+            ok = ok && buffered.IsOk() && out.IsOk();
         }
-    }
-    // The rename would get round a read-only file.
-    if (wxFileName::FileExists(target) && !wxFileName::IsFileWritable(target))
-        return SaveOutcome::OpenFailed;
-
-    wxLogNull quiet; // the stream's own system messages would double the caller's
-    wxTempFileOutputStream out(target);
-    if (!out.IsOk())
-        return SaveOutcome::OpenFailed;
-    bool ok;
-    {
-        wxBufferedOutputStream buffered(out, 1 << 16);
-        ok = write(buffered);
-        buffered.Sync();
-        ok = ok && buffered.IsOk() && out.IsOk();
-    }
-    ok = ok && out.Commit();
-    if (!ok) {
-        out.Discard();
-        return SaveOutcome::WriteFailed;
-    }
-    return SaveOutcome::Saved;
+        wrapped.Detach(); // closed by the caller
+        return ok;
+    });
 }

@@ -1,6 +1,7 @@
 #include "qwxFileCommon.h"
 
 #include "CNumbers.h"
+#include "SafeFile.h"
 
 #include <wx/convauto.h>
 #include <wx/dir.h>
@@ -376,11 +377,24 @@ wxString FromFallbackEncoding(const char* data, size_t len)
 size_t ReadBlockSize(FILE* file, size_t maxBlock)
 {
     maxBlock = std::max<size_t>(maxBlock, 1);
-    struct stat st;
-    if (file == nullptr || fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode))
+    if (file == nullptr)
         return maxBlock;
+    off_t size = 0;
     const long at = std::ftell(file);
-    const off_t left = st.st_size - std::max<off_t>(at, 0);
+    struct stat st;
+    if (fileno(file) >= 0) {
+        if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode))
+            return maxBlock;
+        size = st.st_size;
+    } else {
+        // A stream of our own (no descriptor): it can tell its size by seeking.
+        if (at < 0 || std::fseek(file, 0, SEEK_END) != 0)
+            return maxBlock;
+        size = std::ftell(file);
+        if (std::fseek(file, at, SEEK_SET) != 0 || size < 0)
+            return maxBlock;
+    }
+    const off_t left = size - std::max<off_t>(at, 0);
     if (left < 0 || static_cast<unsigned long long>(left) >= maxBlock)
         return maxBlock;
     return static_cast<size_t>(left) + 1;
@@ -437,15 +451,6 @@ size_t WriteUtf8Bom(wxFFile& file)
 
 std::unique_ptr<wxFFileInputStream> OpenInputFile(const wxString& path)
 {
-    std::unique_ptr<wxFFileInputStream> file;
-    if (!wxFileName::DirExists(path)) {
-        wxLogNull quiet; // the stream's own system message would double ours
-        file = std::make_unique<wxFFileInputStream>(path, wxS("rb"));
-    }
-    if (!file || !file->IsOk()) {
-        OpenFailedMessage(path);
-        return nullptr;
-    }
-    return file;
+    return OpenDataStream(path);
 }
 

@@ -137,6 +137,8 @@ void FileWriteErrorMessage(const wxString& path); // "Error Writing to File:\n<p
 // the number of bytes written (3, or fewer on a write error).
 size_t WriteUtf8Bom(wxFFile& file);
 
-// Opens path for reading as bytes. A folder or a file that cannot be opened
-// is reported with OpenFailedMessage and gives null.
+// Opens path for reading as bytes (OpenDataStream of SafeFile.h): a folder
+// or a file that cannot be opened is reported with OpenFailedMessage, a
+// device or FIFO with "Error - Not a regular file", and gives null. A file
+// cut short while it is read gives a read error on the stream.
 std::unique_ptr<wxFFileInputStream> OpenInputFile(const wxString& path);

@@ -1,6 +1,7 @@
 #include "wxJSONFile.h"
 
 #include "qwxFileCommon.h"
+#include "SafeSave.h"
 
 #include "CNumbers.h"
 
@@ -9,6 +10,7 @@
 #include <wx/stream.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 
@@ -326,18 +328,18 @@ bool wxJSONFile::SaveToFile(wxFileName fileName, const JSONValue& value)
     }
     text += '\n';
 
-    // A read-only file is not replaced, as opening it for writing would fail.
-    wxTempFFile file;
-    if ((fileName.FileExists() && !fileName.IsFileWritable()) || !file.Open(path)) {
+    // Written to a new file that replaces the old one only when complete.
+    static const unsigned char bom[3] = {0xEF, 0xBB, 0xBF};
+    const SaveOutcome saved = SaveReplacingStdio(path, [&](FILE* file) {
+        return std::fwrite(bom, 1, sizeof bom, file) == sizeof bom &&
+               std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    });
+    if (saved == SaveOutcome::OpenFailed) {
         OpenFailedMessage(path);
         LogErrorIn(func, failed);
         return false;
     }
-    static const unsigned char bom[3] = {0xEF, 0xBB, 0xBF};
-    const bool written = file.Write(bom, sizeof bom) && file.Write(text.data(), text.size()) && file.Flush();
-    if (!written || !file.Commit()) {
-        if (file.IsOpened())
-            file.Discard();
+    if (saved != SaveOutcome::Saved) {
         FileWriteErrorMessage(path);
         LogErrorIn(func, failed);
         return false;

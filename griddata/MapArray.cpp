@@ -3,6 +3,7 @@
 
 #include <CNumbers.h>
 #include <NumberHelpers.h>
+#include <SafeFile.h>
 #include <qwxFileCommon.h>
 
 #include <wx/convauto.h>
@@ -60,11 +61,15 @@ WarrayLineReader::~WarrayLineReader()
 
 bool WarrayLineReader::Open(const wxString& path)
 {
-    wxLogNull quiet;   // the caller reports failures in its own words
     delete file;
     file = new wxFFile;
-    if (!file->Open(path, "rb"))
+    readError = false;
+    // Regular files only ("Not a regular file" is said here; the caller
+    // reports other failures in its own words).
+    FilePtr fp = OpenDataFile(path, true);
+    if (!fp)
         return false;
+    file->Attach(fp.release(), path);
     buffer.assign(ReadBlockSize(file->fp(), WarrayLineReader::READ_BLOCK), '\0');
     start = stop = 0;
     atEnd = false;
@@ -124,6 +129,8 @@ bool WarrayLineReader::Fill()
         buffer.resize(buffer.size() * 2, '\0');   // a very long line
     const size_t got = file->Read(buffer.data() + stop, buffer.size() - stop);
     stop += got;
+    if (file->Error())
+        readError = true;
     if (got == 0 || file->Eof() || file->Error())
         atEnd = true;
     return got > 0;
@@ -395,6 +402,11 @@ bool MapArray::CreateFromFile(const wxString& path)
         return false;
     }
     ReadRows(reader, path, northward, westward);
+    if (reader.Failed()) {
+        wxLogError("Error - Failed to read file:\n%s", path);
+        Clear();
+        return false;
+    }
     return true;
 }
 

@@ -31,6 +31,9 @@ public:
     // Next line without its ending, valid until the next call; false at the
     // end of the text or on a read error.
     bool NextLine(std::string_view& line);
+    // True when a read error (a file cut short while it was read included)
+    // ended the text early.
+    bool Failed() const { return readError; }
     // Bytes of the first character of s: a well-formed UTF-8 sequence counts
     // as one character, any other byte as one.
     size_t CharLength(std::string_view s) const;
@@ -39,6 +42,7 @@ private:
     bool Fill();   // reads more after what is buffered; false at the end
 
     wxFFile* file = nullptr;
+    bool readError = false;
     std::string buffer;    // [start, stop) is still to be handed out
     size_t start = 0;
     size_t stop = 0;

@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <sys/stat.h>
 #include <string>
 
 namespace {
@@ -449,6 +450,23 @@ TEST(SettingsMigration, AnUnwritableConfigurationFolderIsReportedAndTheOlderSett
     frame = DefaultFolders();
     EXPECT_EQ(MigrateAndSave(frame, plot), "Unable to save preferences. (E4)");
     EXPECT_EQ(older.Text(), olderText);
+}
+
+TEST(AppSettings, TheFileIsReadableByItsUserOnly)
+{
+    TempHome home;
+    FrameSettings frame;
+    PlotData plot;
+    ASSERT_EQ(SaveSettingsFile(kApp, kVendor, frame, plot), "");
+    struct stat st {};
+    ASSERT_EQ(stat(ConfPath().fn_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A file left readable by others by an earlier version is narrowed.
+    ASSERT_EQ(chmod(ConfPath().fn_str(), 0644), 0);
+    ASSERT_EQ(SaveSettingsFile(kApp, kVendor, frame, plot), "");
+    ASSERT_EQ(stat(ConfPath().fn_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 }  // namespace

@@ -322,8 +322,7 @@ TEST(NativeReader, MissingFileReportsAndFails)
     EXPECT_EQ(pb.fileName, wxString(path));
     EXPECT_TRUE(log.Has(wxLOG_Error, "Error - Failed to open file:\n" + wxString(path))) << log.Dump();
 
-    // A file that opens but cannot be read (here a folder) is an error, not
-    // an empty success.
+    // A folder is no file to read: an error, not an empty success.
     TempDir dir;
     const std::string folder = dir.Path("folder.plotbook");
     fs::create_directory(folder);
@@ -331,7 +330,7 @@ TEST(NativeReader, MissingFileReportsAndFails)
     pb.push_back(MapPoint(1, 1));
     EXPECT_FALSE(pb.LoadData(folder, true));
     EXPECT_EQ(pb.size(), 1u);
-    EXPECT_TRUE(log.Has(wxLOG_Error, "Error - Failed to read file:\n" + wxString(folder))) << log.Dump();
+    EXPECT_TRUE(log.Has(wxLOG_Error, "Error - Failed to open file:\n" + wxString(folder))) << log.Dump();
 }
 
 TEST(NativeReader, EachLoadStartsFromTheDefaultState)
@@ -403,14 +402,16 @@ TEST(NativeWriter, NothingToSaveAndUnwritablePaths)
         EXPECT_TRUE(pb.fileName.empty());
     }
     if (fs::exists("/dev/full")) {
-        // A full disk is a write error, and the name is not taken.
+        // A device is never written as a point list (a full disk is tested
+        // with the other writers in SafeFileTest), and the name is not taken.
         LogCapture log;
         Plotbook pb;
         for (int i = 0; i < 20000; ++i)
             pb.push_back(MapPoint(1, 2, NO_ALTITUDE, POINT_MARKED, "label"));
         pb.SaveData("/dev/full", "");
-        EXPECT_TRUE(log.Has(wxLOG_Error, "Error Writing to File:\n/dev/full")) << log.Dump();
+        EXPECT_TRUE(log.Has(wxLOG_Error, "Error - Failed to open file:\n/dev/full")) << log.Dump();
         EXPECT_TRUE(pb.fileName.empty());
+        EXPECT_TRUE(fs::is_character_file("/dev/full"));
     }
 }
 

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <limits>
 
 namespace {
@@ -482,4 +484,22 @@ TEST(WarrayText, ScanNumberTakesTheLongestPlainNumber)
     };
     for (const auto& [text, n] : cases)
         EXPECT_EQ(warray::ScanNumber(text), n) << text;
+}
+
+TEST(MapArrayFile, SpecialFilesAreRefusedAndTheGridKept)
+{
+    TempFile f("0, 0\n0, 1\n1, 1\n5 6\n");
+    MapArrayPlus g;
+    ASSERT_TRUE(g.CreateFromFile(f.Path()));
+    const std::string fifo = f.Path().utf8_string() + ".fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string path : {std::string("/dev/zero"), fifo}) {
+        LogCapture log;
+        // A FIFO without a writer would block; /dev/zero never ends.
+        EXPECT_FALSE(g.CreateFromFile(wxString::FromUTF8(path))) << path;
+        EXPECT_TRUE(log.Has(wxLOG_Error, "Error - Not a regular file:\n" + wxString::FromUTF8(path))) << log.Dump();
+        EXPECT_EQ(g.cols, 2) << path;
+        EXPECT_EQ(g.data[1][0], 6.0) << path;
+    }
+    unlink(fifo.c_str());
 }

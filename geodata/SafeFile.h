@@ -1,0 +1,42 @@
+// Opening data files so that only regular files are read and a file cut
+// short by another program while it is read is noticed. (Saving: SafeSave.h.)
+#pragma once
+
+#include <wx/string.h>
+
+#include <cstdio>
+#include <memory>
+
+class wxFFileInputStream;
+
+// ---- Reading ----
+
+struct FileCloser {
+    void operator()(FILE* f) const
+    {
+        if (f)
+            std::fclose(f);
+    }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// Opens path for reading as bytes. Only a regular file (also through a
+// link) is opened: a folder, a device such as /dev/zero, a FIFO or a socket
+// is refused before it could block or deliver bytes without end. Null on
+// failure after logging (error level) "Error - Failed to open file:\n<path>"
+// (not with quiet set, for callers that say it in their own words) or, for
+// a file that is not regular, "Error - Not a regular file:\n<path>".
+//
+// When the end of the file is reached before the size the file had when it
+// was opened (another program truncated it during the load), the read fails
+// with an I/O error (ferror is set) after logging "Error - File was cut
+// short while it was read:\n<path>", so a reader that stops on read errors
+// never reports a partial load as success.
+FilePtr OpenDataFile(const wxString& path, bool quiet = false);
+
+// The same as a stream: a read error (a file cut short included) sets the
+// stream's state to wxSTREAM_READ_ERROR and, when readFailed is given, sets
+// *readFailed (which must outlive the stream). Null on failure, logged as
+// above.
+std::unique_ptr<wxFFileInputStream> OpenDataStream(const wxString& path, bool* readFailed = nullptr,
+                                                   bool quiet = false);
