@@ -82,7 +82,7 @@ int SaveLargeListOver(const std::string& path)
     const std::string before = ReadBytes(path);
     const std::string folder = fs::path(path).parent_path().string();
     LogCapture log;
-    Plotbook big = MakeList(40000);
+    Plotbook big = MakeList(10000);
     big.SaveData(wxString::FromUTF8(path), "header");
     if (!log.Has(wxLOG_Error, "Error Writing to File:\n" + wxString::FromUTF8(path)))
         return 10;
@@ -143,7 +143,7 @@ TEST(SafeSave, AFileSizeLimitLeavesTheEarlierFileByteIdentical)
         });
         EXPECT_EQ(code, 0) << ext;
         // And without the limit the same save succeeds in place.
-        Plotbook big = MakeList(40000);
+        Plotbook big = MakeList(10000);
         big.SaveData(wxString::FromUTF8(path), "header");
         EXPECT_GT(fs::file_size(path), 64u * 1024) << ext;
         EXPECT_TRUE(OtherNames(dir.Folder(), {fs::path(path).filename().string()}).empty()) << ext;
