@@ -78,10 +78,10 @@ wxString SaveTargetOf(const wxString& path)
     return wxString(p.c_str(), *wxConvFileName);
 }
 
-SaveResult SaveFileSafely(const wxString& path, const std::function<bool(FILE*)>& write)
+SaveOutcome SaveReplacingStdio(const wxString& path, const std::function<bool(FILE*)>& write, bool followLinks)
 {
     std::string target = NativePath(path);
-    if (target.empty() || !FollowLinks(target))
+    if (target.empty() || (followLinks && !FollowLinks(target)))
         return SaveOutcome::OpenFailed;
     const std::string folder = FolderOf(target);
     const std::string name = NameOf(target);
@@ -90,7 +90,9 @@ SaveResult SaveFileSafely(const wxString& path, const std::function<bool(FILE*)>
 
     struct stat earlier;
     bool exists = false;
-    if (stat(target.c_str(), &earlier) == 0) {
+    if (lstat(target.c_str(), &earlier) == 0 && S_ISLNK(earlier.st_mode)) {
+        // Only when not following links: the link itself is replaced.
+    } else if (stat(target.c_str(), &earlier) == 0) {
         // A read-only file is not replaced behind the user's back, and a
         // device or FIFO is never turned into a plain file.
         if (!S_ISREG(earlier.st_mode) || access(target.c_str(), W_OK) != 0)

@@ -2,6 +2,7 @@
 // lists, satellite patterns, element sets). Internal to the readers.
 #pragma once
 
+#include "SafeFile.h"
 #include "qwxFileCommon.h"
 
 #include <wx/convauto.h>
@@ -183,13 +184,5 @@ private:
     size_t wideIndex = 0;
 };
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
-
-// Opens path with fopen's mode; null when that fails.
-inline FilePtr OpenFile(const wxString& path, const char* mode)
-{
-    return FilePtr(std::fopen(static_cast<const char*>(path.fn_str()), mode));
-}
+// Files are opened with OpenDataFile (SafeFile.h): regular files only, and a
+// file cut short while it is read fails the read (LineReader::Failed).

@@ -113,11 +113,9 @@ void SatPatList::Clear()
 bool SatPatList::LoadData(const wxString& path)
 {
     Clear();
-    FilePtr file = OpenFile(path, "rb");
-    if (!file) {
-        OpenFailedMessage(path);
+    FilePtr file = OpenDataFile(path);
+    if (!file)
         return false;
-    }
     fileName = path;
 
     LineReader reader(file.get());
