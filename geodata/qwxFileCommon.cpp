@@ -11,6 +11,8 @@
 #include <wx/wfstream.h>
 
 #include <sys/stat.h>
+#include <locale.h>
+#include <wctype.h>
 
 #include <algorithm>
 #include <climits>
@@ -211,6 +213,41 @@ wxString CsvQuote(const wxString& text)
     s.Replace("\r\n", "\n");
     s.Replace("\"", "\"\"");
     return "\"" + s + "\"";
+}
+
+namespace {
+
+wxUint32 FoldChar(wxUniChar ch)
+{
+    static const locale_t folding = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    const wint_t c = static_cast<wint_t>(ch.GetValue());
+    return static_cast<wxUint32>(folding ? towlower_l(c, folding) : towlower(c));
+}
+
+} // namespace
+
+wxString FoldCase(const wxString& text)
+{
+    wxString out;
+    out.reserve(text.length());
+    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it)
+        out += wxUniChar(FoldChar(*it));
+    return out;
+}
+
+int CompareNoCase(const wxString& a, const wxString& b)
+{
+    auto ia = a.begin();
+    auto ib = b.begin();
+    for (; ia != a.end() && ib != b.end(); ++ia, ++ib) {
+        const wxUint32 ca = FoldChar(*ia);
+        const wxUint32 cb = FoldChar(*ib);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (ia == a.end())
+        return ib == b.end() ? 0 : -1;
+    return 1;
 }
 
 wxString ColourToText(const wxColour& colour)

@@ -61,6 +61,13 @@ wxArrayString SplitLines(const wxString& text);
 // text as one double-quoted CSV field: CR LF becomes LF, quotes are doubled.
 wxString CsvQuote(const wxString& text);
 
+// Case folding the same whatever the process locale (a fixed Unicode
+// locale's lower case; the plain "C" locale would leave every non-ASCII
+// letter as it is). FoldCase: text in that lower case. CompareNoCase: the
+// two texts compared character by character after folding: -1, 0 or 1.
+wxString FoldCase(const wxString& text);
+int CompareNoCase(const wxString& a, const wxString& b);
+
 // "red,green,blue" as decimal integers (alpha not written). An invalid
 // colour gives "0,0,0".
 wxString ColourToText(const wxColour& colour);

@@ -129,6 +129,17 @@ wxString SatOrbit::TimeLabel(const wxDateTime& epoch, double t)
     return wxDateTime(wxLongLong(whole)).Format(wxS("%Y-%m-%d %H:%M:%S"), wxDateTime::UTC);
 }
 
+wxString SatOrbit::EpochText(const wxDateTime& epoch)
+{
+    if (!epoch.IsValid())
+        return wxString();
+    const wxLongLong ms = epoch.GetValue();
+    long long milli = ms.GetValue() % 1000;
+    if (milli < 0)
+        milli += 1000;
+    return epoch.Format(wxS("%Y-%m-%d %H:%M:%S"), wxDateTime::UTC) + cnum::Format(".%03lld", milli);
+}
+
 bool SatOrbit::AddToPlotbook(Plotbook& list, const wxColour& colour, bool timeLabels, bool altitude) const
 {
     if (!valid || count <= 0)

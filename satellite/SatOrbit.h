@@ -65,6 +65,10 @@ public:
     // the machine's time zone.
     static wxString TimeLabel(const wxDateTime& epoch, double t);
 
+    // An epoch as "YYYY-MM-DD HH:MM:SS.mmm" in UTC whatever the machine's
+    // time zone (5 ms after noon: "... 12:00:00.005"); empty when invalid.
+    static wxString EpochText(const wxDateTime& epoch);
+
     // Greenwich sidereal angle at the epoch in degrees, [0, 360): the report's
     // THETAG of the element set's epoch in its own yyddd.dddddddd form
     // (Norad::epoch), not of a calendar date.

@@ -11,9 +11,6 @@
 #include <wx/stream.h>
 #include <wx/wfstream.h>
 
-#include <locale.h>
-#include <wctype.h>
-
 #include <memory>
 
 const wxString TLESaveFilter(wxS("Two Line Elements (*.tle)|*.tle|Text Files (*.txt)|*.txt||"));
@@ -134,21 +131,7 @@ bool TLEList::SaveFile(const wxString& path, const wxString& nameFilter)
 
 bool TLEList::NameLess(const TLEData& a, const TLEData& b)
 {
-    // A fixed Unicode locale for case folding, so the order is the same
-    // whatever locale the program runs in (the plain "C" locale would leave
-    // every non-ASCII letter unfolded).
-    static const locale_t folding = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
-    auto fold = [](wxUniChar c) {
-        const wint_t v = static_cast<wint_t>(c.GetValue());
-        return static_cast<wxUint32>(folding ? towlower_l(v, folding) : towlower(v));
-    };
-    wxString::const_iterator i = a.name.begin(), j = b.name.begin();
-    for (; i != a.name.end() && j != b.name.end(); ++i, ++j) {
-        const wxUint32 x = fold(*i), y = fold(*j);
-        if (x != y)
-            return x < y;
-    }
-    return i == a.name.end() && j != b.name.end();
+    return CompareNoCase(a.name, b.name) < 0;
 }
 
 wxString TLEList::GetDesignation(const TLEData& tle)

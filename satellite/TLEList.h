@@ -58,6 +58,22 @@ public:
     // path. Returns true on success.
     bool SaveFile(const wxString& path, const wxString& nameFilter);
 
+    // Windowed front ends of LoadFile and SaveFile (library satellite_ui).
+    //
+    // ChooseAndLoadFile: empties the list and fileName, asks for a file with
+    // TLEOpenFilter and TLEOpenTitle starting in folder (updated to the
+    // chosen file's folder) and loads it under the busy cursor. Returns the
+    // result of LoadFile; false when the dialog is cancelled.
+    bool ChooseAndLoadFile(wxWindow* parent, wxString& folder);
+    // ChooseAndSaveFile: an empty list logs "Found no satellites to list!  "
+    // and returns false. Otherwise proposes MakeSafeFileName(suggestedName),
+    // else fileName without its extension, else "SatelliteTLEList", asks for
+    // the file with TLESaveFilter and TLESaveTitle starting in folder
+    // (updated) and writes the sets whose name contains nameFilter with
+    // SaveFile under the busy cursor. False when cancelled or on failure.
+    bool ChooseAndSaveFile(wxWindow* parent, wxString& folder, wxString nameFilter,
+                           wxString suggestedName);
+
     // The sort order of LoadFile: the names compared without regard to case,
     // whatever the process locale.
     static bool NameLess(const TLEData& a, const TLEData& b);

@@ -4,6 +4,7 @@
 #include "HelpHook.h"
 #include "Plotbook.h"
 #include "ResourceBitmaps.h"
+#include "qwxFileCommon.h"
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
@@ -11,8 +12,6 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
-#include <locale.h>
-#include <wctype.h>
 
 const wxWindowID ID_CITY_LIST = wxNewId();
 const wxWindowID ID_SET_POINT1 = wxNewId();
@@ -180,22 +179,7 @@ void CitySelectDlg::OnItemActivated(wxListEvent& event)
 
 int CitySelectDlg::CompareNames(const wxString& a, const wxString& b)
 {
-    // A fixed Unicode locale for case folding: in a plain "C" locale the
-    // process's own towlower leaves every non-ASCII letter as it is.
-    static const locale_t folding = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
-    auto fold = [](wxUniChar ch) -> wxUint32 {
-        const wint_t c = static_cast<wint_t>(ch.GetValue());
-        return static_cast<wxUint32>(folding ? towlower_l(c, folding) : towlower(c));
-    };
-    auto ia = a.begin();
-    auto ib = b.begin();
-    for (; ia != a.end() && ib != b.end(); ++ia, ++ib) {
-        const wxUint32 ca = fold(*ia);
-        const wxUint32 cb = fold(*ib);
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    if (ia == a.end()) return ib == b.end() ? 0 : -1;
-    return 1;
+    return CompareNoCase(a, b);
 }
 
 namespace {

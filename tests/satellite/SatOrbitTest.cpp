@@ -285,4 +285,9 @@ TEST(SatOrbitTrack, TimeLabelsAreUtc)
             EXPECT_EQ(SatOrbit::TimeLabel(c.epoch, c.t), c.label) << zone << " t=" << c.t;
     }
     EXPECT_EQ(SatOrbit::TimeLabel(wxDateTime(), 0), "");
+    for (const char* zone : {"UTC", "Europe/Berlin", "America/New_York"}) {
+        TimeZone tz(zone);
+        EXPECT_EQ(SatOrbit::EpochText(wxDateTime(wxLongLong(1704110400005LL))), "2024-01-01 12:00:00.005") << zone;
+        EXPECT_EQ(SatOrbit::EpochText(wxDateTime(wxLongLong(1711846799500LL))), "2024-03-31 00:59:59.500") << zone;
+    }
 }
