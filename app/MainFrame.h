@@ -27,6 +27,7 @@
 #include <wx/thread.h>
 #include <wx/timer.h>
 
+class TLEList;
 class DxFlatMap;
 class wxBitmapButton;
 class wxCheckBox;
@@ -216,8 +217,16 @@ public:
     // Projects satPat from its satellite onto the map's pattern layers (empty
     // layers for an empty pattern) and puts the satellite icon there.
     void ShowSatPat();
-    // True when the file held element sets (and a track was built).
+    // True when the file held element sets, whether or not a satellite was
+    // then chosen; the current track is kept when it held none.
     bool AddTLEFile(const wxString& path);
+    // Ground tracks (MainFrameTLE.cpp): choose a set of the list (the
+    // chooser for two or more) and build its track with fresh settings;
+    // build the track of tleData with the current settings; forget the set
+    // and empty the track layers. True when a track was built.
+    bool SelectFromTLEList(TLEList& list);
+    bool BuildTLETrack();
+    void ClearTLETrack();
     // Opens a file with the loader of its kind, as the start-up file
     // (atStartup: a point list replaces and is then centred; grid data is
     // traced at once) or a recent file (a point list asks to append or

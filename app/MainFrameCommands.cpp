@@ -126,15 +126,12 @@ void MainFrame::OpenFileByKind(const wxString& path, FileKind kind, bool atStart
     DoLoadPoints(path, append);
 }
 
-// Grid data and element sets are opened by their own commands, which this
-// version does not have yet: say so instead of reading
-// the file as something it is not.
+// Grid data is opened by its own command, which this version does not have
+// yet: say so instead of reading the file as something it is not.
 void MainFrame::DoLoadArray(const wxString& path, bool)
 {
     wxLogWarning("Map grid data files cannot be opened by this version:\n%s", path);
 }
-
-bool MainFrame::AddTLEFile(const wxString&) { return false; }
 
 void MainFrame::OnRecentFile(wxCommandEvent& event)
 {
@@ -316,11 +313,7 @@ void MainFrame::OnGridDatSettings(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnAzElContours(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnSaveAzEl(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnDeleteAzEl(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnAddTLETrack(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnSaveTLEData(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnModTLETrack(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnSaveTLETrack(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnDeleteTLETrack(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnAddCircle(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnSaveCircles(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnDeleteCircles(wxCommandEvent& e) { CommandNotAvailable(e); }

@@ -14,6 +14,7 @@
 #include "RegConfig.h"
 #include "SatPatList.h"
 #include "SatPatSettingsDlg.h"
+#include "SatSelectDlg.h"
 #include "ViewRules.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <wx/evtloop.h>
 #include <wx/filehistory.h>
 #include <wx/filename.h>
+#include <wx/listctrl.h>
 #include <wx/ffile.h>
 #include <wx/fs_arc.h>
 #include <wx/image.h>
@@ -1008,4 +1010,127 @@ TEST_F(MainFrameTest, PatternSettingsProjectFromTheSatellitesLatitude)
     };
     EXPECT_TRUE(near(lat, lon));
     EXPECT_FALSE(near(lat0, lon0));
+}
+
+// ---- Ground tracks ----
+
+namespace {
+const wxString kIss = PBF_TEST_DATA_DIR "/app/iss.tle";
+const wxString kThreeSats = PBF_TEST_DATA_DIR "/app/three-satellites.tle";
+const wxString kBrokenSet = PBF_TEST_DATA_DIR "/app/checksum-broken.tle";
+const char* kIssLegend = "ISS (ZARYA) (1998-067A), Epoch (UTC): 2008-09-20 12:25:40.104";
+
+size_t CountType(const Plotbook& list, MapPointType type)
+{
+    size_t n = 0;
+    for (const MapPoint& p : list)
+        if (p.type == type) ++n;
+    return n;
+}
+}  // namespace
+
+TEST_F(MainFrameTest, ATleFileWithOneSetBuildsItsTrackAtOnce)
+{
+    frame->trackHours = 3;
+    frame->labelStepMinutes = 1;
+    ASSERT_TRUE(frame->AddTLEFile(kIss)) << quiet->Dump();
+    EXPECT_TRUE(frame->tleShown);
+    EXPECT_EQ(frame->tleData.name, "ISS (ZARYA)");
+    EXPECT_EQ(frame->tleFile, kIss);
+    EXPECT_EQ(frame->fileHistory->GetHistoryFile(0), kIss);
+    // Fresh settings for a new satellite: 24 hours from the epoch, labels
+    // every 10 minutes.
+    EXPECT_EQ(frame->trackHours, 24);
+    EXPECT_EQ(frame->labelStepMinutes, 10);
+    EXPECT_EQ(frame->trackStart.Format("%Y-%m-%d %H:%M:%S", wxDateTime::UTC), "2008-09-20 12:25:40");
+    EXPECT_EQ(frame->map->tleFileName, kIssLegend);
+    EXPECT_EQ(CountType(frame->map->tleLabels, POINT_MARKED), 145u);
+    EXPECT_GE(frame->map->tleLines.size(), 1441u);
+    EXPECT_TRUE(frame->showTLETrack && frame->showTLELabels);
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    for (int id : {ID_ADD_TLE_TRACK, ID_SAVE_TLE_DATA, ID_TLE_SETTINGS, ID_DELETE_TLE_TRACK})
+        EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(id)) << id;
+    EXPECT_TRUE(frame->tleTrackCheck->IsEnabled());
+
+    // A start before the epoch is sampled from there; the track's first
+    // label is the start.
+    frame->trackStart = frame->trackStart - wxTimeSpan::Hours(2);
+    frame->trackHours = 1;
+    ASSERT_TRUE(frame->BuildTLETrack());
+    EXPECT_EQ(CountType(frame->map->tleLabels, POINT_MARKED), 7u);
+    bool found = false;
+    for (const MapPoint& p : frame->map->tleLabels)
+        if (p.type == POINT_MARKED) { EXPECT_EQ(p.label, "2008-09-20 10:25:40"); found = true; break; }
+    EXPECT_TRUE(found);
+
+    // Minutes are unbounded: a length far too long is refused with a reason.
+    LogCapture log;
+    frame->trackMinutes = 2000000000;
+    EXPECT_FALSE(frame->BuildTLETrack());
+    EXPECT_TRUE(log.Contains(wxLOG_Error, "points; at most")) << log.Dump();
+    EXPECT_TRUE(frame->map->tleLines.empty());
+
+    Command(ID_DELETE_TLE_TRACK);
+    EXPECT_FALSE(frame->tleShown);
+    EXPECT_TRUE(frame->map->tleLabels.empty());
+    EXPECT_TRUE(frame->map->tleFileName.empty());
+    EXPECT_TRUE(frame->tleTrackCheck->GetValue());
+    EXPECT_TRUE(frame->tleLabelsCheck->GetValue());
+}
+
+TEST_F(MainFrameTest, APointListAsTxtKeepsTheTrack)
+{
+    ASSERT_TRUE(frame->AddTLEFile(kIss));
+    const wxString txt = wxString(g_home->dir) + "/points.txt";
+    ASSERT_TRUE(wxCopyFile(kSample, txt));
+    EXPECT_FALSE(frame->AddTLEFile(txt));
+    EXPECT_TRUE(frame->tleShown) << "the track is kept when the file holds no element sets";
+    EXPECT_EQ(frame->map->tleFileName, kIssLegend);
+    // From the recent files it opens as a point list.
+    frame->fileHistory->AddFileToHistory(txt);
+    Command(wxID_FILE1);
+    EXPECT_TRUE(frame->pointsLoaded);
+    EXPECT_TRUE(frame->tleShown);
+}
+
+TEST_F(MainFrameTest, ASetThatDoesNotParseIsReportedAndLeavesNoCommands)
+{
+    ASSERT_TRUE(frame->AddTLEFile(kIss));
+    LogCapture log;
+    EXPECT_TRUE(frame->AddTLEFile(kBrokenSet));
+    EXPECT_TRUE(log.Contains(wxLOG_Error, "\"BROKEN (CHECKSUM)\" cannot be used")) << log.Dump();
+    EXPECT_FALSE(frame->tleShown);
+    EXPECT_TRUE(frame->map->tleLines.empty());
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_TLE_SETTINGS));
+    EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_SAVE_TLE_DATA));
+}
+
+TEST_F(MainFrameTest, TwoOrMoreSetsOpenTheChooser)
+{
+    int topic = -1;
+    size_t rows = 0;
+    frame->CallAfter([&] {
+        for (int i = 0; i < 40; ++i) {
+            for (wxWindow* w : wxTopLevelWindows) {
+                auto* dlg = dynamic_cast<SatSelectDlg*>(w);
+                if (!dlg || !dlg->IsModal()) continue;
+                topic = frame->helpTopic;
+                rows = static_cast<size_t>(dlg->listCtrl->GetItemCount());
+                EXPECT_EQ(dlg->GetTitle(), "Select Satellite:");
+                dlg->listCtrl->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+                wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                dlg->ProcessWindowEvent(ok);
+                return;
+            }
+            Pump(50);
+        }
+    });
+    ASSERT_TRUE(frame->AddTLEFile(kThreeSats)) << quiet->Dump();
+    EXPECT_EQ(topic, HELP_SAT_SELECT);
+    EXPECT_EQ(rows, 3u);
+    EXPECT_EQ(frame->helpTopic, HELP_CONTENTS);
+    EXPECT_EQ(frame->tleData.name, "ISS (ZARYA)") << "the second row in name order";
+    EXPECT_TRUE(frame->tleShown);
+    EXPECT_EQ(frame->map->tleFileName, kIssLegend);
 }
