@@ -15,6 +15,7 @@
 
 #include "MapArrayPlus.h"
 #include "MapQuest.h"
+#include "OverlayShapes.h"
 #include "PlotData.h"
 #include "Plotbook.h"
 #include "SatPatList.h"
@@ -198,6 +199,8 @@ public:
 
     // ---- View synchronisation and start-up (MainFrameEvents.cpp) ----
     void ApplyView();
+    // The AzEl contour settings the frame and its display settings hold.
+    AzElSettings CurrentAzElSettings() const;
 
     // ---- Commands and loaders (MainFrameCommands.cpp) ----
     void DoNotify(const wxString& text);

@@ -310,13 +310,9 @@ void MainFrame::OnPointSettings(wxCommandEvent&)
     ScheduleRedraw();
 }
 void MainFrame::OnGridDatSettings(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnAzElContours(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnSaveAzEl(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnDeleteAzEl(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnSaveTLETrack(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnAddCircle(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnSaveCircles(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnDeleteCircles(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnAddBeam(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnSaveBeamPoints(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnSaveBeamSatPat(wxCommandEvent& e) { CommandNotAvailable(e); }

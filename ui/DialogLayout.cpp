@@ -1,5 +1,6 @@
 #include "DialogLayout.h"
 
+#include <wx/colordlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
@@ -11,9 +12,25 @@ wxStaticBoxSizer* BoldGroup(wxWindow* parent, const wxString& title, int orient)
     return new wxStaticBoxSizer(box, orient);
 }
 
-wxTextCtrl* MakeSwatch(wxWindow* parent)
+wxTextCtrl* MakeSwatch(wxWindow* parent, wxWindowID id)
 {
-    return AtLeast(new wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+    return AtLeast(new wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                   wxTE_READONLY),
                    60);
+}
+
+bool PickColour(wxWindow* parent, wxColour& colour)
+{
+    wxColourData data;
+    data.SetChooseFull(true);
+    data.SetColour(colour);
+    wxColourDialog dlg(parent, &data);
+    if (dlg.ShowModal() != wxID_OK) return false;
+    colour = dlg.GetColourData().GetColour();
+    return true;
+}
+
+int TextWidth(wxWindow* w, const wxString& text)
+{
+    return w->GetTextExtent(text).x;
 }

@@ -1,6 +1,7 @@
 // Layout pieces of the settings dialogs.
 #pragma once
 
+#include <wx/colour.h>
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 #include <wx/window.h>
@@ -25,4 +26,11 @@ W* AtLeast(W* w, int width)
 }
 
 // A read-only text at least 60 pixels wide whose background shows a colour.
-wxTextCtrl* MakeSwatch(wxWindow* parent);
+wxTextCtrl* MakeSwatch(wxWindow* parent, wxWindowID id = wxID_ANY);
+
+// The toolkit's colour dialog in its full form over parent, starting at
+// colour. Returns true and sets colour when the user chose one.
+bool PickColour(wxWindow* parent, wxColour& colour);
+
+// Width in pixels of text in w's font.
+int TextWidth(wxWindow* w, const wxString& text);

@@ -152,7 +152,7 @@ TEST(FrameUiRules, CommandsWithoutHandlersStayOff)
     // commands have no handlers yet: their items and controls are off
     // however much is loaded.
     for (int id : std::initializer_list<int>{ID_SAVE_SATPAT, ID_LOAD_ARRAY, ID_CHECK_UPDATE,
-                   ID_AZEL_CONTOURS, ID_ADD_CIRCLE, ID_ADD_BEAM,
+                   ID_ADD_BEAM,
                    ID_MAPQUEST_OPTIONS, ID_CENTRE_GRID, ID_ZOOM_GRID}) {
         EXPECT_FALSE(CommandBuilt(id)) << id;
         EXPECT_FALSE(MenuItemEnabled(id, AllOn())) << id;
@@ -166,7 +166,8 @@ TEST(FrameUiRules, CommandsWithoutHandlersStayOff)
                    ID_LOAD_POINTS, ID_SAVE_POINTS, ID_CLEAR_POINTS, ID_MAP_SETTINGS, ID_POINT_SETTINGS,
                    wxID_SAVE, ID_LOAD_ALT_MAP, ID_DEFAULT_MAP, ID_LOAD_SATPAT, ID_CLEAR_SATPAT,
                    ID_SATPAT_SETTINGS,
-                   ID_ADD_TLE_TRACK, ID_SAVE_TLE_DATA, ID_TLE_SETTINGS, ID_DELETE_TLE_TRACK})
+                   ID_ADD_TLE_TRACK, ID_SAVE_TLE_DATA, ID_TLE_SETTINGS, ID_DELETE_TLE_TRACK,
+                   ID_AZEL_CONTOURS, ID_DELETE_AZEL, ID_ADD_CIRCLE, ID_DELETE_CIRCLES})
         EXPECT_TRUE(CommandBuilt(id)) << id;
 }
 

@@ -2,10 +2,13 @@
 // table's routing, the view kept in step between the controls, the frame,
 // PlotData and the map, F1 and the help window, point-list loads that fail,
 // recent files, and a restart that reads back what the last run saved.
+#include "common/DialogTestSupport.h"
 #include "common/LogCapture.h"
 
 #include "AppConfig.h"
 #include "AppIds.h"
+#include "AzElDialog.h"
+#include "CircleDialog.h"
 #include "DxFlatMap.h"
 #include "GfxDrawLog.h"
 #include "LocationDlg.h"
@@ -420,7 +423,7 @@ TEST_F(MainFrameTest, MenuEnablingFollowsTheLoadedPointList)
     EXPECT_TRUE(bar->IsEnabled(ID_ZOOM_POINTS));
     EXPECT_TRUE(frame->pointLinesCheck->IsEnabled());
     // Commands of later work stay off.
-    EXPECT_FALSE(bar->IsEnabled(ID_AZEL_CONTOURS));
+    EXPECT_FALSE(bar->IsEnabled(ID_ADD_BEAM));
 }
 
 TEST_F(MainFrameTest, CentreAndZoomPointList)
@@ -847,6 +850,114 @@ TEST_F(MainFrameTest, ReloadDefaultMapAndItsFailure)
     EXPECT_TRUE(frame->notifierShown || log.Has(wxLOG_Status, "Failed to load big blue marble map!"))
         << log.Dump();
     app.dataDir = programDir;
+}
+
+// ---- Overlays ----
+
+// Runs a command whose dialog T is answered by answer() inside its modal loop.
+template <class T>
+void AnswerDialog(MainFrame* frame, std::function<void(T&)> answer)
+{
+    frame->CallAfter([answer] {
+        T* dlg = dlgtest::FindModal<T>();
+        ASSERT_NE(dlg, nullptr);
+        answer(*dlg);
+    });
+}
+
+TEST_F(MainFrameTest, AzElContoursAreAddedShownAndDeleted)
+{
+    LogCapture log;
+    frame->showAzElContours = false;  // a new set turns its switches on
+    frame->ApplyView();
+    AnswerDialog<AzElDialog>(frame, [](AzElDialog& dlg) {
+        dlg.satLonText->ChangeValue("156");
+        wxCommandEvent both(wxEVT_RADIOBUTTON, ID_AZEL_BOTH);
+        dlg.ProcessWindowEvent(both);
+        dlg.stepText->ChangeValue("30");
+        dlgtest::Click(&dlg, wxID_OK);
+    });
+    Command(ID_AZEL_CONTOURS);
+    EXPECT_TRUE(frame->azElShown);
+    EXPECT_TRUE(frame->plotData.showAzElContours);
+    EXPECT_EQ(frame->azElType, AZEL_BOTH);
+    EXPECT_EQ(frame->azElStep, 30);
+    EXPECT_DOUBLE_EQ(frame->plotData.azElSatLon, 156.0);
+    EXPECT_FALSE(frame->map->azElLines.empty());
+    EXPECT_FALSE(frame->map->azElLabels.empty());
+    EXPECT_EQ(frame->helpTopic, 0);
+    // The same contours as the generator gives for these settings.
+    Plotbook want;
+    ASSERT_TRUE(MakeAzElContours(want, frame->CurrentAzElSettings()));
+    size_t labelled = 0;
+    for (const MapPoint& p : want)
+        if (p.type == POINT_MARKED) ++labelled;
+    EXPECT_GE(frame->map->azElLabels.size(), labelled);
+
+    // A step of 0 is refused in the dialog; Cancel then leaves everything.
+    const double lonBefore = frame->plotData.azElSatLon;
+    AnswerDialog<AzElDialog>(frame, [&log](AzElDialog& dlg) {
+        dlg.satLonText->ChangeValue("10");
+        dlg.stepText->ChangeValue("0");
+        dlgtest::Click(&dlg, wxID_OK);
+        EXPECT_TRUE(dlg.IsModal());
+        EXPECT_TRUE(log.Has(wxLOG_Error, "The contour step must be between 1 and 360 degrees."))
+            << log.Dump();
+        dlgtest::Click(&dlg, wxID_CANCEL);
+    });
+    Command(ID_AZEL_CONTOURS);
+    EXPECT_DOUBLE_EQ(frame->plotData.azElSatLon, lonBefore);
+    EXPECT_EQ(frame->azElStep, 30);
+
+    frame->showAzElLabels = false;
+    frame->ApplyView();
+    Command(ID_DELETE_AZEL);
+    EXPECT_FALSE(frame->azElShown);
+    EXPECT_TRUE(frame->map->azElLines.empty());
+    EXPECT_TRUE(frame->plotData.showAzElLabels);
+}
+
+TEST_F(MainFrameTest, DistanceCirclesAccumulateAndAreDeleted)
+{
+    frame->viewLat = 10.0;
+    frame->viewLon = 20.0;
+    AnswerDialog<CircleDialog>(frame, [](CircleDialog& dlg) {
+        EXPECT_EQ(dlg.latText->GetValue(), "10");  // starts at the view centre
+        dlg.latText->ChangeValue("-33.87");
+        dlg.lonText->ChangeValue("151.21");
+        dlg.distanceText->ChangeValue("500");
+        dlg.labelText->ChangeValue("Sydney");
+        dlgtest::Click(&dlg, wxID_OK);
+    });
+    Command(ID_ADD_CIRCLE);
+    ASSERT_TRUE(frame->circlesShown);
+    EXPECT_DOUBLE_EQ(frame->circleRadius, 500.0);
+    const size_t one = frame->circles.size();
+    EXPECT_GT(one, 360u);
+    EXPECT_FALSE(frame->map->circleLines.empty());
+
+    // The next one starts where the last was.
+    AnswerDialog<CircleDialog>(frame, [](CircleDialog& dlg) {
+        EXPECT_EQ(dlg.latText->GetValue(), "-33.87");
+        EXPECT_EQ(dlg.distanceText->GetValue(), "500");
+        dlg.distanceText->ChangeValue("1000");
+        dlgtest::Click(&dlg, wxID_OK);
+    });
+    Command(ID_ADD_CIRCLE);
+    EXPECT_GT(frame->circles.size(), one);
+
+    Command(ID_DELETE_CIRCLES);
+    EXPECT_FALSE(frame->circlesShown);
+    EXPECT_TRUE(frame->circles.empty());
+    EXPECT_TRUE(frame->map->circleLines.empty());
+    // After the delete the view centre is offered again, with the last radius.
+    AnswerDialog<CircleDialog>(frame, [](CircleDialog& dlg) {
+        EXPECT_EQ(dlg.latText->GetValue(), "10");
+        EXPECT_EQ(dlg.distanceText->GetValue(), "1000");
+        dlgtest::Click(&dlg, wxID_CANCEL);
+    });
+    Command(ID_ADD_CIRCLE);
+    EXPECT_FALSE(frame->circlesShown);
 }
 
 }  // namespace
