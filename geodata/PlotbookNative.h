@@ -36,5 +36,7 @@ bool FieldIsNumber(const wxString& field, double& value);
 // spokes centre, as the centre of a distance circle, or appended (followed
 // by a break when each point stands alone).
 void PlaceRecord(Plotbook& list, const MapPoint& record);
+// The same, moving the record into the list where it is appended.
+void PlaceRecord(Plotbook& list, MapPoint&& record);
 
 } // namespace plotbook_native

@@ -192,6 +192,20 @@ bool FieldIsNumber(const wxString& field, double& value)
     return true;
 }
 
+void PlaceRecord(Plotbook& list, MapPoint&& record)
+{
+    if (!list.spokes && list.pointType != POINT_CIRCLE) {
+        // The string has no move: its text is swapped into the new record.
+        list.emplace_back(record.lat, record.lon, record.alt, record.type, wxString(), record.colour,
+                          record.altRef);
+        list.back().label.swap(record.label);
+        if (list.eachAlone)
+            list.AddBreak();
+        return;
+    }
+    PlaceRecord(list, static_cast<const MapPoint&>(record));
+}
+
 void PlaceRecord(Plotbook& list, const MapPoint& record)
 {
     if (list.spokes) {
@@ -224,12 +238,15 @@ using namespace plotbook_native;
 namespace {
 
 
-// The common data line "latitude longitude [altitude]" (decimal numbers
-// separated by tabs, blanks or commas, nothing else), read straight from the
-// bytes. It gives the record that AddFromString would give; any other line
-// (labels, commands, odd numbers, values out of range) returns false and
+// The common data line "latitude longitude [altitude] [label]" (decimal
+// numbers separated by tabs, blanks or commas, then an ASCII label), read
+// straight from the bytes. It gives the record that AddFromString would
+// give; any other line (commands, odd numbers, labels with quotes inside or
+// with other than ASCII characters, values out of range) returns false and
 // goes through AddFromString.
 bool IsFieldSeparator(char c) { return c == '\t' || c == ' ' || c == ','; }
+
+bool IsNumberStart(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
 
 bool ReadPlainNumber(const char*& p, const char* end, double& value)
 {
@@ -251,6 +268,52 @@ bool ReadPlainNumber(const char*& p, const char* end, double& value)
     return stop == buf + n && std::isfinite(value);
 }
 
+// Printable ASCII and tabs only, and how many double quotes.
+bool PlainAscii(const char* p, const char* end, size_t& quotes)
+{
+    quotes = 0;
+    for (; p != end; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '"')
+            ++quotes;
+        else if (!((c >= 0x20 && c < 0x7F) || c == '\t'))
+            return false;
+    }
+    return true;
+}
+
+// ASCII bytes into a string, widened by hand: the library's conversion
+// makes several temporary buffers, and this is one label per line.
+void AssignAscii(wxString& out, const char* p, size_t n)
+{
+    wchar_t buf[256];
+    if (n > sizeof buf / sizeof buf[0]) {
+        out = wxString::FromAscii(p, n);
+        return;
+    }
+    for (size_t i = 0; i < n; ++i)
+        buf[i] = static_cast<wchar_t>(static_cast<unsigned char>(p[i]));
+    out.assign(buf, n);
+}
+
+// The label of the text after the numbers, as AddFromString takes it: a
+// field in double quotes without quotes inside gives what lies between
+// them; text without quotes is taken as it stands. False for anything else.
+bool PlainLabel(const char* p, const char* end, wxString& label)
+{
+    size_t quotes = 0;
+    if (!PlainAscii(p, end, quotes))
+        return false;
+    if (quotes == 0) {
+        AssignAscii(label, p, static_cast<size_t>(end - p));
+        return true;
+    }
+    if (quotes != 2 || end - p < 2 || *p != '"' || end[-1] != '"')
+        return false;
+    AssignAscii(label, p + 1, static_cast<size_t>(end - p - 2));
+    return true;
+}
+
 bool AddPlainDataLine(Plotbook& list, const char* p, size_t n)
 {
     const char* end = p + n;
@@ -260,8 +323,7 @@ bool AddPlainDataLine(Plotbook& list, const char* p, size_t n)
         --end;
     if (p == end)
         return false;
-    const char c = *p;
-    if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'))
+    if (!IsNumberStart(*p))
         return false;
     MapPoint record;
     if (!ReadPlainNumber(p, end, record.lat) || p == end)
@@ -271,17 +333,31 @@ bool AddPlainDataLine(Plotbook& list, const char* p, size_t n)
     if (!ReadPlainNumber(p, end, record.lon))
         return false;
     if (p != end) {
+        // The character after the longitude ends the third field.
+        const char separator = *p;
         while (IsFieldSeparator(*p))
             ++p;
-        if (!ReadPlainNumber(p, end, record.alt) || p != end)
+        if (IsNumberStart(*p)) {
+            // An altitude, alone or followed by the label after the first
+            // separator like the one after the longitude.
+            const char* fieldEnd = static_cast<const char*>(std::memchr(p, separator, static_cast<size_t>(end - p)));
+            if (!fieldEnd)
+                fieldEnd = end;
+            const char* q = p;
+            if (!ReadPlainNumber(q, fieldEnd, record.alt) || q != fieldEnd)
+                return false;
+            if (fieldEnd != end && !PlainLabel(fieldEnd + 1, end, record.label))
+                return false;
+        } else if (!PlainLabel(p, end, record.label)) {
             return false;
+        }
     }
     if (!(std::fabs(record.lat) <= 90.0) || !(std::fabs(record.lon) <= 360.0))
         return false;
     record.type = list.pointType;
     record.colour = list.currentColour;
     record.altRef = list.altRef;
-    PlaceRecord(list, record);
+    PlaceRecord(list, std::move(record));
     return true;
 }
 

@@ -1,5 +1,6 @@
-// Native point lists: loading and saving a file of 1,000,000 points (a label
-// on every 100th). Reports points per second, heap allocations per point,
+// Native point lists: loading and saving a file of 1,000,000 points with a
+// label on every line, as the program writes them (and, for comparison, on
+// every 100th). Reports points per second, heap allocations per point,
 // heap kept per point and the peak growth of the resident set per point.
 #include "Plotbook.h"
 
@@ -70,13 +71,16 @@ long long HeapInUse()
     return static_cast<long long>(m.uordblks + m.hblkhd);
 }
 
-// A track of marked points in a few colours, with altitudes on half of them.
-const std::string& SampleFile()
+// A track of marked points, with altitudes on half of them and a label on
+// every labelEvery-th line.
+const std::string& SampleFile(int labelEvery = 1)
 {
-    static std::string path;
+    static std::string paths[101];
+    std::string& path = paths[labelEvery];
     if (!path.empty())
         return path;
-    path = (std::filesystem::temp_directory_path() / "pbf-bench-1m.plotbook").string();
+    path = (std::filesystem::temp_directory_path() / ("pbf-bench-1m-" + std::to_string(labelEvery) + ".plotbook"))
+               .string();
     std::FILE* f = std::fopen(path.c_str(), "w");
     std::fputs("\xEF\xBB\xBF// generated\n\nC,255,0,0\n", f);
     for (int i = 0; i < kPoints; ++i) {
@@ -85,7 +89,7 @@ const std::string& SampleFile()
         std::string line = cnum::Format("%8.6f,%8.6f", lat, lon);
         if (i % 2)
             line += cnum::Format(",%d", i % 4000);
-        if (i % 100 == 0)
+        if (i % labelEvery == 0)
             line += cnum::Format(",\"Point %d\"", i);
         line += '\n';
         std::fputs(line.c_str(), f);
@@ -100,9 +104,10 @@ const std::string& SampleFile()
 // every page of the new records; it is measured once, with the peak of the
 // resident set. The timed loads reuse that memory, so that they show the
 // reader's own cost.
+// Argument: a label on every n-th line.
 void BM_LoadNative(benchmark::State& state)
 {
-    const std::string& path = SampleFile();
+    const std::string& path = SampleFile(static_cast<int>(state.range(0)));
     const long long fileSize = static_cast<long long>(std::filesystem::file_size(path));
 
     ResetPeak();
@@ -142,7 +147,7 @@ void BM_LoadNative(benchmark::State& state)
     state.counters["peakRSS_B/point"] = static_cast<double>(peak) / kPoints;
     state.counters["first_load_ms"] = firstMs;
 }
-BENCHMARK(BM_LoadNative)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadNative)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SaveNative(benchmark::State& state)
 {
@@ -170,6 +175,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::filesystem::remove(SampleFile());
+    std::filesystem::remove(SampleFile(1));
+    std::filesystem::remove(SampleFile(100));
     return 0;
 }

@@ -588,33 +588,10 @@ TEST(NativeRoundTrip, LabelWithLineBreaksStaysOnItsLine)
     EXPECT_EQ(r[1].lat, 2.0);
 }
 
-// The loader reads plain number lines straight from the file's bytes; the
-// records must be exactly those that AddFromString makes of the same lines.
-TEST(NativeReader, FileLoadMatchesLineByLineReading)
+// Loads the lines from a file in chunks (an error line ends a load) and
+// expects exactly the records that AddFromString makes of the same lines.
+static void ExpectFileLoadMatchesLineByLine(const std::vector<std::string>& lines)
 {
-    const char* pieces[] = {"1", "-33.5", "151.25", "+2", ".5", "-.5e1", "1e", "1e999", "nan", "95", "-400",
-                            "0x10", "--1", "7.", "12.5", "\"3\"", "x", "Home", ",", ", ", " ", "\t", ",,",
-                            "1-2", "2e-3", "+", "E5", "P", "R 1"};
-    const int n = sizeof pieces / sizeof pieces[0];
-    unsigned seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) & 0x7fff;
-    };
-    std::string text;
-    std::vector<std::string> lines;
-    for (int i = 0; i < 4000; ++i) {
-        std::string line;
-        const int parts = 1 + next() % 6;
-        for (int k = 0; k < parts; ++k)
-            line += pieces[next() % n];
-        // Keep the coordinates in range on most lines so that loads go on.
-        if (next() % 3)
-            line = "10,20," + line;
-        lines.push_back(line);
-        text += line + "\n";
-    }
-    // Loaded in chunks, as an error line ends a load.
     LogCapture log;
     TempDir dir;
     size_t first = 0;
@@ -649,4 +626,50 @@ TEST(NativeReader, FileLoadMatchesLineByLineReading)
         }
         first = last;
     }
+}
+
+// The loader reads plain number lines straight from the file's bytes; the
+// records must be exactly those that AddFromString makes of the same lines.
+TEST(NativeReader, FileLoadMatchesLineByLineReading)
+{
+    const char* pieces[] = {"1", "-33.5", "151.25", "+2", ".5", "-.5e1", "1e", "1e999", "nan", "95", "-400",
+                            "0x10", "--1", "7.", "12.5", "\"3\"", "x", "Home", ",", ", ", " ", "\t", ",,",
+                            "1-2", "2e-3", "+", "E5", "P", "R 1"};
+    const int n = sizeof pieces / sizeof pieces[0];
+    unsigned seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    std::vector<std::string> lines;
+    for (int i = 0; i < 4000; ++i) {
+        std::string line;
+        const int parts = 1 + next() % 6;
+        for (int k = 0; k < parts; ++k)
+            line += pieces[next() % n];
+        // Keep the coordinates in range on most lines so that loads go on.
+        if (next() % 3)
+            line = "10,20," + line;
+        lines.push_back(line);
+    }
+    ExpectFileLoadMatchesLineByLine(lines);
+}
+
+// Labelled lines are read from the bytes too: plain, quoted, after an
+// altitude, with separators, quotes or other than ASCII inside.
+TEST(NativeReader, LabelledLinesLoadAsLineByLineReading)
+{
+    const char* coords[] = {"10,20", "-33.5 151.25", "1\t2", "1, 2", "45,-120.5,"};
+    const char* alts[] = {"", ",100", " 100", ",-5.5", ",1e3", ",+7", ", 100", ",100 "};
+    const char* labels[] = {"", "Home", "New York, NY", "\"Point 5\"", "\"a,b\"", "\"\"", "x\"y", "\"q\"\"q\"",
+                            " lead", "\tTab", "nan", "inf", "e5", "Z\xC3\xBCrich", "\"Z\xC3\xBCrich\"", "5 apples",
+                            "-", "+x", ".", "\"open", "a \"b\"", "\"x\" y", "P", "trail ,", "12"};
+    const char* seps[] = {",", " ", "\t", ", ", ",,"};
+    std::vector<std::string> lines;
+    for (const char* c : coords)
+        for (const char* a : alts)
+            for (const char* l : labels)
+                for (const char* sep : seps)
+                    lines.push_back(std::string(c) + a + (*l ? sep : "") + l);
+    ExpectFileLoadMatchesLineByLine(lines);
 }
