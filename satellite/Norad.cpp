@@ -233,6 +233,8 @@ Norad::Norad()
     omegaq = xfact = 0;
     se2 = si2 = sl2 = sgh2 = sh2 = se3 = si3 = sl3 = sgh3 = sh3 = sl4 = sgh4 = 0;
     zmos = zmol = xqncl = omgdt = 0;
+    sinqncl = 0;
+    cosqncl = 1;
     iresfl = isynfl = 0;
     zcosil = zsinil = zsinhl = zcoshl = zcosgl = zsingl = 0;
     pe = pinc = pl = sghs = sghl = shs = shl = 0;

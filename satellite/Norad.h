@@ -193,6 +193,7 @@ private:
     double omegaq, xfact;
     double se2, si2, sl2, sgh2, sh2, se3, si3, sl3, sgh3, sh3, sl4, sgh4;
     double zmos, zmol, xqncl, omgdt;
+    double sinqncl = 0.0, cosqncl = 1.0;  // of xqncl
     int iresfl, isynfl;
     double zcosil, zsinil, zsinhl, zcoshl, zcosgl, zsingl;
     double pe, pinc, pl, sghs, sghl, shs, shl;

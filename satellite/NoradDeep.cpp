@@ -114,6 +114,8 @@ void Norad::DPINIT(double eosq, double sinio, double cosio, double betao, double
     xnq = xnodp;
     const double aqnv = 1.0 / aodp;
     xqncl = xincl;
+    sinqncl = std::sin(xqncl);
+    cosqncl = std::cos(xqncl);
     const double xmao = xmo;
     const double xpidot = omgdot + xnodot;
     const double sinq = std::sin(xnodeo);
@@ -385,15 +387,16 @@ void Norad::DPSEC(double* xll, double* omgasm, double* xnodes, double* em, doubl
 
 void Norad::DPPER(double* em, double* xinc, double* omgasm, double* xnodes, double* xll, double t)
 {
-    const double sinis = std::sin(*xinc);
-    const double cosis = std::cos(*xinc);
+    double sinis, cosis;
+    ::sincos(*xinc, &sinis, &cosis);
     if (std::fabs(savtsn - t) >= 30.0) {
         savtsn = t;
         double zm = zmos + zns * t;
         double zf = zm + 2.0 * zes * std::sin(zm);
-        double sinzf = std::sin(zf);
+        double sinzf, coszf;
+        ::sincos(zf, &sinzf, &coszf);
         double f2 = 0.5 * sinzf * sinzf - 0.25;
-        double f3 = -0.5 * sinzf * std::cos(zf);
+        double f3 = -0.5 * sinzf * coszf;
         const double ses = se2 * f2 + se3 * f3;
         const double sis = si2 * f2 + si3 * f3;
         const double sls = sl2 * f2 + sl3 * f3 + sl4 * sinzf;
@@ -401,9 +404,9 @@ void Norad::DPPER(double* em, double* xinc, double* omgasm, double* xnodes, doub
         shs = sh2 * f2 + sh3 * f3;
         zm = zmol + znl * t;
         zf = zm + 2.0 * zel * std::sin(zm);
-        sinzf = std::sin(zf);
+        ::sincos(zf, &sinzf, &coszf);
         f2 = 0.5 * sinzf * sinzf - 0.25;
-        f3 = -0.5 * sinzf * std::cos(zf);
+        f3 = -0.5 * sinzf * coszf;
         const double sel = ee2 * f2 + e3 * f3;
         const double sil = xi2 * f2 + xi3 * f3;
         const double sll = xl2 * f2 + xl3 * f3 + xl4 * sinzf;
@@ -418,8 +421,9 @@ void Norad::DPPER(double* em, double* xinc, double* omgasm, double* xnodes, doub
     *xinc += pinc;
     *em += pe;
 
-    const double sinio = std::sin(xqncl);
-    const double cosio = std::cos(xqncl);
+    // The inclination at epoch does not change: its sine and cosine are
+    // taken once, when the deep-space terms are set up.
+    const double sinio = sinqncl, cosio = cosqncl;
     if (xqncl >= 0.2) {
         // Apply the periodics directly.
         ph = ph / sinio;
@@ -431,8 +435,8 @@ void Norad::DPPER(double* em, double* xinc, double* omgasm, double* xnodes, doub
     }
 
     // Lyddane modification for low inclinations.
-    const double sinok = std::sin(*xnodes);
-    const double cosok = std::cos(*xnodes);
+    double sinok, cosok;
+    ::sincos(*xnodes, &sinok, &cosok);
     double alfdp = sinis * sinok;
     double betdp = sinis * cosok;
     const double dalf = ph * cosok + pinc * cosis * sinok;

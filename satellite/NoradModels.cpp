@@ -153,12 +153,14 @@ int Norad::Finish(const ModelTerms& m, double a, double e, double xl, double ome
     const double beta = std::sqrt(1.0 - e * e);
 
     // Long-period periodics.
-    const double axn = e * std::cos(omega);
+    double sinomg, cosomg;
+    ::sincos(omega, &sinomg, &cosomg);
+    const double axn = e * cosomg;
     double temp = 1.0 / (a * beta * beta);
     const double xll = temp * m.xlcof * axn;
     const double aynl = temp * m.aycof;
     const double xlt = xl + xll;
-    const double ayn = e * std::sin(omega) + aynl;
+    const double ayn = e * sinomg + aynl;
 
     // Kepler's equation. Each Newton step is limited to 0.95 rad: near e = 1
     // an unlimited step overshoots and the iteration wanders off.
@@ -166,8 +168,7 @@ int Norad::Finish(const ModelTerms& m, double a, double e, double xl, double ome
     double temp2 = capu;
     double sinepw = 0, cosepw = 0, temp3 = 0, temp4 = 0, temp5 = 0, temp6 = 0;
     for (int i = 0; i < 10; ++i) {
-        sinepw = std::sin(temp2);
-        cosepw = std::cos(temp2);
+        ::sincos(temp2, &sinepw, &cosepw);
         temp3 = axn * sinepw;
         temp4 = ayn * cosepw;
         temp5 = axn * cosepw;
@@ -216,12 +217,10 @@ int Norad::Finish(const ModelTerms& m, double a, double e, double xl, double ome
     const double rfdotk = rfdot + xn * temp1 * (m.x1mth2 * cos2u + 1.5 * m.x3thm1);
 
     // Orientation vectors.
-    const double sinuk = std::sin(uk);
-    const double cosuk = std::cos(uk);
-    const double sinik = std::sin(xinck);
-    const double cosik = std::cos(xinck);
-    const double sinnok = std::sin(xnodek);
-    const double cosnok = std::cos(xnodek);
+    double sinuk, cosuk, sinik, cosik, sinnok, cosnok;
+    ::sincos(uk, &sinuk, &cosuk);
+    ::sincos(xinck, &sinik, &cosik);
+    ::sincos(xnodek, &sinnok, &cosnok);
     const double xmx = -sinnok * cosik;
     const double xmy = cosnok * cosik;
     const double ux = xmx * sinuk + cosnok * cosuk;

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <charconv>
+#include <map>
+#include <string>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -116,6 +119,68 @@ TEST_F(VerificationSet, FixturesAreComplete)
     for (const auto& kv : expected)
         rows += kv.second.size();
     EXPECT_EQ(rows, 667u);
+}
+
+// The states of every verification set at its verification times and
+// every two hours over three days, as the propagator gave them before its
+// trigonometry was regrouped (sgp4-ver-states.txt, 17 digits): the same to
+// 1e-9 km and 1e-12 km/s. With PBF_WRITE_SGP4_STATES set to a file name the
+// test writes that file instead.
+TEST_F(VerificationSet, StatesStayThoseOfTheRecordedRun)
+{
+    const char* writeTo = std::getenv("PBF_WRITE_SGP4_STATES");
+    std::map<int, std::vector<StateRow>> recorded;
+    if (!writeTo)
+        recorded = ReadStateFile("sgp4-ver-states.txt");
+    std::string out = "# index catalogue tsince(min) x y z (km) xdot ydot zdot (km/s)\n";
+    size_t compared = 0;
+    for (size_t i = 0; i < sets.size(); ++i) {
+        const std::string cat = std::string(sets[i].line1.Mid(2, 5).utf8_str());
+        Norad n;
+        if (!n.SetTLE(sets[i]))
+            continue;
+        std::vector<double> times = Grid(0.0, 4320.0, 120.0);
+        if (expected.count(static_cast<int>(i))) {
+            const std::vector<double> more = TimesOf(expected.at(static_cast<int>(i)));
+            times.insert(times.end(), more.begin(), more.end());
+        }
+        const auto got = RunTimes(n, times);
+        if (writeTo) {
+            for (size_t k = 0; k < got.size(); ++k) {
+                if (got[k].status != NORAD_OK)
+                    continue;
+                out += std::to_string(i) + " " + cat;
+                for (double v : {times[k], got[k].r[0], got[k].r[1], got[k].r[2], got[k].v[0], got[k].v[1],
+                                 got[k].v[2]}) {
+                    char buf[32];
+                    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+                    out += " " + std::string(buf, res.ptr);
+                }
+                out += "\n";
+            }
+            continue;
+        }
+        const auto it = recorded.find(static_cast<int>(i));
+        const std::vector<StateRow> none;
+        const std::vector<StateRow>& rows = it == recorded.end() ? none : it->second;
+        size_t r = 0;
+        for (size_t k = 0; k < got.size(); ++k) {
+            if (got[k].status != NORAD_OK)
+                continue;
+            ASSERT_LT(r, rows.size()) << cat << " t=" << times[k];
+            ASSERT_EQ(rows[r].t, times[k]) << cat;
+            EXPECT_LE(Dist(got[k].r, rows[r].r), 1e-9) << cat << " t=" << times[k];
+            EXPECT_LE(Dist(got[k].v, rows[r].v), 1e-12) << cat << " t=" << times[k];
+            ++r;
+            ++compared;
+        }
+        EXPECT_EQ(r, rows.size()) << cat;
+    }
+    if (writeTo) {
+        std::ofstream(writeTo) << out;
+        GTEST_SKIP() << "wrote " << writeTo;
+    }
+    EXPECT_GT(compared, 1500u);
 }
 
 TEST_F(VerificationSet, NearEarthCasesMatch2006Results)
