@@ -2,9 +2,11 @@
 #pragma once
 
 #include <wx/colour.h>
+#include <wx/hashmap.h>
 #include <wx/string.h>
 
 #include <list>
+#include <unordered_map>
 
 // A style definition of a KML file. A plain style has an empty styleUrl; a
 // style map is kept as a style whose styleUrl is the id (without "#") of the
@@ -20,6 +22,9 @@ struct KMLStyle {
 // The style definitions of one file, in file order.
 class KMLStyleList : public std::list<KMLStyle> {
 public:
+    KMLStyleList() = default;
+    KMLStyleList(const KMLStyleList& other) : std::list<KMLStyle>(other) {}
+    KMLStyleList& operator=(const KMLStyleList& other);
     virtual ~KMLStyleList() = default;
 
     // Appends a copy of style at the end.
@@ -32,4 +37,12 @@ public:
     // the chain (a map referring to itself or maps referring to each other).
     // style is changed only when the result is true.
     bool Find(const wxString& id, KMLStyle& style) const;
+
+private:
+    // First style of each id, so that files with a style per placemark do
+    // not make every lookup walk the whole list. Rebuilt when the number of
+    // styles has changed since it was made (styles are only ever added).
+    mutable std::unordered_map<wxString, const KMLStyle*, wxStringHash, wxStringEqual> index;
+    mutable size_t indexed = 0;
+    const KMLStyle* Lookup(const wxString& id) const;
 };

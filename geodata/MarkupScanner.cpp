@@ -280,27 +280,6 @@ bool ReadNextTag(wxString& buffer, MarkupStream& stream, wxString& tag, bool& at
     }
 }
 
-bool StartsSplitTag(const wxString& buffer)
-{
-    return buffer.length() > 1 && buffer[0] == '<' && buffer[1] != '!';
-}
-
-void DropToNextTag(wxString& buffer)
-{
-    size_t next = buffer.find('<', 1);
-    if (next == wxString::npos)
-        buffer.clear();
-    else
-        buffer.erase(0, next);
-}
-
-void WarnSplitTags(int count, long firstLine, const wxString& format, const wxString& path)
-{
-    if (count > 0)
-        wxLogWarning(wxS("Skipped %d tag(s) written over more than one line (first at line %ld) in %s file:\n%s"),
-                     count, firstLine, format, path);
-}
-
 wxString ParseTagName(const wxString& tag, bool& closing, bool& selfContained)
 {
     closing = false;
@@ -405,19 +384,4 @@ int ParseHexByte(wxString& text)
     int value = HexDigit(text[0]) * 16 + HexDigit(text[1]);
     text.erase(0, 2);
     return value;
-}
-
-wxString LocalTagName(const wxString& name, bool closing, const wxString& rootName,
-                      wxString& rootPrefix)
-{
-    size_t colon = name.find(':');
-    if (colon == wxString::npos || colon == 0)
-        return name;
-    wxString prefix = name.substr(0, colon + 1);
-    wxString local = name.substr(colon + 1);
-    if (rootPrefix.empty() && !closing && local == rootName)
-        rootPrefix = prefix;
-    if (prefix == rootPrefix)
-        return local;
-    return name;
 }

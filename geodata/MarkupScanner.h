@@ -1,11 +1,12 @@
 // Line-based scanner for XML-like markup.
 //
-// The GPX and KML readers do not build a tree: they keep one line buffer, pull
-// whole tags from its front, refill it line by line from a MarkupStream and
-// read element contents straight out of it with the text helpers
-// (ParseDouble, NextToken, ...). A tag is the text from "<" to the first
-// following ">" and must lie on one line. The scanner decodes no entities and
-// parses no attributes; ParseTagName only classifies a tag.
+// Keeps one line buffer, pulls whole tags from its front, refills it line by
+// line from a MarkupStream; element contents are read straight out of the
+// buffer with the text helpers (ParseDouble, NextToken, ...). A tag is the
+// text from "<" to the first following ">" and must lie on one line. The
+// scanner decodes no entities and parses no attributes; ParseTagName only
+// classifies a tag. The GPX and KML readers use the block-based TagLoop
+// (TagLoop.h) instead, which reads tags over several lines.
 #pragma once
 
 #include <wx/filefn.h>
@@ -95,19 +96,6 @@ bool ReadTag(wxString& buffer, wxString& tag);
 // exhausted (buffer empty, atEnd true). atEnd: the stream's end state.
 bool ReadNextTag(wxString& buffer, MarkupStream& stream, wxString& tag, bool& atEnd);
 
-// For the text ReadNextTag leaves at the front of buffer when it returns
-// false with buffer non-empty. StartsSplitTag: buffer starts with "<" and a
-// character other than "!", i.e. with a tag whose ">" is on a later line.
-// DropToNextTag: removes everything before the next "<" after the first
-// character (all of buffer when there is none).
-bool StartsSplitTag(const wxString& buffer);
-void DropToNextTag(wxString& buffer);
-
-// Logs the warning of a reader that skipped count tags written over more
-// than one line, the first at firstLine of the format's file path (format
-// such as "GPX"). Nothing when count is 0 or less.
-void WarnSplitTags(int count, long firstLine, const wxString& format, const wxString& path);
-
 // The element name of tag in lower case: from after "<" and any leading white
 // space up to the first blank or ">" (tabs and slashes do not end it).
 // closing: the name began with "/" (removed). selfContained: the tag does not
@@ -136,11 +124,3 @@ void StripTags(wxString& text);
 // consumed when fewer than two characters remain. A character below "0"
 // counts 0; any other character that is not a hexadecimal digit counts 0 too.
 int ParseHexByte(wxString& text);
-
-// The element name to act on when the document's root element may carry a
-// namespace prefix ("<kml:kml xmlns:kml=...>"): a name with the root's
-// prefix is taken without it; a name with any other prefix (an extension
-// such as "gx:") is kept whole. rootPrefix (in/out, starts empty) learns the
-// prefix at the first start tag whose local name is rootName.
-wxString LocalTagName(const wxString& name, bool closing, const wxString& rootName,
-                      wxString& rootPrefix);

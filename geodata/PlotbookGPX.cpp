@@ -1,11 +1,8 @@
-// GPX reader: waypoints become marked points, routes and track segments
-// become lines. The file is scanned tag by tag (MarkupScanner.h), not parsed
-// into a tree; only a handful of elements and the lat/lon attributes are
-// looked at, everything else (metadata, times, extensions) is passed over.
-#include "MarkupScanner.h"
-#include "Plotbook.h"
+#include "GpxReader.h"
+#include "TagLoop.h"
 #include "qwxFileCommon.h"
 
+#include <wx/ffile.h>
 #include <wx/log.h>
 #include <wx/wfstream.h>
 
@@ -14,177 +11,216 @@
 
 namespace {
 
-// Finds attr (such as lat=") in the start tag and reads the number after the
-// quote. Only the exact spelling with a double quote is recognised.
-bool ReadAttributeNumber(const wxString& tag, const wxString& attr, double& value)
-{
-    size_t pos = tag.find(attr);
-    if (pos == wxString::npos)
-        return false;
-    wxString rest = tag.substr(pos + attr.length());
-    value = ParseDouble(rest, true);
-    return true;
-}
-
-bool ReadLatLon(const wxString& tag, double& lat, double& lon)
-{
-    bool hasLat = ReadAttributeNumber(tag, wxS("lat=\""), lat);
-    bool hasLon = ReadAttributeNumber(tag, wxS("lon=\""), lon);
-    return hasLat && hasLon;
-}
-
 const wxColour ROUTE_COLOUR(0, 0, 255, 255);
 const wxColour TRACK_COLOUR(255, 0, 0, 255);
+
+// A coordinate attribute's value as a number; false when it does not start
+// with one.
+bool ParseCoordinate(std::string_view text, double& value)
+{
+    return ScanNumber(text.data(), text.data() + text.size(), value) != nullptr;
+}
 
 } // namespace
 
 bool Plotbook::LoadGPX(const wxString& path, bool append)
 {
-    currentColour = defaultColour;
-    altRef = ALTREF_SEA_LEVEL;
-    const LoadStart start = BeginLoad(path, append);
-    std::unique_ptr<wxFFileInputStream> file = OpenForLoad(path, start);
+    return GpxReader(*this, path).Load(append);
+}
+
+GpxReader::GpxReader(Plotbook& l, const wxString& p)
+    : list(l), path(p)
+{
+}
+
+GpxReader::Kind GpxReader::Classify(std::string_view name)
+{
+    auto is = [&](std::string_view lower) { return NameIs(name, lower); };
+    switch (name.size()) {
+    case 3:
+        return is("ele") ? ELE : is("gpx") ? GPX : is("wpt") ? WPT : is("rte") ? RTE : is("trk") ? TRK : OTHER;
+    case 4:
+        return is("name") ? NAME : OTHER;
+    case 5:
+        return is("trkpt") ? TRKPT : is("rtept") ? RTEPT : OTHER;
+    case 6:
+        return is("trkseg") ? TRKSEG : OTHER;
+    default:
+        return OTHER;
+    }
+}
+
+bool GpxReader::StartPoint(const MarkupTag& tag, MapPointType type)
+{
+    std::string_view latText;
+    std::string_view lonText;
+    if (!tag.Attribute("lat", latText) || !tag.Attribute("lon", lonText))
+        return false;
+    double lat = 0.0;
+    double lon = 0.0;
+    // Positions that are no numbers or lie off the map are refused, as the
+    // native reader refuses them.
+    if (!ParseCoordinate(latText, lat) || !ParseCoordinate(lonText, lon) || !std::isfinite(lat) ||
+        !std::isfinite(lon) || std::fabs(lat) > 90.0 || std::fabs(lon) > 360.0) {
+        if (badPoints++ == 0)
+            firstBadPointLine = tags->LineAt(tag.offset);
+        return false;
+    }
+    record.lat = lat;
+    record.lon = lon;
+    record.alt = NO_ALTITUDE;
+    record.type = type;
+    record.label.clear();
+    record.colour = list.currentColour;
+    record.altRef = list.altRef;
+    return true;
+}
+
+void GpxReader::ReadElevation()
+{
+    if (!tags->SkipSpace()) {
+        record.alt = NO_ALTITUDE;
+        return;
+    }
+    const char* first = nullptr;
+    const char* last = nullptr;
+    tags->Window(256, first, last);
+    double alt = 0.0;
+    const char* after = ScanNumber(first, last, alt);
+    if (after)
+        tags->Consume(after);
+    record.alt = after && std::isfinite(alt) ? alt : NO_ALTITUDE;
+    record.altRef = list.altRef;
+}
+
+void GpxReader::ReadName()
+{
+    std::string text;
+    tags->ReadText(text);
+    record.label = LabelText(text);
+}
+
+void GpxReader::StartTag(Kind kind, const MarkupTag& tag)
+{
+    switch (kind) {
+    case GPX:
+        gpxSeen = true;
+        break;
+    case WPT:
+        list.currentColour = list.defaultColour;
+        if (StartPoint(tag, POINT_MARKED))
+            waypointOpen = true;
+        break;
+    case RTE:
+    case TRK:
+    case TRKSEG:
+        inRouteOrTrack = true;
+        waypointOpen = false;
+        list.currentColour = kind == RTE ? ROUTE_COLOUR : TRACK_COLOUR;
+        list.AddBreak();
+        break;
+    case RTEPT:
+    case TRKPT:
+        waypointOpen = false;
+        if (!inRouteOrTrack)
+            list.AddBreak();
+        inRouteOrTrack = true;
+        list.currentColour = kind == RTEPT ? ROUTE_COLOUR : TRACK_COLOUR;
+        pointRead = StartPoint(tag, POINT_LINE);
+        break;
+    case ELE:
+        if ((waypointOpen || inRouteOrTrack) && !tag.selfClosing)
+            ReadElevation();
+        break;
+    case NAME:
+        if (waypointOpen || inRouteOrTrack) {
+            if (tag.selfClosing)
+                record.label.clear();
+            else
+                ReadName();
+        }
+        break;
+    case OTHER:
+        break;
+    }
+}
+
+void GpxReader::EndTag(Kind kind)
+{
+    switch (kind) {
+    case WPT:
+        if (waypointOpen) {
+            list.push_back(record);
+            ++added;
+        }
+        waypointOpen = false;
+        list.AddBreak();
+        break;
+    case RTEPT:
+    case TRKPT:
+        if (inRouteOrTrack && pointRead) {
+            list.push_back(record);
+            ++added;
+        }
+        // A later point whose start tag is not read must not repeat this one.
+        pointRead = false;
+        break;
+    case RTE:
+    case TRK:
+        inRouteOrTrack = false;
+        list.AddBreak();
+        break;
+    case TRKSEG:
+        list.AddBreak();
+        break;
+    default:
+        break;
+    }
+}
+
+bool GpxReader::Load(bool append)
+{
+    list.currentColour = list.defaultColour;
+    list.altRef = ALTREF_SEA_LEVEL;
+    const Plotbook::LoadStart start = list.BeginLoad(path, append);
+    std::unique_ptr<wxFFileInputStream> file = list.OpenForLoad(path, start);
     if (!file)
         return false;
-    MarkupStream stream(*file);
+    TagLoop loop(file->GetFile()->fp(), "gpx");
+    tags = &loop;
 
-    MapPoint record;
-    bool waypointOpen = false;
-    bool inRouteOrTrack = false;
-    bool pointRead = false;
-    bool gpxSeen = false;
-    bool badTag = false;
-    long badTagLine = 0;
-    int splitTags = 0;
-    long firstSplitLine = 0;
-    int badPoints = 0;
-    long firstBadPointLine = 0;
-    size_t added = 0;
-    wxString rootPrefix;
-
-    // Starts a point record from the start tag's coordinates; false when the
-    // tag lacks one of them.
-    auto startPoint = [&](const wxString& tag, MapPointType type) {
-        double lat = 0.0;
-        double lon = 0.0;
-        if (!ReadLatLon(tag, lat, lon))
-            return false;
-        // Positions off the map are refused as the native reader refuses them.
-        if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90.0 || std::fabs(lon) > 360.0) {
-            if (badPoints++ == 0)
-                firstBadPointLine = stream.LineNumber();
-            return false;
-        }
-        record = MapPoint(lat, lon, NO_ALTITUDE, type, wxString(), currentColour, altRef);
-        return true;
-    };
-
-    auto endTag = [&](const wxString& name) {
-        if (name == wxS("wpt")) {
-            if (waypointOpen) {
-                push_back(record);
-                ++added;
-            }
-            waypointOpen = false;
-            AddBreak();
-        } else if (name == wxS("rtept") || name == wxS("trkpt")) {
-            if (inRouteOrTrack && pointRead) {
-                push_back(record);
-                ++added;
-            }
-            // A later point whose start tag is not read must not repeat this one.
-            pointRead = false;
-        } else if (name == wxS("rte") || name == wxS("trk")) {
-            inRouteOrTrack = false;
-            AddBreak();
-        } else if (name == wxS("trkseg")) {
-            AddBreak();
-        }
-    };
-
-    wxString buffer;
-    wxString tag;
-    bool atEnd = false;
-    for (;;) {
-        if (!ReadNextTag(buffer, stream, tag, atEnd)) {
-            if (buffer.empty())
-                break; // file exhausted
-            // Text before the next tag, or a tag continued on a later line.
-            if (StartsSplitTag(buffer) && splitTags++ == 0)
-                firstSplitLine = stream.LineNumber();
-            DropToNextTag(buffer);
+    MarkupTag tag;
+    TagLoop::Status status;
+    while ((status = loop.Next(tag)) == TagLoop::TAG) {
+        const Kind kind = Classify(tag.name);
+        if (kind == OTHER)
+            continue;
+        if (tag.closing) {
+            EndTag(kind);
             continue;
         }
-        bool closing = false;
-        bool selfContained = false;
-        wxString name = ParseTagName(tag, closing, selfContained);
-        if (name.empty()) {
-            badTag = true;
-            badTagLine = stream.LineNumber();
-            break;
-        }
-        name = LocalTagName(name, closing, wxS("gpx"), rootPrefix);
-        if (closing) {
-            endTag(name);
-            continue;
-        }
-
-        if (name == wxS("gpx")) {
-            gpxSeen = true;
-        } else if (name == wxS("wpt")) {
-            currentColour = defaultColour;
-            if (startPoint(tag, POINT_MARKED))
-                waypointOpen = true;
-        } else if (name == wxS("rte")) {
-            inRouteOrTrack = true;
-            waypointOpen = false;
-            currentColour = ROUTE_COLOUR;
-            AddBreak();
-        } else if (name == wxS("trk") || name == wxS("trkseg")) {
-            inRouteOrTrack = true;
-            waypointOpen = false;
-            currentColour = TRACK_COLOUR;
-            AddBreak();
-        } else if (name == wxS("rtept") || name == wxS("trkpt")) {
-            waypointOpen = false;
-            if (!inRouteOrTrack)
-                AddBreak();
-            inRouteOrTrack = true;
-            currentColour = name == wxS("rtept") ? ROUTE_COLOUR : TRACK_COLOUR;
-            pointRead = startPoint(tag, POINT_LINE);
-        } else if (name == wxS("ele")) {
-            if (waypointOpen || inRouteOrTrack) {
-                SkipBlankLines(buffer, stream);
-                double alt = ParseDouble(buffer, false);
-                record.alt = std::isfinite(alt) ? alt : NO_ALTITUDE;
-                record.altRef = altRef;
-            }
-        } else if (name == wxS("name")) {
-            if (waypointOpen || inRouteOrTrack) {
-                size_t lt = buffer.find('<');
-                wxString label = buffer.substr(0, lt);
-                if (lt == wxString::npos)
-                    buffer.clear();
-                else
-                    buffer.erase(0, lt);
-                TrimLeftChars(label, wxS(" "));
-                TrimRightChars(label, wxS(" "));
-                record.label = label;
-            }
-        }
-        if (selfContained)
-            endTag(name);
+        const bool selfClosing = tag.selfClosing;
+        StartTag(kind, tag); // may read on: tag is not used after it
+        if (selfClosing)
+            EndTag(kind);
     }
+    tags = nullptr;
 
-    AddBreak();
+    list.AddBreak();
 
-    if (empty() || badTag || !gpxSeen) {
-        UndoLoad(start, true);
-        if (badTag)
-            wxLogError(wxS("Invalid GPX file:\n%s\n\nEmpty tag at line %ld; nothing was loaded."),
-                       path, badTagLine);
-        else if (!gpxSeen)
+    const bool badTag = status == TagLoop::EMPTY_NAME || status == TagLoop::TOO_LONG;
+    if (list.empty() || badTag || !gpxSeen) {
+        list.UndoLoad(start, true);
+        // A damaged tag in a file that never showed a gpx element (a
+        // binary file, say) is told as what it is: not GPX.
+        if (!gpxSeen)
             wxLogError(wxS("Not a GPX file (no gpx element found):\n%s"), path);
+        else if (status == TagLoop::EMPTY_NAME)
+            wxLogError(wxS("Invalid GPX file:\n%s\n\nEmpty tag at line %ld; nothing was loaded."), path,
+                       loop.ErrorLine());
+        else if (status == TagLoop::TOO_LONG)
+            wxLogError(wxS("Invalid GPX file:\n%s\n\nThe tag at line %ld has no \">\" within %zu bytes; nothing was loaded."),
+                       path, loop.ErrorLine(), TagLoop::MAX_TAG);
         else
             wxLogError(wxS("No waypoints, routes or tracks found in GPX file:\n%s"), path);
         return false;
@@ -192,9 +228,11 @@ bool Plotbook::LoadGPX(const wxString& path, bool append)
 
     if (added == 0)
         wxLogWarning(wxS("No waypoints, routes or tracks found in GPX file:\n%s"), path);
-    WarnSplitTags(splitTags, firstSplitLine, wxS("GPX"), path);
     if (badPoints > 0)
         wxLogWarning(wxS("Skipped %d point(s) with invalid coordinates (first at line %ld) in GPX file:\n%s"),
                      badPoints, firstBadPointLine, path);
+    if (loop.CutTagLine() > 0)
+        wxLogWarning(wxS("The GPX file ends inside a tag (line %ld); what came before it was loaded:\n%s"),
+                     loop.CutTagLine(), path);
     return true;
 }

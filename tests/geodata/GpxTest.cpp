@@ -106,8 +106,9 @@ TEST(LoadGPX, MessyFormsOfTheSameFile)
     }
 }
 
-// Fault: a track point whose start tag is split over two lines is dropped as
-// text, and its end tag used to append the previous point again.
+// Fault: a track point whose start tag is split over two lines was dropped as
+// text, and its end tag used to append the previous point again. A tag over
+// several lines is now read whole.
 TEST(LoadGPX, SplitTrackPointDoesNotRepeatThePreviousOne)
 {
     LogCapture log;
@@ -115,15 +116,15 @@ TEST(LoadGPX, SplitTrackPointDoesNotRepeatThePreviousOne)
     ASSERT_TRUE(list.LoadGPX(DataPath("gpx/split_trkpt_repeats_previous.gpx"), false));
     Plotbook e;
     e.push_back(Rec(POINT_LINE, 10.0, 20.0, 5, "", RED));
+    e.push_back(Rec(POINT_LINE, 11.0, 21.0, 6, "", RED));
     e.push_back(Rec(POINT_LINE, 12.0, 22.0, NO_ALTITUDE, "", RED));
     e.push_back(Break());
     EXPECT_TRUE(SameRecords(list, e));
-    EXPECT_TRUE(log.Has(wxLOG_Warning,
-                        "Skipped 1 tag(s) written over more than one line (first at line 6) in GPX file:\n" +
-                            wxString(DataPath("gpx/split_trkpt_repeats_previous.gpx"))))
-        << log.Dump();
+    EXPECT_TRUE(log.Records().empty()) << log.Dump();
 }
 
+// Element names in any case; attribute names exact, their values in either
+// quotes.
 TEST(LoadGPX, ElementNamesAnyCaseAttributesExact)
 {
     TempDir dir;
@@ -136,6 +137,8 @@ TEST(LoadGPX, ElementNamesAnyCaseAttributesExact)
     ASSERT_TRUE(list.LoadGPX(path, false));
     Plotbook e;
     e.push_back(Rec(POINT_MARKED, 1, 2, NO_ALTITUDE, "Upper", WHITE));
+    e.push_back(Break());
+    e.push_back(Rec(POINT_MARKED, 5, 6, NO_ALTITUDE, "Single", WHITE));
     e.push_back(Break());
     e.push_back(Rec(POINT_MARKED, 7, 8, NO_ALTITUDE, "", WHITE));
     e.push_back(Break());
@@ -152,21 +155,23 @@ TEST(LoadGPX, NamesAndElevationsAroundLineEnds)
     ASSERT_TRUE(list.LoadGPX(path, false));
     auto v = Vertices(list);
     ASSERT_EQ(v.size(), 3u);
-    EXPECT_EQ(v[0].label, ""); // the name must follow its tag on the same line
-    EXPECT_EQ(v[1].label, "AT&amp;T"); // GPX names are taken as written
+    EXPECT_EQ(v[0].label, "Next line"); // a name's text may start on the next line
+    EXPECT_EQ(v[1].label, "AT&T");      // entities decoded
     EXPECT_EQ(v[1].alt, -5.5);
     EXPECT_EQ(v[1].altRef, ALTREF_SEA_LEVEL);
     EXPECT_EQ(v[2].label, "open to the end");
 }
 
-TEST(LoadGPX, CommentsAreNotRecognised)
+TEST(LoadGPX, CommentedOutWaypointsAreSkipped)
 {
     TempDir dir;
     Plotbook list;
     std::string path = dir.Write("c.gpx", Gpx("<!-- disabled\n<wpt lat=\"1\" lon=\"2\"></wpt>\n-->\n"
                                                "<wpt lat=\"3\" lon=\"4\"></wpt>"));
     ASSERT_TRUE(list.LoadGPX(path, false));
-    EXPECT_EQ(Vertices(list).size(), 2u);
+    auto v = Vertices(list);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].lat, 3);
 }
 
 TEST(LoadGPX, NamespacePrefixOfTheRootElement)

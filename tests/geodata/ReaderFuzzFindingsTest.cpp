@@ -111,8 +111,10 @@ TEST(ReaderBadUnicode, LabelsOutsideUnicodeBecomeReplacementCharacters)
         {"plotbook/utf32_past_unicode_in_label_stopped_on_assertion.plotbook", loadData, L"X\uFFFDY"},
         {"amg/utf16_two_low_surrogates_in_label_stopped_on_assertion.amg",
          [](Plotbook& l, const wxString& p) { return l.LoadAMG(p, false); }, L"Syd\uFFFDney"},
+        // The markup readers convert a UTF-16 file once, each lone surrogate
+        // to one replacement character.
         {"gpx/utf16_two_low_surrogates_in_name_stopped_on_assertion.gpx",
-         [](Plotbook& l, const wxString& p) { return l.LoadGPX(p, false); }, L"Syd\uFFFDney"},
+         [](Plotbook& l, const wxString& p) { return l.LoadGPX(p, false); }, L"Syd\uFFFD\uFFFDney"},
     });
 }
 
