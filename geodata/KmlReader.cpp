@@ -131,8 +131,9 @@ bool KmlReader::ElementText(std::string& text, uint64_t tagOffset)
 void KmlReader::ReadName(uint64_t tagOffset)
 {
     const long line = tags->LineAt(tagOffset);
-    std::string text;
-    std::string piece;
+    std::string& text = textScratch;
+    std::string& piece = pieceScratch;
+    text.clear();
     bool cdata = false;
     while (tags->NextTextPiece(piece, cdata)) {
         if (cdata) {
@@ -155,7 +156,8 @@ void KmlReader::ReadName(uint64_t tagOffset)
 
 void KmlReader::ReadColour(uint64_t tagOffset)
 {
-    std::string text;
+    std::string& text = textScratch;
+    text.clear();
     if (!ElementText(text, tagOffset))
         return;
     std::string_view digits = TrimSpace(text);
@@ -248,7 +250,10 @@ void KmlReader::ReadCoordinates(uint64_t tagOffset)
         }
     } else if (inLine) {
         while (tags->SkipSpace()) {
+            const uint64_t before = tags->Offset();
             const bool ok = ReadTuple(true);
+            if (tags->Offset() == before)
+                break; // nothing readable left: never loop on the spot
             record.type = POINT_LINE;
             record.colour = lineColour;
             if (!ok) {
@@ -267,7 +272,8 @@ void KmlReader::ReadStyleUrl(uint64_t tagOffset)
 {
     pendingRef.clear();
     normalPair = false;
-    std::string text;
+    std::string& text = textScratch;
+    text.clear();
     if (!ElementText(text, tagOffset))
         return;
     // Only references within the file ("#id") are understood.
@@ -275,15 +281,30 @@ void KmlReader::ReadStyleUrl(uint64_t tagOffset)
     if (!ref.empty() && ref[0] == '#') {
         ref.remove_prefix(1);
         ref = ref.substr(0, std::min(ref.find(' '), ref.find('\t')));
-        pendingRef = LabelText(ref);
+    } else {
+        ref = std::string_view();
     }
-    if (inPlacemark && adding) {
+    if (!(inPlacemark && adding)) {
+        pendingRef = LabelText(ref);
+        return;
+    }
+    // Placemarks mostly share a few styles, and no style is added in this
+    // pass: the last lookup is kept.
+    if (!lastRefValid || ref != lastRef) {
+        lastRef.assign(ref);
+        lastRefValid = true;
         KMLStyle found;
-        if (styles.Find(pendingRef, found)) {
-            lineColour = found.lineColour;
-            labelColour = found.labelColour;
-            polyColour = found.polyColour;
+        lastRefFound = styles.Find(LabelText(ref), found);
+        if (lastRefFound) {
+            lastFound[0] = found.lineColour;
+            lastFound[1] = found.labelColour;
+            lastFound[2] = found.polyColour;
         }
+    }
+    if (lastRefFound) {
+        lineColour = lastFound[0];
+        labelColour = lastFound[1];
+        polyColour = lastFound[2];
     }
 }
 
@@ -356,7 +377,8 @@ void KmlReader::StartTag(Kind kind, const MarkupTag& tag)
             ReadName(tag.offset);
         break;
     case ALTITUDEMODE: {
-        std::string text;
+        std::string& text = textScratch;
+        text.clear();
         if (!tag.selfClosing)
             tags->ReadText(text);
         list.altRef = ALTREF_SEA_LEVEL;
@@ -388,7 +410,8 @@ void KmlReader::StartTag(Kind kind, const MarkupTag& tag)
         break;
     case KEY:
         if (inStyleMap) {
-            std::string text;
+            std::string& text = textScratch;
+            text.clear();
             if (!tag.selfClosing)
                 tags->ReadText(text);
             normalPair = text.find("normal") != std::string::npos;
@@ -465,6 +488,7 @@ bool KmlReader::Pass()
     pendingId.clear();
     pendingRef.clear();
     list.altRef = ALTREF_SEA_LEVEL;
+    lastRefValid = false;
 
     MarkupTag tag;
     TagLoop::Status status;

@@ -39,6 +39,7 @@
 #include "KMLStyleList.h"
 #include "Plotbook.h"
 
+#include <string>
 #include <string_view>
 
 class TagLoop;
@@ -82,6 +83,14 @@ private:
     bool definingStyle = false, inStyleMap = false, normalPair = false;
     bool altitudeGiven = false;
     wxString pendingId, pendingRef;
+
+    // Reused text buffers, and the last style reference looked up in the
+    // second pass with its colours (line, label, polygon).
+    std::string textScratch, pieceScratch;
+    std::string lastRef;
+    bool lastRefValid = false;
+    bool lastRefFound = false;
+    wxColour lastFound[3];
 
     bool Pass();
     void StartTag(Kind kind, const MarkupTag& tag);

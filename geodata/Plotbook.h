@@ -213,10 +213,10 @@ public:
     // that ends the load.
     bool AddFromAMGString(wxString line, wxTextInputStream& stream);
 
-    // ---- GPX reader (PlotbookGPX.cpp) ----
+    // ---- GPX reader (GpxReader.h, PlotbookGPX.cpp) ----
     bool LoadGPX(const wxString& path, bool append);
 
-    // ---- KML reader and writer (PlotbookKML.cpp) ----
+    // ---- KML reader (KmlReader.h) and writer (PlotbookKML.cpp) ----
     bool LoadKML(const wxString& path, bool append);
     void SaveKML(const wxString& path, const wxString& header);
     wxXmlNode* AddKMLPlacemark(wxXmlNode* parent, const MapPoint& record, bool line);

@@ -243,26 +243,30 @@ void TagLoop::ConvertWide(int unit, bool bigEndian)
     end = buf.size();
     whole = true;
     lineEndKnown = false;
-    Fill(); // only learns the line end
+    LearnLineEnd();
+}
+
+void TagLoop::LearnLineEnd()
+{
+    if (lineEndKnown || end == 0)
+        return;
+    // A file whose first line end is a lone CR counts CRs.
+    const char* b = buf.data();
+    const void* lf = std::memchr(b, '\n', end);
+    const void* cr = std::memchr(b, '\r', end);
+    if (cr && (!lf || cr < lf)) {
+        const size_t at = static_cast<size_t>(static_cast<const char*>(cr) - b);
+        if (at + 1 < end || eof || whole) {
+            lineEnd = at + 1 < end && b[at + 1] == '\n' ? '\n' : '\r';
+            lineEndKnown = true;
+        }
+    } else if (lf) {
+        lineEndKnown = true;
+    }
 }
 
 bool TagLoop::Fill()
 {
-    if (!lineEndKnown && end > 0) {
-        // A file whose first line end is a lone CR counts CRs.
-        const char* b = buf.data();
-        const void* lf = std::memchr(b, '\n', end);
-        const void* cr = std::memchr(b, '\r', end);
-        if (cr && (!lf || cr < lf)) {
-            const size_t at = static_cast<size_t>(static_cast<const char*>(cr) - b);
-            if (at + 1 < end || eof) {
-                lineEnd = at + 1 < end && b[at + 1] == '\n' ? '\n' : '\r';
-                lineEndKnown = true;
-            }
-        } else if (lf) {
-            lineEndKnown = true;
-        }
-    }
     if (eof || whole)
         return false;
     if (pos > 0) {
@@ -280,6 +284,7 @@ bool TagLoop::Fill()
     end += got;
     if (got < block)
         eof = true; // end of file, or a read error
+    LearnLineEnd();
     return got > 0;
 }
 
@@ -527,7 +532,8 @@ bool TagLoop::NextTextPiece(std::string& piece, bool& cdata)
 {
     piece.clear();
     cdata = false;
-    std::string raw;
+    std::string& raw = scratch;
+    raw.clear();
     for (;;) {
         if (pos >= end && !Fill())
             break;
@@ -578,10 +584,9 @@ bool TagLoop::NextTextPiece(std::string& piece, bool& cdata)
 
 bool TagLoop::ReadText(std::string& out)
 {
-    std::string piece;
     bool cdata = false;
-    while (NextTextPiece(piece, cdata))
-        out += piece;
+    while (NextTextPiece(textPiece, cdata))
+        out += textPiece;
     return !AtEnd();
 }
 
@@ -633,7 +638,7 @@ void TagLoop::DropWord()
         if (pos >= end && !Fill())
             return;
         const char c = buf[pos];
-        if (IsSpace(c) || (c == '<' && !inCdata) || (inCdata && c == ']'))
+        if (IsSpace(c) || (c == '<' && !inCdata) || (c == ']' && inCdata && StartsWith("]]>", 3)))
             return;
         ++pos;
     }
@@ -650,6 +655,47 @@ const char* ScanNumber(const char* p, const char* last, double& value)
         ++s;
         if (s < last && *s == '-')
             return nullptr;
+    }
+    // Plain decimals of up to 15 digits, as files write coordinates: the
+    // digits and the power of ten are exact doubles, so one multiplication
+    // or division rounds as strtod does.
+    {
+        const char* c = s;
+        const bool negative = c < last && *c == '-';
+        if (negative)
+            ++c;
+        uint64_t mantissa = 0;
+        int digits = 0;
+        int scale = 0;
+        const char* start = c;
+        while (c < last && *c >= '0' && *c <= '9' && digits < 16) {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*c - '0');
+            digits += mantissa != 0;
+            ++c;
+        }
+        const bool intDigits = c > start;
+        bool fracDigits = false;
+        if (c < last && *c == '.') {
+            ++c;
+            const char* fracStart = c;
+            while (c < last && *c >= '0' && *c <= '9' && digits < 16) {
+                mantissa = mantissa * 10 + static_cast<uint64_t>(*c - '0');
+                digits += mantissa != 0;
+                ++scale;
+                ++c;
+            }
+            fracDigits = c > fracStart;
+        }
+        const bool more = c < last && ((*c >= '0' && *c <= '9') || *c == 'e' || *c == 'E' || *c == '.' ||
+                                       *c == 'x' || *c == 'X');
+        if ((intDigits || fracDigits) && digits <= 15 && !more && scale <= 22) {
+            static const double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            const double v = static_cast<double>(mantissa) / POW10[scale];
+            value = negative ? -v : v;
+            return c;
+        }
     }
     double v = 0.0;
     const auto [q, ec] = std::from_chars(s, last, v, std::chars_format::general);

@@ -113,7 +113,8 @@ public:
     void Window(size_t n, const char*& first, const char*& last);
     // Moves the current position to p, inside the last Window.
     void Consume(const char* p) { pos = static_cast<size_t>(p - buf.data()); }
-    // Passes over the rest of a word of text: up to white space or "<".
+    // Passes over the rest of a word of text: up to white space, a "<"
+    // (outside a CDATA section) or the end of a CDATA section.
     void DropWord();
     bool AtEnd();
 
@@ -135,9 +136,12 @@ private:
     long baseLines = 0;     // line ends before buf[0]
     long errorLine = 0;
     long cutTagLine = 0;
+    std::string scratch;    // undecoded text of NextTextPiece
+    std::string textPiece;  // a piece for ReadText
 
     void Start();
     bool Fill();
+    void LearnLineEnd();
     bool Ensure(size_t n);
     bool StartsWith(const char* s, size_t n);
     bool SkipPast(const char* marker, size_t n);

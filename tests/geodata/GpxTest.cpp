@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 using namespace markuptest;
 
@@ -121,6 +122,126 @@ TEST(LoadGPX, SplitTrackPointDoesNotRepeatThePreviousOne)
     e.push_back(Break());
     EXPECT_TRUE(SameRecords(list, e));
     EXPECT_TRUE(log.Records().empty()) << log.Dump();
+}
+
+// Faults: valid files were refused or misread because tags had to lie on
+// one line, comments were not recognised, names kept entity text and
+// single-quoted attributes were not found. Each fixture is named after the
+// fault it showed; XML allows all of them.
+TEST(LoadGPX, FilesAsXmlAllowsThem)
+{
+    struct Case {
+        const char* file;
+        Plotbook expected;
+    };
+    std::vector<Case> cases;
+    {
+        Plotbook e;
+        e.push_back(Rec(POINT_MARKED, 1, 2, NO_ALTITUDE, "", WHITE));
+        e.push_back(Break());
+        cases.push_back({"gpx/root_tag_over_two_lines_refused.gpx", e});
+    }
+    {
+        Plotbook e;
+        e.push_back(Rec(POINT_MARKED, -33.856784, 151.215297, 12.5, "Opera House", WHITE));
+        e.push_back(Break());
+        e.push_back(Rec(POINT_MARKED, -27.4705, 153.026, NO_ALTITUDE, "", WHITE));
+        e.push_back(Break());
+        e.push_back(Rec(POINT_LINE, -37.8, 144.9, 10, "", RED));
+        e.push_back(Rec(POINT_LINE, -37.81, 144.91, NO_ALTITUDE, "", RED));
+        e.push_back(Rec(POINT_LINE, -37.82, 144.92, 12, "", RED));
+        e.push_back(Break());
+        cases.push_back({"gpx/every_tag_over_several_lines_dropped.gpx", e});
+    }
+    {
+        Plotbook e;
+        e.push_back(Rec(POINT_MARKED, -33.9, 151.2, NO_ALTITUDE, "Fish & Chips <best>", WHITE));
+        e.push_back(Break());
+        e.push_back(Rec(POINT_LINE, 10, 20, 5, "", RED));
+        e.push_back(Rec(POINT_LINE, 11, 21, 6, "", RED));
+        e.push_back(Rec(POINT_LINE, 12, 22, NO_ALTITUDE, "Lap end", RED));
+        e.push_back(Break());
+        cases.push_back({"gpx/comment_holding_tags_read_as_points.gpx", e});
+    }
+    {
+        Plotbook e;
+        e.push_back(Rec(POINT_MARKED, 32.8, -96.8, NO_ALTITUDE,
+                        wxString::FromUTF8("AT&T <HQ> \xC3\xA9t\xC3\xA9 \"x\" 'y'"), WHITE));
+        e.push_back(Break());
+        e.push_back(Rec(POINT_MARKED, 32.9, -96.9, NO_ALTITUDE, "Once: &lt; stays &lt;", WHITE));
+        e.push_back(Break());
+        cases.push_back({"gpx/entities_in_names_kept_undecoded.gpx", e});
+    }
+    {
+        Plotbook e;
+        e.push_back(Rec(POINT_MARKED, 1.5, 2.5, NO_ALTITUDE, "Single", WHITE));
+        e.push_back(Break());
+        e.push_back(Rec(POINT_MARKED, 3.5, 4.5, NO_ALTITUDE, "Spaced", WHITE));
+        e.push_back(Break());
+        e.push_back(Rec(POINT_LINE, 5, 6, NO_ALTITUDE, "", BLUE));
+        e.push_back(Rec(POINT_LINE, 7, 8, NO_ALTITUDE, "", BLUE));
+        e.push_back(Break());
+        cases.push_back({"gpx/single_quoted_attributes_dropped.gpx", e});
+    }
+    for (const Case& c : cases) {
+        LogCapture log;
+        Plotbook list;
+        ASSERT_TRUE(list.LoadGPX(DataPath(c.file), false)) << c.file << log.Dump();
+        EXPECT_TRUE(SameRecords(list, c.expected)) << c.file;
+        EXPECT_TRUE(log.Records().empty()) << c.file << log.Dump();
+    }
+}
+
+// Fault: a point whose lat or lon is no number loaded at 0, 0 with "Done.".
+TEST(LoadGPX, NonNumericCoordinatesAreSkippedNamingTheLine)
+{
+    LogCapture log;
+    Plotbook list;
+    const std::string path = DataPath("gpx/non_numeric_lat_loaded_at_zero.gpx");
+    ASSERT_TRUE(list.LoadGPX(path, false));
+    Plotbook e;
+    e.push_back(Rec(POINT_LINE, 10, 20, NO_ALTITUDE, "", RED));
+    e.push_back(Rec(POINT_LINE, 13, 23, NO_ALTITUDE, "", RED));
+    e.push_back(Break());
+    EXPECT_TRUE(SameRecords(list, e));
+    EXPECT_EQ(log.Texts(wxLOG_Warning),
+              std::vector<wxString>{"Skipped 3 point(s) with invalid coordinates (first at line 5) in GPX file:\n" +
+                                    wxString(path)})
+        << log.Dump();
+}
+
+// A tag with no ">" for longer than any real tag ends the load with a
+// message naming its line; one cut off by the end of the file keeps what
+// came before it.
+TEST(LoadGPX, UnterminatedTags)
+{
+    TempDir dir;
+    {
+        std::string bytes = Gpx("<wpt lat=\"1\" lon=\"2\"/>\n<trkpt lat=\"3\"\n" + std::string(70000, 'x'));
+        std::string path = dir.Write("long.gpx", bytes);
+        LogCapture log;
+        Plotbook list;
+        list.push_back(Rec(POINT_MARKED, 9, 9, NO_ALTITUDE, "old", WHITE));
+        Plotbook before = list;
+        EXPECT_FALSE(list.LoadGPX(path, true));
+        EXPECT_TRUE(SameRecords(list, before));
+        EXPECT_TRUE(log.Has(wxLOG_Error, "Invalid GPX file:\n" + wxString(path) +
+                                             "\n\nThe tag at line 4 has no \">\" within 65536 bytes; nothing was loaded."))
+            << log.Dump();
+    }
+    {
+        std::string path = dir.Write("cut.gpx", "<gpx>\n<wpt lat=\"1\" lon=\"2\"/>\n<wpt lat=\"3\"\n lon=");
+        LogCapture log;
+        Plotbook list;
+        ASSERT_TRUE(list.LoadGPX(path, false));
+        auto v = Vertices(list);
+        ASSERT_EQ(v.size(), 1u);
+        EXPECT_EQ(v[0].lat, 1);
+        EXPECT_EQ(log.Texts(wxLOG_Warning),
+                  std::vector<wxString>{"The GPX file ends inside a tag (line 3); what came before it was loaded:\n" +
+                                        wxString(path)})
+            << log.Dump();
+    }
 }
 
 // Element names in any case; attribute names exact, their values in either
@@ -322,7 +443,10 @@ TEST(LoadGPX, SamePointsAsOgrinfo)
 {
     if (!ToolAvailable("ogrinfo"))
         GTEST_SKIP() << "ogrinfo (gdal-bin) not installed";
-    for (const char* file : {"gpx/basic.gpx", "gpx/oneline.gpx"}) {
+    for (const char* file : {"gpx/basic.gpx", "gpx/oneline.gpx", "gpx/root_tag_over_two_lines_refused.gpx",
+                             "gpx/every_tag_over_several_lines_dropped.gpx",
+                             "gpx/comment_holding_tags_read_as_points.gpx",
+                             "gpx/entities_in_names_kept_undecoded.gpx", "gpx/single_quoted_attributes_dropped.gpx"}) {
         std::string path = DataPath(file);
         std::vector<OgrGpxPoint> ref = OgrGpxPoints(path);
         Plotbook list;

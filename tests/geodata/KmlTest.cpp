@@ -189,6 +189,59 @@ TEST(LoadKML, CommentsCdataAndEntities)
     EXPECT_TRUE(SameRecords(list, e));
 }
 
+// Faults: a comment between coordinate tuples ended the track (1 point of
+// 1,329 loaded), and files whose tags are written over several lines were
+// refused ("Not a KML file"). Fixtures named after the fault.
+TEST(LoadKML, CommentsBetweenTuplesAndTagsOverSeveralLines)
+{
+    {
+        LogCapture log;
+        Plotbook list;
+        ASSERT_TRUE(list.LoadKML(DataPath("kml/comment_between_coordinates_cut_track.kml"), false)) << log.Dump();
+        Plotbook e;
+        e.push_back(Rec(POINT_LINE, 1, 2, NO_ALTITUDE, "Logged track", WHITE));
+        e.push_back(Rec(POINT_LINE, 3, 4, NO_ALTITUDE, "", WHITE));
+        e.push_back(Break());
+        const double lat[] = {-37.80, -37.81, -37.82, -37.83, -37.84, -37.85, -37.86};
+        const double lon[] = {144.90, 144.91, 144.92, 144.93, 144.94, 144.95, 144.96};
+        for (int i = 0; i < 7; ++i)
+            e.push_back(Rec(POINT_LINE, lat[i], lon[i], 10 + i, i == 0 ? "Battery notes" : "", WHITE));
+        e.push_back(Break());
+        EXPECT_TRUE(SameRecords(list, e));
+        EXPECT_TRUE(log.Records().empty()) << log.Dump();
+    }
+    {
+        LogCapture log;
+        Plotbook list;
+        ASSERT_TRUE(list.LoadKML(DataPath("kml/tags_over_several_lines_refused.kml"), false)) << log.Dump();
+        Plotbook e;
+        e.push_back(Rec(POINT_MARKED, 32.8, -96.8, NO_ALTITUDE, "Wrapped", BLUE));
+        e.push_back(Break());
+        e.push_back(Rec(POINT_MARKED, 32.9, -96.9, NO_ALTITUDE, "Second & last", GREEN));
+        e.push_back(Break());
+        EXPECT_TRUE(SameRecords(list, e));
+        EXPECT_TRUE(log.Records().empty()) << log.Dump();
+    }
+}
+
+// The minimal form, on one placemark, and names and colours whose
+// text stands on the lines after their tags.
+TEST(LoadKML, ElementTextOverLines)
+{
+    TempDir dir;
+    std::string kml = "<kml><Placemark><name>\n  Two\n  lines\n</name>"
+                      "<Style><LineStyle><color>\n ff0000ff \n</color></LineStyle></Style>"
+                      "<LineString><coordinates>2,1\n<!-- c -->\n4,3</coordinates></LineString></Placemark></kml>";
+    Plotbook list;
+    ASSERT_TRUE(list.LoadKML(dir.Write("l.kml", kml), false));
+    auto v = Vertices(list);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0].label, "Two\n  lines");
+    EXPECT_TRUE(SameColour(v[0].colour, RED));
+    EXPECT_EQ(v[1].lat, 3);
+    EXPECT_EQ(v[1].lon, 4);
+}
+
 TEST(LoadKML, NamespacePrefixOfTheRootElement)
 {
     Plotbook list;
@@ -329,7 +382,9 @@ TEST(LoadKML, SameCoordinatesAsOgrinfo)
 {
     if (!ToolAvailable("ogrinfo"))
         GTEST_SKIP() << "ogrinfo (gdal-bin) not installed";
-    for (const char* file : {"kml/styles.kml", "kml/messy.kml", "kml/cyclic_stylemap_never_ends.kml"}) {
+    for (const char* file : {"kml/styles.kml", "kml/messy.kml", "kml/cyclic_stylemap_never_ends.kml",
+                             "kml/comment_between_coordinates_cut_track.kml",
+                             "kml/tags_over_several_lines_refused.kml"}) {
         std::string path = DataPath(file);
         std::vector<Tuple> ref = OgrTuples(path);
         Plotbook list;

@@ -97,6 +97,19 @@ TEST(ReaderHang, MarkupReaderEndsOnBadUtf16)
                               "/kml/utf16_lone_surrogate_then_nuls_never_ends.kml", false));
 }
 
+// A CDATA section inside coordinates ending in "]]" without ">": an
+// unreadable word right before its end stopped the tuple reader on the spot.
+TEST(ReaderHang, KmlCdataInCoordinatesEnds)
+{
+    LogCapture log;
+    Plotbook list;
+    EXPECT_FALSE(list.LoadKML(wxString(PBF_TEST_DATA_DIR) + "/kml/cdata_in_coordinates_never_ends.kml", false));
+    std::string kml = "<kml><Placemark><LineString><coordinates>1,1 <![CDATA[2,2 x]]/> y]] 3,3]]> 4,4"
+                      "</coordinates></LineString></Placemark></kml>";
+    testfiles::TempDir dir;
+    EXPECT_TRUE(list.LoadKML(dir.Write("c.kml", kml), false));
+}
+
 // UTF-16 files holding two low surrogates in a row, and a UTF-32 file holding
 // a value past U+10FFFF: the toolkit's decoder makes a character past
 // U+10FFFF of them, and writing the label as UTF-8 stopped on an assertion
