@@ -40,9 +40,14 @@ public:
     // The whole load, as Plotbook::LoadGPX.
     bool Load(bool append);
 
-private:
+    // For TagLoop::Run.
     enum Kind { OTHER, GPX, WPT, RTE, TRK, TRKSEG, RTEPT, TRKPT, ELE, NAME };
     static Kind Classify(std::string_view name);
+    void StartTag(Kind kind, const MarkupTag& tag);
+    void EndTag(Kind kind);
+    bool Stopped() const { return false; }
+
+private:
 
     Plotbook& list;
     const wxString path;
@@ -57,8 +62,6 @@ private:
     int badPoints = 0;
     long firstBadPointLine = 0;
 
-    void StartTag(Kind kind, const MarkupTag& tag);
-    void EndTag(Kind kind);
     bool StartPoint(const MarkupTag& tag, MapPointType type);
     void ReadElevation();
     void ReadName();

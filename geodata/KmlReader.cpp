@@ -490,21 +490,7 @@ bool KmlReader::Pass()
     list.altRef = ALTREF_SEA_LEVEL;
     lastRefValid = false;
 
-    MarkupTag tag;
-    TagLoop::Status status;
-    while (!badTag && (status = tags->Next(tag)) == TagLoop::TAG) {
-        const Kind kind = Classify(tag.name);
-        if (kind == OTHER)
-            continue;
-        if (tag.closing) {
-            EndTag(kind);
-            continue;
-        }
-        const bool selfClosing = tag.selfClosing;
-        StartTag(kind, tag); // may read on: tag is not used after it
-        if (selfClosing && !badTag)
-            EndTag(kind);
-    }
+    const TagLoop::Status status = tags->Run(*this);
     if (!badTag && status == TagLoop::EMPTY_NAME)
         SetBad(wxS("empty tag"), tags->ErrorLine());
     else if (!badTag && status == TagLoop::TOO_LONG)

@@ -51,12 +51,17 @@ public:
     // The whole load, as Plotbook::LoadKML.
     bool Load(bool append);
 
-private:
+    // For TagLoop::Run.
     enum Kind {
         OTHER, KML, PLACEMARK, POINT, LINESTRING, LINEARRING, LINESTYLE, LABELSTYLE, POLYSTYLE, NAME,
         ALTITUDEMODE, COLOR, COORDINATES, STYLE, STYLEMAP, KEY, STYLEURL
     };
     static Kind Classify(std::string_view name);
+    void StartTag(Kind kind, const MarkupTag& tag);
+    void EndTag(Kind kind);
+    bool Stopped() const { return badTag; }
+
+private:
 
     Plotbook& list;
     const wxString path;
@@ -93,8 +98,6 @@ private:
     wxColour lastFound[3];
 
     bool Pass();
-    void StartTag(Kind kind, const MarkupTag& tag);
-    void EndTag(Kind kind);
     void SetBad(const wxString& reason, long line);
     // The element's text; false (and bad) when the file ends before any.
     bool ElementText(std::string& text, uint64_t tagOffset);

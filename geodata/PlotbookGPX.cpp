@@ -189,21 +189,7 @@ bool GpxReader::Load(bool append)
     TagLoop loop(file->GetFile()->fp(), "gpx");
     tags = &loop;
 
-    MarkupTag tag;
-    TagLoop::Status status;
-    while ((status = loop.Next(tag)) == TagLoop::TAG) {
-        const Kind kind = Classify(tag.name);
-        if (kind == OTHER)
-            continue;
-        if (tag.closing) {
-            EndTag(kind);
-            continue;
-        }
-        const bool selfClosing = tag.selfClosing;
-        StartTag(kind, tag); // may read on: tag is not used after it
-        if (selfClosing)
-            EndTag(kind);
-    }
+    const TagLoop::Status status = loop.Run(*this);
     tags = nullptr;
 
     list.AddBreak();

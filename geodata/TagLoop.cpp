@@ -319,6 +319,21 @@ bool TagLoop::SkipPast(const char* marker, size_t n)
     }
 }
 
+bool TagLoop::SkipCommentOrPi()
+{
+    if (StartsWith("<!--", 4)) {
+        pos += 4;
+        SkipPast("-->", 3);
+        return true;
+    }
+    if (StartsWith("<?", 2)) {
+        pos += 2;
+        SkipPast("?>", 2);
+        return true;
+    }
+    return false;
+}
+
 bool TagLoop::SkipDeclaration()
 {
     if (StartsWith("<!--", 4)) {
@@ -546,12 +561,8 @@ bool TagLoop::NextTextPiece(std::string& piece, bool& cdata)
         }
         if (!raw.empty())
             break;
-        if (StartsWith("<!--", 4)) {
-            pos += 4;
-            SkipPast("-->", 3);
-        } else if (StartsWith("<?", 2)) {
-            pos += 2;
-            SkipPast("?>", 2);
+        if (SkipCommentOrPi()) {
+            continue;
         } else if (StartsWith("<![CDATA[", 9)) {
             pos += 9;
             cdata = true;
@@ -610,12 +621,8 @@ bool TagLoop::SkipSpace()
         }
         if (c != '<')
             return true;
-        if (StartsWith("<!--", 4)) {
-            pos += 4;
-            SkipPast("-->", 3);
-        } else if (StartsWith("<?", 2)) {
-            pos += 2;
-            SkipPast("?>", 2);
+        if (SkipCommentOrPi()) {
+            continue;
         } else if (StartsWith("<![CDATA[", 9)) {
             pos += 9;
             inCdata = true;

@@ -80,6 +80,16 @@ public:
     // sections, processing instructions and declarations.
     Status Next(MarkupTag& tag);
 
+    // Runs a reader over the rest of the file: for each tag whose name
+    // reader.Classify(name) gives a kind other than 0, reader.StartTag(kind,
+    // tag) for a start tag and reader.EndTag(kind) for an end tag, or after
+    // StartTag for a self-closing one. StartTag may read the element's text;
+    // the tag's views are not used after it. Stops at the end of the file, at
+    // a bad tag, or when reader.Stopped(). Result: the status that stopped it
+    // (TAG when the reader did).
+    template <typename Reader>
+    Status Run(Reader& reader);
+
     // Back to the start of the file for another pass. False when the file
     // cannot seek.
     bool Rewind();
@@ -146,9 +156,32 @@ private:
     bool StartsWith(const char* s, size_t n);
     bool SkipPast(const char* marker, size_t n);
     bool SkipDeclaration();
+    // Passes over a comment or processing instruction at the current "<".
+    bool SkipCommentOrPi();
     void CountLines(uint64_t to);
     void ConvertWide(int unit, bool bigEndian);
 };
+
+template <typename Reader>
+TagLoop::Status TagLoop::Run(Reader& reader)
+{
+    MarkupTag tag;
+    Status status;
+    while (!reader.Stopped() && (status = Next(tag)) == TAG) {
+        const auto kind = Reader::Classify(tag.name);
+        if (kind == 0)
+            continue;
+        if (tag.closing) {
+            reader.EndTag(kind);
+            continue;
+        }
+        const bool selfClosing = tag.selfClosing;
+        reader.StartTag(kind, tag);
+        if (selfClosing && !reader.Stopped())
+            reader.EndTag(kind);
+    }
+    return reader.Stopped() ? TAG : status;
+}
 
 // True when name equals lower (ASCII small letters) in any case.
 bool NameIs(std::string_view name, std::string_view lower);
