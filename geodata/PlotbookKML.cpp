@@ -1,7 +1,6 @@
 // KML writer: builds the document with the toolkit's XML classes and saves
 // it in one go. The reader is KmlReader.
 #include "NumberHelpers.h"
-#include "MarkupScanner.h"
 #include "Plotbook.h"
 #include "SafeSave.h"
 #include "qwxFileCommon.h"
