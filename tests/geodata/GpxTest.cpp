@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -435,6 +436,43 @@ TEST(LoadGPX, LoadDataDispatchesByExtension)
     Plotbook viaData;
     ASSERT_TRUE(viaData.LoadData(DataPath("gpx/basic.gpx"), false));
     EXPECT_TRUE(SameRecords(viaData, BasicExpected()));
+}
+
+// Reference: the points GDAL's ogrinfo read from the fixtures, committed as
+// a table (tools/make-markup-reference.py), so that CI checks them without
+// GDAL.
+TEST(LoadGPX, SamePointsAsOgrinfoTable)
+{
+    std::map<std::string, std::vector<OgrGpxPoint>> byFile;
+    for (const auto& row : ReadTable(DataPath("gpx/ogrinfo_points.tsv"))) {
+        ASSERT_EQ(row.size(), 5u);
+        OgrGpxPoint p;
+        p.lat = Num(row[1]);
+        p.lon = Num(row[2]);
+        p.ele = row[3].empty() ? NO_ALTITUDE : Num(row[3]);
+        p.name = row[4];
+        byFile["gpx/" + row[0]].push_back(p);
+    }
+    ASSERT_EQ(byFile.size(), 7u);
+    for (auto& [file, ref] : byFile) {
+        Plotbook list;
+        ASSERT_TRUE(list.LoadGPX(DataPath(file), false)) << file;
+        auto ours = Vertices(list);
+        ASSERT_EQ(ours.size(), ref.size()) << file;
+        auto key = [](double lat, double lon) { return std::round(lat * 1e7) * 1e9 + std::round(lon * 1e7); };
+        std::stable_sort(ref.begin(), ref.end(),
+                         [&](const OgrGpxPoint& a, const OgrGpxPoint& b) { return key(a.lat, a.lon) < key(b.lat, b.lon); });
+        std::stable_sort(ours.begin(), ours.end(),
+                         [&](const MapPoint& a, const MapPoint& b) { return key(a.lat, a.lon) < key(b.lat, b.lon); });
+        for (size_t i = 0; i < ours.size(); ++i) {
+            EXPECT_NEAR(ours[i].lat, ref[i].lat, 1e-9) << file << " " << i;
+            EXPECT_NEAR(ours[i].lon, ref[i].lon, 1e-9) << file << " " << i;
+            EXPECT_NEAR(ours[i].alt, ref[i].ele, 1e-9) << file << " " << i;
+            wxString name = wxString::FromUTF8(ref[i].name);
+            name.Trim(true).Trim(false);
+            EXPECT_EQ(ours[i].label, name) << file << " " << i;
+        }
+    }
 }
 
 // Reference: GDAL reads the same points (positions, elevations, names) from

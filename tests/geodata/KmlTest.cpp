@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 
 #include <unistd.h>
@@ -375,6 +376,39 @@ TEST(LoadKML, HugeSingleLineCoordinates)
     EXPECT_EQ(v[0].label, "Long");
     EXPECT_EQ(v[n - 1].lon, (n - 1) % 360 - 180 + 0.5);
     EXPECT_EQ(v[n - 1].lat, (n - 1) % 179 - 89 + 0.25);
+}
+
+// Reference: the tuples GDAL's ogrinfo read from the fixtures, committed as
+// a table (tools/make-markup-reference.py), so that CI checks them without
+// GDAL.
+TEST(LoadKML, SameCoordinatesAsOgrinfoTable)
+{
+    std::map<std::string, std::vector<Tuple>> byFile;
+    for (const auto& row : ReadTable(DataPath("kml/ogrinfo_tuples.tsv"))) {
+        ASSERT_EQ(row.size(), 4u);
+        byFile["kml/" + row[0]].push_back({Num(row[1]), Num(row[2]), row[3].empty() ? NO_ALTITUDE : Num(row[3])});
+    }
+    ASSERT_EQ(byFile.size(), 5u);
+    for (auto& [file, ref] : byFile) {
+        Plotbook list;
+        ASSERT_TRUE(list.LoadKML(DataPath(file), false)) << file;
+        auto ours = Vertices(list);
+        ASSERT_EQ(ours.size(), ref.size()) << file;
+        auto less = [](double alat, double alon, double blat, double blon) {
+            return alat != blat ? alat < blat : alon < blon;
+        };
+        std::stable_sort(ref.begin(), ref.end(),
+                         [&](const Tuple& a, const Tuple& b) { return less(a.lat, a.lon, b.lat, b.lon); });
+        std::stable_sort(ours.begin(), ours.end(),
+                         [&](const MapPoint& a, const MapPoint& b) { return less(a.lat, a.lon, b.lat, b.lon); });
+        for (size_t i = 0; i < ours.size(); ++i) {
+            EXPECT_NEAR(ours[i].lat, ref[i].lat, 1e-9) << file << " " << i;
+            EXPECT_NEAR(ours[i].lon, ref[i].lon, 1e-9) << file << " " << i;
+            if (ours[i].alt > NO_ALTITUDE) { // kept only with an altitude mode
+                EXPECT_NEAR(ours[i].alt, ref[i].z, 1e-9) << file << " " << i;
+            }
+        }
+    }
 }
 
 // Reference: GDAL reads the same coordinates from the fixtures.

@@ -151,6 +151,25 @@ inline std::vector<OgrGpxPoint> OgrGpxPoints(const std::string& path)
     return points;
 }
 
+// The rows of a tab-separated table with a header line (left out), each
+// split into its fields; an empty field stays.
+inline std::vector<std::vector<std::string>> ReadTable(const std::string& path)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(ReadBytes(path));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        size_t start = 0;
+        for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+            fields.push_back(line.substr(start, tab - start));
+        fields.push_back(line.substr(start));
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
 // The records of a list without its breaks.
 inline std::vector<MapPoint> Vertices(const Plotbook& list)
 {
