@@ -520,6 +520,9 @@ bool KmlReader::Load(bool append)
         Pass();
     }
     tags = nullptr;
+    // LoadData undoes a load whose file could not be read whole.
+    if (loop.ReadError())
+        list.readFailed = true;
 
     if (list.empty() || badTag || !kmlSeen || rewindFailed) {
         list.UndoLoad(start, true);

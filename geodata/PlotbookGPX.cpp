@@ -191,6 +191,9 @@ bool GpxReader::Load(bool append)
 
     const TagLoop::Status status = loop.Run(*this);
     tags = nullptr;
+    // LoadData undoes a load whose file could not be read whole.
+    if (loop.ReadError())
+        list.readFailed = true;
 
     list.AddBreak();
 

@@ -282,8 +282,10 @@ bool TagLoop::Fill()
         buf.resize(end + block);
     const size_t got = std::fread(buf.data() + end, 1, block, file);
     end += got;
-    if (got < block)
+    if (got < block) {
         eof = true; // end of file, or a read error
+        readError = readError || std::ferror(file);
+    }
     LearnLineEnd();
     return got > 0;
 }

@@ -100,6 +100,9 @@ public:
     // The current position in the file's text.
     uint64_t Offset() const { return base + pos; }
     long ErrorLine() const { return errorLine; }
+    // A read of the file failed (a file cut short while it was read
+    // included): what was read is not the whole file. Kept across Rewind.
+    bool ReadError() const { return readError; }
     // Line of a tag cut off by the end of the file, or 0.
     long CutTagLine() const { return cutTagLine; }
 
@@ -137,6 +140,7 @@ private:
     size_t end = 0;         // bytes of buf in use
     uint64_t base = 0;      // text offset of buf[0]
     bool eof = false;       // nothing more to read into buf
+    bool readError = false;
     bool whole = false;     // buf holds the whole text (converted wide file)
     bool inCdata = false;   // SkipSpace is inside a CDATA section
     char lineEnd = '\n';    // the character counted as a line end
