@@ -16,6 +16,7 @@ bool CommandBuilt(int id)
         wxID_SAVE, ID_LOAD_ALT_MAP, ID_DEFAULT_MAP,
         ID_LOAD_SATPAT, ID_CLEAR_SATPAT, ID_SATPAT_SETTINGS,
         ID_ADD_TLE_TRACK, ID_SAVE_TLE_DATA, ID_TLE_SETTINGS, ID_DELETE_TLE_TRACK,
+        ID_MAP_TYPE, ID_MAPQUEST_OPTIONS, ID_CHECK_UPDATE,
     };
     for (int b : built)
         if (id == b) return true;

@@ -24,7 +24,6 @@ public:
     wxString vendorName = "Quillabar Software";
     wxString versionText = "Plotbook-Flat version 1.5";
     wxString versionNumber = "1.5";
-    wxString homeUrl = "https://www.quillabar.example/plotbook-flat/";
     wxString rightsLine = "Copyright (c) 2026 Quillabar Software";
     // Credit line of the static-map service, shown by the About box.
     wxString mapQuestCredit = L"Static maps \u00a9 MapQuest, \u00a9 OpenStreetMap contributors";

@@ -11,6 +11,7 @@
 //   MainFrameSettings.cpp  settings persistence
 //   MainFrameCommands.cpp  file, view, tool and worker commands
 //   MainFrameMapImage.cpp  saving the view, alternate and default world images
+//   MainFrameOnline.cpp    static-map background, its options, update check
 #pragma once
 
 #include "MapArrayPlus.h"
@@ -239,6 +240,13 @@ public:
     void ApplyViewCommand();
     // One redraw of the map in 33 ms.
     void ScheduleRedraw();
+
+    // ---- Online commands (MainFrameOnline.cpp) ----
+    // Fetches a static map of the view as it is now (viewLat, viewLon,
+    // viewZoom and the map's size) and makes it the background. On failure
+    // (said to the user) the world image is shown again with "Blue Marble"
+    // chosen: mapType 0, mapQuestShown false. Called only while mapType is 1.
+    void UpdateMapQuestMap();
 
     // ---- Event handlers ----
     void OnExit(wxCommandEvent& event);

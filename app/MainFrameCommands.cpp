@@ -155,12 +155,13 @@ void MainFrame::OnClearHistory(wxCommandEvent&)
     while (fileHistory->GetCount() > 0) fileHistory->RemoveFileFromHistory(0);
 }
 
-// The common end of the view commands: the fields show the new viewpoint
-// and the map draws it. (With "MapQuest" chosen a static map of the new
-// view would be fetched first; that choice is not offered yet.)
+// The common end of the view commands: the fields show the new viewpoint,
+// a static map of it is fetched when that is the background, and the map
+// draws it.
 void MainFrame::ApplyViewCommand()
 {
     TransferDataToWindow();
+    if (mapType == 1) UpdateMapQuestMap();
     ApplyView();
 }
 
@@ -231,7 +232,6 @@ void MainFrame::OnIdle(wxIdleEvent& event) { event.Skip(); }
 
 // Commands whose handlers are not written yet. Their menu items and controls
 // are disabled (CommandBuilt), so these are reached only by a synthetic event.
-void MainFrame::OnCheckUpdate(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnLoadPoints(wxCommandEvent&)
 {
     bool append = false;
@@ -297,7 +297,6 @@ void MainFrame::OnMapSettings(wxCommandEvent&)
     helpTopic = HELP_CONTENTS;
     ScheduleRedraw();
 }
-void MainFrame::OnMapQuestOptions(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnPointSettings(wxCommandEvent&)
 {
     PointSettingsDlg dlg(this, -1, "Point List Settings");
@@ -317,7 +316,6 @@ void MainFrame::OnAddBeam(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnSaveBeamPoints(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnSaveBeamSatPat(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnDeleteBeams(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnMapType(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnMessage(wxCommandEvent& e) { CommandNotAvailable(e); }
 
 // No worker runs yet: nothing to update.

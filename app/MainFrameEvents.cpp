@@ -84,8 +84,7 @@ void MainFrame::OnMoveButton(wxCommandEvent& event)
     viewZoom = view.zoom;
     TransferDataToWindow();
     wxLogStatus(this, wxString());
-    // With "MapQuest" chosen a static map of the new view would be fetched
-    // here; the choice cannot be made until static maps are wired up.
+    if (mapType == 1) UpdateMapQuestMap();
     ApplyView();
 }
 

@@ -31,14 +31,13 @@ bool CheckUpdates::FindVersion(const wxString& reply, const wxString& key, wxStr
     return false;
 }
 
-bool CheckUpdates::GetVersion(const wxString& key, wxString& version)
+bool CheckUpdates::FetchList(wxString& reply)
 {
     const OnlineSettings& settings = GetOnlineSettings();
     if (settings.updateHost.empty()) {
         wxLogError("No update server is configured (setting \"Online/UpdateHost\").");
         return false;
     }
-    wxString reply;
     EasyCurl curl("Mozilla/5.0");
     if (!curl.HasHandle())
         return false;
@@ -52,7 +51,28 @@ bool CheckUpdates::GetVersion(const wxString& key, wxString& version)
         return false;
     }
     wxLogDebug("RESPONSE:\n%s\n", reply);
-    return FindVersion(reply, key, version);
+    return true;
+}
+
+bool CheckUpdates::GetVersion(const wxString& key, wxString& version)
+{
+    wxString reply;
+    return FetchList(reply) && FindVersion(reply, key, version);
+}
+
+UpdateOutcome CheckUpdates::Check(const wxString& key, const wxString& local, wxString& remote)
+{
+    wxString reply;
+    if (!FetchList(reply))
+        return UpdateOutcome::Failed;
+    if (!FindVersion(reply, key, remote))
+        return UpdateOutcome::NoUpdates;
+    if (remote == local)
+        return UpdateOutcome::UpToDate;
+    const std::optional<int> order = CompareVersions(remote, local);
+    if (!order)
+        return UpdateOutcome::NoUpdates;
+    return *order > 0 ? UpdateOutcome::Newer : UpdateOutcome::UpToDate;
 }
 
 std::optional<int> CheckUpdates::CompareVersions(const wxString& a, const wxString& b)

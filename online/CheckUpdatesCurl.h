@@ -5,6 +5,11 @@
 
 #include <optional>
 
+// What an update check found: the list could not be fetched (errors logged),
+// the program is not listed or its version is not a dotted number, the
+// running version is current (or newer), or a newer one is published.
+enum class UpdateOutcome { Failed, NoUpdates, UpToDate, Newer };
+
 class CheckUpdates {
 public:
     CheckUpdates() = delete;
@@ -17,6 +22,16 @@ public:
     // logged), no transfer handle, transfer failed (errors logged), key not
     // listed or version empty (nothing logged); version is then unchanged.
     static bool GetVersion(const wxString& key, wxString& version);
+
+    // Fetches the versions list into reply. False, with the reason logged as
+    // an error, when no update host is set or the transfer failed.
+    static bool FetchList(wxString& reply);
+
+    // The whole check for the running version `local` of the program key:
+    // remote receives the published version text when one was listed. Equal
+    // texts are current without any conversion; otherwise the versions are
+    // compared number by number.
+    static UpdateOutcome Check(const wxString& key, const wxString& local, wxString& remote);
 
     // Looks key up in a versions list already fetched; same rules as above.
     static bool FindVersion(const wxString& reply, const wxString& key, wxString& version);

@@ -110,6 +110,7 @@ TEST(FrameUiRules, PanelControlsFollowTheirData)
         {ID_SHOW_BEAMS, {&FrameUiState::beamsShown}},
         {ID_SHOW_BEAM_LABELS, {&FrameUiState::beamsShown, &FrameUiState::showBeams}},
         {ID_SHOW_CROSS_HAIRS, {}}, {ID_SHOW_LATLON_GRID, {}}, {ID_SHOW_FILE_LEGEND, {}},
+        {ID_MAP_TYPE, {}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.id);
@@ -151,13 +152,12 @@ TEST(FrameUiRules, CommandsWithoutHandlersStayOff)
     // The commands of later subsystems and the file, view and online
     // commands have no handlers yet: their items and controls are off
     // however much is loaded.
-    for (int id : std::initializer_list<int>{ID_SAVE_SATPAT, ID_LOAD_ARRAY, ID_CHECK_UPDATE,
+    for (int id : std::initializer_list<int>{ID_SAVE_SATPAT, ID_LOAD_ARRAY,
                    ID_ADD_BEAM,
-                   ID_MAPQUEST_OPTIONS, ID_CENTRE_GRID, ID_ZOOM_GRID}) {
+                   ID_CENTRE_GRID, ID_ZOOM_GRID}) {
         EXPECT_FALSE(CommandBuilt(id)) << id;
         EXPECT_FALSE(MenuItemEnabled(id, AllOn())) << id;
     }
-    EXPECT_FALSE(PanelControlEnabled(ID_MAP_TYPE, AllOn()));
     // What is built.
     for (int id : std::initializer_list<int>{wxID_EXIT, wxID_ABOUT, ID_SYSMENU_ABOUT, wxID_HELP, ID_LICENCE_HELP,
                    ID_CENTRE_POINTS, ID_MOVE_UP, ID_ZOOM_MINUS, ID_SHOW_CROSS_HAIRS,
@@ -167,7 +167,8 @@ TEST(FrameUiRules, CommandsWithoutHandlersStayOff)
                    wxID_SAVE, ID_LOAD_ALT_MAP, ID_DEFAULT_MAP, ID_LOAD_SATPAT, ID_CLEAR_SATPAT,
                    ID_SATPAT_SETTINGS,
                    ID_ADD_TLE_TRACK, ID_SAVE_TLE_DATA, ID_TLE_SETTINGS, ID_DELETE_TLE_TRACK,
-                   ID_AZEL_CONTOURS, ID_DELETE_AZEL, ID_ADD_CIRCLE, ID_DELETE_CIRCLES})
+                   ID_AZEL_CONTOURS, ID_DELETE_AZEL, ID_ADD_CIRCLE, ID_DELETE_CIRCLES,
+                   ID_MAP_TYPE, ID_MAPQUEST_OPTIONS, ID_CHECK_UPDATE})
         EXPECT_TRUE(CommandBuilt(id)) << id;
 }
 

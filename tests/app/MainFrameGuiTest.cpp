@@ -11,13 +11,19 @@
 #include "CircleDialog.h"
 #include "DxFlatMap.h"
 #include "GfxDrawLog.h"
+#include "EasyCurl.h"
 #include "LocationDlg.h"
 #include "MainApp.h"
 #include "MainFrame.h"
+#include "MapQuest.h"
+#include "MapQuestDlg.h"
+#include "OnlineSettings.h"
 #include "RegConfig.h"
 #include "SatPatList.h"
 #include "SatPatSettingsDlg.h"
 #include "SatSelectDlg.h"
+#include "StaticMapRules.h"
+#include "online/TestHttpsServer.h"
 #include "ViewRules.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +41,10 @@
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobox.h>
+#include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
@@ -1244,4 +1254,302 @@ TEST_F(MainFrameTest, TwoOrMoreSetsOpenTheChooser)
     EXPECT_EQ(frame->tleData.name, "ISS (ZARYA)") << "the second row in name order";
     EXPECT_TRUE(frame->tleShown);
     EXPECT_EQ(frame->map->tleFileName, kIssLegend);
+}
+
+// ---- Static maps and the update check, against the local HTTPS server ----
+
+namespace {
+
+// The server answers the key IMAGEKEY with a real picture, TESTKEY with a
+// damaged JPEG (zoom 8 and above), anything else with an error text; its
+// versions list publishes 1.6 for the program.
+class OnlineFrameTest : public MainFrameTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        error = server.Start(PBF_HTTPS_SERVER, std::string(kImages.utf8_str()) + "static-map.jpg");
+    }
+    static void TearDownTestSuite() { server.Stop(); }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(error, "");
+        MainFrameTest::SetUp();
+        OnlineSettings& s = GetOnlineSettings();
+        s = OnlineSettings();
+        s.caFile = server.dir + "/server.pem";
+        s.updateHost = s.mapQuestHost = wxString::Format("127.0.0.1:%d", server.port);
+        s.mapQuestKey = "IMAGEKEY";
+        s.connectTimeoutSecs = 5;
+        s.lowSpeedTimeSecs = 2;
+        frame->mapQuest.Prune(0);
+        // A static-map zoom the server answers with a picture.
+        frame->viewLat = 10;
+        frame->viewLon = 20;
+        frame->viewZoom = 8;
+        frame->ApplyView();
+    }
+    void TearDown() override
+    {
+        GetOnlineSettings() = OnlineSettings();
+        MainFrameTest::TearDown();
+    }
+
+    int Requests()
+    {
+        EasyCurl curl("Mozilla/5.0");
+        wxString text;
+        EXPECT_EQ(curl.GetToString(wxString::Format("https://127.0.0.1:%d/count", server.port), text), 0);
+        long n = -1;
+        text.ToLong(&n);
+        return static_cast<int>(n);
+    }
+    // The user picks a background in the radio box.
+    void ChooseMapType(int type)
+    {
+        frame->mapTypeBox->SetSelection(type);
+        Command(ID_MAP_TYPE, type, wxEVT_RADIOBOX);
+    }
+    // The cache file of the static map that matches the frame's view now.
+    wxString ExpectedFile()
+    {
+        const int w = frame->map->presentParams.backBufferWidth;
+        const int h = frame->map->presentParams.backBufferHeight;
+        const StaticMapView v = StaticMapFor(frame->viewLat, frame->viewLon, frame->viewZoom, w, h);
+        return frame->mapQuest.CachePath(
+            MapQuest::BuildParams(v.lat, v.lon, v.zoom, w, h, frame->mapQuestType, frame->mapQuestScaleBar));
+    }
+    void ExpectStaticMapShown(bool shown)
+    {
+        EXPECT_EQ(frame->mapQuestShown, shown);
+        EXPECT_EQ(frame->map->mapQuestMode, shown);
+        EXPECT_EQ(frame->mapType, shown ? 1 : 0);
+        EXPECT_EQ(frame->mapTypeBox->GetSelection(), shown ? 1 : 0);
+    }
+
+    static testserver::Server server;
+    static std::string error;
+};
+
+testserver::Server OnlineFrameTest::server;
+std::string OnlineFrameTest::error;
+
+// Ends the first modal static-map options dialog with `id` once it shows.
+void AnswerOptions(std::function<void(MapQuestDlg&)> change, int id, int* topicSeen, MainFrame* frame)
+{
+    wxTheApp->CallAfter([=] {
+        MapQuestDlg* dlg = nullptr;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<MapQuestDlg*>(w); d && d->IsModal()) dlg = d;
+        if (!dlg) return;
+        *topicSeen = frame->helpTopic;
+        change(*dlg);
+        wxCommandEvent e(wxEVT_BUTTON, id);
+        e.SetEventObject(dlg);
+        dlg->ProcessWindowEvent(e);
+    });
+}
+
+// Answers the update question without showing it, and records its text.
+class QuestionAnswer : public wxModalDialogHook {
+public:
+    explicit QuestionAnswer(int answer) : answer(answer) { Register(); }
+    ~QuestionAnswer() override { Unregister(); }
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+            captions.push_back(box->GetTitle());
+            texts.push_back(box->GetMessage());
+            return answer;
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+    int answer;
+    std::vector<wxString> captions;
+    std::vector<wxString> texts;
+};
+
+}  // namespace
+
+TEST_F(OnlineFrameTest, ChoosingTheStaticMapFetchesItOnceAndShowsIt)
+{
+    LogCapture log;
+    const int before = Requests();
+    const wxString file = ExpectedFile();
+    ChooseMapType(1);
+    ExpectStaticMapShown(true);
+    EXPECT_TRUE(wxFileName::FileExists(file)) << file << "\n" << log.Dump();
+    EXPECT_EQ(Requests(), before + 1);
+    EXPECT_TRUE(log.Has(wxLOG_Status, "Downloading MapQuest image...")) << log.Dump();
+    EXPECT_EQ(LastStatus(log), "");
+
+    // Choosing it again while shown fetches nothing.
+    ChooseMapType(1);
+    EXPECT_EQ(Requests(), before + 1);
+
+    // Back to the world image, then the same view again: from the cache.
+    ChooseMapType(0);
+    ExpectStaticMapShown(false);
+    ChooseMapType(1);
+    ExpectStaticMapShown(true);
+    EXPECT_EQ(Requests(), before + 1);
+    EXPECT_EQ(frame->plotData.zoom, 8);
+}
+
+TEST_F(OnlineFrameTest, TheRequestIsForTheViewAsItIsNow)
+{
+    ChooseMapType(1);
+    ASSERT_TRUE(frame->mapQuestShown);
+    struct Step {
+        int id;
+        wxEventType type;
+    };
+    const Step steps[] = {{ID_MOVE_RIGHT, wxEVT_BUTTON}, {ID_ZOOM_PLUS, wxEVT_BUTTON},
+                          {wxID_ZOOM_IN, wxEVT_MENU}, {ID_MAX_ZOOM_IN, wxEVT_MENU}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.id);
+        Command(s.id, 0, s.type);
+        ExpectStaticMapShown(true);
+        EXPECT_TRUE(wxFileName::FileExists(ExpectedFile())) << ExpectedFile();
+        EXPECT_EQ(frame->plotData.zoom, frame->viewZoom);
+    }
+    EXPECT_EQ(frame->viewZoom, MaxZoom(true));
+    // Past the antimeridian the request's longitude is wrapped.
+    frame->viewLon = 179.999;
+    Command(ID_MOVE_RIGHT, 0, wxEVT_BUTTON);
+    EXPECT_LT(frame->viewLon, 0.0);
+    EXPECT_TRUE(wxFileName::FileExists(ExpectedFile())) << ExpectedFile();
+}
+
+TEST_F(OnlineFrameTest, AFailedDownloadReturnsToTheWorldImage)
+{
+    LogCapture log;
+    // Refused before anything is shown.
+    GetOnlineSettings().mapQuestKey = "WRONGKEY";
+    ChooseMapType(1);
+    ExpectStaticMapShown(false);
+    EXPECT_EQ(LastStatus(log), "MapQuest download failed!");
+    EXPECT_TRUE(log.Contains(wxLOG_Error, "MapQuest Error!")) << log.Dump();
+
+    // Refused after a zoom step while a static map is shown.
+    GetOnlineSettings().mapQuestKey = "IMAGEKEY";
+    ChooseMapType(1);
+    ExpectStaticMapShown(true);
+    GetOnlineSettings().mapQuestKey = "WRONGKEY";
+    log.Clear();
+    Command(ID_ZOOM_PLUS, 0, wxEVT_BUTTON);
+    ExpectStaticMapShown(false);
+    EXPECT_EQ(LastStatus(log), "MapQuest download failed!");
+
+    // A server that is not there.
+    GetOnlineSettings().mapQuestKey = "IMAGEKEY";
+    GetOnlineSettings().mapQuestHost = "127.0.0.1:1";
+    log.Clear();
+    ChooseMapType(1);
+    ExpectStaticMapShown(false);
+    EXPECT_EQ(LastStatus(log), "MapQuest download failed!");
+}
+
+TEST_F(OnlineFrameTest, ADamagedPictureIsNotKept)
+{
+    LogCapture log;
+    GetOnlineSettings().mapQuestKey = "TESTKEY";  // a JPEG marker and nothing usable
+    const wxString file = ExpectedFile();
+    ChooseMapType(1);
+    ExpectStaticMapShown(false);
+    const wxString status = LastStatus(log);
+    EXPECT_TRUE(status == "MapQuest file error!" || status == "MapQuest download failed!") << log.Dump();
+    EXPECT_FALSE(wxFileName::FileExists(file));
+}
+
+TEST_F(OnlineFrameTest, OptionsDialogAppliesOnOkAndRefetchesFromTheCacheOnCancel)
+{
+    ChooseMapType(1);
+    ASSERT_TRUE(frame->mapQuestShown);
+    int topic = -1;
+    const int before = Requests();
+    AnswerOptions([](MapQuestDlg& d) { d.radioHybrid->SetValue(true); d.mapType = 4; }, wxID_CANCEL, &topic,
+                  frame);
+    Command(ID_MAPQUEST_OPTIONS);
+    EXPECT_EQ(topic, HELP_MAPQUEST);
+    EXPECT_EQ(frame->helpTopic, HELP_CONTENTS);
+    EXPECT_EQ(frame->mapQuestType, 0);
+    ExpectStaticMapShown(true);
+    EXPECT_EQ(Requests(), before);  // from the cache
+
+    AnswerOptions([](MapQuestDlg& d) { d.mapType = 3; d.checkScaleBar->SetValue(true); d.scaleBar = 2; },
+                  wxID_OK, &topic, frame);
+    Command(ID_MAPQUEST_OPTIONS);
+    EXPECT_EQ(frame->mapQuestType, 3);
+    EXPECT_EQ(frame->mapQuestScaleBar, 2);
+    ExpectStaticMapShown(true);
+    EXPECT_TRUE(ExpectedFile().Contains("&type=sat&scalebar=true-bottom")) << ExpectedFile();
+    EXPECT_TRUE(wxFileName::FileExists(ExpectedFile())) << ExpectedFile();
+    EXPECT_EQ(Requests(), before + 1);
+
+    // Over the world image the options are only stored.
+    ChooseMapType(0);
+    AnswerOptions([](MapQuestDlg& d) { d.mapType = 1; }, wxID_OK, &topic, frame);
+    const int after = Requests();
+    Command(ID_MAPQUEST_OPTIONS);
+    EXPECT_EQ(frame->mapQuestType, 1);
+    ExpectStaticMapShown(false);
+    EXPECT_EQ(Requests(), after);
+}
+
+TEST_F(OnlineFrameTest, UpdateCheckSaysWhatItFound)
+{
+    MainApp& app = wxGetApp();
+    const wxString running = app.versionNumber;
+    struct Case {
+        const char* running;
+        wxLogLevel level;
+        wxString said;  // empty: the question is asked
+    };
+    const Case cases[] = {
+        {"1.6", wxLOG_Message, app.appName + " is up to date."},
+        {"1.10", wxLOG_Message, app.appName + " is up to date."},
+        {"1.6 beta", wxLOG_Message, "No updates found."},
+        {"1.5", wxLOG_Message, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.running);
+        app.versionNumber = c.running;
+        LogCapture log;
+        QuestionAnswer no(wxID_NO);
+        Command(ID_CHECK_UPDATE);
+        if (c.said.empty()) {
+            ASSERT_EQ(no.texts.size(), 1u);
+            EXPECT_EQ(no.captions[0], "Update Available");
+            EXPECT_EQ(no.texts[0], "A newer version of " + app.appName +
+                                       " (1.6) is available.\n\nDo you want to go online to download it?\n");
+            EXPECT_TRUE(log.Texts(wxLOG_Message).empty()) << log.Dump();
+            EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
+        } else {
+            EXPECT_TRUE(no.texts.empty());
+            EXPECT_TRUE(log.Has(c.level, c.said)) << log.Dump();
+        }
+    }
+
+    // Yes without a product page says so.
+    app.versionNumber = "1.5";
+    {
+        LogCapture log;
+        QuestionAnswer yes(wxID_YES);
+        Command(ID_CHECK_UPDATE);
+        EXPECT_EQ(yes.texts.size(), 1u);
+        EXPECT_TRUE(log.Contains(wxLOG_Error, "Online/HomeUrl")) << log.Dump();
+    }
+
+    // A check that cannot reach the site fails, and says why.
+    GetOnlineSettings().updateHost = "127.0.0.1:1";
+    {
+        LogCapture log;
+        Command(ID_CHECK_UPDATE);
+        EXPECT_TRUE(log.Has(wxLOG_Error, "The check for updates failed.")) << log.Dump();
+        EXPECT_TRUE(log.Contains(wxLOG_Error, "Network Error!")) << log.Dump();
+        EXPECT_FALSE(log.Has(wxLOG_Message, "No updates found.")) << log.Dump();
+    }
+    app.versionNumber = running;
 }

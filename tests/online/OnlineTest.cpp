@@ -3,6 +3,7 @@
 #include "EasyCurl.h"
 #include "MapQuest.h"
 #include "OnlineSettings.h"
+#include "TestHttpsServer.h"
 #include "common/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -21,33 +22,7 @@
 
 namespace {
 
-std::string RunCommand(const std::string& cmd)
-{
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[256];
-    while (fgets(buf, sizeof buf, p))
-        out += buf;
-    pclose(p);
-    return out;
-}
-
-std::string MakeTempDir()
-{
-    char tmpl[] = "/tmp/pbf-online-XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    return d ? d : "";
-}
-
-bool MakeCertificate(const std::string& dir, const std::string& name)
-{
-    std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
-                      " -addext subjectAltName=IP:127.0.0.1 -keyout '" + dir + "/" + name +
-                      ".key' -out '" + dir + "/" + name + ".pem' >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
+using testserver::MakeCertificate;
 
 std::string ReadFile(const wxString& path)
 {
@@ -78,26 +53,13 @@ class Online : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        dir = MakeTempDir();
-        ASSERT_FALSE(dir.empty());
-        ASSERT_TRUE(MakeCertificate(dir, "server")) << "openssl failed";
-        std::string cmd = "python3 '" PBF_HTTPS_SERVER "' '" + dir + "/server.pem' '" + dir + "/server.key'";
-        server = popen(cmd.c_str(), "r");
-        ASSERT_NE(server, nullptr);
-        char line[64] = {};
-        ASSERT_NE(fgets(line, sizeof line, server), nullptr) << "test server did not start";
-        ASSERT_EQ(sscanf(line, "%d %d", &port, &serverPid), 2);
+        const std::string error = server.Start(PBF_HTTPS_SERVER);
+        ASSERT_EQ(error, "");
+        dir = server.dir;
+        port = server.port;
     }
 
-    static void TearDownTestSuite()
-    {
-        if (serverPid > 0)
-            kill(serverPid, SIGTERM);
-        if (server)
-            pclose(server);
-        if (!dir.empty())
-            RunCommand("rm -rf '" + dir + "'");
-    }
+    static void TearDownTestSuite() { server.Stop(); }
 
     void SetUp() override
     {
@@ -130,16 +92,14 @@ protected:
         return wxString(dir) + wxString::Format("/cache%d", ++n);
     }
 
+    static testserver::Server server;
     static std::string dir;
-    static FILE* server;
     static int port;
-    static int serverPid;
 };
 
+testserver::Server Online::server;
 std::string Online::dir;
-FILE* Online::server = nullptr;
 int Online::port = 0;
-int Online::serverPid = 0;
 
 TEST_F(Online, TextTransfersDecodeAndKeepErrorBodies)
 {
@@ -218,6 +178,42 @@ TEST_F(Online, UpdateCheckFailuresAreReported)
     GetOnlineSettings().updateHost.clear();
     EXPECT_FALSE(CheckUpdates::GetVersion("Plotbook-Flat", version));
     EXPECT_EQ(log.Texts(wxLOG_Error).size(), 1u) << log.Dump();
+}
+
+// The published version is 1.6 (see https_server.py).
+TEST_F(Online, UpdateCheckOutcomes)
+{
+    struct Case {
+        const char* key;
+        const char* local;
+        UpdateOutcome outcome;
+        const char* remote;
+    };
+    const Case cases[] = {
+        {"Plotbook-Flat", "1.5", UpdateOutcome::Newer, "1.6"},
+        {"Plotbook-Flat", "1.6", UpdateOutcome::UpToDate, "1.6"},
+        {"Plotbook-Flat", "1.6.0", UpdateOutcome::UpToDate, "1.6"},
+        {"Plotbook-Flat", "1.10", UpdateOutcome::UpToDate, "1.6"},
+        {"Plotbook-Flat", "2.0", UpdateOutcome::UpToDate, "1.6"},
+        {"Plotbook-Flat", "1.5 beta", UpdateOutcome::NoUpdates, "1.6"},
+        {"Plotbook-Flat-Extra", "2.9", UpdateOutcome::Newer, "3.0"},
+        {"Missing", "1.0", UpdateOutcome::NoUpdates, "unset"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.local);
+        wxString remote = "unset";
+        EXPECT_EQ(CheckUpdates::Check(c.key, c.local, remote), c.outcome);
+        EXPECT_EQ(remote, c.remote);
+    }
+
+    // A failed fetch is a failure, not "no updates", and says why.
+    LogCapture log;
+    GetOnlineSettings().updateHost = "127.0.0.1:1";
+    wxString remote;
+    EXPECT_EQ(CheckUpdates::Check("Plotbook-Flat", "1.5", remote), UpdateOutcome::Failed);
+    EXPECT_TRUE(log.Has(wxLOG_Error, "Network Error!\n\nURL:\nhttps://127.0.0.1:1/soft/versions.txt")) << log.Dump();
+    GetOnlineSettings().updateHost.clear();
+    EXPECT_EQ(CheckUpdates::Check("Plotbook-Flat", "1.5", remote), UpdateOutcome::Failed);
 }
 
 TEST(CheckUpdatesList, FieldsAreSplitAsCsv)

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Local HTTPS server for the online tests. Listens on 127.0.0.1 on an
 ephemeral port, prints "PORT PID" on its first line, and serves fixed replies
-chosen by the request path and the zoom parameter of static-map requests."""
+chosen by the request path and the zoom parameter of static-map requests.
+Arguments: certificate, key, and optionally a JPEG file served for the API key
+IMAGEKEY."""
 import gzip
 import http.server
 import ssl
@@ -12,6 +14,9 @@ import urllib.parse
 
 JPEG = bytes([0xFF, 0xD8, 0xFF, 0xE0]) + b"\x00\x10JFIF\x00" + b"\x00" * 64 + bytes([0xFF, 0xD9])
 VERSIONS = b"Other,2.0\r\nPlotbook-Flat-Extra,3.0\r\nPlotbook-Flat, 1.6 ,\r\n"
+# A real picture, served for the key IMAGEKEY when a file is given as the
+# third argument.
+IMAGE = open(sys.argv[3], "rb").read() if len(sys.argv) > 3 else b""
 counts = {"requests": 0}
 lock = threading.Lock()
 
@@ -48,6 +53,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if url.path != "/staticmap/v5/map":
             return self.reply(404, b"<html><body>Not here</body></html>", "text/html")
         query = urllib.parse.parse_qs(url.query)
+        if query.get("key", [""])[0] == "IMAGEKEY" and IMAGE:
+            return self.reply(200, IMAGE, "image/jpeg")
         if query.get("key", [""])[0] != "TESTKEY":
             return self.reply(403, b'{"error":"bad key"}', "application/json")
         zoom = query.get("zoom", ["0"])[0]
