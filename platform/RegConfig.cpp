@@ -1,7 +1,7 @@
 #include "RegConfig.h"
 
-#include <wx/filename.h>
 #include <wx/convauto.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/sstream.h>
@@ -9,8 +9,8 @@
 #include <wx/utils.h>
 #include <wx/wfstream.h>
 
-#include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,46 +54,48 @@ bool GroupName(const wxString& line, wxString& name)
 }
 
 // The file's text reduced to what the toolkit's parser takes without
-// complaint: one header per group (later headers of a group add to the
-// first, letter case aside), names without slashes, escapes or brackets,
-// the first value of a name kept. The parser stops on an assertion for some damaged files
-// (empty names, a group header seen twice) and they are only a starting
-// point anyway: lines it could not hold are passed over without a word.
+// complaint: one header per group (later headers of a group, also in other
+// letter case, add to the first), names without slashes, escapes or
+// brackets, the first value of a name kept. The parser stops on an
+// assertion for some damaged files (empty names, a group header seen
+// twice), and they are only a starting point anyway: lines it could not
+// hold are passed over without a word.
 wxString CleanText(const wxString& text)
 {
-    // The toolkit's names compare without regard to case.
-    std::vector<wxString> groups{wxString()};  // first spelling of each
-    std::map<wxString, std::vector<std::pair<wxString, wxString>>> values;  // by lower-case group
-    wxString group;
+    // The toolkit compares names without regard to case.
+    struct Group {
+        wxString name;                                      // first spelling
+        std::vector<std::pair<wxString, wxString>> values;  // name, value
+        std::set<wxString> seen;                            // lower-case names
+    };
+    std::vector<Group> groups(1);
+    std::map<wxString, size_t> index{{wxString(), 0}};  // by lower-case name
+    size_t current = 0;
     bool skipping = false;
     wxStringTokenizer lines(text, "\r\n", wxTOKEN_STRTOK);
     while (lines.HasMoreTokens()) {
         const wxString line = lines.GetNextToken().Strip(wxString::both);
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
         if (line[0] == '[') {
-            skipping = !GroupName(line, group);
+            wxString name;
+            skipping = !GroupName(line, name);
             if (skipping) continue;
-            const auto same = [&](const wxString& g) { return g.CmpNoCase(group) == 0; };
-            const auto known = std::find_if(groups.begin(), groups.end(), same);
-            if (known == groups.end())
-                groups.push_back(group);
-            else
-                group = *known;
+            const auto [it, added] = index.emplace(name.Lower(), groups.size());
+            if (added) groups.push_back(Group{name, {}, {}});
+            current = it->second;
             continue;
         }
         const size_t eq = line.find('=');
         if (skipping || eq == wxString::npos) continue;
         const wxString name = line.substr(0, eq).Strip(wxString::both);
         if (name.empty() || name.find_first_of("/\\[]") != wxString::npos) continue;
-        auto& entries = values[group.Lower()];
-        const auto same = [&](const auto& e) { return e.first.CmpNoCase(name) == 0; };
-        if (std::find_if(entries.begin(), entries.end(), same) == entries.end())
-            entries.emplace_back(name, line.substr(eq + 1));
+        Group& g = groups[current];
+        if (g.seen.insert(name.Lower()).second) g.values.emplace_back(name, line.substr(eq + 1));
     }
     wxString out;
-    for (const wxString& g : groups) {
-        if (!g.empty()) out << '[' << g << "]\n";
-        for (const auto& [name, value] : values[g.Lower()]) out << name << '=' << value << '\n';
+    for (const Group& g : groups) {
+        if (!g.name.empty()) out << '[' << g.name << "]\n";
+        for (const auto& [name, value] : g.values) out << name << '=' << value << '\n';
     }
     return out;
 }
