@@ -37,21 +37,26 @@ const struct {
     {"0;-13;0;0;0;700;0;0;0;0;0;0;0;0;DejaVu Sans", false},  // another system's form
 };
 
-const PlotData kDefaults;
+// Made once the toolkit is running (not at static initialisation).
+const PlotData& Defaults()
+{
+    static const PlotData defaults;
+    return defaults;
+}
 
 TEST(FontDescription, OnlyADescriptionThatRoundTripsChangesTheFont)
 {
     for (const auto& c : kCases) {
-        wxFont font = kDefaults.labelFont;
+        wxFont font = Defaults().labelFont;
         EXPECT_EQ(FontFromDescription(wxString::FromUTF8(c.description), &font), c.accepted)
             << "'" << c.description << "'";
         if (c.accepted) {
             // The font made is the one described: read again, it is equal.
-            wxFont again = kDefaults.labelFont;
+            wxFont again = Defaults().labelFont;
             ASSERT_TRUE(FontFromDescription(font.GetNativeFontInfoDesc(), &again)) << c.description;
             EXPECT_TRUE(again == font) << c.description;
         } else {
-            EXPECT_EQ(font.GetNativeFontInfoDesc(), kDefaults.labelFont.GetNativeFontInfoDesc())
+            EXPECT_EQ(font.GetNativeFontInfoDesc(), Defaults().labelFont.GetNativeFontInfoDesc())
                 << "'" << c.description << "'";
         }
     }
@@ -71,7 +76,7 @@ TEST(FontDescription, TheSettingsFileAndTheOlderSettingsRefuseTheSameTexts)
             ReadSettings(config, frame, plot, "/tmp");
             EXPECT_EQ(plot.fontChanged, c.accepted) << "settings: '" << c.description << "'";
             if (!c.accepted)
-                EXPECT_EQ(plot.labelFont.GetNativeFontInfoDesc(), kDefaults.labelFont.GetNativeFontInfoDesc());
+                EXPECT_EQ(plot.labelFont.GetNativeFontInfoDesc(), Defaults().labelFont.GetNativeFontInfoDesc());
         }
         {
             wxStringInputStream in(text);
@@ -81,7 +86,7 @@ TEST(FontDescription, TheSettingsFileAndTheOlderSettingsRefuseTheSameTexts)
             ReadOlderSettings(RegConfig::FromStreams(&in, nullptr), frame, plot);
             EXPECT_EQ(plot.fontChanged, c.accepted) << "older: '" << c.description << "'";
             if (!c.accepted)
-                EXPECT_EQ(plot.labelFont.GetNativeFontInfoDesc(), kDefaults.labelFont.GetNativeFontInfoDesc());
+                EXPECT_EQ(plot.labelFont.GetNativeFontInfoDesc(), Defaults().labelFont.GetNativeFontInfoDesc());
         }
     }
 }
