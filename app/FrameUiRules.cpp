@@ -17,6 +17,7 @@ bool CommandBuilt(int id)
         ID_LOAD_SATPAT, ID_CLEAR_SATPAT, ID_SATPAT_SETTINGS,
         ID_ADD_TLE_TRACK, ID_SAVE_TLE_DATA, ID_TLE_SETTINGS, ID_DELETE_TLE_TRACK,
         ID_MAP_TYPE, ID_MAPQUEST_OPTIONS, ID_CHECK_UPDATE,
+        ID_LOAD_ARRAY, ID_CLEAR_ARRAY, ID_CENTRE_GRID, ID_ZOOM_GRID, ID_GRID_SETTINGS,
     };
     for (int b : built)
         if (id == b) return true;

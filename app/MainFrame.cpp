@@ -137,6 +137,8 @@ bool MainFrame::Create()
 
 MainFrame::~MainFrame()
 {
+    // Before any member the worker uses goes.
+    StopWorker();
     startupTimer.Stop();
     delete fileHistory;
     fileHistory = nullptr;
@@ -153,6 +155,9 @@ void MainFrame::OnExit(wxCommandEvent&) { Close(false); }
 
 void MainFrame::OnClose(wxCloseEvent& event)
 {
+    // A running worker is cancelled and waited for: nothing it uses may go
+    // while it runs.
+    StopWorker();
     SaveSettings();
     MainApp& app = wxGetApp();
     {

@@ -22,6 +22,7 @@
 #include "SatPatList.h"
 #include "TLEData.h"
 #include "ViewRules.h"
+#include "WorkerThread.h"
 
 #include <wx/datetime.h>
 #include <wx/frame.h>
@@ -44,7 +45,7 @@ class wxStaticText;
 class wxStatusBar;
 class wxTextCtrl;
 
-class MainFrame : public wxFrame {
+class MainFrame : public wxFrame, public WorkerHost {
 public:
     MainFrame();
     ~MainFrame() override;
@@ -179,6 +180,18 @@ public:
     wxCriticalSection progressLock;
     wxTimer progressTimer;
     bool workerPending = false;
+    // From a successful StartWorker to the worker's completion event.
+    bool workerRunning = false;
+    // The running or finished worker, joined and deleted on completion or
+    // when the window closes.
+    WorkerThread* worker = nullptr;
+    // The pieces the worker traced, under statusLock until the result is
+    // shown.
+    ContourSet workerContours;
+    // The worker's level of the busy cursor is shown.
+    bool workerBusy = false;
+    // The result message is queued and not yet handled.
+    bool workerMessageQueued = false;
 
     // ---- Construction (MainFrameControls.cpp) ----
     void CreateControls();
@@ -247,6 +260,20 @@ public:
     // (said to the user) the world image is shown again with "Blue Marble"
     // chosen: mapType 0, mapQuestShown false. Called only while mapType is 1.
     void UpdateMapQuestMap();
+
+    // ---- Grid data and the contour worker (MainFrameGrid.cpp) ----
+    // Traces grid's contours on the worker behind the progress dialog; on
+    // return workerRunning says whether it runs. Drops the old contours.
+    void StartWorker();
+    // Cancels a running worker and waits for it; the grid keeps no contours.
+    void StopWorker();
+    // Shows the grid settings dialog and applies it; the dialog's result,
+    // wxID_CANCEL without grid data. OK may start the worker.
+    int DoGridDatSettings();
+    // WorkerHost: called on the worker thread.
+    void SetWorkerStatus(const wxString& text, int percent) override;
+    bool IsWorkerAborted() override;
+    void WorkerFinished(ContourSet&& contours) override;
 
     // ---- Event handlers ----
     void OnExit(wxCommandEvent& event);

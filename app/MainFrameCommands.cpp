@@ -126,12 +126,6 @@ void MainFrame::OpenFileByKind(const wxString& path, FileKind kind, bool atStart
     DoLoadPoints(path, append);
 }
 
-// Grid data is opened by its own command, which this version does not have
-// yet: say so instead of reading the file as something it is not.
-void MainFrame::DoLoadArray(const wxString& path, bool)
-{
-    wxLogWarning("Map grid data files cannot be opened by this version:\n%s", path);
-}
 
 void MainFrame::OnRecentFile(wxCommandEvent& event)
 {
@@ -228,8 +222,6 @@ void MainFrame::OnZoomPoints(wxCommandEvent&)
     ApplyViewCommand();
 }
 
-void MainFrame::OnIdle(wxIdleEvent& event) { event.Skip(); }
-
 // Commands whose handlers are not written yet. Their menu items and controls
 // are disabled (CommandBuilt), so these are reached only by a synthetic event.
 void MainFrame::OnLoadPoints(wxCommandEvent&)
@@ -277,11 +269,7 @@ void MainFrame::OnClearPoints(wxCommandEvent&)
     ApplyView();
 }
 void MainFrame::OnSaveSatPat(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnLoadArray(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnSaveDataContours(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnClearArray(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnCentreGrid(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnZoomGrid(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnMapSettings(wxCommandEvent&)
 {
     wxLogStatus(this, wxString());
@@ -308,7 +296,6 @@ void MainFrame::OnPointSettings(wxCommandEvent&)
     helpTopic = HELP_CONTENTS;
     ScheduleRedraw();
 }
-void MainFrame::OnGridDatSettings(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnSaveAzEl(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnSaveTLETrack(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnSaveCircles(wxCommandEvent& e) { CommandNotAvailable(e); }
@@ -316,8 +303,3 @@ void MainFrame::OnAddBeam(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnSaveBeamPoints(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnSaveBeamSatPat(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnDeleteBeams(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnMessage(wxCommandEvent& e) { CommandNotAvailable(e); }
-
-// No worker runs yet: nothing to update.
-void MainFrame::OnProgressTimer(wxTimerEvent& event) { event.Skip(); }
-void MainFrame::OnWorkerEvent(wxThreadEvent& event) { event.Skip(); }

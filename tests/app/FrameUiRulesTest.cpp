@@ -152,9 +152,8 @@ TEST(FrameUiRules, CommandsWithoutHandlersStayOff)
     // The commands of later subsystems and the file, view and online
     // commands have no handlers yet: their items and controls are off
     // however much is loaded.
-    for (int id : std::initializer_list<int>{ID_SAVE_SATPAT, ID_LOAD_ARRAY,
-                   ID_ADD_BEAM,
-                   ID_CENTRE_GRID, ID_ZOOM_GRID}) {
+    for (int id : std::initializer_list<int>{ID_SAVE_SATPAT,
+                   ID_ADD_BEAM}) {
         EXPECT_FALSE(CommandBuilt(id)) << id;
         EXPECT_FALSE(MenuItemEnabled(id, AllOn())) << id;
     }
@@ -168,7 +167,8 @@ TEST(FrameUiRules, CommandsWithoutHandlersStayOff)
                    ID_SATPAT_SETTINGS,
                    ID_ADD_TLE_TRACK, ID_SAVE_TLE_DATA, ID_TLE_SETTINGS, ID_DELETE_TLE_TRACK,
                    ID_AZEL_CONTOURS, ID_DELETE_AZEL, ID_ADD_CIRCLE, ID_DELETE_CIRCLES,
-                   ID_MAP_TYPE, ID_MAPQUEST_OPTIONS, ID_CHECK_UPDATE})
+                   ID_MAP_TYPE, ID_MAPQUEST_OPTIONS, ID_CHECK_UPDATE,
+                   ID_LOAD_ARRAY, ID_CLEAR_ARRAY, ID_CENTRE_GRID, ID_ZOOM_GRID, ID_GRID_SETTINGS})
         EXPECT_TRUE(CommandBuilt(id)) << id;
 }
 

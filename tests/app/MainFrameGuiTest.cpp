@@ -12,6 +12,7 @@
 #include "DxFlatMap.h"
 #include "GfxDrawLog.h"
 #include "EasyCurl.h"
+#include "GridSettingsDlg.h"
 #include "LocationDlg.h"
 #include "MainApp.h"
 #include "MainFrame.h"
@@ -31,6 +32,8 @@
 #include <wx/checkbox.h>
 #include <wx/evtloop.h>
 #include <wx/filehistory.h>
+#include <wx/file.h>
+#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/listctrl.h>
 #include <wx/ffile.h>
@@ -45,7 +48,10 @@
 #include <wx/msgdlg.h>
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
+#include <wx/progdlg.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <cmath>
@@ -968,6 +974,305 @@ TEST_F(MainFrameTest, DistanceCirclesAccumulateAndAreDeleted)
     });
     Command(ID_ADD_CIRCLE);
     EXPECT_FALSE(frame->circlesShown);
+}
+
+// ---- Grid data and the contour worker ----
+
+const wxString kGrid = PBF_TEST_DATA_DIR "/warray/reference/smooth_square.warray";
+
+// The modal dialog of type T shown now, if any.
+template <class T>
+T* ModalDialog()
+{
+    for (wxWindow* w : wxTopLevelWindows) {
+        T* d = dynamic_cast<T*>(w);
+        if (d && d->IsModal()) return d;
+    }
+    return nullptr;
+}
+
+class GridFrameTest : public MainFrameTest {
+protected:
+    // An interactive load whose settings dialog is answered by answer(dlg)
+    // (which must end it); returns after the load has returned.
+    void LoadAnswering(const wxString& path, std::function<void(GridSettingsDlg&)> answer)
+    {
+        bool answered = false;
+        frame->CallAfter([&] {
+            GridSettingsDlg* dlg = ModalDialog<GridSettingsDlg>();
+            if (!dlg) return;
+            answered = true;
+            answer(*dlg);
+        });
+        frame->DoLoadArray(path, true);
+        EXPECT_TRUE(answered) << "no grid settings dialog";
+    }
+    static void Button(wxWindow* dlg, int id)
+    {
+        wxCommandEvent e(wxEVT_BUTTON, id);
+        e.SetEventObject(dlg);
+        dlg->ProcessWindowEvent(e);
+    }
+    bool WaitForResult() { return PumpUntil([&] { return !frame->workerPending && !frame->workerRunning; }, 20000); }
+    // Texts logged at one level.
+    static size_t Count(const LogCapture& log, wxLogLevel level) { return log.Texts(level).size(); }
+};
+
+TEST_F(GridFrameTest, AnInteractiveLoadTracesOnTheWorkerAndShowsTheGrid)
+{
+    LogCapture log;
+    // Cancel in the settings dialog: the contours still go to the worker.
+    LoadAnswering(kGrid, [](GridSettingsDlg& d) { Button(&d, wxID_CANCEL); });
+    ASSERT_TRUE(frame->gridLoaded);
+    EXPECT_TRUE(frame->workerRunning || frame->workerPending);
+    EXPECT_EQ(frame->map->grid, nullptr) << "the map must not draw the grid the worker writes";
+    ASSERT_TRUE(WaitForResult()) << log.Dump();
+    EXPECT_EQ(frame->map->grid, &frame->grid);
+    EXPECT_EQ(frame->map->gridFileName, "smooth_square.warray");
+    EXPECT_GT(frame->grid.contours.size(), 100u);
+    EXPECT_TRUE(frame->grid.contourLines);
+    EXPECT_EQ(frame->progressDialog, nullptr);
+    EXPECT_EQ(frame->worker, nullptr);
+    EXPECT_FALSE(wxIsBusy());
+    EXPECT_EQ(log.Texts(wxLOG_Status).back(), "") << "the status line keeps " << log.Dump();
+    // A clean run shows nothing.
+    EXPECT_EQ(Count(log, wxLOG_Error) + Count(log, wxLOG_Message), 0u) << log.Dump();
+    EXPECT_EQ(frame->fileHistory->GetHistoryFile(0), kGrid);
+
+    // The same lines as the tracing on this thread.
+    MapArrayPlus same;
+    ASSERT_TRUE(same.CreateFromFile(kGrid));
+    same.SetDefaultContours();
+    ASSERT_TRUE(same.CalculateContours());
+    EXPECT_EQ(frame->grid.contours.size(), same.contours.size());
+
+    // Centre and zoom on the grid's box (12..2 N, 100..115 E).
+    Command(ID_CENTRE_GRID);
+    EXPECT_DOUBLE_EQ(frame->viewLat, 7.0);
+    EXPECT_DOUBLE_EQ(frame->viewLon, 107.5);
+    EXPECT_EQ(frame->viewZoom, 0);
+    Command(ID_ZOOM_GRID);
+    EXPECT_EQ(frame->viewZoom, frame->map->ZoomForExtent(12.0, 2.0, 100.0, 115.0));
+    EXPECT_GT(frame->viewZoom, 2);
+    EXPECT_EQ(frame->plotData.zoom, frame->viewZoom);
+
+    // Enabled now, and cleared again by "Clear Map Grid Data".
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    wxMenuBar* bar = frame->GetMenuBar();
+    for (int id : {ID_LOAD_ARRAY, ID_CLEAR_ARRAY, ID_CENTRE_GRID, ID_ZOOM_GRID, ID_GRID_SETTINGS})
+        EXPECT_TRUE(bar->IsEnabled(id)) << id;
+    frame->gridDataCheck->SetValue(false);
+    frame->TransferDataFromWindow();
+    Command(ID_CLEAR_ARRAY);
+    EXPECT_FALSE(frame->gridLoaded);
+    EXPECT_EQ(frame->map->grid, nullptr);
+    EXPECT_TRUE(frame->gridDataCheck->GetValue());
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_FALSE(bar->IsEnabled(ID_CENTRE_GRID));
+    const double lat = frame->viewLat;
+    Command(ID_CENTRE_GRID);   // nothing loaded: nothing moves
+    EXPECT_EQ(frame->viewLat, lat);
+}
+
+// Cancel pressed in the progress dialog while the worker traces its first
+// level: one information message, the grid without contours, no busy
+// cursor, and the result message handled once however often it comes.
+TEST_F(GridFrameTest, CancelInTheFirstLevelShowsOneMessage)
+{
+    LogCapture log;
+    // Held here, the worker waits at its first cancel test.
+    frame->abortLock.Enter();
+    LoadAnswering(kGrid, [](GridSettingsDlg& d) { Button(&d, wxID_CANCEL); });
+    ASSERT_TRUE(frame->workerRunning);
+    ASSERT_NE(frame->progressDialog, nullptr);
+    // A run that has reported its end (100 %) before its completion event
+    // is handled: the progress tick must not put the dialog into a modal
+    // loop of its own, which the completion would then close under it.
+    {
+        bool wentModal = false;
+        wxTimer guard;
+        guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (frame->progressDialog && frame->progressDialog->IsModal()) {
+                wentModal = true;
+                frame->progressDialog->EndModal(wxID_OK);
+            }
+        });
+        guard.Start(50);
+        // Once the worker has made its first report and waits.
+        ASSERT_TRUE(PumpUntil([&] {
+            wxCriticalSectionLocker lock(frame->statusLock);
+            return !frame->workerStatus.empty();
+        }));
+        frame->SetWorkerStatus("Contour 1 of 10...", 100);
+        Pump(600);   // a few progress ticks
+        guard.Stop();
+        EXPECT_FALSE(wentModal);
+        frame->SetWorkerStatus("Contour 1 of 10...", 1);
+    }
+    wxWindow* cancel = frame->progressDialog->FindWindow(wxID_CANCEL);
+    ASSERT_NE(cancel, nullptr);
+    Button(cancel, wxID_CANCEL);
+    // The next progress tick passes the request on.
+    EXPECT_TRUE(PumpUntil([&] { return frame->workerAbort; }));
+    frame->abortLock.Leave();
+    ASSERT_TRUE(WaitForResult()) << log.Dump();
+    EXPECT_EQ(log.Texts(wxLOG_Message), std::vector<wxString>{"Contour calculations cancelled by user!"})
+        << log.Dump();
+    EXPECT_EQ(Count(log, wxLOG_Error), 0u) << log.Dump();
+    EXPECT_TRUE(frame->grid.contours.empty());
+    EXPECT_FALSE(frame->grid.contourLines);
+    EXPECT_EQ(frame->map->grid, &frame->grid);
+    EXPECT_FALSE(wxIsBusy());
+    // A second result message changes nothing and shows nothing.
+    Command(ID_WORKER_MESSAGE);
+    Pump(100);
+    EXPECT_EQ(Count(log, wxLOG_Message), 1u) << log.Dump();
+}
+
+// Lines logged on the worker come back as errors, without an empty error
+// for the empty outcome of a run that was not cancelled.
+TEST_F(GridFrameTest, LinesLoggedOnTheWorkerAreShownAsErrors)
+{
+    LogCapture log;
+    frame->DoLoadArray(kGrid, false);
+    ASSERT_TRUE(frame->gridLoaded);
+    frame->grid.contourStep = 1e-6;   // far too many levels: refused on the worker
+    frame->StartWorker();
+    ASSERT_TRUE(frame->workerRunning);
+    ASSERT_TRUE(WaitForResult()) << log.Dump();
+    const auto errors = log.Texts(wxLOG_Error);
+    ASSERT_EQ(errors.size(), 1u) << log.Dump();
+    EXPECT_TRUE(errors[0].StartsWith("Error - A contour step of ")) << errors[0];
+    EXPECT_EQ(Count(log, wxLOG_Message), 0u) << log.Dump();
+    EXPECT_TRUE(frame->grid.contours.empty());
+    EXPECT_FALSE(wxIsBusy());
+}
+
+// A grid given at start-up gets no dialog and its contours at once; a file
+// that cannot be read afterwards keeps it.
+TEST_F(GridFrameTest, NonInteractiveLoadAndAFailedLoad)
+{
+    LogCapture log;
+    frame->DoLoadArray(kGrid, false);
+    EXPECT_FALSE(frame->workerPending);
+    ASSERT_TRUE(frame->gridLoaded);
+    EXPECT_EQ(frame->map->grid, &frame->grid);
+    EXPECT_GT(frame->grid.contours.size(), 100u);
+    EXPECT_TRUE(frame->showGridData);
+    EXPECT_TRUE(frame->plotData.showDataLegend);
+    const size_t lines = frame->grid.contours.size();
+
+    frame->DoLoadArray(PBF_TEST_DATA_DIR "/warray/step-zero.warray", true);
+    EXPECT_EQ(ModalDialog<GridSettingsDlg>(), nullptr);
+    EXPECT_TRUE(frame->gridLoaded);
+    EXPECT_EQ(frame->grid.fileName, kGrid);
+    EXPECT_EQ(frame->grid.contours.size(), lines);
+    EXPECT_EQ(frame->map->grid, &frame->grid);
+    EXPECT_TRUE(log.Contains(wxLOG_Error, "step")) << log.Dump();
+    EXPECT_EQ(log.Texts(wxLOG_Status).back(), "Error - map grid data not changed.") << log.Dump();
+    EXPECT_FALSE(wxIsBusy());
+}
+
+TEST_F(GridFrameTest, SettingsDialogOkSwitchesLinesOffOrTracesAgain)
+{
+    LogCapture log;
+    frame->DoLoadArray(kGrid, false);
+    ASSERT_FALSE(frame->grid.contours.empty());
+
+    // Contour lines off: the lines go, no worker.
+    bool shown = false;
+    frame->CallAfter([&] {
+        if (auto* d = ModalDialog<GridSettingsDlg>()) {
+            shown = true;
+            d->contourLinesCheck->SetValue(false);
+            d->showLegendCheck->SetValue(false);
+            Button(d, wxID_OK);
+        }
+    });
+    EXPECT_EQ(frame->DoGridDatSettings(), wxID_OK);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(frame->workerRunning);
+    EXPECT_TRUE(frame->grid.contours.empty());
+    EXPECT_EQ(frame->helpTopic, 0);
+    // The legend switch reaches the check box and stays after the next view change.
+    EXPECT_FALSE(frame->dataLegendCheck->GetValue());
+    frame->ApplyView();
+    EXPECT_FALSE(frame->plotData.showDataLegend);
+
+    // On again with a new step: traced again on the worker.
+    frame->CallAfter([&] {
+        if (auto* d = ModalDialog<GridSettingsDlg>()) {
+            d->contourLinesCheck->SetValue(true);
+            d->contourStepText->ChangeValue("2");
+            Button(d, wxID_OK);
+        }
+    });
+    EXPECT_EQ(frame->DoGridDatSettings(), wxID_OK);
+    EXPECT_TRUE(frame->workerRunning);
+    ASSERT_TRUE(WaitForResult()) << log.Dump();
+    EXPECT_FALSE(frame->grid.contours.empty());
+    EXPECT_EQ(frame->grid.contourStep, 2.0);
+    EXPECT_FALSE(wxIsBusy());
+    EXPECT_EQ(Count(log, wxLOG_Error) + Count(log, wxLOG_Message), 0u) << log.Dump();
+}
+
+// Cancelling "Load Map Grid Data..." keeps the grid that was loaded.
+TEST_F(GridFrameTest, CancellingTheOpenDialogKeepsTheGrid)
+{
+    LogCapture log;
+    frame->DoLoadArray(kGrid, false);
+    ASSERT_TRUE(frame->gridLoaded);
+    const size_t lines = frame->grid.contours.size();
+    // The file dialog is answered with Cancel before it shows.
+    struct CancelFileDialogs : wxModalDialogHook {
+        int shown = 0;
+        int Enter(wxDialog* dialog) override
+        {
+            if (!dynamic_cast<wxFileDialog*>(dialog)) return wxID_NONE;
+            ++shown;
+            return wxID_CANCEL;
+        }
+        void Exit(wxDialog*) override {}
+    } hook;
+    hook.Register();
+    Command(ID_LOAD_ARRAY);
+    hook.Unregister();
+    EXPECT_EQ(hook.shown, 1);
+    EXPECT_TRUE(frame->gridLoaded);
+    EXPECT_EQ(frame->grid.fileName, kGrid);
+    EXPECT_EQ(frame->grid.contours.size(), lines);
+    EXPECT_EQ(frame->map->grid, &frame->grid);
+}
+
+// Closing the window while the worker runs cancels it and waits: nothing
+// the worker uses is freed under it (the sanitizer run checks).
+TEST_F(GridFrameTest, ClosingWhileTheWorkerRuns)
+{
+    LogCapture log;
+    // A grid big enough to keep the worker busy for a while.
+    const wxString path = wxString(g_home->dir) + "/big.warray";
+    {
+        wxFile out(path, wxFile::write);
+        wxString text = "40, -20\n-40, 60\n0.1, 0.1\n";
+        for (int r = 0; r <= 800; ++r) {
+            for (int c = 0; c <= 800; ++c)
+                text += wxString::Format("%d ", (r * 7 + c * 13) % 1000);
+            text += "\n";
+        }
+        out.Write(text);
+    }
+    frame->DoLoadArray(path, false);
+    ASSERT_TRUE(frame->gridLoaded);
+    frame->grid.contourStep = 0.1;   // ten thousand levels
+    frame->StartWorker();
+    ASSERT_TRUE(frame->workerRunning);
+    ASSERT_NE(frame->worker, nullptr);
+    frame->Close(true);
+    EXPECT_EQ(frame->worker, nullptr);
+    EXPECT_FALSE(wxIsBusy());
+    Pump(200);
+    frame = nullptr;
+    wxRemoveFile(path);
 }
 
 }  // namespace

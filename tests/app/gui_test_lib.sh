@@ -71,3 +71,12 @@ close_program() {  # close_program <window id>
 recent_first() {  # recent_first <configuration file> <path>
   awk -v f="file1=$2" '/^\[Recent\]/ { r = 1; next } /^\[/ { r = 0 } r && $0 == f { ok = 1 } END { exit !ok }' "$1"
 }
+
+# Runs the calling script again under a display of its own, once:
+#   source .../gui_test_lib.sh; under_xvfb "$0" "$@"
+under_xvfb() {
+  if [[ -z "${PBF_GUI_TEST_INNER:-}" ]]; then
+    export PBF_GUI_TEST_INNER=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+  fi
+}

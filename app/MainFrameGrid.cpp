@@ -1,0 +1,360 @@
+// Grid data commands of the main window and its side of the contour worker:
+// starting it behind the progress dialog, the locked exchange of status,
+// progress and the cancel request, the completion event and the hand-over
+// of the traced lines at idle time.
+//
+// From StartWorker until OnMessage the grid belongs to the worker: the map
+// is detached from it and no command here reads or changes it.
+#include "MainFrame.h"
+
+#include "AppIds.h"
+#include "BusyCursor.h"
+#include "DxFlatMap.h"
+#include "FileDialogs.h"
+#include "GridSettingsDlg.h"
+#include "ResourceBitmaps.h"
+
+#include <wx/filehistory.h>
+#include <wx/log.h>
+#include <wx/app.h>
+#include <wx/progdlg.h>
+
+#include <algorithm>
+
+namespace {
+
+const wxString kProgressTail = "\nPlease wait or press [Cancel]\n";
+
+}  // namespace
+
+// ---- The worker ----
+
+void MainFrame::StartWorker()
+{
+    if (workerRunning || worker) return;
+    // Old lines do not fit new levels; dropped here, on this thread.
+    grid.contours.Clear();
+    auto* thread = new WorkerThread(*this, nullptr);
+    if (thread->Create() != wxTHREAD_NO_ERROR) {
+        delete thread;
+        wxLogError("Can't create thread!");
+        return;
+    }
+    if (map) map->ClearGridData();
+    progressDialog = new wxProgressDialog(
+        "Progress", "Processing...\n" + kProgressTail, 100, this,
+        wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME |
+            wxPD_REMAINING_TIME);
+    progressDialog->SetIcons(ProgramIcons());
+    // Written before the thread runs: no lock needed yet.
+    workerRunning = true;
+    workerPending = true;
+    workerMessageQueued = false;
+    workerAbort = false;
+    workerStatus.clear();
+    workerProgress = 0;
+    workerContours = ContourSet();
+    wxBeginBusyCursor(AppBusyCursor());
+    workerBusy = true;
+    thread->grid = &grid;
+    if (thread->Run() != wxTHREAD_NO_ERROR) {
+        delete thread;
+        progressDialog->Destroy();
+        progressDialog = nullptr;
+        workerRunning = false;
+        workerPending = false;
+        wxEndBusyCursor();
+        workerBusy = false;
+        if (map) map->SetGridData(&grid);
+        wxLogError("Can't create thread!");
+        return;
+    }
+    worker = thread;
+    progressTimer.StartOnce(100);
+}
+
+void MainFrame::StopWorker()
+{
+    if (!worker) return;
+    {
+        wxCriticalSectionLocker lock(abortLock);
+        workerAbort = true;
+    }
+    // The worker asks for the flag before every row: a short wait.
+    worker->Wait();
+    delete worker;
+    worker = nullptr;
+    progressTimer.Stop();
+    if (progressDialog) {
+        progressDialog->Destroy();
+        progressDialog = nullptr;
+    }
+    if (workerBusy) {
+        wxEndBusyCursor();
+        workerBusy = false;
+    }
+    workerRunning = false;
+    workerPending = false;
+    workerMessageQueued = false;
+    workerStatus.clear();
+    workerContours = ContourSet();
+}
+
+void MainFrame::SetWorkerStatus(const wxString& text, int percent)
+{
+    wxCriticalSectionLocker status(statusLock);
+    wxCriticalSectionLocker progress(progressLock);
+    workerStatus = text;
+    workerProgress = percent;
+}
+
+bool MainFrame::IsWorkerAborted()
+{
+    wxCriticalSectionLocker lock(abortLock);
+    return workerAbort;
+}
+
+void MainFrame::WorkerFinished(ContourSet&& contours)
+{
+    {
+        wxCriticalSectionLocker lock(statusLock);
+        workerContours = std::move(contours);
+    }
+    auto* done = new wxThreadEvent(wxEVT_THREAD, ID_WORKER_EVENT);
+    done->SetInt(-1);
+    wxQueueEvent(this, done);
+}
+
+void MainFrame::OnProgressTimer(wxTimerEvent& event)
+{
+    if (progressDialog) {
+        wxString text = "Processing...\n";
+        int percent;
+        {
+            wxCriticalSectionLocker status(statusLock);
+            wxCriticalSectionLocker progress(progressLock);
+            if (!workerStatus.empty()) text += workerStatus;
+            percent = workerProgress;
+        }
+        text += kProgressTail;
+        progressTimer.StartOnce(200);
+        // Updated outside the locks: the dialog runs events of its own. At
+        // its maximum it would wait for the user in a modal loop, and the
+        // worker's end would close it under that loop: 99 at most, the end
+        // of the run closes it.
+        if (!progressDialog->Update(std::clamp(percent, 0, 99), text)) {
+            wxCriticalSectionLocker lock(abortLock);
+            workerAbort = true;
+        }
+    }
+    event.Skip();
+}
+
+void MainFrame::OnWorkerEvent(wxThreadEvent& event)
+{
+    if (event.GetInt() != -1) {
+        wxCriticalSectionLocker lock(progressLock);
+        workerProgress = event.GetInt();
+        return;
+    }
+    progressTimer.Stop();
+    if (progressDialog) {
+        progressDialog->Destroy();
+        progressDialog = nullptr;
+    }
+    if (worker) {
+        // It has reported its end; joining takes no time.
+        worker->Wait();
+        delete worker;
+        worker = nullptr;
+    }
+    wxWakeUpIdle();
+    workerRunning = false;
+    wxLogStatus(this, wxString());
+    if (workerBusy) {
+        wxEndBusyCursor();
+        workerBusy = false;
+    }
+    wxLog::FlushActive();
+}
+
+void MainFrame::OnIdle(wxIdleEvent& event)
+{
+    if (!progressDialog && !workerRunning && workerPending && !workerMessageQueued) {
+        wxLog::FlushActive();
+        workerMessageQueued = true;
+        wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, ID_WORKER_MESSAGE));
+    }
+    event.Skip();
+}
+
+void MainFrame::OnMessage(wxCommandEvent&)
+{
+    wxLogStatus(this, wxString());
+    if (progressDialog || workerRunning) return;
+    workerMessageQueued = false;
+    // A second queued message finds the result shown already.
+    if (!workerPending) return;
+    workerPending = false;
+
+    // The worker has ended: its values are read without a lock.
+    const wxString status = workerStatus;
+    workerStatus.clear();
+    ContourSet contours = std::move(workerContours);
+    workerContours = ContourSet();
+
+    const int split = status.Find("\n\n");
+    if (split == wxNOT_FOUND) {
+        if (!status.empty()) wxLogMessage("%s", status);
+    } else {
+        // The lines logged on the worker, then its outcome, as errors.
+        for (const wxString& line : wxSplit(status.Mid(split + 2), '\n', '\0'))
+            if (!line.empty()) wxLogError("%s", line);
+        const wxString outcome = status.Left(split);
+        if (!outcome.empty()) wxLogError("%s", outcome);
+    }
+
+    AppBusy busy;
+    wxLogStatus(this, "Updating Grid Data...");
+    grid.StoreContours(std::move(contours));
+    if (map && gridLoaded) map->SetGridData(&grid);
+    // The contour switch may have been turned off by a cancel.
+    TransferDataToWindow();
+    ScheduleRedraw();
+    wxLogStatus(this, wxString());
+}
+
+// ---- Commands ----
+
+void MainFrame::DoLoadArray(const wxString& path, bool interactive)
+{
+    if (workerRunning) return;
+    {
+        AppBusy busy;
+        wxLogStatus(this, "Loading map grid data file...");
+        // Not drawn while the cells may be replaced.
+        if (map) map->ClearGridData();
+        // A file that cannot be read leaves the loaded grid as it was.
+        if (!grid.CreateFromFile(path)) {
+            if (map && gridLoaded) map->SetGridData(&grid);
+            ScheduleRedraw();
+            wxLogStatus(this, gridLoaded ? wxString("Error - map grid data not changed.")
+                                         : wxString());
+            return;
+        }
+        grid.SetDefaultMarkerSize();
+        grid.SetDefaultContours();
+        if (fileHistory) fileHistory->AddFileToHistory(path);
+        wxLogStatus(this, wxString());
+        gridLoaded = true;
+        showGridData = true;
+        showDataLegend = true;
+        TransferDataToWindow();
+        ApplyView();
+    }
+    int result = wxID_CANCEL;
+    if (interactive) result = DoGridDatSettings();
+    if (workerRunning) return;   // OK started it: its end shows the grid
+
+    AppBusy busy;
+    wxLogStatus(this, "Updating Grid Data...");
+    if ((!interactive || result != wxID_OK) && grid.contourLines && grid.contours.empty()) {
+        wxLogStatus(this, "Calculating Grid Contours...");
+        if (interactive) {
+            StartWorker();
+            if (workerRunning) return;
+        } else {
+            grid.CalculateContours();
+        }
+    }
+    if (map) map->SetGridData(&grid);
+    ScheduleRedraw();
+    wxLogStatus(this, wxString());
+}
+
+int MainFrame::DoGridDatSettings()
+{
+    int result = wxID_CANCEL;
+    if (!gridLoaded || workerRunning) return result;
+    bool recalc = false;
+    helpTopic = HELP_GRID_SETTINGS;
+    {
+        GridSettingsDlg dlg(this, -1, "Map Grid Data Settings");
+        dlg.plotData = &plotData;
+        dlg.grid = &grid;
+        result = dlg.ShowModal();
+        recalc = dlg.recalcContours;
+    }
+    helpTopic = HELP_CONTENTS;
+    if (result != wxID_OK) return result;
+
+    // The dialog set the legend switch in the display settings; the check
+    // box and the frame's copy follow it.
+    showDataLegend = plotData.showDataLegend;
+    ApplyView();
+    AppBusy busy;
+    wxLogStatus(this, "Updating Grid Data...");
+    if (!grid.contourLines) {
+        grid.contours.Clear();
+    } else if (grid.contours.empty() || recalc) {
+        wxLogStatus(this, "Calculating Grid Contours...");
+        StartWorker();
+        if (workerRunning) return wxID_OK;
+    }
+    wxLogStatus(this, wxString());
+    return result;
+}
+
+void MainFrame::OnLoadArray(wxCommandEvent&)
+{
+    if (workerRunning) return;
+    // The loaded grid stays until another one has been read.
+    wxString path;
+    wxString ext = GridDefaultExt;
+    if (OpenFileDialog(this, GridOpenFilter, lastPath, path, ext, GridOpenTitle) == wxID_OK)
+        DoLoadArray(path, true);
+    else
+        wxLogStatus(this, wxString());
+    showGridData = true;
+    showDataLegend = true;
+    TransferDataToWindow();
+    ApplyView();
+}
+
+void MainFrame::OnClearArray(wxCommandEvent&)
+{
+    if (workerRunning) return;
+    if (map) map->ClearGridData();
+    grid.Clear();
+    gridLoaded = false;
+    showGridData = true;
+    showDataLegend = true;
+    TransferDataToWindow();
+    ApplyView();
+}
+
+void MainFrame::OnGridDatSettings(wxCommandEvent&)
+{
+    DoGridDatSettings();
+    ScheduleRedraw();
+}
+
+void MainFrame::OnCentreGrid(wxCommandEvent&)
+{
+    wxLogStatus(this, wxString());
+    if (!gridLoaded || workerRunning) return;
+    viewLat = (grid.lat1 + grid.lat2) / 2.0;
+    viewLon = (grid.lon1 + grid.lon2) / 2.0;
+    ApplyViewCommand();
+    ScheduleRedraw();
+}
+
+void MainFrame::OnZoomGrid(wxCommandEvent&)
+{
+    wxLogStatus(this, wxString());
+    if (!gridLoaded || workerRunning) return;
+    viewLat = (grid.lat1 + grid.lat2) / 2.0;
+    viewLon = (grid.lon1 + grid.lon2) / 2.0;
+    if (map) viewZoom = map->ZoomForExtent(grid.lat1, grid.lat2, grid.lon1, grid.lon2);
+    ApplyViewCommand();
+}
