@@ -129,7 +129,7 @@ void MainFrame::OnTimer(wxTimerEvent& event)
 
         if (!startupFile.empty() && wxFileName::FileExists(startupFile)) {
             lastPath = wxFileName(startupFile).GetPath();
-            OpenFileByKind(startupFile, ClassifyFile(startupFile, true), false);
+            OpenFileByKind(startupFile, ClassifyFile(startupFile, false), true);
         }
         startupFile.clear();
     }
