@@ -30,8 +30,11 @@
 #include <wx/thread.h>
 #include <wx/timer.h>
 
+#include <memory>
+
 class TLEList;
 class DxFlatMap;
+struct StaticMapFetch;
 class wxBitmapButton;
 class wxCheckBox;
 class wxFileHistory;
@@ -255,11 +258,25 @@ public:
     void ScheduleRedraw();
 
     // ---- Online commands (MainFrameOnline.cpp) ----
-    // Fetches a static map of the view as it is now (viewLat, viewLon,
-    // viewZoom and the map's size) and makes it the background. On failure
-    // (said to the user) the world image is shown again with "Blue Marble"
-    // chosen: mapType 0, mapQuestShown false. Called only while mapType is 1.
+    // Makes a static map of the view as it is now (viewLat, viewLon,
+    // viewZoom and the map's size) the background: at once from the cache,
+    // else after a download on a worker thread, during which the window
+    // stays usable. On failure (said to the user) the world image is shown
+    // again with "Blue Marble" chosen: mapType 0, mapQuestShown false.
+    // Called only while mapType is 1.
     void UpdateMapQuestMap();
+    // The static-map download running on its own thread, if any: the window
+    // stays usable while a slow server answers. Declared after mapQuest,
+    // which it uses, so that it is joined first.
+    std::shared_ptr<StaticMapFetch> staticMapFetch;
+    // On the UI thread when the download has ended.
+    void OnStaticMapFetched();
+    // The request text of the static map that matches the view now (zoom
+    // kept within the static map's range); zoom receives the service's zoom.
+    wxString StaticMapQuery(int& zoom);
+    // Shows a cached static map, or returns to the world image on failure.
+    void ShowStaticMap(const wxString& path, int zoom);
+    void StaticMapFailed(const wxString& status);
 
     // ---- Grid data and the contour worker (MainFrameGrid.cpp) ----
     // Traces grid's contours on the worker behind the progress dialog; on

@@ -11,45 +11,109 @@
 #include "StaticMapRules.h"
 #include "ViewRules.h"
 
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <thread>
+
+// One download of a static map on a worker thread. The worker only fills
+// the cache file; everything else happens on the UI thread.
+struct StaticMapFetch {
+    wxString query;
+    bool ok = false;  // written by the worker before it queues the call back
+    std::thread worker;
+    ~StaticMapFetch()
+    {
+        // The transfer's time limits bound the wait.
+        if (worker.joinable()) worker.join();
+    }
+};
+
+wxString MainFrame::StaticMapQuery(int& zoom)
+{
+    // The static map allows closer zooms than the world image.
+    viewZoom = std::clamp(viewZoom, 0, MaxZoom(true));
+    const int width = map->presentParams.backBufferWidth;
+    const int height = map->presentParams.backBufferHeight;
+    // The view as it is now: the fields, not what the map drew last.
+    const StaticMapView view = StaticMapFor(viewLat, viewLon, viewZoom, width, height);
+    zoom = view.zoom;
+    return MapQuest::BuildParams(view.lat, view.lon, view.zoom, width, height, mapQuestType,
+                                 mapQuestScaleBar);
+}
 
 void MainFrame::UpdateMapQuestMap()
 {
     if (!map) return;
-    wxLogStatus(this, "Downloading MapQuest image...");
-    {
+    int zoom = 0;
+    const wxString query = StaticMapQuery(zoom);
+    const wxString path = mapQuest.CachePath(query);
+    if (wxFileName::FileExists(path)) {
         AppBusy busy;
-        // The static map allows closer zooms than the world image.
-        viewZoom = std::clamp(viewZoom, 0, MaxZoom(true));
-        // The view as it is now: the fields, not what the map drew last.
-        const StaticMapView view =
-            StaticMapFor(viewLat, viewLon, viewZoom, map->presentParams.backBufferWidth,
-                         map->presentParams.backBufferHeight);
-        const wxString path =
-            mapQuest.GetMap(view.lat, view.lon, view.zoom, map->presentParams.backBufferWidth,
-                            map->presentParams.backBufferHeight, mapQuestType, mapQuestScaleBar);
-        if (path.empty()) {
-            if (mapQuestShown) map->EndMapQuest();
-            mapType = 0;
-            mapQuestShown = false;
-            wxLogStatus(this, "MapQuest download failed!");
-            TransferDataToWindow();
-        } else if (map->DoMapQuest(path, view.zoom)) {
-            mapQuestShown = true;
-            wxLogStatus(this, wxString());
-        } else {
-            // Fetched anew next time rather than failing again from the cache.
-            mapQuest.DiscardCached(path);
-            mapType = 0;
-            mapQuestShown = false;
-            wxLogStatus(this, "MapQuest file error!");
-            TransferDataToWindow();
-        }
+        ShowStaticMap(path, zoom);
+        return;
     }
+    wxLogStatus(this, "Downloading MapQuest image...");
+    // A running download asks again for the view of its end.
+    if (staticMapFetch) return;
+    auto fetch = std::make_shared<StaticMapFetch>();
+    fetch->query = query;
+    StaticMapFetch* f = fetch.get();
+    MapQuest* cache = &mapQuest;
+    staticMapFetch = fetch;
+    f->worker = std::thread([this, f, cache] {
+        f->ok = cache->DownloadMap(f->query);
+        CallAfter(&MainFrame::OnStaticMapFetched);
+    });
+}
+
+void MainFrame::OnStaticMapFetched()
+{
+    if (!staticMapFetch) return;
+    std::shared_ptr<StaticMapFetch> fetch = std::move(staticMapFetch);
+    fetch->worker.join();
+    // The worker's messages first, so the final status line is ours.
+    wxLog::FlushActive();
+    // Blue Marble was chosen (or the window resized) meanwhile.
+    if (mapType != 1 || !map) {
+        wxLogStatus(this, wxString());
+        return;
+    }
+    int zoom = 0;
+    if (!fetch->ok && fetch->query == StaticMapQuery(zoom)) {
+        StaticMapFailed("MapQuest download failed!");
+        return;
+    }
+    // Shows the new map from the cache, or fetches the view moved to meanwhile.
+    UpdateMapQuestMap();
+    ApplyView();
+}
+
+void MainFrame::ShowStaticMap(const wxString& path, int zoom)
+{
+    if (path.empty()) {
+        StaticMapFailed("MapQuest download failed!");
+    } else if (map->DoMapQuest(path, zoom)) {
+        mapQuestShown = true;
+        wxLogStatus(this, wxString());
+        ScheduleRedraw();
+    } else {
+        // Fetched anew next time rather than failing again from the cache.
+        mapQuest.DiscardCached(path);
+        StaticMapFailed("MapQuest file error!");
+    }
+}
+
+void MainFrame::StaticMapFailed(const wxString& status)
+{
+    if (mapQuestShown) map->EndMapQuest();
+    mapType = 0;
+    mapQuestShown = false;
+    wxLogStatus(this, status);
+    TransferDataToWindow();
     ScheduleRedraw();
 }
 

@@ -1588,10 +1588,9 @@ protected:
         s.connectTimeoutSecs = 5;
         s.lowSpeedTimeSecs = 2;
         frame->mapQuest.Prune(0);
-        // A static-map zoom the server answers with a picture.
         frame->viewLat = 10;
         frame->viewLon = 20;
-        frame->viewZoom = 8;
+        frame->viewZoom = 5;
         frame->ApplyView();
     }
     void TearDown() override
@@ -1609,11 +1608,14 @@ protected:
         text.ToLong(&n);
         return static_cast<int>(n);
     }
-    // The user picks a background in the radio box.
+    // Waits for the download the last command started, if any.
+    void WaitFetch() { EXPECT_TRUE(PumpUntil([this] { return !frame->staticMapFetch; }, 15000)); }
+    // The user picks a background in the radio box; the download ends.
     void ChooseMapType(int type)
     {
         frame->mapTypeBox->SetSelection(type);
         Command(ID_MAP_TYPE, type, wxEVT_RADIOBOX);
+        WaitFetch();
     }
     // The cache file of the static map that matches the frame's view now.
     wxString ExpectedFile()
@@ -1699,7 +1701,7 @@ TEST_F(OnlineFrameTest, ChoosingTheStaticMapFetchesItOnceAndShowsIt)
     ChooseMapType(1);
     ExpectStaticMapShown(true);
     EXPECT_EQ(Requests(), before + 1);
-    EXPECT_EQ(frame->plotData.zoom, 8);
+    EXPECT_EQ(frame->plotData.zoom, 5);
 }
 
 TEST_F(OnlineFrameTest, TheRequestIsForTheViewAsItIsNow)
@@ -1715,6 +1717,7 @@ TEST_F(OnlineFrameTest, TheRequestIsForTheViewAsItIsNow)
     for (const Step& s : steps) {
         SCOPED_TRACE(s.id);
         Command(s.id, 0, s.type);
+        WaitFetch();
         ExpectStaticMapShown(true);
         EXPECT_TRUE(wxFileName::FileExists(ExpectedFile())) << ExpectedFile();
         EXPECT_EQ(frame->plotData.zoom, frame->viewZoom);
@@ -1723,6 +1726,7 @@ TEST_F(OnlineFrameTest, TheRequestIsForTheViewAsItIsNow)
     // Past the antimeridian the request's longitude is wrapped.
     frame->viewLon = 179.999;
     Command(ID_MOVE_RIGHT, 0, wxEVT_BUTTON);
+    WaitFetch();
     EXPECT_LT(frame->viewLon, 0.0);
     EXPECT_TRUE(wxFileName::FileExists(ExpectedFile())) << ExpectedFile();
 }
@@ -1744,6 +1748,7 @@ TEST_F(OnlineFrameTest, AFailedDownloadReturnsToTheWorldImage)
     GetOnlineSettings().mapQuestKey = "WRONGKEY";
     log.Clear();
     Command(ID_ZOOM_PLUS, 0, wxEVT_BUTTON);
+    WaitFetch();
     ExpectStaticMapShown(false);
     EXPECT_EQ(LastStatus(log), "MapQuest download failed!");
 
@@ -1760,12 +1765,44 @@ TEST_F(OnlineFrameTest, ADamagedPictureIsNotKept)
 {
     LogCapture log;
     GetOnlineSettings().mapQuestKey = "TESTKEY";  // a JPEG marker and nothing usable
+    frame->viewZoom = 7;                          // at static-map zoom 8 and above
     const wxString file = ExpectedFile();
     ChooseMapType(1);
     ExpectStaticMapShown(false);
     const wxString status = LastStatus(log);
     EXPECT_TRUE(status == "MapQuest file error!" || status == "MapQuest download failed!") << log.Dump();
     EXPECT_FALSE(wxFileName::FileExists(file));
+}
+
+TEST_F(OnlineFrameTest, AStalledServerLeavesTheWindowUsable)
+{
+    LogCapture log;
+    GetOnlineSettings().mapQuestKey = "TESTKEY";
+    // Static-map zoom 7: the server sends two bytes and then nothing.
+    const int w = frame->map->presentParams.backBufferWidth;
+    const int h = frame->map->presentParams.backBufferHeight;
+    frame->viewZoom = StaticMapFor(0, 0, 5, w, h).zoom == 7 ? 5 : 6;
+    ASSERT_EQ(StaticMapFor(0, 0, frame->viewZoom, w, h).zoom, 7);
+    const wxLongLong start = wxGetLocalTimeMillis();
+    frame->mapTypeBox->SetSelection(1);
+    Command(ID_MAP_TYPE, 1, wxEVT_RADIOBOX);
+    EXPECT_LT(wxGetLocalTimeMillis() - start, 1000) << "the command waited for the server";
+    ASSERT_TRUE(frame->staticMapFetch);
+    EXPECT_EQ(frame->mapType, 1);
+    EXPECT_EQ(LastStatus(log), "Downloading MapQuest image...");
+
+    // The window answers meanwhile: the user moves and switches back.
+    Command(ID_MOVE_LEFT, 0, wxEVT_BUTTON);
+    EXPECT_TRUE(frame->staticMapFetch);
+    frame->mapTypeBox->SetSelection(0);
+    Command(ID_MAP_TYPE, 0, wxEVT_RADIOBOX);
+    EXPECT_EQ(frame->mapType, 0);
+    EXPECT_LT(wxGetLocalTimeMillis() - start, 1000);
+
+    // The download gives up in the end and changes nothing.
+    WaitFetch();
+    ExpectStaticMapShown(false);
+    EXPECT_EQ(frame->mapTypeBox->GetSelection(), 0);
 }
 
 TEST_F(OnlineFrameTest, OptionsDialogAppliesOnOkAndRefetchesFromTheCacheOnCancel)
@@ -1777,6 +1814,7 @@ TEST_F(OnlineFrameTest, OptionsDialogAppliesOnOkAndRefetchesFromTheCacheOnCancel
     AnswerOptions([](MapQuestDlg& d) { d.radioHybrid->SetValue(true); d.mapType = 4; }, wxID_CANCEL, &topic,
                   frame);
     Command(ID_MAPQUEST_OPTIONS);
+    WaitFetch();
     EXPECT_EQ(topic, HELP_MAPQUEST);
     EXPECT_EQ(frame->helpTopic, HELP_CONTENTS);
     EXPECT_EQ(frame->mapQuestType, 0);
@@ -1786,6 +1824,7 @@ TEST_F(OnlineFrameTest, OptionsDialogAppliesOnOkAndRefetchesFromTheCacheOnCancel
     AnswerOptions([](MapQuestDlg& d) { d.mapType = 3; d.checkScaleBar->SetValue(true); d.scaleBar = 2; },
                   wxID_OK, &topic, frame);
     Command(ID_MAPQUEST_OPTIONS);
+    WaitFetch();
     EXPECT_EQ(frame->mapQuestType, 3);
     EXPECT_EQ(frame->mapQuestScaleBar, 2);
     ExpectStaticMapShown(true);
@@ -1798,6 +1837,7 @@ TEST_F(OnlineFrameTest, OptionsDialogAppliesOnOkAndRefetchesFromTheCacheOnCancel
     AnswerOptions([](MapQuestDlg& d) { d.mapType = 1; }, wxID_OK, &topic, frame);
     const int after = Requests();
     Command(ID_MAPQUEST_OPTIONS);
+    WaitFetch();
     EXPECT_EQ(frame->mapQuestType, 1);
     ExpectStaticMapShown(false);
     EXPECT_EQ(Requests(), after);
