@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# A ground track in the real program under Xvfb: started with a TLE file of
+# three satellites, the chooser opens; picking one draws its track in the
+# track colour on the map; a new choice cancelled leaves no track.
+# Usage: tle_track_test.sh <program> <TLE file>
+set -euo pipefail
+
+PROGRAM=$(readlink -f "$1")
+TLE=$(readlink -f "$2")
+
+if [[ -z "${PBF_TLE_INNER:-}" ]]; then
+  export PBF_TLE_INNER=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+export NO_AT_BRIDGE=1
+WORK=$(mktemp -d)
+export HOME="$WORK/home"
+mkdir -p "$HOME"
+IM=convert-im6.q16
+PID=""
+cleanup() {
+  [[ -n "$PID" ]] && kill "$PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+source "$(dirname "$(readlink -f "$0")")/gui_test_lib.sh"
+
+# Fraction of the main window's pixels in the track colour (pure green).
+green_fraction() {
+  import -window root "$WORK/screen.png"
+  $IM "$WORK/screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -resize 50% \
+    -fx '(g > 0.8 && r < 0.3 && b < 0.3) ? 1 : 0' -format '%[fx:mean]' info:
+}
+# Waits until green_fraction compares with <limit> as <op> (gt or lt).
+wait_green() {  # wait_green <gt|lt> <limit> <seconds>
+  local end=$((SECONDS + $3)) v
+  while :; do
+    v=$(green_fraction)
+    if awk -v v="$v" -v m="$2" -v op="$1" 'BEGIN { exit !(op == "gt" ? v > m : v < m) }'; then
+      echo "$v"; return 0
+    fi
+    ((SECONDS < end)) || { echo "$v"; return 1; }
+    sleep 0.2
+  done
+}
+end_test() {
+  if ((failed > 0)); then
+    echo "--- program output"; cat "$WORK/program.log"
+  fi
+  finish
+}
+
+"$PROGRAM" "$TLE" >"$WORK/program.log" 2>&1 &
+PID=$!
+MAIN=$(wait_window '^Plotbook-Flat$' 30 || true)
+check "main window shows" test -n "$MAIN"
+[[ -n "$MAIN" ]] || end_test
+CHOOSER=$(wait_window '^Select Satellite:$' 30 || true)
+check "the chooser opens for a file of three satellites" test -n "$CHOOSER"
+[[ -n "$CHOOSER" ]] || end_test
+eval "$(xdotool getwindowgeometry --shell "$MAIN")"  # X Y WIDTH HEIGHT
+before=$(green_fraction)
+
+# The filter, typed in lower case, narrows the list to one name; a double
+# click on its row (the first, below the column headings) chooses it.
+xdotool windowfocus --sync "$CHOOSER" 2>/dev/null || true
+xdotool key Tab
+xdotool type --delay 20 "zarya"
+sleep 0.5
+xdotool mousemove --window "$CHOOSER" 45 60 click --repeat 2 --delay 80 1
+check "the chooser closes" window_gone '^Select Satellite:$' 10
+
+after=$(wait_green gt "$(awk -v b="$before" 'BEGIN { print b + 0.003 }')" 15 || true)
+check "the track is drawn in green (green $before -> $after)" \
+  awk -v a="$after" -v b="$before" 'BEGIN { exit !(a > b + 0.003) }'
+
+# Tools > Satellite TLE Ground Track... starts by removing the track; the
+# open dialog cancelled leaves none.
+xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
+xdotool key alt+t
+sleep 0.3
+xdotool key t
+OPEN=$(wait_window '^Select TLE Input File\.\.\.$' 10 || true)
+check "the TLE open dialog shows" test -n "$OPEN"
+if [[ -n "$OPEN" ]]; then
+  xdotool windowfocus --sync "$OPEN" 2>/dev/null || true
+  xdotool key Escape
+  window_gone '^Select TLE Input File\.\.\.$' 5 || true
+fi
+gone=$(wait_green lt "$(awk -v b="$before" 'BEGIN { print b + 0.001 }')" 10 || true)
+check "no track is left after the cancelled choice (green $gone)" \
+  awk -v g="$gone" -v b="$before" 'BEGIN { exit !(g < b + 0.001) }'
+
+xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
+xdotool key alt+F4
+end=$((SECONDS + 15))
+while kill -0 "$PID" 2>/dev/null && ((SECONDS < end)); do sleep 0.1; done
+check "program ends" bash -c "! kill -0 $PID 2>/dev/null"
+check "the TLE file is in the recent files" grep -q "$(basename "$TLE")" "$HOME"/.Plotbook-Flat/Plotbook-Flat.conf
+end_test
