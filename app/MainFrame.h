@@ -218,6 +218,12 @@ public:
     void ApplyView();
     // The AzEl contour settings the frame and its display settings hold.
     AzElSettings CurrentAzElSettings() const;
+    // The beam outlines projected onto the map's beam layers.
+    void ShowBeams();
+    // Write the beams as a point list or a pattern file at path; the status
+    // line and the recent files say what happened. False when not written.
+    bool DoSaveBeamPoints(const wxString& path);
+    bool DoSaveBeamSatPat(const wxString& path);
 
     // ---- Commands and loaders (MainFrameCommands.cpp) ----
     void DoNotify(const wxString& text);

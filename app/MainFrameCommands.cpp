@@ -299,7 +299,3 @@ void MainFrame::OnPointSettings(wxCommandEvent&)
 void MainFrame::OnSaveAzEl(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnSaveTLETrack(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnSaveCircles(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnAddBeam(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnSaveBeamPoints(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnSaveBeamSatPat(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnDeleteBeams(wxCommandEvent& e) { CommandNotAvailable(e); }

@@ -1,14 +1,22 @@
 // The overlay commands of the main window: azimuth/elevation contours and
-// distance circles.
+// distance circles, elliptic beams.
 #include "MainFrame.h"
 
 #include "AzElDialog.h"
 #include "BusyCursor.h"
 #include "CircleDialog.h"
 #include "DxFlatMap.h"
+#include "FileDialogs.h"
+#include "MainApp.h"
+#include "NumberHelpers.h"
+#include "ResourceBitmaps.h"
+#include "SatBeamDlg.h"
 #include "ViewRules.h"
+#include "qwxFileCommon.h"
 
+#include <wx/filehistory.h>
 #include <wx/log.h>
+#include <wx/textdlg.h>
 
 AzElSettings MainFrame::CurrentAzElSettings() const
 {
@@ -119,4 +127,152 @@ void MainFrame::OnDeleteCircles(wxCommandEvent&)
     if (map) map->SetCircles(circles);
     circlesShown = false;
     ScheduleRedraw();
+}
+
+// ---- Elliptic beams ----
+
+void MainFrame::ShowBeams()
+{
+    if (!map) return;
+    std::unique_ptr<Plotbook> drawn = beams.MakePlotbook(plotData.colourBeams);
+    map->SetBeams(drawn ? *drawn : Plotbook());
+}
+
+void MainFrame::OnAddBeam(wxCommandEvent&)
+{
+    const bool fixed = beamsShown && !beams.points.empty();
+    SatBeamDlg dlg(this, fixed, wxID_ANY, "GEO Satellite Elliptic Beam");
+    dlg.viewLat = viewLat;
+    dlg.viewLon = viewLon;
+    dlg.lineWidth = static_cast<int>(plotData.widthBeams);
+    dlg.colour = plotData.colourBeams;
+    dlg.satLon = fixed ? beams.satLon : plotData.beamSatLon;
+    dlg.lastPath = pointPath;
+    dlg.points = &points;
+    dlg.centreLat = fixed ? beamLat : viewLat;
+    dlg.centreLon = fixed ? beamLon : viewLon;
+    dlg.majorAxis = beamMajorAxis;
+    dlg.minorAxis = beamMinorAxis;
+    dlg.axisAngle = beamAngle;
+    dlg.contourValue = beamContourValue;
+    helpTopic = HELP_BEAM;
+    if (dlg.ShowModal() == wxID_OK) {
+        beamLat = dlg.centreLat;
+        beamLon = dlg.centreLon;
+        plotData.widthBeams = static_cast<float>(dlg.lineWidth);
+        plotData.colourBeams = dlg.colour;
+        if (!fixed) {
+            plotData.beamSatLon = dlg.satLon;
+            beams.satLon = dlg.satLon;
+            beams.satLat = 0.0;  // geostationary
+        }
+        pointPath = dlg.lastPath;
+        beamMajorAxis = dlg.majorAxis;
+        beamMinorAxis = dlg.minorAxis;
+        beamAngle = dlg.axisAngle;
+        beamContourValue = dlg.contourValue;
+
+        EllipticBeamSettings b;
+        b.centreLat = beamLat;
+        b.centreLon = beamLon;
+        b.majorAxis = beamMajorAxis;
+        b.minorAxis = beamMinorAxis;
+        b.axisAngle = beamAngle;
+        b.contourValue = beamContourValue;
+        AppendBeamOutline(beams, dlg.xBias, dlg.yBias, b);
+        ShowBeams();
+        beamsShown = true;
+        showBeams = true;
+        showBeamLabels = true;
+        ApplyView();
+        ScheduleRedraw();
+    }
+    helpTopic = HELP_CONTENTS;
+}
+
+void MainFrame::OnDeleteBeams(wxCommandEvent&)
+{
+    beams.Clear();
+    beamsShown = false;
+    if (map) map->SetBeams(Plotbook());
+    ScheduleRedraw();
+}
+
+namespace {
+
+// The first comment line every beam file carries after its title.
+wxString BeamSatelliteLine(double satLon)
+{
+    return "//Elliptic Satellite Beams from Satellite at : " + FormatNumber(satLon, 3) + "E\n";
+}
+
+}  // namespace
+
+void MainFrame::OnSaveBeamPoints(wxCommandEvent&)
+{
+    if (!beamsShown || beams.points.empty()) return;
+    wxString path = "SatelliteEllipticBeam";
+    if (!beams.fileName.empty()) path = GetFileFullName(StripFileExt(beams.fileName, wxString()));
+    wxString ext = PlotbookDefaultExt;
+    if (SaveFileDialog(this, PlotbookSaveFilter, pointPath, path, ext, PlotbookSaveTitle) != wxID_OK)
+        return;
+    DoSaveBeamPoints(path);
+}
+
+bool MainFrame::DoSaveBeamPoints(const wxString& path)
+{
+    AppBusy busy;
+    wxLogStatus(this, "Saving...");
+    std::unique_ptr<Plotbook> list = beams.MakePlotbook(plotData.colourBeams);
+    bool saved = false;
+    if (list) {
+        list->SaveData(path, "//GIS map data file created by " + wxGetApp().versionText + " \n" +
+                                 BeamSatelliteLine(beams.satLon));
+        saved = list->fileName == path;  // the writer names the list only after a good save
+    }
+    if (!saved) {
+        wxLogStatus(this, "Error - beams not saved.");
+        return false;
+    }
+    if (fileHistory) fileHistory->AddFileToHistory(path);
+    beams.fileName = GetFileFullName(path);
+    wxLogStatus(this, "Done.");
+    return true;
+}
+
+void MainFrame::OnSaveBeamSatPat(wxCommandEvent&)
+{
+    if (!beamsShown || beams.points.empty()) return;
+    wxString name = beams.beamName.empty() ? wxString("SatelliteEllipticBeam") : beams.beamName;
+    wxTextEntryDialog prompt(this, "Enter a satellite Beam Name to be included in the satpat file:",
+                             "Satpat Beam Name", name, wxOK | wxCANCEL | wxCENTRE);
+    prompt.SetIcons(ProgramIcons());
+    name = prompt.ShowModal() == wxID_OK ? prompt.GetValue() : wxString();
+    beams.beamName = name;
+
+    wxString path = "SatelliteEllipticBeam";
+    if (!name.empty()) path = MakeSafeFileName(name);
+    if (!beams.fileName.empty()) path = GetFileFullName(StripFileExt(beams.fileName, wxString()));
+    wxString ext = SatPatDefaultExt;
+    if (SaveFileDialog(this, SatPatSaveFilter, satPatPath, path, ext, PlotbookSaveTitle) != wxID_OK)
+        return;
+    DoSaveBeamSatPat(path);
+}
+
+bool MainFrame::DoSaveBeamSatPat(const wxString& path)
+{
+    AppBusy busy;
+    wxLogStatus(this, "Saving...");
+    const wxString comment = "Satpat file created by " + wxGetApp().versionText + " \n" +
+                             BeamSatelliteLine(beams.satLon);
+    const wxString savedAs = beams.fileName;
+    if (!beams.SaveData(path, comment)) {
+        beams.fileName = savedAs;
+        wxLogStatus(this, "Error - beams not saved.");
+        return false;
+    }
+    if (fileHistory) fileHistory->AddFileToHistory(path);
+    beams.fileName = GetFileFullName(path);
+    wxLogStatus(this, "Done.");
+    return true;
 }

@@ -152,8 +152,7 @@ TEST(FrameUiRules, CommandsWithoutHandlersStayOff)
     // The commands of later subsystems and the file, view and online
     // commands have no handlers yet: their items and controls are off
     // however much is loaded.
-    for (int id : std::initializer_list<int>{ID_SAVE_SATPAT,
-                   ID_ADD_BEAM}) {
+    for (int id : std::initializer_list<int>{ID_SAVE_SATPAT, ID_SAVE_AZEL, ID_SAVE_CIRCLES}) {
         EXPECT_FALSE(CommandBuilt(id)) << id;
         EXPECT_FALSE(MenuItemEnabled(id, AllOn())) << id;
     }
@@ -168,7 +167,8 @@ TEST(FrameUiRules, CommandsWithoutHandlersStayOff)
                    ID_ADD_TLE_TRACK, ID_SAVE_TLE_DATA, ID_TLE_SETTINGS, ID_DELETE_TLE_TRACK,
                    ID_AZEL_CONTOURS, ID_DELETE_AZEL, ID_ADD_CIRCLE, ID_DELETE_CIRCLES,
                    ID_MAP_TYPE, ID_MAPQUEST_OPTIONS, ID_CHECK_UPDATE,
-                   ID_LOAD_ARRAY, ID_CLEAR_ARRAY, ID_CENTRE_GRID, ID_ZOOM_GRID, ID_GRID_SETTINGS})
+                   ID_LOAD_ARRAY, ID_CLEAR_ARRAY, ID_CENTRE_GRID, ID_ZOOM_GRID, ID_GRID_SETTINGS,
+                   ID_ADD_BEAM, ID_SAVE_BEAM_POINTS, ID_SAVE_BEAM_SATPAT, ID_DELETE_BEAMS})
         EXPECT_TRUE(CommandBuilt(id)) << id;
 }
 

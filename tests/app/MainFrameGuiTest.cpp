@@ -9,6 +9,7 @@
 #include "AppIds.h"
 #include "AzElDialog.h"
 #include "CircleDialog.h"
+#include "SatBeamDlg.h"
 #include "DxFlatMap.h"
 #include "GfxDrawLog.h"
 #include "EasyCurl.h"
@@ -439,7 +440,7 @@ TEST_F(MainFrameTest, MenuEnablingFollowsTheLoadedPointList)
     EXPECT_TRUE(bar->IsEnabled(ID_ZOOM_POINTS));
     EXPECT_TRUE(frame->pointLinesCheck->IsEnabled());
     // Commands of later work stay off.
-    EXPECT_FALSE(bar->IsEnabled(ID_ADD_BEAM));
+    EXPECT_FALSE(bar->IsEnabled(ID_SAVE_AZEL));
 }
 
 TEST_F(MainFrameTest, CentreAndZoomPointList)
@@ -1453,6 +1454,73 @@ size_t CountType(const Plotbook& list, MapPointType type)
         if (p.type == type) ++n;
     return n;
 }
+TEST_F(MainFrameTest, EllipticBeamsAreAddedSavedAndDeleted)
+{
+    LogCapture log;
+    frame->showBeams = false;  // a new beam turns its switches on
+    frame->ApplyView();
+    AnswerDialog<SatBeamDlg>(frame, [](SatBeamDlg& dlg) {
+        EXPECT_TRUE(dlg.satLonText->IsEditable());
+        dlg.satLonText->ChangeValue("156");
+        dlg.latText->ChangeValue("-25");
+        dlg.lonText->ChangeValue("140");
+        dlg.majorText->ChangeValue("2");
+        dlg.minorText->ChangeValue("1");
+        dlg.contourText->ChangeValue("44");
+        dlgtest::Click(&dlg, wxID_OK);
+    });
+    Command(ID_ADD_BEAM);
+    ASSERT_TRUE(frame->beamsShown);
+    EXPECT_EQ(frame->beams.points.size(), 41u);
+    EXPECT_DOUBLE_EQ(frame->beams.satLon, 156.0);
+    EXPECT_DOUBLE_EQ(frame->plotData.beamSatLon, 156.0);
+    EXPECT_TRUE(frame->plotData.showBeams);
+    EXPECT_FALSE(frame->map->beamLines.empty());
+
+    // A second beam keeps the first one's satellite and starts at its centre.
+    AnswerDialog<SatBeamDlg>(frame, [](SatBeamDlg& dlg) {
+        EXPECT_FALSE(dlg.satLonText->IsEditable());
+        EXPECT_EQ(dlg.latText->GetValue(), "-25");
+        dlg.latText->ChangeValue("-30");
+        dlgtest::Click(&dlg, wxID_OK);
+    });
+    Command(ID_ADD_BEAM);
+    EXPECT_EQ(frame->beams.points.size(), 82u);
+    EXPECT_DOUBLE_EQ(frame->beams.satLon, 156.0);
+
+    // Saves: both read back; a failed write says so and leaves the history.
+    const wxString dir = wxString(g_home->dir);
+    ASSERT_TRUE(frame->DoSaveBeamPoints(dir + "/beams.plotbook"));
+    EXPECT_EQ(LastStatus(log), "Done.");
+    Plotbook back;
+    ASSERT_TRUE(back.LoadData(dir + "/beams.plotbook", false));
+    EXPECT_GT(back.size(), 82u);
+    ASSERT_TRUE(frame->DoSaveBeamSatPat(dir + "/beams.satpat"));
+    SatPatList pattern;
+    ASSERT_TRUE(pattern.LoadData(dir + "/beams.satpat"));
+    EXPECT_EQ(pattern.points.size(), 82u);
+    EXPECT_DOUBLE_EQ(pattern.satLon, 156.0);
+    const size_t history = frame->fileHistory->GetCount();
+    wxFFile blocker(dir + "/not-a-folder", "w");
+    blocker.Close();
+    EXPECT_FALSE(frame->DoSaveBeamPoints(dir + "/not-a-folder/beams.plotbook"));
+    EXPECT_EQ(LastStatus(log), "Error - beams not saved.");
+    EXPECT_FALSE(frame->DoSaveBeamSatPat(dir + "/not-a-folder/beams.satpat"));
+    EXPECT_EQ(frame->fileHistory->GetCount(), history);
+    EXPECT_EQ(frame->beams.fileName, "beams.satpat");
+
+    Command(ID_DELETE_BEAMS);
+    EXPECT_FALSE(frame->beamsShown);
+    EXPECT_TRUE(frame->beams.points.empty());
+    EXPECT_TRUE(frame->map->beamLines.empty());
+    // The satellite longitude can be edited again.
+    AnswerDialog<SatBeamDlg>(frame, [](SatBeamDlg& dlg) {
+        EXPECT_TRUE(dlg.satLonText->IsEditable());
+        dlgtest::Click(&dlg, wxID_CANCEL);
+    });
+    Command(ID_ADD_BEAM);
+}
+
 }  // namespace
 
 TEST_F(MainFrameTest, ATleFileWithOneSetBuildsItsTrackAtOnce)
