@@ -41,43 +41,6 @@ gfx::TextureOptions ImageTextureOptions()
     return options;
 }
 
-// True when JPEG data runs from its start marker through its end marker:
-// every marker segment is complete and the entropy-coded data after each
-// scan header is followed by another marker. The image decoder accepts a
-// file cut short (it fills the missing part with grey), so this is checked
-// here.
-bool JpegComplete(const std::vector<unsigned char>& d)
-{
-    const size_t n = d.size();
-    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8) return false;
-    size_t i = 2;
-    while (i + 1 < n) {
-        if (d[i] != 0xFF) return false;
-        unsigned char m = d[i + 1];
-        if (m == 0xFF) {  // fill byte
-            ++i;
-            continue;
-        }
-        i += 2;
-        if (m == 0xD9) return true;                        // end of image
-        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;  // no length
-        if (i + 1 >= n) return false;
-        const size_t len = (static_cast<size_t>(d[i]) << 8) | d[i + 1];
-        if (len < 2 || i + len > n) return false;
-        i += len;
-        if (m == 0xDA) {
-            // Entropy-coded data: runs to the next marker other than a
-            // stuffed zero or a restart marker.
-            while (true) {
-                if (i + 1 >= n) return false;
-                if (d[i] == 0xFF && d[i + 1] != 0x00 && !(d[i + 1] >= 0xD0 && d[i + 1] <= 0xD7)) break;
-                ++i;
-            }
-        }
-    }
-    return false;
-}
-
 // Why an image could not be used, for the error messages.
 wxString FailureText(const wxString& path, gfx::Result result, bool truncated)
 {
@@ -118,7 +81,8 @@ gfx::Result LoadImageTexture(const wxString& path, std::shared_ptr<gfx::Texture>
         }
     }
     if (gfx::Succeeded(result)) {
-        if (gfx::DetectImageFormat(bytes.data(), bytes.size()) == gfx::ImageFileFormat::Jpeg && !JpegComplete(bytes)) {
+        if (gfx::DetectImageFormat(bytes.data(), bytes.size()) == gfx::ImageFileFormat::Jpeg &&
+            !gfx::JpegComplete(bytes.data(), bytes.size())) {
             truncated = true;
             result = gfx::Result::InvalidData;
         } else {

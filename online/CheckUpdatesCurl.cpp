@@ -41,12 +41,12 @@ bool CheckUpdates::FetchList(wxString& reply)
     EasyCurl curl("Mozilla/5.0");
     if (!curl.HasHandle())
         return false;
-    const wxString address = "https://" + settings.updateHost + "/soft/versions.txt";
+    const wxString address = OnlineAddress(settings.updateHost, "/soft/versions.txt");
     wxLogDebug("URL:\n%s\n", address);
     int code = curl.GetToString(address, reply);
     if (code != 0) {
         if (code > 0)
-            wxLogError("%s", curl_easy_strerror(static_cast<CURLcode>(code)));
+            wxLogError("%s", curl.ErrorText(code));
         wxLogError("%s", "Network Error!\n\nURL:\n" + address);
         return false;
     }

@@ -5,6 +5,9 @@
 #include <wx/string.h>
 
 #include <cstddef>
+#include <string>
+
+class wxOutputStream;
 
 typedef void CURL;
 
@@ -20,11 +23,31 @@ public:
 
     bool HasHandle() const { return handle != nullptr; }
 
+    // Every transfer is bounded by the online settings: the reply (after
+    // any content decoding, so a compressed bomb stops early too) may hold
+    // at most maxReplyBytes, and the whole transfer may take at most
+    // transferTimeoutSecs. Only https is spoken, http only for an address
+    // that names it; redirects are not followed.
+
     // GET of url; the body, decoded as text (UTF-8 when it is valid UTF-8,
     // else one character per byte), replaces text.
     // Returns 0 on a completed transfer whatever the HTTP status, a CURLcode
-    // above 0 on failure, -1 without a handle (text unchanged).
+    // above 0 on failure (text then holds what arrived, within the size
+    // limit), -1 without a handle (text unchanged).
     int GetToString(const wxString& url, wxString& text);
+
+    // GET of url into bytes, as they arrive. With acceptEncodings the
+    // request offers every content encoding the library decodes (as file
+    // downloads do) and the bytes are the decoded ones. Results as
+    // GetToString; on failure bytes holds what arrived.
+    int GetToBytes(const wxString& url, std::string& bytes, bool acceptEncodings = true);
+
+    // Why the last transfer failed, for a message: the reply exceeded the
+    // size limit or the transfer the time limit (each naming its setting),
+    // else the library's text of code. Empty for code 0 or below.
+    wxString ErrorText(int code) const;
+    // The last transfer was stopped because its reply exceeded the size limit.
+    bool ReplyTooLarge() const { return tooLarge; }
 
     // GET of url into the file path (created or truncated). accept, when not
     // empty, is sent as the one "Accept: " request header.
@@ -40,23 +63,39 @@ public:
     // Response header lines of the last file transfer, in order of arrival.
     const wxString& HeaderText() const { return headerText; }
 
-    // libcurl write callback: stores the bytes in the wxOutputStream given as
-    // stream. Returns the count written, 0 when the stream is missing or bad.
-    static size_t StreamWriteCallback(char* data, size_t size, size_t count, void* stream);
-    // libcurl write and header callback: appends the bytes to the std::string
-    // given as text (decoded once the transfer is complete, so that a
-    // multi-byte character split between two chunks survives).
-    static size_t StringWriteCallback(char* data, size_t size, size_t count, void* text);
+    // Where a transfer's bytes go, and how many it may deliver.
+    struct Sink {
+        std::string* bytes = nullptr;     // appended to, or
+        wxOutputStream* stream = nullptr; // written to
+        size_t limit = 0;                 // most bytes accepted
+        size_t received = 0;
+        bool overLimit = false;           // a chunk would have passed the limit
+    };
+    // libcurl write callback: writes the bytes to sink->stream. Returns the
+    // count written; 0 (which ends the transfer) when the stream is missing
+    // or bad or the bytes would pass sink->limit.
+    static size_t StreamWriteCallback(char* data, size_t size, size_t count, void* sink);
+    // libcurl write and header callback: appends the bytes to sink->bytes
+    // (decoded as text once the transfer is complete, so that a multi-byte
+    // character split between two chunks survives). 0 as above.
+    static size_t StringWriteCallback(char* data, size_t size, size_t count, void* sink);
 
     // Decodes bytes received from a server: UTF-8 when valid, else one
     // character per byte (ISO-8859-1).
     static wxString DecodeText(const std::string& bytes);
 
 private:
-    // Options of every transfer: time-outs, trusted authorities, protocols.
+    // Options of every transfer: time-outs, size limit, trusted
+    // authorities, protocols. Resets the state of the last transfer.
     int SetCommonOptions(const wxString& url);
+    // curl_easy_perform, noting whether a limit stopped it.
+    int Perform(const Sink& body);
 
     wxString userAgent;
     CURL* handle;
     wxString headerText;
+    size_t replyLimit = 0;
+    long timeLimitSecs = 0;
+    bool tooLarge = false;
+    bool tooSlow = false;
 };

@@ -3,6 +3,8 @@
 #include "CNumbers.h"
 #include "EasyCurl.h"
 #include "OnlineSettings.h"
+#include "SafeSave.h"
+#include "GfxImageIO.h"
 #include "qwxFileCommon.h"
 
 #include <curl/curl.h>
@@ -15,12 +17,28 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <regex>
 #include <vector>
 
 namespace {
 
 const size_t maxErrorReplyBytes = 64 * 1024;
+
+// The key as it may stand in a query: every character but letters, digits
+// and "-._~" percent-encoded.
+wxString EscapeKey(const wxString& key)
+{
+    const wxScopedCharBuffer utf8 = key.utf8_str();
+    char* escaped = curl_easy_escape(nullptr, utf8.data(), static_cast<int>(utf8.length()));
+    if (!escaped)
+        return wxString();
+    wxString text = wxString::FromUTF8(escaped);
+    curl_free(escaped);
+    return text;
+}
 
 bool FolderExists(const wxString& folder)
 {
@@ -39,20 +57,83 @@ std::string ReadHead(const wxString& path, size_t count)
     return bytes;
 }
 
-bool LooksLikeJpeg(const wxString& path)
+// Largest side of a static map accepted: the service makes at most 1920
+// pixels a side (3840 at double resolution). A larger frame header in a
+// small reply would make the decoder ask for gigabytes.
+constexpr int maxMapSide = 4096;
+
+bool StartsLikeJpeg(const std::string& bytes)
 {
-    wxFileName fn(path);
-    if (!fn.FileExists() || fn.GetSize() <= 4)
-        return false;
-    std::string head = ReadHead(path, 4);
-    return head.size() == 4 && static_cast<unsigned char>(head[0]) == 0xFF &&
-           static_cast<unsigned char>(head[1]) == 0xD8;
+    return bytes.size() > 4 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+           static_cast<unsigned char>(bytes[1]) == 0xD8;
 }
 
+// Whether bytes are a JPEG image the map view can show: complete, of a
+// sensible size, and decodable. why says what is wrong.
+bool UsableJpeg(const std::string& bytes, wxString& why)
+{
+    int width = 0, height = 0;
+    if (!StartsLikeJpeg(bytes)) {
+        why = "not a JPEG image";
+    } else if (!gfx::JpegComplete(bytes.data(), bytes.size())) {
+        why = "the JPEG data is incomplete";
+    } else if (!gfx::JpegFrameSize(bytes.data(), bytes.size(), &width, &height) || width <= 0 || height <= 0) {
+        why = "the JPEG data has no image size";
+    } else if (width > maxMapSide || height > maxMapSide) {
+        why = wxString::Format("the image is too large (%d x %d pixels)", width, height);
+    } else {
+        gfx::ImageInfo info;
+        if (gfx::Succeeded(gfx::ReadImageInfoFromMemory(bytes.data(), bytes.size(), &info)))
+            return true;
+        why = "the JPEG data cannot be decoded";
+    }
+    return false;
+}
+
+// A cached image worth serving: a regular file of ours (never a link) that
+// decodes.
+bool UsableCachedFile(const wxString& path)
+{
+    struct stat st;
+    const wxCharBuffer native = path.fn_str();
+    if (!native.data() || lstat(native.data(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size > GetOnlineSettings().maxReplyBytes)
+        return false;
+    std::string bytes = ReadHead(path, static_cast<size_t>(st.st_size));
+    wxString why;
+    return static_cast<off_t>(bytes.size()) == st.st_size && UsableJpeg(bytes, why);
+}
+
+// Removes what is at path, a link itself rather than its target.
 void RemoveIfExists(const wxString& path)
 {
-    if (wxFileName::FileExists(path))
-        wxRemoveFile(path);
+    const wxCharBuffer native = path.fn_str();
+    struct stat st;
+    if (native.data() && lstat(native.data(), &st) == 0 && !S_ISDIR(st.st_mode))
+        unlink(native.data());
+}
+
+// The text of an error reply for a message: no NUL or other control
+// characters (a NUL would end the message), and never the API key, which a
+// service may echo.
+wxString ReplyText(std::string bytes)
+{
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        bytes.erase(0, 3);
+    for (char& c : bytes) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 && c != '\n' && c != '\r' && c != '\t')
+            c = ' ';
+    }
+    wxString text = EasyCurl::DecodeText(bytes);
+    const wxString key = GetOnlineSettings().mapQuestKey;
+    if (!key.empty()) {
+        text.Replace(key, "<key>");
+        text.Replace(EscapeKey(key), "<key>");
+    }
+    if (wxString(text).Trim(true).Trim(false).empty())
+        text = wxString::Format("(a reply of %zu bytes without text)", bytes.size());
+    return text;
 }
 
 } // namespace
@@ -62,7 +143,7 @@ wxString MapQuestURLPrefix()
     const OnlineSettings& s = GetOnlineSettings();
     if (s.mapQuestKey.empty())
         return wxString();
-    return "https://" + s.mapQuestHost + "/staticmap/v5/map?key=" + s.mapQuestKey;
+    return OnlineAddress(s.mapQuestHost, "/staticmap/v5/map") + "?key=" + EscapeKey(s.mapQuestKey);
 }
 
 MapQuest::MapQuest()
@@ -124,17 +205,31 @@ wxString MapQuest::GetMap(double latitude, double longitude, int zoom, int width
 {
     const wxString query = BuildParams(latitude, longitude, zoom, width, height, mapType, scaleBar);
     const wxString path = CachePath(query);
-    if (wxFileName::FileExists(path)) {
-        if (LooksLikeJpeg(path))
-            return path;
-        // A damaged cache entry would otherwise be served for ever.
-        wxRemoveFile(path);
-    }
+    if (!RequestFits(query))
+        return wxString();
+    if (UsableCachedFile(path))
+        return path;
+    // A damaged entry, or anything else planted under the name, would
+    // otherwise be served for ever.
+    RemoveIfExists(path);
     return DownloadMap(query) ? path : wxString();
+}
+
+bool MapQuest::RequestFits(const wxString& query) const
+{
+    const wxString name = wxFileName(CachePath(query)).GetFullName();
+    if (IsCacheFileName(name) && name.utf8_str().length() <= 255)
+        return true;
+    wxLogStatus("MapQuest Error!");
+    wxLogError("MapQuest Error!\n\nThe map request is out of range (centre, zoom or size):\n%s",
+               query.Left(300));
+    return false;
 }
 
 bool MapQuest::DownloadMap(const wxString& query)
 {
+    if (!RequestFits(query))
+        return false;
     const wxString path = CachePath(query);
     if (!FolderExists(cacheFolder))
         wxFileName::Mkdir(cacheFolder, wxS_IRUSR | wxS_IWUSR | wxS_IXUSR);
@@ -153,37 +248,40 @@ bool MapQuest::DownloadMap(const wxString& query)
     // The key stays out of the log.
     wxLogDebug("URL:\n%s\n", "?key=" + query);
 
-    const wxString partial = path + ".part";
-    int code = curl.DownloadFile(prefix + query, partial, wxString());
-    if (code != 0) {
+    // The reply is held in memory (its size is bounded) and enters the cache
+    // only once it decodes.
+    std::string reply;
+    const int code = curl.GetToBytes(prefix + query, reply);
+    if (code != 0 || reply.size() <= 4) {
         wxLogStatus("Network Error!");
         if (code > 0)
-            wxLogError("%s", curl_easy_strerror(static_cast<CURLcode>(code)));
+            wxLogError("%s", curl.ErrorText(code));
         wxLogError("Network Error!\n\n%s", query);
-        RemoveIfExists(partial);
         return false;
     }
 
-    wxFileName fn(partial);
-    if (!fn.FileExists() || fn.GetSize() <= 4) {
-        wxLogStatus("Network Error!");
-        wxLogError("Network Error!\n\n%s", query);
-        RemoveIfExists(partial);
-        return false;
-    }
-
-    if (!LooksLikeJpeg(partial)) {
-        std::string bytes = ReadHead(partial, maxErrorReplyBytes);
-        if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
-            bytes.erase(0, 3);
-        wxLogError("MapQuest Error!\n\n%s\n%s", query, EasyCurl::DecodeText(bytes));
+    if (!StartsLikeJpeg(reply)) {
+        if (reply.size() > maxErrorReplyBytes)
+            reply.resize(maxErrorReplyBytes);
+        wxLogError("MapQuest Error!\n\n%s\n%s", query, ReplyText(std::move(reply)));
         wxLogStatus("MapQuest Error!");
-        RemoveIfExists(partial);
+        return false;
+    }
+    wxString why;
+    if (!UsableJpeg(reply, why)) {
+        wxLogError("MapQuest Error!\n\n%s\nThe reply is no usable image: %s.", query, why);
+        wxLogStatus("MapQuest Error!");
         return false;
     }
 
-    if (!wxRenameFile(partial, path, true)) {
-        RemoveIfExists(partial);
+    // A new file of a unique name, renamed over the cache entry: a second
+    // instance fetching the same map, or a link planted under the name,
+    // cannot make this one write anywhere else or fail.
+    const SaveOutcome saved = SaveReplacingStdio(
+        path, [&](FILE* f) { return std::fwrite(reply.data(), 1, reply.size(), f) == reply.size(); },
+        false);
+    if (saved != SaveOutcome::Saved) {
+        wxLogStatus("Network Error!");
         FileWriteErrorMessage(path);
         return false;
     }

@@ -30,16 +30,23 @@ public:
     static wxString BuildParams(double latitude, double longitude, int zoom, int width, int height,
                                 int mapType, int scaleBar);
 
-    // Full path of the JPEG for the request: the cached file when a valid one
-    // exists (no network access), else a fresh download. Empty on failure,
-    // after the failure has been logged.
+    // Full path of the JPEG for the request: the cached file when it is a
+    // regular file that decodes (no network access), else a fresh download;
+    // anything else under the name is removed first. Empty on failure, after
+    // the failure has been logged.
     wxString GetMap(double latitude, double longitude, int zoom, int width, int height,
                     int mapType, int scaleBar);
 
-    // Downloads the image of query into its cache file. The reply goes to a
-    // temporary file and enters the cache only when it is a JPEG; every
-    // failure is logged and leaves no file behind.
+    // Downloads the image of query into its cache file. The reply (bounded
+    // in size and time by the online settings) enters the cache only when
+    // it is a complete JPEG of at most 4096 pixels a side that decodes; it
+    // is written to a new file of a unique name and renamed over the entry
+    // (a link there is replaced, never followed). Every failure is logged
+    // and leaves no file behind.
     bool DownloadMap(const wxString& query);
+    // False, after "MapQuest Error!" is logged, when the query cannot name
+    // a cache file (a centre or size out of any range makes it too long).
+    bool RequestFits(const wxString& query) const;
 
     // Removes a cached image that turned out unusable, so it is fetched anew.
     void DiscardCached(const wxString& path);

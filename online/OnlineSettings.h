@@ -22,12 +22,24 @@ struct OnlineSettings {
     long connectTimeoutSecs = 20;
     // A transfer slower than 1 byte/s for this many seconds is given up.
     long lowSpeedTimeSecs = 30;
+    // No transfer may take longer than this many seconds in all, however
+    // steadily a slow server drips.
+    long transferTimeoutSecs = 60;
+    // Largest reply accepted, in bytes after any content decoding (a static
+    // map of the largest size the service makes is a few megabytes; the
+    // versions list a few hundred bytes).
+    long maxReplyBytes = 16L * 1024 * 1024;
 
     // Reads the group "Online" of the configuration; missing keys keep the
-    // defaults above.
+    // defaults above, and so do values of 0 or less for the limits.
     void Load(wxConfigBase& config);
     void Save(wxConfigBase& config) const;
 };
+
+// The address of path on a host setting: "https://" + host + path, or, when
+// the setting itself starts with "http://" or "https://", the setting (less
+// a trailing "/") + path. Only such a setting lets a request go out unencrypted.
+wxString OnlineAddress(const wxString& hostSetting, const wxString& path);
 
 // The settings every online request uses. Set once at start-up by the
 // application (and by tests); read on the UI thread only.

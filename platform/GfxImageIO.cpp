@@ -154,6 +154,69 @@ ImageFileFormat DetectImageFormat(const void* data, size_t size, bool tgaFallbac
     return ImageFileFormat::Unknown;
 }
 
+bool JpegComplete(const void* data, size_t n)
+{
+    const unsigned char* d = static_cast<const unsigned char*>(data);
+    if (!d) return false;
+    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8) return false;
+    size_t i = 2;
+    while (i + 1 < n) {
+        if (d[i] != 0xFF) return false;
+        unsigned char m = d[i + 1];
+        if (m == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        i += 2;
+        if (m == 0xD9) return true;                        // end of image
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;  // no length
+        if (i + 1 >= n) return false;
+        const size_t len = (static_cast<size_t>(d[i]) << 8) | d[i + 1];
+        if (len < 2 || i + len > n) return false;
+        i += len;
+        if (m == 0xDA) {
+            // Entropy-coded data: runs to the next marker other than a
+            // stuffed zero or a restart marker.
+            while (true) {
+                if (i + 1 >= n) return false;
+                if (d[i] == 0xFF && d[i + 1] != 0x00 && !(d[i + 1] >= 0xD0 && d[i + 1] <= 0xD7)) break;
+                ++i;
+            }
+        }
+    }
+    return false;
+}
+
+bool JpegFrameSize(const void* data, size_t n, int* width, int* height)
+{
+    const unsigned char* d = static_cast<const unsigned char*>(data);
+    if (!d || n < 4 || d[0] != 0xFF || d[1] != 0xD8) return false;
+    size_t i = 2;
+    while (i + 1 < n) {
+        if (d[i] != 0xFF) return false;
+        const unsigned char m = d[i + 1];
+        if (m == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        i += 2;
+        if (m == 0xD9 || m == 0xDA) return false;              // no frame before the image data
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;  // no length
+        if (i + 1 >= n) return false;
+        const size_t len = (static_cast<size_t>(d[i]) << 8) | d[i + 1];
+        if (len < 2 || i + len > n) return false;
+        // Start of frame: every 0xC0..0xCF but DHT (C4), JPG (C8) and DAC (CC).
+        if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+            if (len < 7) return false;
+            if (height) *height = (d[i + 3] << 8) | d[i + 4];
+            if (width) *width = (d[i + 5] << 8) | d[i + 6];
+            return true;
+        }
+        i += len;
+    }
+    return false;
+}
+
 Result TextureFromWxImage(const wxImage& image, const TextureOptions& options, const wxString& name,
                           std::shared_ptr<Texture>* out)
 {

@@ -25,6 +25,17 @@ ImageFileFormat ImageFormatFromExtension(const wxString& ext);
 // signatures; TGA has none and is reported only when `tgaFallback` is set).
 ImageFileFormat DetectImageFormat(const void* data, size_t size, bool tgaFallback = false);
 
+// True when JPEG data runs from its start marker through its end marker:
+// every marker segment is complete and the entropy-coded data after each
+// scan header is followed by another marker. The image decoder accepts data
+// cut short (it fills the missing part with grey), so callers that must not
+// take a damaged file check this first.
+bool JpegComplete(const void* data, size_t size);
+// The width and height (pixels) that a JPEG's frame header declares, read
+// without decoding, so that an image too large to decode can be refused
+// first. False when no frame header comes before the image data.
+bool JpegFrameSize(const void* data, size_t size, int* width, int* height);
+
 // Makes a texture from an image file. *out is set only on success; *info
 // (when given) receives the stored size and format. Results: Ok;
 // FileNotFound (no such readable file); InvalidData (not a decodable

@@ -15,6 +15,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <chrono>
+#include <vector>
+#include <sys/wait.h>
+#include <curl/curl.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -47,13 +52,49 @@ void SetAge(const wxString& path, int secondsAgo)
     wxFileName(path).SetTimes(&t, &t, nullptr);
 }
 
+// Peak resident memory of this process in KiB (VmHWM), and its reset to
+// the current use, so that a test can tell what one transfer cost.
+long ReadStatusKiB(const char* field)
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long value = -1;
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':')
+            value = std::atol(line + n + 1);
+    }
+    std::fclose(f);
+    return value;
+}
+
+// Resets the peak to the current use; false where the kernel does not allow it.
+bool ResetPeakMemory()
+{
+    FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f)
+        return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+// Files in folder, hidden ones included.
+std::vector<wxString> FilesIn(const wxString& folder)
+{
+    wxArrayString all;
+    wxDir::GetAllFiles(folder, &all, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN);
+    return std::vector<wxString>(all.begin(), all.end());
+}
+
 } // namespace
 
 class Online : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const std::string error = server.Start(PBF_HTTPS_SERVER);
+        const std::string error = server.Start(PBF_HTTPS_SERVER, PBF_TEST_DATA_DIR "/images/static-map.jpg");
         ASSERT_EQ(error, "");
         dir = server.dir;
         port = server.port;
@@ -374,4 +415,161 @@ TEST(MapQuestCache, PruneKeepsTheTenNewestAndNothingForeign)
     for (int i = 2; i < 12; ++i)
         EXPECT_TRUE(wxFileName::FileExists(ours[i])) << i;
     wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+}
+
+TEST(OnlineAddresses, HttpsUnlessTheSettingNamesAScheme)
+{
+    EXPECT_EQ(OnlineAddress("example.org", "/soft/versions.txt"), "https://example.org/soft/versions.txt");
+    EXPECT_EQ(OnlineAddress("127.0.0.1:8443", "/a"), "https://127.0.0.1:8443/a");
+    EXPECT_EQ(OnlineAddress("http://intranet.local/", "/a"), "http://intranet.local/a");
+    EXPECT_EQ(OnlineAddress("HTTPS://h/base", "/a"), "HTTPS://h/base/a");
+}
+
+TEST_F(Online, OnlyTheSchemeOfTheAddressIsSpoken)
+{
+    EasyCurl curl("Mozilla/5.0");
+    wxString text;
+    for (const char* url : {"file:///etc/hostname", "ftp://127.0.0.1/x", "dict://127.0.0.1/x"})
+        EXPECT_EQ(curl.GetToString(url, text), CURLE_UNSUPPORTED_PROTOCOL) << url;
+}
+
+// Each hostile reply ends within the limits: nothing cached, a message that
+// says why, bounded time and memory (the peak is reported).
+TEST_F(Online, HostileRepliesEndWithinTheirLimits)
+{
+    OnlineSettings& s = GetOnlineSettings();
+    s.maxReplyBytes = 1 << 20;
+    s.transferTimeoutSecs = 3;
+    const bool peakKnown = ResetPeakMemory();
+    struct Case { int zoom; const char* what; const char* errorPart; } cases[] = {
+        {8, "endless reply", "The reply was too large: it exceeded the limit of 1048576 bytes"},
+        {9, "gzip bomb (64 MiB from 64 KiB)", "The reply was too large"},
+        {10, "slow drip above the low-speed floor", "did not finish within 3 seconds"},
+        {11, "80 bytes of FF D8 and garbage", "The reply is no usable image: the JPEG data is incomplete"},
+        {12, "JPEG cut after 20 bytes", "The reply is no usable image: the JPEG data is incomplete"},
+        {16, "frame header of 60000 x 60000 pixels", "the image is too large (60000 x 60000 pixels)"},
+    };
+    wxString folder = NewCacheFolder();
+    MapQuest cache(folder);
+    for (const auto& c : cases) {
+        LogCapture log;
+        const long before = ReadStatusKiB("VmRSS");
+        if (peakKnown)
+            ResetPeakMemory();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(cache.GetMap(1, 2, c.zoom, 64, 32, 0, 0).empty()) << c.what;
+        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const long peak = ReadStatusKiB("VmHWM");
+        EXPECT_TRUE(log.Contains(wxLOG_Error, c.errorPart)) << c.what << "\n" << log.Dump();
+        EXPECT_LT(secs, 8.0) << c.what;
+        EXPECT_TRUE(FilesIn(folder).empty()) << c.what << ": " << FilesIn(folder)[0];
+        if (peakKnown && before > 0 && peak > 0) {
+            std::printf("  %-40s %5.1f s, peak memory %ld KiB above the start\n", c.what, secs, peak - before);
+            EXPECT_LT(peak - before, 64L * 1024) << c.what;
+        }
+    }
+
+    // Text replies and file downloads have the same limit.
+    EasyCurl curl("Mozilla/5.0");
+    wxString text;
+    EXPECT_EQ(curl.GetToString(Url("/endless.txt"), text), CURLE_FILESIZE_EXCEEDED);
+    EXPECT_LE(text.length(), 1u << 20);
+    EXPECT_TRUE(curl.ErrorText(CURLE_FILESIZE_EXCEEDED).Contains("too large"));
+    const wxString file = wxString(dir) + "/endless.bin";
+    EXPECT_EQ(curl.DownloadFile(Url("/endless.txt"), file, ""), CURLE_FILESIZE_EXCEEDED);
+    EXPECT_LE(wxFileName(file).GetSize(), wxULongLong(1u << 20));
+
+    // The update check says so too (the host setting may carry a path).
+    LogCapture log;
+    s.updateHost = Url("/endless");
+    wxString version = "unset";
+    EXPECT_FALSE(CheckUpdates::GetVersion("Plotbook-Flat", version));
+    EXPECT_TRUE(log.Contains(wxLOG_Error, "The reply was too large")) << log.Dump();
+}
+
+TEST_F(Online, APlantedLinkOrDamagedEntryIsReplacedNeverFollowed)
+{
+    wxString folder = NewCacheFolder();
+    MapQuest cache(folder);
+    const wxString victim = wxString(dir) + "/precious.txt";
+    WriteFile(victim, "precious");
+    const wxString path = cache.CachePath(MapQuest::BuildParams(3, 4, 1, 64, 32, 0, 0));
+    ASSERT_EQ(symlink(victim.utf8_str(), path.utf8_str()), 0);
+    ASSERT_EQ(symlink(victim.utf8_str(), (path + ".part").utf8_str()), 0);
+
+    int before = RequestCount();
+    EXPECT_EQ(cache.GetMap(3, 4, 1, 64, 32, 0, 0), path);
+    EXPECT_EQ(RequestCount(), before + 1);
+    EXPECT_EQ(ReadFile(victim), "precious");
+    struct stat st {};
+    ASSERT_EQ(lstat(path.utf8_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(ReadFile(path).substr(0, 2), "\xFF\xD8");
+
+    // A cached file that starts like a JPEG but does not decode is dropped
+    // and fetched again.
+    WriteFile(path, std::string("\xFF\xD8", 2) + std::string(78, 'x'));
+    before = RequestCount();
+    EXPECT_EQ(cache.GetMap(3, 4, 1, 64, 32, 0, 0), path);
+    EXPECT_EQ(RequestCount(), before + 1);
+    EXPECT_GT(ReadFile(path).size(), 80u);
+}
+
+TEST_F(Online, TwoInstancesFetchingTheSameMapBothSucceed)
+{
+    const wxString folder = NewCacheFolder();
+    { MapQuest make(folder); }
+    pid_t pids[2];
+    for (pid_t& pid : pids) {
+        std::fflush(nullptr);
+        pid = fork();
+        if (pid == 0) {
+            LogCapture log;
+            MapQuest cache(folder);
+            const bool ok = !cache.GetMap(5, 6, 13, 64, 32, 0, 0).empty() && log.Texts(wxLOG_Error).empty();
+            _exit(ok ? 0 : 1);
+        }
+        ASSERT_GT(pid, 0);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    // One good image, no temporary file left.
+    const std::vector<wxString> files = FilesIn(folder);
+    ASSERT_EQ(files.size(), 1u);
+    MapQuest cache(folder);
+    const int before = RequestCount();
+    EXPECT_EQ(cache.GetMap(5, 6, 13, 64, 32, 0, 0), files[0]);
+    EXPECT_EQ(RequestCount(), before);
+}
+
+TEST_F(Online, TheKeyIsEscapedAndNeverShown)
+{
+    wxString folder = NewCacheFolder();
+    MapQuest cache(folder);
+    // The server takes this key only when its characters arrive escaped.
+    GetOnlineSettings().mapQuestKey = "A&B+C D=E/%";
+    EXPECT_FALSE(cache.GetMap(7, 8, 1, 64, 32, 0, 0).empty());
+
+    GetOnlineSettings().mapQuestKey = "TESTKEY";
+    LogCapture log;
+    EXPECT_TRUE(cache.GetMap(7, 8, 14, 64, 32, 0, 0).empty());
+    EXPECT_TRUE(log.Contains(wxLOG_Error, "The key <key> is not valid")) << log.Dump();
+    for (const auto& r : log.Records())
+        EXPECT_FALSE(r.text.Contains("TESTKEY")) << r.text;
+
+    // A reply that starts with NUL still gives its reason.
+    log.Clear();
+    EXPECT_TRUE(cache.GetMap(7, 8, 15, 64, 32, 0, 0).empty());
+    EXPECT_TRUE(log.Contains(wxLOG_Error, "Service failure: quota")) << log.Dump();
+
+    // A request whose cache name could not exist is refused before any request.
+    log.Clear();
+    const int before = RequestCount();
+    EXPECT_TRUE(cache.GetMap(1e300, 8, 1, 64, 32, 0, 0).empty());
+    EXPECT_EQ(RequestCount(), before);
+    EXPECT_TRUE(log.Contains(wxLOG_Error, "The map request is out of range")) << log.Dump();
+    EXPECT_FALSE(log.Has(wxLOG_Status, "Network Error!")) << log.Dump();
 }

@@ -12,7 +12,10 @@ import threading
 import time
 import urllib.parse
 
+# A real image when one is given (third argument), so that replies decode.
 JPEG = bytes([0xFF, 0xD8, 0xFF, 0xE0]) + b"\x00\x10JFIF\x00" + b"\x00" * 64 + bytes([0xFF, 0xD9])
+KEYS = ("TESTKEY", "A&B+C D=E/%")
+bomb = {}
 VERSIONS = b"Other,2.0\r\nPlotbook-Flat-Extra,3.0\r\nPlotbook-Flat, 1.6 ,\r\n"
 # A real picture, served for the key IMAGEKEY when a file is given as the
 # third argument.
@@ -36,6 +39,46 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def endless(self, ctype, first):
+        """A reply without a length that never ends (until the client leaves)."""
+        self.send_response(200)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        chunk = b"\x00" * 65536
+        try:
+            self.wfile.write(first)
+            while True:
+                self.wfile.write(chunk)
+        except OSError:
+            pass
+
+    def drip(self, first):
+        """Announces a large reply and sends one byte every 0.3 s: above the
+        low-speed floor of 1 byte/s, so only an overall limit ends it."""
+        self.send_response(200)
+        self.send_header("Content-Type", "image/jpeg")
+        self.send_header("Content-Length", "1000000")
+        self.end_headers()
+        self.close_connection = True
+        try:
+            self.wfile.write(first)
+            self.wfile.flush()
+            for _ in range(400):
+                time.sleep(0.3)
+                self.wfile.write(b"\x00")
+                self.wfile.flush()
+        except OSError:
+            pass
+
+    def gzip_bomb(self):
+        # 64 MiB of image start and zeros in about 64 KiB.
+        with lock:
+            if "body" not in bomb:
+                bomb["body"] = gzip.compress(JPEG[:2] + bytes(64 << 20), 9)
+        return self.reply(200, bomb["body"], "image/jpeg", {"Content-Encoding": "gzip"})
+
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
         if url.path == "/count":
@@ -44,6 +87,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.reply(200, str(n).encode(), "text/plain")
         with lock:
             counts["requests"] += 1
+        if url.path.endswith("/endless/soft/versions.txt") or url.path == "/endless.txt":
+            return self.endless("text/plain", b"Plotbook-Flat,1.6\n")
         if url.path == "/soft/versions.txt":
             return self.reply(200, VERSIONS, "text/plain")
         if url.path == "/latin1.txt":
@@ -55,7 +100,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         query = urllib.parse.parse_qs(url.query)
         if query.get("key", [""])[0] == "IMAGEKEY" and IMAGE:
             return self.reply(200, IMAGE, "image/jpeg")
-        if query.get("key", [""])[0] != "TESTKEY":
+        if query.get("key", [""])[0] not in KEYS:
             return self.reply(403, b'{"error":"bad key"}', "application/json")
         zoom = query.get("zoom", ["0"])[0]
         if zoom == "1":
@@ -79,11 +124,38 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(30)
             return
+        if zoom == "8":
+            return self.endless("image/jpeg", JPEG[:2])
+        if zoom == "9":
+            return self.gzip_bomb()
+        if zoom == "10":
+            return self.drip(JPEG[:2])
+        if zoom == "11":
+            return self.reply(200, bytes([0xFF, 0xD8]) + b"garbage!" * 9 + b"garbag", "image/jpeg")
+        if zoom == "12":
+            return self.reply(200, JPEG[:20], "image/jpeg")
+        if zoom == "13":
+            time.sleep(1.0)   # two clients asking at once overlap
+            return self.reply(200, JPEG, "image/jpeg")
+        if zoom == "14":
+            key = query["key"][0]
+            return self.reply(400, ('{"error":"The key ' + key + ' is not valid"}').encode(), "application/json")
+        if zoom == "15":
+            return self.reply(200, b"\x00\x00Service failure: quota", "text/plain")
+        if zoom == "16":
+            # A small image whose frame header claims 60000 x 60000 pixels.
+            at = JPEG.find(b"\xFF\xC0")
+            big = JPEG[:at + 5] + (60000).to_bytes(2, "big") * 2 + JPEG[at + 9:]
+            return self.reply(200, big, "image/jpeg")
         return self.reply(200, JPEG, "image/jpeg")
 
 
 def main():
+    global JPEG
     cert, key = sys.argv[1], sys.argv[2]
+    if len(sys.argv) > 3:
+        with open(sys.argv[3], "rb") as f:
+            JPEG = f.read()
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
