@@ -443,7 +443,7 @@ TEST_F(Online, HostileRepliesEndWithinTheirLimits)
     const bool peakKnown = ResetPeakMemory();
     struct Case { int zoom; const char* what; const char* errorPart; } cases[] = {
         {8, "endless reply", "The reply was too large: it exceeded the limit of 1048576 bytes"},
-        {9, "gzip bomb (64 MiB from 64 KiB)", "The reply was too large"},
+        {9, "gzip bomb (32 MiB from 32 KiB)", "The reply was too large"},
         {10, "slow drip above the low-speed floor", "did not finish within 3 seconds"},
         {11, "80 bytes of FF D8 and garbage", "The reply is no usable image: the JPEG data is incomplete"},
         {12, "JPEG cut after 20 bytes", "The reply is no usable image: the JPEG data is incomplete"},

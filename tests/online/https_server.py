@@ -73,10 +73,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
             pass
 
     def gzip_bomb(self):
-        # 64 MiB of image start and zeros in about 64 KiB.
-        with lock:
-            if "body" not in bomb:
-                bomb["body"] = gzip.compress(JPEG[:2] + bytes(64 << 20), 9)
         return self.reply(200, bomb["body"], "image/jpeg", {"Content-Encoding": "gzip"})
 
     def do_GET(self):
@@ -156,6 +152,8 @@ def main():
     if len(sys.argv) > 3:
         with open(sys.argv[3], "rb") as f:
             JPEG = f.read()
+    # 32 MiB of image start and zeros in about 32 KiB.
+    bomb["body"] = gzip.compress(JPEG[:2] + bytes(32 << 20), 9)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
