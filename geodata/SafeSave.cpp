@@ -5,6 +5,7 @@
 #include <wx/wfstream.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -52,8 +53,20 @@ bool FollowLinks(std::string& path)
     return false;
 }
 
+// The process's umask, read without changing it: setting it for a moment
+// would let a file that another thread creates meanwhile come out unmasked.
 mode_t CurrentUmask()
 {
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[128];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, f))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(f);
+        if (found)
+            return static_cast<mode_t>(mask);
+    }
     const mode_t mask = umask(0);
     umask(mask);
     return mask;
