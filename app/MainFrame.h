@@ -48,6 +48,13 @@ class wxStaticText;
 class wxStatusBar;
 class wxTextCtrl;
 
+// Comment headers of the overlay exports (the creator line, then what the
+// file holds). Numbers use a decimal point whatever the locale.
+wxString AzElExportHeader(const AzElSettings& s, const wxString& versionText);
+// Values that are not a valid range (a grid without cells) print as 0.
+wxString GridExportHeader(const wxString& gridFile, double minValue, double maxValue,
+                          const wxString& versionText);
+
 class MainFrame : public wxFrame, public WorkerHost {
 public:
     MainFrame();
@@ -224,6 +231,17 @@ public:
     // line and the recent files say what happened. False when not written.
     bool DoSaveBeamPoints(const wxString& path);
     bool DoSaveBeamSatPat(const wxString& path);
+    // The overlay exports after their file dialog: each writes its list with
+    // its comment header to path, puts path in the recent files and says
+    // "Done." only when the file was written. False when nothing was written.
+    bool DoSaveAzEl(const wxString& path);
+    bool DoSaveTLETrack(const wxString& path, bool altitude);
+    bool DoSaveCircles(const wxString& path);
+    bool DoSaveSatPat(const wxString& path);
+    bool DoSaveDataContours(const wxString& path);
+    // Writes list with header to path under the busy cursor, with the status
+    // line and the recent files as every save has them.
+    bool SavePointListAs(Plotbook& list, const wxString& path, const wxString& header);
 
     // ---- Commands and loaders (MainFrameCommands.cpp) ----
     void DoNotify(const wxString& text);
@@ -251,6 +269,11 @@ public:
     // build the track of tleData with the current settings; forget the set
     // and empty the track layers. True when a track was built.
     bool SelectFromTLEList(TLEList& list);
+    // Samples the current element set over the track settings into track (two
+    // passes: the line, then the time labels) and its legend title; records
+    // carry the orbit altitude when altitude is set. False when the set does
+    // not parse or a pass fails (logged).
+    bool MakeTLETrack(Plotbook& track, wxString& title, bool altitude);
     bool BuildTLETrack();
     void ClearTLETrack();
     // Opens a file with the loader of its kind, as the start-up file

@@ -268,8 +268,6 @@ void MainFrame::OnClearPoints(wxCommandEvent&)
     TransferDataToWindow();
     ApplyView();
 }
-void MainFrame::OnSaveSatPat(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnSaveDataContours(wxCommandEvent& e) { CommandNotAvailable(e); }
 void MainFrame::OnMapSettings(wxCommandEvent&)
 {
     wxLogStatus(this, wxString());
@@ -296,6 +294,3 @@ void MainFrame::OnPointSettings(wxCommandEvent&)
     helpTopic = HELP_CONTENTS;
     ScheduleRedraw();
 }
-void MainFrame::OnSaveAzEl(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnSaveTLETrack(wxCommandEvent& e) { CommandNotAvailable(e); }
-void MainFrame::OnSaveCircles(wxCommandEvent& e) { CommandNotAvailable(e); }

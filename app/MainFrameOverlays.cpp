@@ -225,11 +225,9 @@ bool MainFrame::DoSaveBeamPoints(const wxString& path)
     wxLogStatus(this, "Saving...");
     std::unique_ptr<Plotbook> list = beams.MakePlotbook(plotData.colourBeams);
     bool saved = false;
-    if (list) {
-        list->SaveData(path, "//GIS map data file created by " + wxGetApp().versionText + " \n" +
-                                 BeamSatelliteLine(beams.satLon));
-        saved = list->fileName == path;  // the writer names the list only after a good save
-    }
+    if (list)
+        saved = list->SaveData(path, "//GIS map data file created by " + wxGetApp().versionText +
+                                         " \n" + BeamSatelliteLine(beams.satLon));
     if (!saved) {
         wxLogStatus(this, "Error - beams not saved.");
         return false;

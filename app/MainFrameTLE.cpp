@@ -43,6 +43,17 @@ bool MainFrame::BuildTLETrack()
     // The old track goes first, so a failed build leaves the layers empty.
     if (map)
         map->SetTLETrack(Plotbook(), wxString());
+    Plotbook track;
+    wxString title;
+    if (!MakeTLETrack(track, title, true))
+        return false;
+    if (map)
+        map->SetTLETrack(track, title);
+    return true;
+}
+
+bool MainFrame::MakeTLETrack(Plotbook& track, wxString& title, bool altitude)
+{
     Norad norad;
     if (!norad.SetTLE(tleData))
         return false;
@@ -63,7 +74,6 @@ bool MainFrame::BuildTLETrack()
     const double dt = std::min(1.0, dl);
 
     SatOrbit orbit;
-    Plotbook track;
     if (!orbit.CalcOrbit(norad, t0, t1, dt)) {
         if (orbit.status != NORAD_OK)
             wxLogError("No ground track of %s: the orbit cannot be computed (%s).", norad.name,
@@ -73,14 +83,13 @@ bool MainFrame::BuildTLETrack()
     if (orbit.status != NORAD_OK)
         wxLogWarning("The ground track of %s ends at %s: %s.", norad.name,
                      FailureTime(orbit.epoch, orbit.failTime), NoradStatusText(orbit.status));
-    if (!orbit.AddToPlotbook(track, plotData.colourTLE, false, true))
+    if (!orbit.AddToPlotbook(track, plotData.colourTLE, false, altitude))
         return false;
-    if (!orbit.CalcOrbit(norad, t0, t1, dl) || !orbit.AddToPlotbook(track, plotData.colourTLE, true, true))
+    if (!orbit.CalcOrbit(norad, t0, t1, dl) ||
+        !orbit.AddToPlotbook(track, plotData.colourTLE, true, altitude))
         return false;
 
-    const wxString title = norad.name + " (" + norad.designator + "), Epoch (UTC): " + SatOrbit::EpochText(epoch);
-    if (map)
-        map->SetTLETrack(track, title);
+    title = norad.name + " (" + norad.designator + "), Epoch (UTC): " + SatOrbit::EpochText(epoch);
     return true;
 }
 

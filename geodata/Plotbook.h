@@ -156,8 +156,10 @@ public:
     // with the header's lines as "//" comments. Positions are written to six
     // decimals. An empty list logs "Found no data to save!  "; an empty path
     // does nothing; open and write errors are logged and leave fileName
-    // unchanged, success sets it to path.
-    void SaveData(const wxString& path, const wxString& header);
+    // unchanged, success of the native writer sets it to path (the KML and
+    // GeoJSON writers leave it). Returns true only when the file was
+    // written (the earlier file is left as it was otherwise).
+    bool SaveData(const wxString& path, const wxString& header);
     // The native text of the list and header into an open file (the body of
     // SaveData's native branch). False on a write error.
     bool WriteNative(std::FILE* file, const wxString& header);
@@ -218,7 +220,7 @@ public:
 
     // ---- KML reader (KmlReader.h) and writer (PlotbookKML.cpp) ----
     bool LoadKML(const wxString& path, bool append);
-    void SaveKML(const wxString& path, const wxString& header);
+    bool SaveKML(const wxString& path, const wxString& header);
     wxXmlNode* AddKMLPlacemark(wxXmlNode* parent, const MapPoint& record, bool line);
     static wxString ColourToKML(const wxColour& colour);
 
@@ -236,7 +238,7 @@ public:
     // member. Failures are logged (error level); an empty path writes
     // nothing. Sets groundAltitudeSeen and logs a warning when a written
     // altitude is above ground.
-    void SaveGeoJSON(wxString path, wxString header);
+    bool SaveGeoJSON(wxString path, wxString header);
     // [lon, lat], plus the altitude in metres when above NO_ALTITUDE (then
     // sets groundAltitudeSeen for ALTREF_GROUND).
     nlohmann::ordered_json MakePosition(const MapPoint& point);

@@ -484,16 +484,16 @@ void Plotbook::AppendGeodesic(JSONValue& line, const MapPoint& from, const MapPo
     line.push_back(MakePosition(to));
 }
 
-void Plotbook::SaveGeoJSON(wxString path, wxString header)
+bool Plotbook::SaveGeoJSON(wxString path, wxString header)
 {
     static const char* const func = "Plotbook::SaveGeoJSON";
     groundAltitudeSeen = false;
     if (empty()) {
         LogErrorIn(func, "Found no data to save!");
-        return;
+        return false;
     }
     if (path.empty())
-        return;
+        return false;
 
     JSONValue root = JSONValue::object();
     if (!header.empty()) {
@@ -545,7 +545,8 @@ void Plotbook::SaveGeoJSON(wxString path, wxString header)
     }
     root["features"] = builder.Finish();
 
-    if (!wxJSONFile::SaveToFile(wxFileName(path), root))
+    const bool saved = wxJSONFile::SaveToFile(wxFileName(path), root);
+    if (!saved)
         LogErrorIn(func, "Failed to save GeoJSON output file.");
     if (groundAltitudeSeen)
         LogErrorIn(func,
@@ -553,6 +554,7 @@ void Plotbook::SaveGeoJSON(wxString path, wxString header)
                    "altitude above ground.\nApp assumes GeoJSON values are all AMSL, but data "
                    "contains some altitudes reference to ground.\nConsider saving as plotbook or "
                    "kml file instead.");
+    return saved;
 }
 
 // ---- Reader ----

@@ -121,14 +121,14 @@ wxXmlNode* Plotbook::AddKMLPlacemark(wxXmlNode* parent, const MapPoint& record, 
     return AddTextElement(geometry, wxS("coordinates"), VertexText(record));
 }
 
-void Plotbook::SaveKML(const wxString& path, const wxString& header)
+bool Plotbook::SaveKML(const wxString& path, const wxString& header)
 {
     if (empty()) {
         wxLogError(wxS("Found no data to save!  "));
-        return;
+        return false;
     }
     if (path.empty())
-        return;
+        return false;
 
     wxXmlDocument doc;
     doc.SetVersion(wxS("1.0"));
@@ -219,6 +219,9 @@ void Plotbook::SaveKML(const wxString& path, const wxString& header)
     const SaveOutcome outcome = SaveReplacing(path, [&doc](wxOutputStream& out) {
         return doc.Save(out, 2);
     });
-    if (outcome != SaveOutcome::Saved)
+    if (outcome != SaveOutcome::Saved) {
         FileWriteErrorMessage(path);
+        return false;
+    }
+    return true;
 }

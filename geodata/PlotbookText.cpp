@@ -581,36 +581,35 @@ bool SameColour(const wxColour& a, const wxColour& b)
 
 } // namespace
 
-void Plotbook::SaveData(const wxString& path, const wxString& header)
+bool Plotbook::SaveData(const wxString& path, const wxString& header)
 {
     if (empty()) {
         wxLogError("Found no data to save!  ");
-        return;
+        return false;
     }
     if (path.empty())
-        return;
+        return false;
 
     const wxString ext = GetFileExt(path);
     if (ext == "kml") {
-        SaveKML(path, header);
-        return;
+        return SaveKML(path, header);
     }
     if (ext == "json" || ext == "geojson") {
-        SaveGeoJSON(path, header);
-        return;
+        return SaveGeoJSON(path, header);
     }
 
     // Written to a new file that replaces the old one only when complete.
     const SaveOutcome saved = SaveReplacingStdio(path, [&](FILE* file) { return WriteNative(file, header); });
     if (saved == SaveOutcome::OpenFailed) {
         OpenFailedMessage(path);
-        return;
+        return false;
     }
     if (saved != SaveOutcome::Saved) {
         FileWriteErrorMessage(path);
-        return;
+        return false;
     }
     fileName = path;
+    return true;
 }
 
 bool Plotbook::WriteNative(FILE* file, const wxString& header)

@@ -147,15 +147,13 @@ TEST(FrameUiRules, IdsOutsideTheRangesAreNeverEnabled)
     }
 }
 
-TEST(FrameUiRules, CommandsWithoutHandlersStayOff)
+TEST(FrameUiRules, EveryCommandHasItsHandler)
 {
-    // The commands of later subsystems and the file, view and online
-    // commands have no handlers yet: their items and controls are off
-    // however much is loaded.
-    for (int id : std::initializer_list<int>{ID_SAVE_SATPAT, ID_SAVE_AZEL, ID_SAVE_CIRCLES}) {
-        EXPECT_FALSE(CommandBuilt(id)) << id;
-        EXPECT_FALSE(MenuItemEnabled(id, AllOn())) << id;
-    }
+    // Every menu item and panel control of the update ranges is built.
+    for (int id = MenuUpdateRange().first; id <= MenuUpdateRange().last; ++id)
+        EXPECT_TRUE(CommandBuilt(id)) << id;
+    for (int id = ControlUpdateRange().first; id <= ControlUpdateRange().last; ++id)
+        EXPECT_TRUE(CommandBuilt(id)) << id;
     // What is built.
     for (int id : std::initializer_list<int>{wxID_EXIT, wxID_ABOUT, ID_SYSMENU_ABOUT, wxID_HELP, ID_LICENCE_HELP,
                    ID_CENTRE_POINTS, ID_MOVE_UP, ID_ZOOM_MINUS, ID_SHOW_CROSS_HAIRS,
@@ -168,7 +166,8 @@ TEST(FrameUiRules, CommandsWithoutHandlersStayOff)
                    ID_AZEL_CONTOURS, ID_DELETE_AZEL, ID_ADD_CIRCLE, ID_DELETE_CIRCLES,
                    ID_MAP_TYPE, ID_MAPQUEST_OPTIONS, ID_CHECK_UPDATE,
                    ID_LOAD_ARRAY, ID_CLEAR_ARRAY, ID_CENTRE_GRID, ID_ZOOM_GRID, ID_GRID_SETTINGS,
-                   ID_ADD_BEAM, ID_SAVE_BEAM_POINTS, ID_SAVE_BEAM_SATPAT, ID_DELETE_BEAMS})
+                   ID_ADD_BEAM, ID_SAVE_BEAM_POINTS, ID_SAVE_BEAM_SATPAT, ID_DELETE_BEAMS,
+                   ID_SAVE_AZEL, ID_SAVE_TLE_TRACK, ID_SAVE_CIRCLES, ID_SAVE_SATPAT, ID_SAVE_CONTOURS})
         EXPECT_TRUE(CommandBuilt(id)) << id;
 }
 

@@ -439,7 +439,7 @@ TEST_F(MainFrameTest, MenuEnablingFollowsTheLoadedPointList)
     EXPECT_TRUE(bar->IsEnabled(ID_CENTRE_POINTS));
     EXPECT_TRUE(bar->IsEnabled(ID_ZOOM_POINTS));
     EXPECT_TRUE(frame->pointLinesCheck->IsEnabled());
-    // Commands of later work stay off.
+    // Saves of overlays that are not shown stay off.
     EXPECT_FALSE(bar->IsEnabled(ID_SAVE_AZEL));
 }
 
@@ -1744,6 +1744,75 @@ public:
     std::vector<wxString> captions;
     std::vector<wxString> texts;
 };
+
+TEST(OverlayExportHeaders, AzElAndGridLines)
+{
+    AzElSettings s;
+    s.satLat = 0.0;
+    s.satLon = -75.5;
+    const struct {
+        double alt;
+        const char* shown;
+    } alts[] = {{GEO_ALTITUDE_KM, "GEO"}, {35786.0, "GEO"}, {20200.0, "20200"}, {550.25, "550.25"}};
+    for (const auto& a : alts) {
+        s.satAltKm = a.alt;
+        EXPECT_EQ(AzElExportHeader(s, "V1"),
+                  wxString("//AzEl Contour GIS map data file created by V1 \n"
+                           "//AzEl Satellite : Latitude:0N, Longitude:-75.5E, Altitude:") +
+                      a.shown + " km\n");
+    }
+    EXPECT_EQ(GridExportHeader("/data/rain.warray", -3.5, 12.25, "V1"),
+              "//GIS map data file created by V1 \n"
+              "//Contours From Grid Data File: rain.warray\n"
+              "//Grid Data: Min Value: -3.5000, Max Value: 12.2500\n");
+    // A grid without valid cells.
+    EXPECT_EQ(GridExportHeader("g.warray", INFINITY, -INFINITY, "V1").AfterLast('/'),
+              "Grid Data: Min Value:  0.0000, Max Value:  0.0000\n");
+}
+
+TEST_F(MainFrameTest, OverlayExportsWriteTheirHeaderAndSayWhenTheyFail)
+{
+    LogCapture log;
+    const wxString dir = wxString(g_home->dir);
+    // AzEl contours as last generated.
+    frame->plotData.azElSatLon = 156.0;
+    frame->azElType = AZEL_ELEVATION;
+    frame->azElStep = 30;
+    frame->azElShown = true;
+    ASSERT_TRUE(frame->DoSaveAzEl(dir + "/azel.plotbook"));
+    EXPECT_EQ(LastStatus(log), "Done.");
+    wxFFile file(dir + "/azel.plotbook");
+    wxString text;
+    ASSERT_TRUE(file.ReadAll(&text));
+    EXPECT_TRUE(text.Contains("//AzEl Satellite : Latitude:0N, Longitude:156E, Altitude:GEO km"))
+        << text.Left(300);
+    Plotbook back;
+    ASSERT_TRUE(back.LoadData(dir + "/azel.plotbook", false));
+    Plotbook want;
+    ASSERT_TRUE(MakeAzElContours(want, frame->CurrentAzElSettings()));
+    size_t wantVertices = 0, backVertices = 0;
+    for (const MapPoint& p : want) wantVertices += p.type != POINT_BREAK;
+    for (const MapPoint& p : back) backVertices += p.type != POINT_BREAK;
+    EXPECT_EQ(backVertices, wantVertices);
+
+    // Circles, and a write that fails: no "Done.", no recent file.
+    CircleSettings c;
+    c.centreLat = 10;
+    c.centreLon = 20;
+    c.radiusKm = 300;
+    ASSERT_TRUE(AddDistanceCircle(frame->circles, c));
+    ASSERT_TRUE(frame->DoSaveCircles(dir + "/circles.kml"));
+    const size_t history = frame->fileHistory->GetCount();
+    wxFFile blocker(dir + "/plain-file", "w");
+    blocker.Close();
+    EXPECT_FALSE(frame->DoSaveCircles(dir + "/plain-file/circles.plotbook"));
+    EXPECT_EQ(LastStatus(log), "Error - file not saved.");
+    EXPECT_FALSE(frame->DoSaveAzEl(dir + "/plain-file/azel.plotbook"));
+    EXPECT_EQ(frame->fileHistory->GetCount(), history);
+    frame->circles.Clear();
+    EXPECT_FALSE(frame->DoSaveCircles(dir + "/none.plotbook"));
+    EXPECT_FALSE(wxFileExists(dir + "/none.plotbook"));
+}
 
 }  // namespace
 
