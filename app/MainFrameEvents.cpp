@@ -129,6 +129,8 @@ void MainFrame::OnTimer(wxTimerEvent& event)
 
         if (!startupFile.empty() && wxFileName::FileExists(startupFile)) {
             lastPath = wxFileName(startupFile).GetPath();
+            // The start-up path: a point list replaces and is centred, grid
+            // data is traced without its settings dialog.
             OpenFileByKind(startupFile, ClassifyFile(startupFile, false), true);
         }
         startupFile.clear();

@@ -8,24 +8,7 @@ set -euo pipefail
 
 PROGRAM=$(readlink -f "$1")
 POINTS=$(readlink -f "$2")
-
-if [[ -z "${PBF_SMOKE_INNER:-}" ]]; then
-  export PBF_SMOKE_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
-
-export NO_AT_BRIDGE=1
-WORK=$(mktemp -d)
-export HOME="$WORK/home"
-mkdir -p "$HOME"
-PID=""
-cleanup() {
-  [[ -n "$PID" ]] && kill "$PID" 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-source "$(dirname "$(readlink -f "$0")")/gui_test_lib.sh"
+source "$(dirname "$0")/gui_script_lib.sh"
 
 "$PROGRAM" "$POINTS" >"$WORK/program.log" 2>&1 &
 PID=$!
@@ -39,36 +22,28 @@ MAIN=$(wait_window '^Plotbook-Flat$' 20 || true)
 check "main window shows" test -n "$MAIN"
 [[ -n "$MAIN" ]] || finish
 
-# The start-up work (world image, point list) runs right after the first show.
-sleep 2
-import -window root "$WORK/screen.png"
 eval "$(xdotool getwindowgeometry --shell "$MAIN")"  # X Y WIDTH HEIGHT
-IM=convert-im6.q16
+
+# The map fills the window right of the control panel: once the start-up
+# work (world image, point list) has run, the world image's oceans make a
+# good part of it clearly blue.
+MAPX=$((X + WIDTH / 2))
+MAPW=$((WIDTH / 2))
+blue=""
+map_shows() {
+  import -window root "$WORK/screen.png"
+  blue=$($IM "$WORK/screen.png" -crop "${MAPW}x${HEIGHT}+${MAPX}+${Y}" +repage -resize 200x \
+    -fx '(b > r + 0.1 && b > g) ? 1 : 0' -format '%[fx:mean]' info:)
+  awk -v s="$blue" 'BEGIN { exit !(s > 0.1) }'
+}
+wait_until 20 map_shows || true
+check "map shows (blue fraction $blue)" awk -v s="$blue" 'BEGIN { exit !(s > 0.1) }'
 
 spread=$($IM "$WORK/screen.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
 check "screenshot is not blank (grey spread $spread)" \
   awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }'
 
-# The map fills the window right of the control panel: the world image's
-# oceans make a good part of it clearly blue.
-MAPX=$((X + WIDTH / 2))
-MAPW=$((WIDTH / 2))
-blue=$($IM "$WORK/screen.png" -crop "${MAPW}x${HEIGHT}+${MAPX}+${Y}" +repage -resize 200x \
-  -fx '(b > r + 0.1 && b > g) ? 1 : 0' -format '%[fx:mean]' info:)
-check "map shows (blue fraction $blue)" awk -v s="$blue" 'BEGIN { exit !(s > 0.1) }'
-
-xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
-xdotool key alt+F4
-end=$((SECONDS + 15))
-while kill -0 "$PID" 2>/dev/null && ((SECONDS < end)); do sleep 0.1; done
-if kill -0 "$PID" 2>/dev/null; then
-  check "Alt+F4 ends the program" false
-else
-  rc=0
-  wait "$PID" || rc=$?
-  PID=""
-  check "Alt+F4 ends the program with status 0 (got $rc)" test "$rc" -eq 0
-fi
+close_program "$MAIN"
 
 CONF="$HOME/.Plotbook-Flat/Plotbook-Flat.conf"
 check "configuration file written" test -f "$CONF"
