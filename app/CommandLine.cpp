@@ -36,6 +36,7 @@ CommandLineResult ParseCommandLine(const std::vector<wxString>& args, const wxSt
     if (rc != 0 || parser.Found("h")) {
         result.run = false;
         result.usage = parser.GetUsageString();
+        result.exitStatus = rc != 0 ? 1 : 0;
         return result;
     }
     if (parser.GetParamCount() > 0) {

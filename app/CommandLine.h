@@ -15,6 +15,9 @@ struct CommandLineResult {
     wxString startupFile;
     // The usage text, headed by the logo; filled only when run is false.
     wxString usage;
+    // When run is false, the status the program ends with: 0 when help was
+    // asked for, 1 for a command line it cannot follow.
+    int exitStatus = 0;
 };
 
 // Parses args (args[0] is the program name). logo heads the usage text. A

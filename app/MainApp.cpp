@@ -58,7 +58,10 @@ bool MainApp::OnInit()
     const CommandLineResult cmd = ParseCommandLine(args, versionText + " by " + vendorName + "\n");
     if (!cmd.run) {
         if (wxMessageOutput* out = wxMessageOutput::Get()) out->Output(cmd.usage);
-        return false;
+        // Ends in OnRun with the command line's status: a failed OnInit
+        // would end with 255 also after "--help".
+        exitStatus = cmd.exitStatus;
+        return true;
     }
 
     auto* frame = new MainFrame();
@@ -90,6 +93,12 @@ bool MainApp::OnInit()
 
     frame->Show(true);
     return true;
+}
+
+int MainApp::OnRun()
+{
+    if (exitStatus) return *exitStatus;
+    return wxApp::OnRun();
 }
 
 int MainApp::OnExit()

@@ -8,6 +8,8 @@
 #include <wx/generic/logg.h>
 #include <wx/string.h>
 
+#include <optional>
+
 class wxHtmlHelpController;
 class MainFrame;
 
@@ -17,6 +19,9 @@ public:
     ~MainApp() override;
 
     bool OnInit() override;
+    // Runs the program, or ends at once with exitStatus when the command
+    // line asked for no window (help, or a command line it cannot follow).
+    int OnRun() override;
     int OnExit() override;
     wxAppTraits* CreateTraits() override;
 
@@ -31,6 +36,8 @@ public:
     wxString dataDir;
     wxCursor busyCursor;
     wxHtmlHelpController* helpController = nullptr;
+    // Set when the program ends without a window; its exit status.
+    std::optional<int> exitStatus;
     // The help book was found and opened by the help controller.
     bool helpBookFound = false;
 

@@ -4,11 +4,16 @@
 #include "AppIds.h"
 #include "MainApp.h"
 #include "ResourceBitmaps.h"
+#include "ViewRules.h"
 
+#include <wx/display.h>
 #include <wx/filehistory.h>
 #include <wx/filename.h>
 #include <wx/notifmsg.h>
 #include <wx/stdpaths.h>
+
+#include <algorithm>
+#include <climits>
 
 // Rows in the order the toolkit searches them.
 wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
@@ -107,8 +112,17 @@ MainFrame::MainFrame()
 
     {
         auto config = OpenAppConfig(app.appName, app.vendorName);
-        const int width = static_cast<int>(config->ReadLong("INIT/LAST_X", -1));
-        const int height = static_cast<int>(config->ReadLong("INIT/LAST_Y", -1));
+        int width = static_cast<int>(
+            std::clamp(config->ReadLong("INIT/LAST_X", -1), long(INT_MIN), long(INT_MAX)));
+        int height = static_cast<int>(
+            std::clamp(config->ReadLong("INIT/LAST_Y", -1), long(INT_MIN), long(INT_MAX)));
+        // A size saved on a larger screen (or edited by hand) is cut to
+        // this screen's work area.
+        const int display = wxDisplay::GetFromWindow(this);
+        const wxRect screen =
+            wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+        const wxSize minimum = GetMinSize();
+        FitSavedWindowSize(width, height, minimum.x, minimum.y, screen.width, screen.height);
         SetSize(wxDefaultCoord, wxDefaultCoord, width, height, wxSIZE_USE_EXISTING);
         CentreOnScreen(wxBOTH);
     }

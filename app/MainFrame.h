@@ -333,6 +333,8 @@ public:
     void OnUpdateControls(wxUpdateUIEvent& event);
     void OnUpdateStatusBar(wxUpdateUIEvent& event);
     void OnCharHook(wxKeyEvent& event);
+    // The "&Recent Files" submenu: enabled while the history has entries.
+    void OnUpdateRecentFiles(wxUpdateUIEvent& event);
     void OnShow(wxShowEvent& event);
     void OnSize(wxSizeEvent& event);
 

@@ -259,6 +259,9 @@ wxMenu* MainFrame::CreateFileMenu()
     fileHistory->AddFilesToMenu(recent);
     wxMenuItem* recentItem = menu->AppendSubMenu(recent, "&Recent Files", wxString());
     recentFilesItemId = recentItem->GetId();
+    // An empty submenu would open as a blank box: it is disabled while the
+    // history is empty.
+    Bind(wxEVT_UPDATE_UI, &MainFrame::OnUpdateRecentFiles, this, recentFilesItemId);
 
     menu->Append(ID_CLEAR_HISTORY, _("&Clear Recent History"), _("Delete list of recent files"));
     menu->AppendSeparator();

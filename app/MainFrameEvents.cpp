@@ -11,6 +11,7 @@
 #include "NumberHelpers.h"
 #include "ViewRules.h"
 
+#include <wx/filehistory.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -167,16 +168,27 @@ void MainFrame::OnIconize(wxIconizeEvent& event)
 
 void MainFrame::OnCharHook(wxKeyEvent& event)
 {
-    // F1 alone asks for the help of what is shown. Ctrl+F1 goes on to the
-    // menu's accelerator ("View Help", topic 1): this hook sees every key
-    // before the accelerators do.
-    if (IsContextHelpKey(event.GetKeyCode(), event.GetModifiers()) && IsEnabled()) {
-        auto* command = new wxCommandEvent(wxEVT_MENU, wxID_HELP_CONTEXT);
-        command->SetInt(0);
-        wxQueueEvent(this, command);
+    // This hook sees every key before the menu's accelerators do. F1 alone
+    // asks for the help of what is shown. Ctrl+F1 ("View Help") is taken
+    // here as well: the toolkit binds it itself (to show tooltips), so the
+    // accelerator never sees it. The zoom commands also answer the keys
+    // users press for "Ctrl++" (Ctrl+=, the keypad's plus and minus).
+    const int key = event.GetKeyCode();
+    const int modifiers = event.GetModifiers();
+    int command = 0;
+    if (IsContextHelpKey(key, modifiers))
+        command = wxID_HELP_CONTEXT;
+    else if (IsViewHelpKey(key, modifiers))
+        command = wxID_HELP;
+    else
+        command = ZoomKeyCommand(key, modifiers);
+    if (command == 0 || !IsEnabled()) {
+        event.Skip();
         return;
     }
-    event.Skip();
+    wxCommandEvent run(wxEVT_MENU, command);
+    run.SetEventObject(this);
+    ProcessWindowEvent(run);
 }
 
 void MainFrame::OnUpdateStatusBar(wxUpdateUIEvent& event)
@@ -232,6 +244,11 @@ void MainFrame::OnUpdateMenu(wxUpdateUIEvent& event)
             if (item->IsEnabled() != enable) item->Enable(enable);
     }
     event.Skip();
+}
+
+void MainFrame::OnUpdateRecentFiles(wxUpdateUIEvent& event)
+{
+    event.Enable(CommandBuilt(wxID_FILE1) && fileHistory && fileHistory->GetCount() > 0);
 }
 
 void MainFrame::OnUpdateControls(wxUpdateUIEvent& event)

@@ -77,3 +77,36 @@ bool IsViewHelpKey(int keyCode, int modifiers)
 {
     return keyCode == WXK_F1 && (modifiers == wxMOD_CONTROL || modifiers == wxMOD_RAW_CONTROL);
 }
+
+int ZoomKeyCommand(int keyCode, int modifiers)
+{
+    // Shift may be needed for '+' itself; Alt and the rest are other keys.
+    if ((modifiers & ~wxMOD_SHIFT) != wxMOD_CONTROL) return 0;
+    switch (keyCode) {
+    case '=':
+    case '+':
+    case WXK_NUMPAD_ADD:
+        return wxID_ZOOM_IN;
+    case '-':
+    case WXK_NUMPAD_SUBTRACT:
+        return (modifiers & wxMOD_SHIFT) ? 0 : wxID_ZOOM_OUT;
+    default:
+        return 0;
+    }
+}
+
+void FitSavedWindowSize(int& width, int& height, int minWidth, int minHeight, int screenWidth,
+                        int screenHeight)
+{
+    auto fit = [](int& side, int minimum, int screen) {
+        if (side <= 0) {
+            side = -1;
+            return;
+        }
+        if (screen > 0) side = std::min(side, screen);
+        side = std::max({side, minimum, 1});
+        if (screen > 0) side = std::min(side, std::max(screen, 1));
+    };
+    fit(width, minWidth, screenWidth);
+    fit(height, minHeight, screenHeight);
+}

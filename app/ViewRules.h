@@ -89,3 +89,17 @@ bool ResolveHelpTopic(int dialogTopic, int chooserKind, int& topic);
 // F1 with Ctrl is the accelerator of "View Help". Other modifiers: neither.
 bool IsContextHelpKey(int keyCode, int modifiers);
 bool IsViewHelpKey(int keyCode, int modifiers);
+
+// The zoom command a key of the main window gives: wxID_ZOOM_IN for Ctrl
+// with '=', '+' (Shift or not) or the keypad's plus, wxID_ZOOM_OUT for Ctrl
+// with '-' or the keypad's minus; 0 for every other key. The menu shows
+// "Ctrl++" and "Ctrl+-", but on most keyboards '+' needs Shift, so users
+// press Ctrl+= or the keypad.
+int ZoomKeyCommand(int keyCode, int modifiers);
+
+// The main window's size at start-up from the saved width and height
+// (pixels): a saved value of 0 or less keeps the current one (-1 out), and
+// the size is kept within the minimum and the screen's work area, so that a
+// size saved on a larger screen still fits (no side under 1 results).
+void FitSavedWindowSize(int& width, int& height, int minWidth, int minHeight, int screenWidth,
+                        int screenHeight);

@@ -2,7 +2,10 @@
 
 #include "qwxFileCommon.h"
 
+#include <algorithm>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 CityList::~CityList()
 {
@@ -46,7 +49,16 @@ void CityList::SortUnique()
 {
     if (empty())
         return;
-    sort([](const CityPoint& a, const CityPoint& b) { return a.city.CmpNoCase(b.city) < 0; });
+    // Folded once per entry, not at every comparison.
+    std::vector<std::pair<std::pair<std::string, std::string>, CityPoint>> keyed;
+    keyed.reserve(size());
+    for (CityPoint& c : *this)
+        keyed.push_back({{FoldName(c.city, true), FoldName(c.city, false)}, std::move(c)});
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto out = begin();
+    for (auto& k : keyed)
+        *out++ = std::move(k.second);
     auto kept = begin();
     for (auto it = std::next(kept); it != end();) {
         if (it->lat == kept->lat && it->lon == kept->lon && it->city == kept->city &&

@@ -31,8 +31,8 @@ public:
     // blanks removed); a label without a comma is all city. Never fails.
     void AddFromPlotbook(const Plotbook& source, bool splitCountry);
 
-    // Sorts by city name without regard to case (stable: equal names keep
-    // their order) and removes each entry that repeats the one kept before it
-    // exactly (position, city, country with case, height).
+    // Sorts by city name with CompareNamesFolded (qwxFileCommon.h) (stable: names that differ
+    // only in case keep their order) and removes each entry that repeats the
+    // one kept before it exactly (position, city, country with case, height).
     void SortUnique();
 };

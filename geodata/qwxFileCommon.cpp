@@ -10,6 +10,8 @@
 #include <wx/stdpaths.h>
 #include <wx/wfstream.h>
 
+#include <glib.h>
+
 #include <sys/stat.h>
 #include <locale.h>
 #include <wctype.h>
@@ -17,6 +19,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 
 // ---- Text and tokens ----
@@ -248,6 +252,40 @@ int CompareNoCase(const wxString& a, const wxString& b)
     if (ia == a.end())
         return ib == b.end() ? 0 : -1;
     return 1;
+}
+
+namespace {
+struct GFreeDeleter {
+    void operator()(gchar* p) const { g_free(p); }
+};
+using GText = std::unique_ptr<gchar, GFreeDeleter>;
+}  // namespace
+
+std::string FoldName(const wxString& name, bool dropAccents)
+{
+    const wxScopedCharBuffer utf8 = name.utf8_str();
+    GText folded(g_utf8_casefold(utf8.data(), static_cast<gssize>(utf8.length())));
+    if (!folded) return std::string(utf8.data(), utf8.length());
+    if (!dropAccents) return folded.get();
+    GText decomposed(g_utf8_normalize(folded.get(), -1, G_NORMALIZE_NFKD));
+    if (!decomposed) return folded.get();
+    std::string key;
+    key.reserve(std::strlen(decomposed.get()));
+    for (const gchar* p = decomposed.get(); *p; p = g_utf8_next_char(p)) {
+        const gunichar c = g_utf8_get_char(p);
+        if (g_unichar_type(c) == G_UNICODE_NON_SPACING_MARK) continue;
+        key.append(p, static_cast<size_t>(g_utf8_next_char(p) - p));
+    }
+    return key;
+}
+
+int CompareNamesFolded(const wxString& a, const wxString& b)
+{
+    for (const bool dropAccents : {true, false}) {
+        const int c = FoldName(a, dropAccents).compare(FoldName(b, dropAccents));
+        if (c != 0) return c < 0 ? -1 : 1;
+    }
+    return 0;
 }
 
 wxString ColourToText(const wxColour& colour)

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 class wxFFile;
 class wxFFileInputStream;
@@ -67,6 +68,18 @@ wxString CsvQuote(const wxString& text);
 // two texts compared character by character after folding: -1, 0 or 1.
 wxString FoldCase(const wxString& text);
 int CompareNoCase(const wxString& a, const wxString& b);
+
+// Orders two names as a reader of a list expects: first with accents and
+// case folded ("São Luís" as "sao luis", between "Santiago" and "Sydney";
+// compatibility forms such as ligatures folded too), then, for names equal
+// so far, with case folded only (so "Sao" comes before "São"). Folding is
+// Unicode's (GLib) and does not depend on the process locale. Names that
+// differ only in case compare equal. Gives -1, 0 or 1.
+int CompareNamesFolded(const wxString& a, const wxString& b);
+
+// The key CompareNamesFolded compares: the name in UTF-8 with case folded
+// and, with dropAccents, decomposed and without its combining marks.
+std::string FoldName(const wxString& name, bool dropAccents);
 
 // "red,green,blue" as decimal integers (alpha not written). An invalid
 // colour gives "0,0,0".

@@ -122,7 +122,7 @@ int wxCALLBACK SatSelectDlg::CompareNames(wxIntPtr a, wxIntPtr b, wxIntPtr dialo
     const TLEData* y = dlg->SourceAt(b);
     if (!x || !y)
         return 0;
-    return CompareNoCase(x->name, y->name);
+    return CompareNamesFolded(x->name, y->name);
 }
 
 int wxCALLBACK SatSelectDlg::CompareDesignations(wxIntPtr a, wxIntPtr b, wxIntPtr dialog)

@@ -179,7 +179,7 @@ void CitySelectDlg::OnItemActivated(wxListEvent& event)
 
 int CitySelectDlg::CompareNames(const wxString& a, const wxString& b)
 {
-    return CompareNoCase(a, b);
+    return CompareNamesFolded(a, b);
 }
 
 namespace {

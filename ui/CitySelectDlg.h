@@ -89,8 +89,8 @@ public:
     // The entry of cities at index, or null when there is none.
     const CityPoint* EntryAt(long index) const;
 
-    // Orders two names without regard to case, by Unicode case folding that
-    // does not depend on the process locale (non-ASCII letters included).
+    // Orders two names as CompareNamesFolded does (qwxFileCommon.h): accents and
+    // case folded first, then case only; the process locale plays no part.
     // Negative, 0 or positive like a three-way comparison.
     static int CompareNames(const wxString& a, const wxString& b);
 

@@ -53,6 +53,7 @@ TEST_F(CommandLineTest, HelpSwitchShowsUsageHeadedByTheLogo)
         SCOPED_TRACE(sw.ToStdString());
         const CommandLineResult r = Parse({sw});
         EXPECT_FALSE(r.run);
+        EXPECT_EQ(r.exitStatus, 0);  // asked for: no failure
         EXPECT_TRUE(r.usage.StartsWith(kLogo)) << r.usage;
         EXPECT_NE(r.usage.Find("displays this help on the command line parameters"), wxNOT_FOUND);
         EXPECT_NE(r.usage.Find("input file"), wxNOT_FOUND);
@@ -69,6 +70,7 @@ TEST_F(CommandLineTest, BadCommandLinesShowUsage)
     for (const auto& c : cases) {
         const CommandLineResult r = Parse(c);
         EXPECT_FALSE(r.run) << c.size();
+        EXPECT_EQ(r.exitStatus, 1) << c.size();
         EXPECT_TRUE(r.usage.StartsWith(kLogo));
         EXPECT_TRUE(r.startupFile.empty());
     }

@@ -393,6 +393,33 @@ TEST_F(MainFrameTest, ZoomMenuClampedByTheMapAndReportedBack)
     EXPECT_EQ(frame->viewZoom, 2);
 }
 
+TEST_F(MainFrameTest, ZoomKeysUsersPressZoomLikeTheMenu)
+{
+    // The menu shows Ctrl++ and Ctrl+-; Ctrl+= (no Shift), Ctrl+Shift+=
+    // ('+'), and the keypad's plus and minus with Ctrl give the same commands.
+    const struct {
+        int key, modifiers, zoom;
+    } presses[] = {
+        {'=', wxMOD_CONTROL, 1},
+        {'+', wxMOD_CONTROL | wxMOD_SHIFT, 2},
+        {WXK_NUMPAD_ADD, wxMOD_CONTROL, 3},
+        {'-', wxMOD_CONTROL, 2},
+        {WXK_NUMPAD_SUBTRACT, wxMOD_CONTROL, 1},
+    };
+    Command(wxID_ZOOM_100);
+    for (const auto& p : presses) {
+        EXPECT_FALSE(Key(frame, p.key, p.modifiers)) << p.key;
+        PumpUntil([&] { return frame->viewZoom == p.zoom; }, 2000);
+        EXPECT_EQ(frame->viewZoom, p.zoom) << p.key;
+        EXPECT_EQ(frame->zoomText->GetValue(), wxString::Format("%d", p.zoom)) << p.key;
+    }
+    // Without Ctrl the keys are left to the controls.
+    EXPECT_TRUE(Key(frame, '=', wxMOD_NONE));
+    EXPECT_TRUE(Key(frame, WXK_NUMPAD_ADD, wxMOD_NONE));
+    Pump(50);
+    EXPECT_EQ(frame->viewZoom, 1);
+}
+
 TEST_F(MainFrameTest, DisplayCheckBoxesReachPlotData)
 {
     // Each check box of the range, toggled as a click does.
@@ -557,9 +584,32 @@ TEST_F(MainFrameTest, RecentFilesReopenAndForgetMissingOnes)
     EXPECT_EQ(frame->fileHistory->GetCount(), 0u);
 }
 
+TEST_F(MainFrameTest, AnEmptyRecentFilesSubmenuIsDisabled)
+{
+    wxMenuBar* bar = frame->GetMenuBar();
+    wxMenu* fileMenu = bar->GetMenu(bar->FindMenu("File"));
+    ASSERT_NE(fileMenu, nullptr);
+    wxMenuItem* recent = fileMenu->FindItem(frame->recentFilesItemId);
+    ASSERT_NE(recent, nullptr);
+    ASSERT_NE(recent->GetSubMenu(), nullptr);
+    // As when the user opens the menu.
+    auto opened = [&] {
+        fileMenu->UpdateUI(frame);
+        return recent->IsEnabled();
+    };
+    while (frame->fileHistory->GetCount() > 0) frame->fileHistory->RemoveFileFromHistory(0);
+    EXPECT_FALSE(opened());
+    frame->DoLoadPoints(kSample, false);
+    EXPECT_EQ(frame->fileHistory->GetCount(), 1u);
+    EXPECT_TRUE(opened());
+    EXPECT_EQ(recent->GetSubMenu()->GetMenuItemCount(), 1u);
+    Command(ID_CLEAR_HISTORY);
+    EXPECT_FALSE(opened());
+}
+
 // ---- Help ----
 
-TEST_F(MainFrameTest, F1OpensTheContextTopicAndCtrlF1IsLeftToTheAccelerator)
+TEST_F(MainFrameTest, F1OpensTheContextTopicAndCtrlF1ViewHelp)
 {
     ASSERT_TRUE(wxGetApp().helpBookFound);
     LogCapture log;
@@ -568,20 +618,24 @@ TEST_F(MainFrameTest, F1OpensTheContextTopicAndCtrlF1IsLeftToTheAccelerator)
     PumpUntil([&] { return wxGetApp().helpController->GetFrame() != nullptr && HelpPage() == "index.html"; });
     ASSERT_NE(wxGetApp().helpController->GetFrame(), nullptr);
     EXPECT_EQ(HelpPage(), "index.html");
-    // Ctrl+F1 is not taken by the hook: the menu's accelerator gets it.
-    EXPECT_TRUE(Key(frame, WXK_F1, wxMOD_CONTROL));
-    const wxAcceleratorEntry* accel = nullptr;
-    wxMenuItem* viewHelp = frame->GetMenuBar()->FindItem(wxID_HELP);
-    ASSERT_NE(viewHelp, nullptr);
-    std::unique_ptr<wxAcceleratorEntry> entry(viewHelp->GetAccel());
-    accel = entry.get();
+    // Ctrl+F1, shown beside "View Help", is taken by the hook (the toolkit
+    // binds the key itself, so the accelerator would never see it) and
+    // opens topic 1.
+    std::unique_ptr<wxAcceleratorEntry> accel(frame->GetMenuBar()->FindItem(wxID_HELP)->GetAccel());
     ASSERT_NE(accel, nullptr);
     EXPECT_EQ(accel->GetKeyCode(), WXK_F1);
     EXPECT_EQ(accel->GetFlags(), wxACCEL_CTRL);
-    // ... whose command opens topic 1.
+    EXPECT_FALSE(Key(frame, WXK_F1, wxMOD_CONTROL));
+    PumpUntil([&] { return HelpPage() == "using.html"; });
+    EXPECT_EQ(HelpPage(), "using.html");
+    Command(wxID_HELP_CONTEXT);
+    PumpUntil([&] { return HelpPage() == "index.html"; });
+    // ... as does the menu command.
     Command(wxID_HELP);
     PumpUntil([&] { return HelpPage() == "using.html"; });
     EXPECT_EQ(HelpPage(), "using.html");
+    // F1 with Shift is neither.
+    EXPECT_TRUE(Key(frame, WXK_F1, wxMOD_SHIFT));
     Command(ID_LICENCE_HELP);
     PumpUntil([&] { return HelpPage() == "licence.html"; });
     EXPECT_EQ(HelpPage(), "licence.html");

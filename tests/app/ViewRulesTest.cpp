@@ -130,6 +130,59 @@ TEST(ViewRules, HelpKeys)
     EXPECT_FALSE(IsViewHelpKey(WXK_F1, wxMOD_CONTROL | wxMOD_SHIFT));
 }
 
+TEST(ViewRules, ZoomKeys)
+{
+    const struct {
+        int key, modifiers, command;
+    } cases[] = {
+        {'=', wxMOD_CONTROL, wxID_ZOOM_IN},
+        {'+', wxMOD_CONTROL | wxMOD_SHIFT, wxID_ZOOM_IN},  // Ctrl++ as typed on most keyboards
+        {'+', wxMOD_CONTROL, wxID_ZOOM_IN},                // where '+' needs no Shift
+        {'=', wxMOD_CONTROL | wxMOD_SHIFT, wxID_ZOOM_IN},
+        {WXK_NUMPAD_ADD, wxMOD_CONTROL, wxID_ZOOM_IN},
+        {'-', wxMOD_CONTROL, wxID_ZOOM_OUT},
+        {WXK_NUMPAD_SUBTRACT, wxMOD_CONTROL, wxID_ZOOM_OUT},
+        {'-', wxMOD_CONTROL | wxMOD_SHIFT, 0},  // that is '_'
+        {'=', wxMOD_NONE, 0},
+        {WXK_NUMPAD_ADD, wxMOD_NONE, 0},
+        {'=', wxMOD_CONTROL | wxMOD_ALT, 0},
+        {'0', wxMOD_CONTROL, 0},
+        {WXK_F1, wxMOD_CONTROL, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZoomKeyCommand(c.key, c.modifiers), c.command) << c.key << "/" << c.modifiers;
+}
+
+TEST(ViewRules, SavedWindowSizeFitsTheScreen)
+{
+    const struct {
+        int width, height, wantWidth, wantHeight;
+    } cases[] = {
+        {980, 792, 980, 792},        // fits: kept
+        {40000, 30000, 1280, 994},   // from a larger screen: the work area
+        {2000, 500, 1280, 500},
+        {-1, -1, -1, -1},            // none saved: the current size stays
+        {0, 700, -1, 700},
+        {100, 50, 400, 300},         // under the minimum
+        {-2147483647 - 1, 2147483647, -1, 994},
+    };
+    for (const auto& c : cases) {
+        int w = c.width, h = c.height;
+        FitSavedWindowSize(w, h, 400, 300, 1280, 994);
+        EXPECT_EQ(w, c.wantWidth) << c.width;
+        EXPECT_EQ(h, c.wantHeight) << c.height;
+    }
+    // A screen smaller than the minimum still wins; an unknown one (0) limits nothing.
+    int w = 1000, h = 1000;
+    FitSavedWindowSize(w, h, 400, 300, 320, 240);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+    w = 5000, h = 5000;
+    FitSavedWindowSize(w, h, 400, 300, 0, 0);
+    EXPECT_EQ(w, 5000);
+    EXPECT_EQ(h, 5000);
+}
+
 TEST(HelpBook, HoldsExactlyTheTopicsTheProgramOpens)
 {
     const std::vector<int> ids = HelpTopicIds();

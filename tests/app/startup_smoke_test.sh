@@ -24,19 +24,8 @@ check "main window shows" test -n "$MAIN"
 
 eval "$(xdotool getwindowgeometry --shell "$MAIN")"  # X Y WIDTH HEIGHT
 
-# The map fills the window right of the control panel: once the start-up
-# work (world image, point list) has run, the world image's oceans make a
-# good part of it clearly blue.
-MAPX=$((X + WIDTH / 2))
-MAPW=$((WIDTH / 2))
-blue=""
-map_shows() {
-  import -window root "$WORK/screen.png"
-  blue=$($IM "$WORK/screen.png" -crop "${MAPW}x${HEIGHT}+${MAPX}+${Y}" +repage -resize 200x \
-    -fx '(b > r + 0.1 && b > g) ? 1 : 0' -format '%[fx:mean]' info:)
-  awk -v s="$blue" 'BEGIN { exit !(s > 0.1) }'
-}
-wait_until 20 map_shows || true
+# The start-up work (world image, point list) runs after the first show.
+wait_until 20 map_shows "$MAIN" || true
 check "map shows (blue fraction $blue)" awk -v s="$blue" 'BEGIN { exit !(s > 0.1) }'
 
 spread=$($IM "$WORK/screen.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)

@@ -19,35 +19,10 @@ check "main window shows" test -n "$MAIN"
 [[ -n "$MAIN" ]] || finish
 eval "$(xdotool getwindowgeometry --shell "$MAIN")"  # X Y WIDTH HEIGHT
 
-# The viewpoint fields are the white boxes of the control panel at the
-# left, top to bottom and left to right: latitude, longitude, zoom. A
-# read-only field still selects its text on a triple click, which the
-# selection then hands out.
-fields() {
-  import -window root "$WORK/fields.png"
-  $IM "$WORK/fields.png" -crop "$((WIDTH * 2 / 5))x${HEIGHT}+${X}+${Y}" +repage \
-    -fx 'min(r,g,b) > 0.99 ? 1 : 0' -define connected-components:verbose=true \
-    -connected-components 8 null: |
-    awk '$NF == "srgb(255,255,255)" { split($2, g, /[x+]/); if (g[1] >= 80 && g[2] >= 20 && g[2] <= 60) print g[4], g[3], g[1], g[2] }' |
-    sort -n -k1,1 |
-    # The focused field is drawn a pixel or two smaller: boxes less than
-    # ten rows apart are one row of fields, ordered left to right.
-    awk 'NR == 1 || $1 > top + 10 { top = $1 } { print top, $2, $1, $3, $4 }' |
-    sort -n -k1,1 -k2,2 | cut -d" " -f2-
-}
-field_text() {  # field_text <index from 1>
-  local box
-  box=$(fields | sed -n "${1}p")
-  [[ -n "$box" ]] || return 1
-  read -r fx fy fw fh <<<"$box"
-  xdotool mousemove $((X + fx + fw / 2)) $((Y + fy + fh / 2)) click --repeat 3 --delay 50 1
-  sleep 0.2
-  xclip -o -selection primary 2>/dev/null
-}
 lat="" lon=""
 view_centred() {
-  lat=$(field_text 1 || true)
-  lon=$(field_text 2 || true)
+  lat=$(field_text "$MAIN" 1 || true)
+  lon=$(field_text "$MAIN" 2 || true)
   near "$lat" "$WANT_LAT" 0.01 && near "$lon" "$WANT_LON" 0.01
 }
 wait_until 30 view_centred || true
@@ -62,7 +37,7 @@ check "longitude field shows the list's centre ($lon, want $WANT_LON)" near "$lo
 import -window root "$WORK/screen.png"
 read -r vtop vbottom itop ibottom < <($IM "$WORK/screen.png" \
   -crop "1x${HEIGHT}+$((X + WIDTH - 40))+${Y}" +repage -depth 8 txt:- |
-  awk -F'[,:() ]+' 'NR > 1 { black[$2] = $4 < 10 && $5 < 10 && $6 < 10; n = $2 }
+  awk -F'[,:() ]+' 'NR > 1 { black[$2] = $3 < 10 && $4 < 10 && $5 < 10; n = $2 }
     END {
       for (y = 0; y <= n && !black[y]; y++) {}
       vtop = y
@@ -79,7 +54,8 @@ L=$((X + WIDTH - W))
 T=$((Y + itop))
 VX=$((L + W / 2))
 VY=$((Y + (vtop + vbottom) / 2))
-read -r rw rh rx ry < <($IM "$WORK/screen.png" -fx '(r > 0.7 && g < 0.3 && b < 0.3) ? 1 : 0' \
+read -r rw rh rx ry < <($IM "$WORK/screen.png" -fill black -opaque white \
+  -fuzz 25% -fill white -opaque red -fuzz 0 -fill black +opaque white \
   -format '%@\n' info: | tr 'x+' '  ')
 RX=$((rx + rw / 2))
 RY=$((ry + rh / 2))

@@ -123,6 +123,28 @@ TEST(CityList, SortUniqueSortsWithoutCaseAndDropsExactRepeats)
     EXPECT_TRUE(empty.empty());
 }
 
+// Accents and case are folded for the order a reader expects (the order of
+// a printed index); Cyrillic after Latin by code point; names that differ
+// only in case keep the source order.
+TEST(CityList, SortUniqueFoldsAccentsForTheOrder)
+{
+    Plotbook pb;
+    int n = 0;
+    for (const char* name : {"Sydney", "São Luís", "Sao Luis", "Santiago", "Zürich", "Ängelholm",
+                             "Москва", "Óbidos", "Oslo", "ﬁnale", "Firenze", "sao luis"})
+        AddCity(pb, ++n, 0, wxString::FromUTF8(name));
+    CityList list;
+    list.AddFromPlotbook(pb, false);
+    list.SortUnique();
+    std::vector<wxString> names;
+    for (const CityPoint& c : list) names.push_back(c.city);
+    std::vector<wxString> expected;
+    for (const char* name : {"Ängelholm", "ﬁnale", "Firenze", "Óbidos", "Oslo", "Santiago",
+                             "Sao Luis", "sao luis", "São Luís", "Sydney", "Zürich", "Москва"})
+        expected.push_back(wxString::FromUTF8(name));
+    EXPECT_EQ(names, expected);
+}
+
 // The city list file is a native point list with "city, country" labels.
 TEST(CityList, FromAMajorCitiesFile)
 {

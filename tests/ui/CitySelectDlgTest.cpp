@@ -135,7 +135,7 @@ TEST_F(Chooser, UnsplitListShowsWholeLabelsAndNamesTheSourceInTheTitle)
 
 // In a plain C locale a narrow conversion turns every non-ASCII name into
 // nothing; the sort must still place them by their letters.
-TEST_F(Chooser, ColumnSortsIgnoreCaseAndHandleNonAsciiInTheCLocale)
+TEST_F(Chooser, ColumnSortsFoldCaseAndAccentsInTheCLocale)
 {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "C");
@@ -146,17 +146,17 @@ TEST_F(Chooser, ColumnSortsIgnoreCaseAndHandleNonAsciiInTheCLocale)
 
     SortBy(dlg, 1);
     EXPECT_EQ(Column(dlg, 1),
-              Utf8({"", "Australia", "France", "France", "Germany", "Iceland", "Sweden",
-                    "Switzerland", "USA", "Österreich", "Россия"}));
+              Utf8({"", "Australia", "France", "France", "Germany", "Iceland", "Österreich",
+                    "Sweden", "Switzerland", "USA", "Россия"}));
     SortBy(dlg, 0);
     EXPECT_EQ(Column(dlg, 0),
-              Utf8({"Berlin", "Home", "Paris", "Paris", "Paris, Texas", "sydney", "Wien",
-                    "Zürich", "Ängelholm", "Ísafjörður", "Москва"}));
+              Utf8({"Ängelholm", "Berlin", "Home", "Ísafjörður", "Paris", "Paris",
+                    "Paris, Texas", "sydney", "Wien", "Zürich", "Москва"}));
 
     std::setlocale(LC_ALL, saved.c_str());
 }
 
-TEST(ChooserNames, CompareWithoutRegardToCaseIncludingNonAscii)
+TEST(ChooserNames, CompareWithCaseAndAccentsFoldedIncludingNonAscii)
 {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "C");
@@ -166,7 +166,13 @@ TEST(ChooserNames, CompareWithoutRegardToCaseIncludingNonAscii)
     EXPECT_EQ(cmp("ÄNGELHOLM", "ängelholm"), 0);
     EXPECT_EQ(cmp("МОСКВА", "москва"), 0);
     EXPECT_GT(cmp("berlin", "Athens"), 0);
-    EXPECT_LT(cmp("Zürich", "Ängelholm"), 0);
+    // Accents are folded for the first order: a reader looks for "Ä" under
+    // "A" and for "São Luís" between "Santiago" and "Sydney".
+    EXPECT_GT(cmp("Zürich", "Ängelholm"), 0);
+    EXPECT_GT(cmp("São Luís", "Santiago"), 0);
+    EXPECT_LT(cmp("São Luís", "Sydney"), 0);
+    EXPECT_LT(cmp("Sao Luis", "São Luís"), 0);  // then accents decide
+    EXPECT_GT(cmp("São Luís", "SAO LUIS"), 0);
     EXPECT_NE(cmp("Москва", "Ísafjörður"), 0);  // never both "empty"
     EXPECT_LT(cmp("Paris", "Paris, Texas"), 0);  // the shorter prefix first
     EXPECT_EQ(cmp("", ""), 0);
