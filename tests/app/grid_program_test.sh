@@ -15,7 +15,6 @@ under_xvfb "$0" "$@"
 scratch_home
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
-IM=convert-im6.q16
 # The grid's colours: bright and saturated (one channel above 93 %, another
 # below 25 %), which the world image's oceans, land, desert and ice are not,
 # nor the window's own controls.

@@ -1,5 +1,12 @@
 # Shared pieces of the shell tests that drive the real program under Xvfb.
-# Sourced; the caller keeps its own counters through these functions.
+# Sourced first thing:
+#   source "$(dirname "$(readlink -f "$0")")/gui_test_lib.sh"
+#   under_xvfb "$0" "$@"   # the script again under a display of its own
+#   scratch_home           # a temporary HOME in $WORK, removed at exit
+# The caller sets PID to the program's process id so that it is ended at
+# exit, and keeps its counters through check and finish.
+
+IM=convert-im6.q16  # ImageMagick's convert (a convert on PATH may be another)
 
 passed=0
 failed=0
@@ -18,6 +25,17 @@ finish() {
   echo "$passed passed, $failed failed"
   [[ $failed -eq 0 ]]
   exit $?
+}
+
+# Runs the command until it succeeds, for at most the given seconds.
+wait_until() {  # wait_until <seconds> <command...>
+  local end=$((SECONDS + $1))
+  shift
+  while ((SECONDS < end)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 # Visible window whose name matches, within the given seconds; prints its id.
@@ -39,6 +57,11 @@ window_gone() {  # window_gone <regex> <seconds>
   return 1
 }
 
+# True when the numbers differ by at most tolerance.
+near() {  # near <a> <b> <tolerance>
+  awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(a != "" && d <= t) }'
+}
+
 # A scratch folder WORK with HOME inside it, removed at exit together with
 # the program (PID, set by the caller once it runs).
 scratch_home() {
@@ -47,7 +70,9 @@ scratch_home() {
   export HOME="$WORK/home"
   mkdir -p "$HOME"
   PID=""
-  trap '[[ -n "$PID" ]] && kill "$PID" 2>/dev/null; rm -rf "$WORK"' EXIT
+  # "|| true": under set -e a failed kill (the program gone) would end the
+  # trap, and the script, with status 1.
+  trap '{ [[ -n "$PID" ]] && kill "$PID" 2>/dev/null; } || true; rm -rf "$WORK"' EXIT
 }
 
 # Ends the program (PID) with Alt+F4 on its main window and checks that it
@@ -70,6 +95,67 @@ close_program() {  # close_program <window id>
 # True when the [Recent] group of the configuration file lists path first.
 recent_first() {  # recent_first <configuration file> <path>
   awk -v f="file1=$2" '/^\[Recent\]/ { r = 1; next } /^\[/ { r = 0 } r && $0 == f { ok = 1 } END { exit !ok }' "$1"
+}
+
+# The viewpoint fields of the main window are the white boxes of its control
+# panel at the left, top to bottom and left to right: latitude, longitude,
+# zoom. A read-only field still selects its text on a triple click, which
+# the selection then hands out.
+fields() {  # fields <window id>: "x y width height" per field, window-relative
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  import -window root "$WORK/fields.png"
+  # The panel ends at the first column (past the margin) without the
+  # panel's background colour: the map view's.
+  local panel
+  panel=$($IM "$WORK/fields.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage \
+    -fill black -opaque white -fuzz 1% -fill white -opaque '#f6f5f4' -fuzz 0 -fill black +opaque white \
+    -scale "${WIDTH}x1!" -depth 16 txt:- |
+    awk -F'[,:() ]+' 'NR > 1 && $1 > 40 && $3 / 65535 < 0.25 { print $1; exit }')
+  $IM "$WORK/fields.png" -crop "${panel:-$((WIDTH / 3))}x${HEIGHT}+${X}+${Y}" +repage \
+    -fuzz 1% -fill white -opaque white -fill black +opaque white \
+    -define connected-components:verbose=true \
+    -connected-components 8 null: |
+    awk '$NF == "srgb(255,255,255)" { split($2, g, /[x+]/); if (g[1] >= 80 && g[2] >= 20 && g[2] <= 60) print g[4], g[3], g[1], g[2] }' |
+    sort -n -k1,1 |
+    # The focused field is drawn a pixel or two smaller: boxes less than
+    # ten rows apart are one row of fields, ordered left to right.
+    awk 'NR == 1 || $1 > top + 10 { top = $1 } { print top, $2, $1, $3, $4 }' |
+    sort -n -k1,1 -k2,2 | cut -d" " -f2-
+}
+field_text() {  # field_text <window id> <index from 1>
+  local box fx fy fw fh X Y WIDTH HEIGHT SCREEN WINDOW
+  box=$(fields "$1" | sed -n "${2}p")
+  [[ -n "$box" ]] || return 1
+  read -r fx fy fw fh <<<"$box"
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  # A marker first (xclip takes the selection in the background), so that
+  # the field's text is known to have arrived.
+  printf 'no-field-text' | xclip -selection primary -i
+  wait_until 5 selection_is no-field-text || return 1
+  xdotool mousemove $((X + fx + fw / 2)) $((Y + fy + fh / 2)) click --repeat 3 --delay 50 1
+  # The first click of three may take the selection before the text is
+  # selected: wait for the text.
+  wait_until 5 selection_has_text || return 1
+  xclip -o -selection primary 2>/dev/null
+}
+selection_is() { [[ "$(xclip -o -selection primary 2>/dev/null)" == "$1" ]]; }
+selection_has_text() {
+  local s
+  s=$(xclip -o -selection primary 2>/dev/null) && [[ -n "$s" && "$s" != no-field-text ]]
+}
+
+# True once the world image shows: the right half of the window, where the
+# map lies right of the control panel, is in good part clearly blue (the
+# oceans). Sets blue to that fraction; the screenshot is $WORK/screen.png.
+blue=""
+map_shows() {  # map_shows <window id>
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  import -window root "$WORK/screen.png"
+  blue=$($IM "$WORK/screen.png" -crop "$((WIDTH / 2))x${HEIGHT}+$((X + WIDTH / 2))+${Y}" +repage \
+    -resize 200x -fx '(b > r + 0.1 && b > g) ? 1 : 0' -format '%[fx:mean]' info:)
+  awk -v s="$blue" 'BEGIN { exit !(s > 0.1) }'
 }
 
 # Runs the calling script again under a display of its own, once:

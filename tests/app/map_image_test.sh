@@ -10,25 +10,11 @@ set -euo pipefail
 PROGRAM=$(readlink -f "$1")
 IMAGES=$(readlink -f "$2")
 
-if [[ -z "${PBF_MAPIMAGE_INNER:-}" ]]; then
-  export PBF_MAPIMAGE_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
-
-export NO_AT_BRIDGE=1
-WORK=$(mktemp -d)
-export HOME="$WORK/home"
-mkdir -p "$HOME" "$WORK/out"
-IM=convert-im6.q16
-CMP=compare-im6.q16
-PID=""
-cleanup() {
-  [[ -n "$PID" ]] && kill "$PID" 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
 source "$(dirname "$(readlink -f "$0")")/gui_test_lib.sh"
+under_xvfb "$0" "$@"
+scratch_home
+mkdir -p "$WORK/out"
+CMP=compare-im6.q16
 
 focus_main() { xdotool windowfocus --sync "$MAIN" 2>/dev/null || true; }
 

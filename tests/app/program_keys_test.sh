@@ -7,7 +7,9 @@
 set -euo pipefail
 
 PROGRAM=$(readlink -f "$1")
-source "$(dirname "$0")/gui_script_lib.sh"
+source "$(dirname "$(readlink -f "$0")")/gui_test_lib.sh"
+under_xvfb "$0" "$@"
+scratch_home
 
 # ---- Command line ----
 for sw in --help -h; do

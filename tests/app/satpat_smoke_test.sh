@@ -9,14 +9,9 @@ set -euo pipefail
 PROGRAM=$(readlink -f "$1")
 PATTERN=$(readlink -f "$2")
 
-if [[ -z "${PBF_SMOKE_INNER:-}" ]]; then
-  export PBF_SMOKE_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
-
 source "$(dirname "$(readlink -f "$0")")/gui_test_lib.sh"
+under_xvfb "$0" "$@"
 scratch_home
-IM=convert-im6.q16
 
 "$PROGRAM" "$PATTERN" >"$WORK/program.log" 2>&1 &
 PID=$!

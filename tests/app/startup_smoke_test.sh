@@ -8,7 +8,9 @@ set -euo pipefail
 
 PROGRAM=$(readlink -f "$1")
 POINTS=$(readlink -f "$2")
-source "$(dirname "$0")/gui_script_lib.sh"
+source "$(dirname "$(readlink -f "$0")")/gui_test_lib.sh"
+under_xvfb "$0" "$@"
+scratch_home
 
 "$PROGRAM" "$POINTS" >"$WORK/program.log" 2>&1 &
 PID=$!
@@ -41,7 +43,7 @@ if [[ -f "$CONF" ]]; then
   check "window height saved" grep -Eq '^LAST_Y=[0-9]+$' "$CONF"
   check "not maximised" grep -Eq '^MAX=0$' "$CONF"
   check "point list is the recent file" \
-    awk -v f="file1=$POINTS" '/^\[Recent\]/ { r = 1; next } /^\[/ { r = 0 } r && $0 == f { ok = 1 } END { exit !ok }' "$CONF"
+    recent_first "$CONF" "$POINTS"
 fi
 if ((failed > 0)); then
   echo "--- program output"; cat "$WORK/program.log"

@@ -10,7 +10,9 @@ PROGRAM=$(readlink -f "$1")
 POINTS=$(readlink -f "$2")
 WANT_LAT=$3
 WANT_LON=$4
-source "$(dirname "$0")/gui_script_lib.sh"
+source "$(dirname "$(readlink -f "$0")")/gui_test_lib.sh"
+under_xvfb "$0" "$@"
+scratch_home
 
 "$PROGRAM" "$POINTS" >"$WORK/program.log" 2>&1 &
 PID=$!

@@ -8,24 +8,9 @@ set -euo pipefail
 PROGRAM=$(readlink -f "$1")
 TLE=$(readlink -f "$2")
 
-if [[ -z "${PBF_TLE_INNER:-}" ]]; then
-  export PBF_TLE_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
-
-export NO_AT_BRIDGE=1
-WORK=$(mktemp -d)
-export HOME="$WORK/home"
-mkdir -p "$HOME"
-IM=convert-im6.q16
-PID=""
-cleanup() {
-  [[ -n "$PID" ]] && kill "$PID" 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
 source "$(dirname "$(readlink -f "$0")")/gui_test_lib.sh"
+under_xvfb "$0" "$@"
+scratch_home
 
 # Fraction of the main window's pixels in the track colour (pure green).
 green_fraction() {
