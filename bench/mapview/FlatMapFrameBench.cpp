@@ -11,7 +11,6 @@
 #include <FlatMapScene.h>
 
 #include <benchmark/benchmark.h>
-#include <wx/init.h>
 
 #include <algorithm>
 #include <cmath>
@@ -129,13 +128,3 @@ void BM_TrackLines(benchmark::State& state)
 BENCHMARK(BM_TrackLines)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    wxInitializer init;
-    ::benchmark::Initialize(&argc, argv);
-    if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
-}

@@ -5,7 +5,6 @@
 #include <FlatMapScene.h>
 
 #include <benchmark/benchmark.h>
-#include <wx/init.h>
 
 #include <cmath>
 #include <memory>
@@ -67,13 +66,3 @@ void BM_MarkerFrame(benchmark::State& state)
 BENCHMARK(BM_MarkerFrame)->Arg(0)->Arg(5)->Arg(7)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    wxInitializer init;
-    ::benchmark::Initialize(&argc, argv);
-    if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
-}
