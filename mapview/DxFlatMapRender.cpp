@@ -3,7 +3,10 @@
 // cross hairs over the background, then the legends.
 #include "FlatMapScene.h"
 
+#include "MapProjection.h"
+
 #include <MapArrayPlus.h>
+#include <NumberHelpers.h>
 #include <ReducedLines.h>
 
 #include <algorithm>
@@ -12,8 +15,6 @@
 #include <string>
 
 namespace {
-
-constexpr double kPi = 3.14159265358979;
 
 // Sprite batches in window pixels: blended, texture-sorted.
 constexpr unsigned kScreenSprite = gfx::SpriteAlphaBlend | gfx::SpriteSortTexture;
@@ -104,14 +105,14 @@ float UnwrappedScreenX(const FlatMapScene& s, double lon)
 {
     const double c = s.plotData ? s.plotData->centreLon : 0.0;
     const double hx = (static_cast<double>(s.viewWidth) - 1.0) / 2.0;
-    if (s.mapQuestMode) return static_cast<float>((lon * kPi / 180.0 + kPi) * s.mqScale - s.mqOriginX + hx);
+    if (s.mapQuestMode) return static_cast<float>(MercatorX(lon, s.mqScale) - s.mqOriginX + hx);
     return static_cast<float>((lon - c) * s.pixelsPerDegree + hx);
 }
 
 // Pixels per degree of longitude in the current projection.
 double DegreeWidth(const FlatMapScene& s)
 {
-    return s.mapQuestMode ? s.mqScale * kPi / 180.0 : s.pixelsPerDegree;
+    return s.mapQuestMode ? s.mqScale * PI / 180.0 : s.pixelsPerDegree;
 }
 
 inline bool HasData(const MapArrayPlus* g)
@@ -609,7 +610,7 @@ void FlatMapScene::DrawGridData()
             float x, y;
             LatLonToScreen(lat, g.lon1 + j * g.lonStep, x, y);
             if (g.arrows) {
-                const float angle = static_cast<float>(z / 180.0 * kPi);
+                const float angle = static_cast<float>(z / 180.0 * PI);
                 sprite->setTransform(gfx::Affine2D::scaling(v, v) * gfx::Affine2D::rotationZ(angle) *
                                      gfx::Affine2D::translation(x, y));
                 if (arrowTexture)
@@ -636,11 +637,8 @@ void FlatMapScene::DrawGridData()
 void FlatMapScene::DrawGridOutline()
 {
     if (!grid || !line) return;
-    // Black and white in turn at each call, so the outline flickers while
-    // the map is dragged.
-    static bool white = false;
-    const wxColour colour = white ? *wxWHITE : *wxBLACK;
-    white = !white;
+    const wxColour colour = gridOutlineWhite ? *wxWHITE : *wxBLACK;
+    gridOutlineWhite = !gridOutlineWhite;
 
     const double c = plotData ? plotData->centreLon : 0.0;
     const double lat1 = grid->lat1, lat2 = grid->lat2;

@@ -1,5 +1,6 @@
 // World image, resource textures and the static-map background.
 #include "FlatMapScene.h"
+#include "MapProjection.h"
 
 #include <BuiltinResources.h>
 #include <GfxImageIO.h>
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979;
 // Static-map pixels per radian of longitude at zoom 0: 128 / pi.
 constexpr double kMercatorPixelsPerRadian = 40.74366543152525;
 // Largest side of a world or static-map texture, the limit of common
@@ -250,30 +250,11 @@ void FlatMapScene::DrawMap()
     // Three copies across, rows flipped so that north is at the top.
     d3dDevice->setTextureCoordScale(3.0f, -1.0f);
 
-    const float zoomFactor = std::pow(2.0f, static_cast<float>(z));
-    const float tw = static_cast<float>(std::max(texWidth, 1)), th = static_cast<float>(std::max(texHeight, 1));
-    const float iw = static_cast<float>(std::max(imageWidth, 1)), ih = static_cast<float>(std::max(imageHeight, 1));
-    const float vw = std::max(viewWidth, 1.0f), vh = std::max(viewHeight, 1.0f);
-    float sx, sy;
-    if (vw / vh > iw / ih) {
-        // One copy of the world fills the window's height at zoom 0.
-        sy = (2.0f / th) * zoomFactor;
-        sx = vh * sy / vw / tw * th / ih * iw;
-    } else {
-        // One copy fills its width.
-        sx = (2.0f / tw) * zoomFactor;
-        sy = vw * sx / vh * tw / th * ih / iw;
-    }
-    mapSprite->setTransform(gfx::Affine2D::scaling(3.0 * sx, sy));
-
-    // The view centre in the middle copy, so the copies on either side
-    // cover the dateline.
-    const double copyWidth = tw / 3.0;
-    const double cx = (plotData->centreLon / 360.0) * copyWidth + copyWidth / 2.0 + copyWidth;
-    const double cy = (plotData->centreLat / 180.0) * th + th / 2.0;
-    if (mapTexture && std::isfinite(cx) && std::isfinite(cy))
-        mapSprite->draw(*mapTexture, nullptr, gfx::Vec2{static_cast<float>(cx), static_cast<float>(cy)},
-                        gfx::Vec2{0.0f, 0.0f}, gfx::Colour::white());
+    const WorldSpritePlacement place = PlaceWorldSprite(viewWidth, viewHeight, texWidth, texHeight, imageWidth,
+                                                        imageHeight, z, plotData->centreLat, plotData->centreLon);
+    mapSprite->setTransform(gfx::Affine2D::scaling(place.scaleX, place.scaleY));
+    if (mapTexture && std::isfinite(place.centre.x) && std::isfinite(place.centre.y))
+        mapSprite->draw(*mapTexture, nullptr, place.centre, gfx::Vec2{0.0f, 0.0f}, gfx::Colour::white());
 
     mapSprite->flush();
     d3dDevice->setTextureCoordScale(1.0f, -1.0f);
@@ -291,9 +272,8 @@ void FlatMapScene::DrawMapQuest()
     // is finite whatever the centre (Mercator of a pole is infinite).
     const double lat = std::clamp(plotData->centreLat, -kCentreLatLimit, kCentreLatLimit);
     const double lon = plotData->centreLon;
-    const double a = std::fmod(lat / 2.0 + 45.0, 360.0) * kPi / 180.0;
-    const double originX = (lon * kPi / 180.0 + kPi) * mqScale;
-    const double originY = (kPi - std::log(std::tan(a))) * mqScale;
+    const double originX = MercatorX(lon, mqScale);
+    const double originY = MercatorY(lat, mqScale);
     if (std::isfinite(originX)) mqOriginX = static_cast<float>(originX);
     if (std::isfinite(originY)) mqOriginY = static_cast<float>(originY);
     if (!mapSprite || !d3dDevice) return;

@@ -1,16 +1,12 @@
 #include "FlatMapScene.h"
 
+#include "MapProjection.h"
+
 #include <MapArrayPlus.h>
 #include <ReducedLines.h>
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-constexpr double kPi = 3.14159265358979;
-
-}  // namespace
 
 gfx::Colour OpaqueColour(const wxColour& c)
 {
@@ -124,9 +120,8 @@ void FlatMapScene::LatLonToScreen(double lat, double lon, float& x, float& y) co
         // Web Mercator is infinite at the poles: keep every caller's points finite.
         if (lat < -89.999999) lat = -89.999999;
         if (lat > 89.999999) lat = 89.999999;
-        const double a = std::fmod(lat / 2.0 + 45.0, 360.0) * kPi / 180.0;
-        x = static_cast<float>((lon * kPi / 180.0 + kPi) * mqScale - mqOriginX + hx);
-        y = static_cast<float>((kPi - std::log(std::tan(a))) * mqScale - mqOriginY + hy);
+        x = static_cast<float>(MercatorX(lon, mqScale) - mqOriginX + hx);
+        y = static_cast<float>(MercatorY(lat, mqScale) - mqOriginY + hy);
     } else {
         x = static_cast<float>((lon - c) * pixelsPerDegree + hx);
         y = static_cast<float>(hy - (lat - clat) * pixelsPerDegree);
@@ -140,10 +135,8 @@ void FlatMapScene::ScreenToLatLon(float x, float y, double& lat, double& lon) co
     const double hx = (static_cast<double>(viewWidth) - 1.0) / 2.0;
     const double hy = (static_cast<double>(viewHeight) - 1.0) / 2.0;
     if (mapQuestMode) {
-        lon = ((x - hx + mqOriginX) / mqScale - kPi) * 180.0 / kPi;
-        const double g = std::exp(kPi - (y - hy + mqOriginY) / mqScale);
-        const double atanDeg = g == 0.0 ? 0.0 : std::atan(g) * 180.0 / kPi;
-        lat = 2.0 * (atanDeg - 45.0);
+        lon = MercatorLon(x - hx + mqOriginX, mqScale);
+        lat = MercatorLat(y - hy + mqOriginY, mqScale);
     } else {
         lon = (x - hx) / pixelsPerDegree + c;
         lat = (hy - y) / pixelsPerDegree + clat;

@@ -113,6 +113,7 @@ public:
     Plotbook beamLines, beamLabels;
     MapArrayPlus* grid;              // the main window's grid data; null for none
     bool dragging;                   // a left-button drag is in progress
+    bool gridOutlineWhite = false;   // the next grid outline is white (it alternates)
     bool mapQuestMode;               // a static map is the background
     float mqOriginX, mqOriginY;      // web Mercator pixels of the view centre
     float mqScale;                   // static map's pixels per radian

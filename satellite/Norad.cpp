@@ -2,6 +2,7 @@
 #include "Norad.h"
 
 #include "CNumbers.h"
+#include "NumberHelpers.h"
 
 #include <cmath>
 #include <cstdint>
@@ -210,11 +211,11 @@ Norad::Norad()
     xkmper = 6378.135;
     xmnpda = 1440.0;
     ae = 1.0;
-    de2ra = 0.017453292519943278;
-    pi = 3.14159265358979;
-    pio2 = 1.570796326794895;
-    twopi = 6.28318530717958;
-    x3pio2 = 4.712388980384685;
+    de2ra = DEG2RAD;
+    pi = PI;
+    pio2 = HALF_PI;
+    twopi = TWO_PI;
+    x3pio2 = 3.0 * HALF_PI;
     xj4 = -1.65597e-6;
     xj2 = 1.082616e-3;
     s0 = 78.0;

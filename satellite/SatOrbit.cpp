@@ -2,6 +2,7 @@
 #include "SatOrbit.h"
 
 #include "CNumbers.h"
+#include "NumberHelpers.h"
 #include "Plotbook.h"
 
 #include <wx/log.h>
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr double RAD_TO_DEG = 180.0 / 3.14159265358979;
+constexpr double RAD_TO_DEG = 180.0 / PI;
 constexpr double EARTH_RADIUS_M = 6378137.0;
 
 // x reduced to [0, 360).

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <FlatMapScene.h>
+#include <NumberHelpers.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,12 +19,12 @@ constexpr int kTrackPoints = 1000000;
 // do not repeat one another.
 inline void MakeTrack(Plotbook& track, int points = kTrackPoints)
 {
-    const double d2r = 3.14159265358979 / 180.0, inc = 51.6 * d2r;
+    const double d2r = PI / 180.0, inc = 51.6 * d2r;
     const int perOrbit = 2000;
     // One colour shared by every record, as the track builder makes them.
     const wxColour green(0, 255, 0);
     for (int i = 0; i < points; ++i) {
-        const double u = 2.0 * 3.14159265358979 * i / perOrbit;
+        const double u = 2.0 * PI * i / perOrbit;
         const double lat = std::asin(std::sin(inc) * std::sin(u)) / d2r;
         double lon = std::atan2(std::cos(inc) * std::sin(u), std::cos(u)) / d2r - 23.23 * i / perOrbit;
         lon = std::fmod(lon + 180.0, 360.0);

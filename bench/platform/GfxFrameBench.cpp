@@ -7,6 +7,9 @@
 #include "GfxLine.h"
 #include "GfxSprite.h"
 
+#include <FlatMapScene.h>
+#include <MapProjection.h>
+
 #include <benchmark/benchmark.h>
 #include <wx/init.h>
 
@@ -119,7 +122,7 @@ View MakeView(int zoom)
         v.centreLat = -33.9;
         v.centreLon = 151.2;
     }
-    v.ppd = (double(kWidth) / kHeight > 2.0 ? kHeight / 180.0 : kWidth / 360.0) * std::pow(2.0, zoom);
+    v.ppd = FlatMapScene::EquirectScale(kWidth, kHeight, 2, 1, zoom);  // a 2:1 world image
     return v;
 }
 
@@ -127,24 +130,13 @@ void DrawWorld(Scene& s, const View& v)
 {
     Device& dev = *s.device;
     const Texture& tex = *s.world;
-    const float viewW = kWidth, viewH = kHeight, texW = tex.width(), texH = tex.height();
-    const float imgW = tex.imageWidth(), imgH = tex.imageHeight();
-    const float z = std::pow(2.0f, v.zoom);
-    float sx, sy;
-    if (viewW / viewH > imgW / imgH) {
-        sy = (2.0f / texH) * z;
-        sx = viewH * sy / viewW / texW * texH / imgH * imgW;
-    } else {
-        sx = (2.0f / texW) * z;
-        sy = viewW * sx / viewH * texW / texH * imgH / imgW;
-    }
+    const WorldSpritePlacement place = PlaceWorldSprite(kWidth, kHeight, tex.width(), tex.height(), tex.imageWidth(),
+                                                        tex.imageHeight(), v.zoom, v.centreLat, v.centreLon);
     s.mapSprite->begin(SpriteObjectSpace | SpriteKeepDeviceState);
     dev.setAlphaTest(true, 1);
     dev.setTextureCoordScale(3, -1);
-    s.mapSprite->setTransform(Affine2D::scaling(3 * sx, sy));
-    const float cx = float(v.centreLon / 360.0) * (texW / 3) + (texW / 3) / 2 + texW / 3;
-    const float cy = float(v.centreLat / 180.0) * texH + texH / 2;
-    s.mapSprite->draw(tex, nullptr, {cx, cy}, {0, 0}, Colour::white());
+    s.mapSprite->setTransform(Affine2D::scaling(place.scaleX, place.scaleY));
+    s.mapSprite->draw(tex, nullptr, place.centre, {0, 0}, Colour::white());
     s.mapSprite->flush();
     dev.setTextureCoordScale(1, -1);
     s.mapSprite->end();

@@ -3,6 +3,7 @@
 #include "MapViewTestSupport.h"
 
 #include <FlatMapScene.h>
+#include <MapProjection.h>
 #include "common/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,39 @@ TEST_F(SceneTest, StaticMapProjectionStaysFiniteAtAndBeyondThePoles)
         (lat > 0 ? north : south) = y;
     }
     EXPECT_LT(north, south);   // north still above south
+}
+
+// Web Mercator against PROJ: cs2cs -d 6 EPSG:4326 EPSG:3857 gives metres
+// east and north of (0, 0) on a square 2 x 20037508.342789244 m across; at
+// 128 / pi x 2^10 pixels per radian that square is 256 x 2^10 pixels, x from
+// its west edge and y from its north edge.
+TEST(MercatorPixels, MatchPROJAndInvert)
+{
+    struct Case {
+        double lat, lon, east, north;
+    } cases[] = {
+        {-33.86, 151.21, 16832620.202851, -4010018.902273},
+        {0, 0, 0, 0},
+        {85.0511287798, 180, 20037508.342789, 20037508.342781},
+        {-85.0511287798, -180, -20037508.342789, -20037508.342781},
+        {-60, -120, -13358338.895193, -8399737.889818},
+        {51.4779, -0.0015, -166.979236, 6706268.068461},
+    };
+    const double scale = 40.74366543152525 * 1024, halfSide = 20037508.342789244, side = 256.0 * 1024;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lat << "," << c.lon);
+        const double x = MercatorX(c.lon, scale), y = MercatorY(c.lat, scale);
+        EXPECT_NEAR(x, (c.east + halfSide) / (2 * halfSide) * side, 1e-6);
+        EXPECT_NEAR(y, (halfSide - c.north) / (2 * halfSide) * side, 1e-6);
+        EXPECT_NEAR(MercatorLon(x, scale), c.lon, 1e-9);
+        EXPECT_NEAR(MercatorLat(y, scale), c.lat, 1e-9);
+    }
+    // Longitudes are not wrapped: one world further east is one side further.
+    EXPECT_NEAR(MercatorX(540.0, scale) - MercatorX(180.0, scale), side, 1e-6);
+    // The inverse stays on the globe however far off the square a pixel is.
+    EXPECT_EQ(MercatorLat(-1e300, scale), 90.0);
+    EXPECT_EQ(MercatorLat(1e300, scale), -90.0);
+    EXPECT_TRUE(std::isinf(MercatorY(-90.0, scale)));
 }
 
 TEST(EquirectScale, FillsHeightOrWidthByAspect)

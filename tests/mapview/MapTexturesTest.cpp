@@ -384,10 +384,13 @@ TEST(MapTexturesDrawn, StaticMapCoversTheViewItWasShownAt)
     config.log.clear();
     scene.DrawMapQuest();
 
-    // The view centre in web Mercator pixels at the static map's scale.
-    const double pi = 3.14159265358979, s = 1024 * 40.74366543152525;
-    EXPECT_NEAR(scene.mqOriginX, (151.21 * pi / 180 + pi) * s, 0.5);
-    EXPECT_NEAR(scene.mqOriginY, (pi - std::log(std::tan((-33.86 / 2 + 45) * pi / 180))) * s, 0.5);
+    // The view centre in web Mercator pixels of the 256 x 2^10 pixel world,
+    // from PROJ's EPSG:3857 metres (cs2cs EPSG:4326 EPSG:3857) of
+    // (-33.86, 151.21): 16832620.202851 east, -4010018.902273 north of a
+    // square 2 x 20037508.342789244 m across. mqOriginX/Y are floats.
+    const double halfSide = 20037508.342789244, world = 256.0 * 1024;
+    EXPECT_NEAR(scene.mqOriginX, (16832620.202851 + halfSide) / (2 * halfSide) * world, 0.02);
+    EXPECT_NEAR(scene.mqOriginY, (halfSide + 4010018.902273) / (2 * halfSide) * world, 0.02);
     float x, y;
     scene.LatLonToScreen(-33.86, 151.21, x, y);
     EXPECT_NEAR(x, 319.5f, 1e-2f);

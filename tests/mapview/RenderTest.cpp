@@ -989,6 +989,30 @@ TEST_F(GridDataTest, OutlineWhileDraggingFlickersBlackAndWhite)
     EXPECT_EQ(log.count(Kind::Line), 2u + 1u + 1u + 2u + 2u + 2u);
 }
 
+// Each view keeps its own turn: two maps dragged at once (or two tests)
+// start black and alternate without taking each other's turn.
+TEST_F(GridDataTest, OutlineAlternatesPerScene)
+{
+    FillGrid(grid, 2, 2, 20, -10, 10, 20, [](int, int) { return 1.0; });
+    FlatMapScene other(641, 321);
+    other.plotData = &pd;
+    other.grid = &grid;
+    auto outlineColour = [&](FlatMapScene& s) {
+        log.clear();
+        s.DrawGridOutline();
+        const auto lines = Calls(log, Kind::Line);
+        return lines.empty() ? gfx::Colour(0u) : lines[0]->colour;  // none: transparent
+    };
+    const gfx::Colour black = gfx::Colour::black(), white = gfx::Colour::white();
+    const struct {
+        FlatMapScene* scene;
+        gfx::Colour want;
+    } turns[] = {{&scene, black}, {&other, black}, {&other, white}, {&scene, white}, {&scene, black},
+                 {&other, black}};
+    for (size_t i = 0; i < std::size(turns); ++i)
+        EXPECT_EQ(outlineColour(*turns[i].scene), turns[i].want) << "turn " << i;
+}
+
 // -------------------------------------------------------- real back end
 
 TEST(RenderPixels, ProbesOfAWholeFrame)

@@ -6,8 +6,11 @@
 #include "GfxSprite.h"
 #include "GfxTestUtil.h"
 
+#include <MapProjection.h>
+
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -17,28 +20,16 @@ using namespace gfxtest;
 namespace {
 
 // Draws a world image as the map view does: object space, texture repeated
-// three times across, rows flipped, the view centre in the middle copy.
+// three times across, rows flipped, placed by the view's own function.
 void DrawWorld(Device& dev, Sprite& sprite, const Texture& tex, double centreLon, double centreLat, int zoom)
 {
-    const float viewW = dev.width(), viewH = dev.height();
-    const float texW = tex.width(), texH = tex.height();
-    const float imgW = tex.imageWidth(), imgH = tex.imageHeight();
-    const float z = std::pow(2.0f, zoom);
-    float sx, sy;
-    if (viewW / viewH > imgW / imgH) {
-        sy = (2.0f / texH) * z;
-        sx = viewH * sy / viewW / texW * texH / imgH * imgW;
-    } else {
-        sx = (2.0f / texW) * z;
-        sy = viewW * sx / viewH * texW / texH * imgH / imgW;
-    }
+    const WorldSpritePlacement place = PlaceWorldSprite(dev.width(), dev.height(), tex.width(), tex.height(),
+                                                        tex.imageWidth(), tex.imageHeight(), zoom, centreLat, centreLon);
     ASSERT_EQ(sprite.begin(SpriteObjectSpace | SpriteKeepDeviceState), Result::Ok);
     dev.setAlphaTest(true, 1);
     dev.setTextureCoordScale(3, -1);
-    sprite.setTransform(Affine2D::scaling(3 * sx, sy));
-    const float cx = float(centreLon / 360.0) * (texW / 3) + (texW / 3) / 2 + texW / 3;
-    const float cy = float(centreLat / 180.0) * texH + texH / 2;
-    EXPECT_EQ(sprite.draw(tex, nullptr, {cx, cy}, {0, 0}, Colour::white()), Result::Ok);
+    sprite.setTransform(Affine2D::scaling(place.scaleX, place.scaleY));
+    EXPECT_EQ(sprite.draw(tex, nullptr, place.centre, {0, 0}, Colour::white()), Result::Ok);
     sprite.flush();
     dev.setTextureCoordScale(1, -1);
     sprite.end();
@@ -51,38 +42,65 @@ struct Probe {
     Rgb want;
 };
 
+// Every probed window pixel shows the quadrant of the position the
+// equirectangular view puts there: 360 degrees across the width or 180 down
+// the height at zoom 0, whichever fits, doubled at each zoom step, the view
+// centre on pixel ((w - 1) / 2, (h - 1) / 2).
 TEST(ObjectSpace, QuadrantsLandWhereTheProjectionPutsThem)
 {
-    auto dev = MakeDevice(200, 100);
-    auto tex = QuadrantTexture(64, 32);
-    Sprite sprite(*dev);
     struct Case {
+        int w, h;
         double centreLon, centreLat;
         int zoom;
+        int texMaxSide;  // the texture scaled down below the image's 64 x 32
     };
-    const Case cases[] = {{0, 0, 0}, {180, 0, 0}, {-180, 0, 0}, {90, 0, 0}, {-135, 20, 0}, {0, 0, 1}, {170, -30, 2}};
+    const Case cases[] = {
+        {200, 100, 0, 0, 0, 64},   {200, 100, 180, 0, 0, 64},  {200, 100, -180, 0, 0, 64},
+        {200, 100, 90, 0, 0, 64},  {200, 100, -135, 20, 0, 64}, {200, 100, 0, 0, 1, 64},
+        {200, 100, 170, -30, 2, 64},
+        {300, 100, 0, 0, 0, 64},   // wider than 2:1: the height holds 180 degrees
+        {300, 100, -160, 40, 1, 64},
+        {160, 120, 0, 0, 0, 64},   // narrower: the width holds 360 degrees
+        {160, 120, 120, -15, 2, 64},
+        {200, 100, 45, 10, 1, 32},  // texture 32 x 16 of a 64 x 32 image
+        {300, 100, -90, -20, 0, 16},
+    };
     for (const Case& c : cases) {
+        auto dev = MakeDevice(c.w, c.h);
+        TextureOptions options;
+        options.maxSide = c.texMaxSide;
+        auto tex = QuadrantTexture(64, 32, options);
+        ASSERT_EQ(tex->width(), c.texMaxSide);
+        ASSERT_EQ(tex->imageWidth(), 64);
+        Sprite sprite(*dev);
         dev->clear(Colour::black());
         DrawWorld(*dev, sprite, *tex, c.centreLon, c.centreLat, c.zoom);
         const FrameView fb = dev->backBuffer();
-        const double ppd = 200.0 / 360.0 * std::pow(2.0, c.zoom);
-        // Probe a grid of window points away from quadrant edges.
+        const double ppd = std::min(c.w / 360.0, c.h / 180.0) * std::pow(2.0, c.zoom);
+        const double hx = (c.w - 1) / 2.0, hy = (c.h - 1) / 2.0;
+        // Probe a grid of window points away from quadrant edges: the
+        // filter blends the two texels beside an edge within half a texel
+        // of it (texels of a scaled-down texture cover more degrees).
+        const double margin = 0.5 * 360.0 / tex->width() + 1.0 / ppd;
         int checked = 0;
-        for (int py = 5; py < 100; py += 10)
-            for (int px = 5; px < 200; px += 10) {
-                const double lon0 = (px - 99.5) / ppd + c.centreLon;
-                const double lat = (49.5 - py) / ppd + c.centreLat;
-                double lon = std::fmod(lon0 + 540.0, 360.0) - 180.0;
-                if (std::abs(lat) > 89 || std::abs(lat) < 2 || std::abs(std::abs(lon) - 180) < 2 ||
-                    std::abs(lon) < 2)
+        for (int py = 5; py < c.h; py += 10)
+            for (int px = 5; px < c.w; px += 10) {
+                const double lon0 = (px - hx) / ppd + c.centreLon;
+                const double lat = (hy - py) / ppd + c.centreLat;
+                double lon = std::fmod(lon0 + 540.0, 360.0);
+                if (lon < 0) lon += 360.0;
+                lon -= 180.0;
+                if (std::abs(lat) > 90 - margin || std::abs(lat) < margin ||
+                    std::abs(std::abs(lon) - 180) < margin || std::abs(lon) < margin)
                     continue;  // near an edge of a quadrant or outside the world
                 const Rgb want = lat > 0 ? (lon < 0 ? kRed : kGreen) : (lon < 0 ? kBlue : kYellow);
                 EXPECT_TRUE(Near(fb.pixel(px, py), want, 0))
-                    << "centre " << c.centreLon << "," << c.centreLat << " zoom " << c.zoom << " pixel " << px
-                    << "," << py << " lat " << lat << " lon " << lon;
+                    << c.w << "x" << c.h << " centre " << c.centreLon << "," << c.centreLat << " zoom " << c.zoom
+                    << " texture " << c.texMaxSide << " pixel " << px << "," << py << " lat " << lat << " lon "
+                    << lon;
                 ++checked;
             }
-        EXPECT_GT(checked, 20);
+        EXPECT_GT(checked, 20) << c.w << "x" << c.h << " zoom " << c.zoom;
     }
 }
 

@@ -1,6 +1,8 @@
 // Element-set validation, decoding, epoch and sidereal time.
 #include "NoradTestUtil.h"
 
+#include <NumberHelpers.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,7 @@ namespace {
 // Vanguard 1 (catalogue 00005) from the 2006 verification set.
 const std::string kLine1 = "1 00005U 58002B   00179.78495062  .00000023  00000-0  28098-4 0  4753";
 const std::string kLine2 = "2 00005  34.2682 348.7242 1859667 331.7664  19.3264 10.82419157413667";
-const double kDeg = 0.017453292519943278;
+const double kDeg = DEG2RAD;
 
 Norad Parsed(const std::string& l1, const std::string& l2, bool expectOk = true)
 {
@@ -159,9 +161,8 @@ TEST(NoradParse, DecodesEveryFieldByColumn)
     EXPECT_NEAR(n.eo, 0.1859667, 1e-15);
     EXPECT_NEAR(n.omegao, 331.7664 * kDeg, 1e-15);
     EXPECT_NEAR(n.xmo, 19.3264 * kDeg, 1e-15);
-    const double twopi = 6.28318530717958;
-    EXPECT_NEAR(n.xno, 10.82419157 * twopi / 1440.0, 1e-15);
-    EXPECT_NEAR(n.xndt2o, 0.00000023 * twopi / 1440.0 / 1440.0, 1e-20);
+    EXPECT_NEAR(n.xno, 10.82419157 * TWO_PI / 1440.0, 1e-15);
+    EXPECT_NEAR(n.xndt2o, 0.00000023 * TWO_PI / 1440.0 / 1440.0, 1e-20);
     EXPECT_EQ(n.xndd6o, 0.0);
     EXPECT_EQ(n.bstarExponent, -4);
     EXPECT_NEAR(n.bstar, 0.28098e-4, 1e-18);
@@ -276,17 +277,16 @@ TEST(NoradEpoch, ThetaGMatchesGreenwichSiderealTime)
 TEST(NoradAcTan, Quadrants)
 {
     Norad n;
-    const double pi = 3.14159265358979;
     EXPECT_EQ(n.AcTan(0.0, 0.0), 0.0);
-    EXPECT_EQ(n.AcTan(1.0, 0.0), pi / 2);
-    EXPECT_DOUBLE_EQ(n.AcTan(-1.0, 0.0), 3 * pi / 2);
+    EXPECT_EQ(n.AcTan(1.0, 0.0), PI / 2);
+    EXPECT_DOUBLE_EQ(n.AcTan(-1.0, 0.0), 3 * PI / 2);
     EXPECT_EQ(n.AcTan(0.0, 1.0), 0.0);
-    EXPECT_DOUBLE_EQ(n.AcTan(0.0, -1.0), pi);
+    EXPECT_DOUBLE_EQ(n.AcTan(0.0, -1.0), PI);
     // atan itself is exact; only the added half and whole turns use the
-    // fourteen-decimal pi.
-    EXPECT_NEAR(n.AcTan(1.0, 1.0), pi / 4, 1e-14);
-    EXPECT_NEAR(n.AcTan(1.0, -1.0), 3 * pi / 4, 1e-14);
-    EXPECT_NEAR(n.AcTan(-1.0, -1.0), 5 * pi / 4, 1e-14);
-    EXPECT_NEAR(n.AcTan(-1.0, 1.0), 7 * pi / 4, 1e-14);
-    EXPECT_NEAR(n.AcTan(-1e-300, 1.0), 2 * pi, 1e-14);
+    // fourteen-decimal PI.
+    EXPECT_NEAR(n.AcTan(1.0, 1.0), PI / 4, 1e-14);
+    EXPECT_NEAR(n.AcTan(1.0, -1.0), 3 * PI / 4, 1e-14);
+    EXPECT_NEAR(n.AcTan(-1.0, -1.0), 5 * PI / 4, 1e-14);
+    EXPECT_NEAR(n.AcTan(-1.0, 1.0), 7 * PI / 4, 1e-14);
+    EXPECT_NEAR(n.AcTan(-1e-300, 1.0), 2 * PI, 1e-14);
 }
