@@ -239,9 +239,14 @@ public:
     bool DoSaveCircles(const wxString& path);
     bool DoSaveSatPat(const wxString& path);
     bool DoSaveDataContours(const wxString& path);
+    // "Save Point List" after its dialog: the point list to path; the legend's
+    // name and the recent files change only when the file was written.
+    bool DoSavePoints(const wxString& path);
     // Writes list with header to path under the busy cursor, with the status
-    // line and the recent files as every save has them.
-    bool SavePointListAs(Plotbook& list, const wxString& path, const wxString& header);
+    // line and the recent files as every save has them; failure says
+    // failedText (default "Error - file not saved.").
+    bool SavePointListAs(Plotbook& list, const wxString& path, const wxString& header,
+                         const wxString& failedText = wxString());
 
     // ---- Commands and loaders (MainFrameCommands.cpp) ----
     void DoNotify(const wxString& text);

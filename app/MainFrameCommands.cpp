@@ -249,12 +249,17 @@ void MainFrame::OnSavePoints(wxCommandEvent&)
     wxString ext = PlotbookDefaultExt;
     if (SaveFileDialog(this, PlotbookSaveFilter, lastPath, path, ext, PlotbookSaveTitle) != wxID_OK)
         return;
-    points.SaveData(path, "//GIS map data file created by " + wxGetApp().versionText + " \n");
+    DoSavePoints(path);
+}
+
+bool MainFrame::DoSavePoints(const wxString& path)
+{
+    if (!SavePointListAs(points, path, "//GIS map data file created by " + wxGetApp().versionText + " \n"))
+        return false;
     if (map)
         map->pointFileName = GetFileFullName(path);
-    if (fileHistory)
-        fileHistory->AddFileToHistory(path);
     ScheduleRedraw();
+    return true;
 }
 
 void MainFrame::OnClearPoints(wxCommandEvent&)

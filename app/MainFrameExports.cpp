@@ -57,12 +57,13 @@ wxString GridExportHeader(const wxString& gridFile, double minValue, double maxV
            "//Grid Data: Min Value:" + fixed(shownMin) + ", Max Value:" + fixed(shownMax) + "\n";
 }
 
-bool MainFrame::SavePointListAs(Plotbook& list, const wxString& path, const wxString& header)
+bool MainFrame::SavePointListAs(Plotbook& list, const wxString& path, const wxString& header,
+                                const wxString& failedText)
 {
     AppBusy busy;
     wxLogStatus(this, "Saving...");
     if (!list.SaveData(path, header)) {
-        wxLogStatus(this, "Error - file not saved.");
+        wxLogStatus(this, failedText.empty() ? wxString("Error - file not saved.") : failedText);
         return false;
     }
     if (fileHistory) fileHistory->AddFileToHistory(path);

@@ -221,20 +221,18 @@ void MainFrame::OnSaveBeamPoints(wxCommandEvent&)
 
 bool MainFrame::DoSaveBeamPoints(const wxString& path)
 {
-    AppBusy busy;
-    wxLogStatus(this, "Saving...");
     std::unique_ptr<Plotbook> list = beams.MakePlotbook(plotData.colourBeams);
-    bool saved = false;
-    if (list)
-        saved = list->SaveData(path, "//GIS map data file created by " + wxGetApp().versionText +
-                                         " \n" + BeamSatelliteLine(beams.satLon));
-    if (!saved) {
-        wxLogStatus(this, "Error - beams not saved.");
+    const wxString failed = "Error - beams not saved.";
+    if (!list) {
+        wxLogStatus(this, failed);
         return false;
     }
-    if (fileHistory) fileHistory->AddFileToHistory(path);
+    if (!SavePointListAs(*list, path,
+                         "//GIS map data file created by " + wxGetApp().versionText + " \n" +
+                             BeamSatelliteLine(beams.satLon),
+                         failed))
+        return false;
     beams.fileName = GetFileFullName(path);
-    wxLogStatus(this, "Done.");
     return true;
 }
 

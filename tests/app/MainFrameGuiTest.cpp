@@ -56,6 +56,12 @@
 #include <wx/utils.h>
 
 #include <cmath>
+#include <cstdio>
+#include <unistd.h>
+#include <sys/stat.h>
+#include <sstream>
+#include <set>
+#include <fstream>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -1866,6 +1872,394 @@ TEST_F(MainFrameTest, OverlayExportsWriteTheirHeaderAndSayWhenTheyFail)
     frame->circles.Clear();
     EXPECT_FALSE(frame->DoSaveCircles(dir + "/none.plotbook"));
     EXPECT_FALSE(wxFileExists(dir + "/none.plotbook"));
+}
+
+// ---- Exports read back by the point-list reader ----
+
+// The "//" lines at the head of a written file (byte-order mark dropped).
+std::vector<std::string> HeaderLines(const wxString& path)
+{
+    std::ifstream in(path.utf8_string(), std::ios::binary);
+    std::vector<std::string> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (out.empty() && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+        if (line.rfind("//", 0) != 0) break;
+        out.push_back(line);
+    }
+    return out;
+}
+
+// The lines of a list: runs of records between breaks (repeated breaks are
+// one break, as the file keeps them).
+std::vector<std::vector<MapPoint>> Runs(const Plotbook& list)
+{
+    std::vector<std::vector<MapPoint>> runs(1);
+    for (const MapPoint& p : list) {
+        if (p.type != POINT_BREAK) {
+            runs.back().push_back(p);
+        } else if (!runs.back().empty()) {
+            runs.emplace_back();
+        }
+    }
+    if (runs.back().empty()) runs.pop_back();
+    return runs;
+}
+
+// The file at path loads as a point list holding want's records: the same
+// lines, kinds, labels and colours, positions to the six written decimals.
+void ExpectReadsBackAs(const wxString& path, const Plotbook& want)
+{
+    SCOPED_TRACE(path.utf8_string());
+    Plotbook back;
+    ASSERT_TRUE(back.LoadData(path, false));
+    const auto got = Runs(back), expected = Runs(want);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t r = 0; r < got.size(); ++r) {
+        ASSERT_EQ(got[r].size(), expected[r].size()) << "line " << r;
+        for (size_t i = 0; i < got[r].size(); ++i) {
+            const MapPoint &g = got[r][i], &w = expected[r][i];
+            SCOPED_TRACE("line " + std::to_string(r) + " record " + std::to_string(i));
+            EXPECT_EQ(g.type, w.type);
+            EXPECT_EQ(g.label, w.label);
+            EXPECT_EQ(g.colour, w.colour);
+            // The radius record of a circle holds km in lat; its lon is not written.
+            EXPECT_NEAR(g.lat, w.lat, 6e-7);
+            if (w.type != POINT_CIRCLE || i != 0) {
+                EXPECT_NEAR(std::remainder(g.lon - w.lon, 360.0), 0.0, 6e-7);
+            }
+            if (w.alt > NO_ALTITUDE) {
+                EXPECT_NEAR(g.alt, w.alt, 6e-4);
+            } else {
+                EXPECT_EQ(g.alt, NO_ALTITUDE);
+            }
+        }
+    }
+}
+
+std::string Creator(const char* prefix)
+{
+    return prefix + wxGetApp().versionText.utf8_string() + " ";
+}
+
+double Deg(double r) { return r * 180.0 / M_PI; }
+double Rad(double d) { return d * M_PI / 180.0; }
+
+TEST_F(MainFrameTest, AzElExportHoldsTheElevationsItsLabelsName)
+{
+    const wxString path = wxString(g_home->dir) + "/azel-export.plotbook";
+    frame->plotData.azElSatLon = 156.0;
+    frame->plotData.azElSatLat = 0.0;
+    frame->azElType = AZEL_ELEVATION;
+    frame->azElStep = 30;
+    frame->azElShown = true;
+    ASSERT_TRUE(frame->DoSaveAzEl(path));
+    EXPECT_EQ(HeaderLines(path),
+              (std::vector<std::string>{Creator("//AzEl Contour GIS map data file created by "),
+                                        "//AzEl Satellite : Latitude:0N, Longitude:156E, Altitude:GEO km"}));
+    Plotbook want;
+    ASSERT_TRUE(MakeAzElContours(want, frame->CurrentAzElSettings()));
+    ExpectReadsBackAs(path, want);
+
+    // Worked out here on the sphere the contours are drawn on: the
+    // elevation of a geostationary satellite at 156E from a ground point at
+    // central angle g from its nadir is atan((cos g - R/r) / sin g).
+    Plotbook back;
+    ASSERT_TRUE(back.LoadData(path, false));
+    const double ratio = 6378.137 / (6378.137 + GEO_ALTITUDE_KM);
+    auto elevation = [&](const MapPoint& p) {
+        const double g = std::acos(std::cos(Rad(p.lat)) * std::cos(Rad(p.lon - 156.0)));
+        return Deg(std::atan2(std::cos(g) - ratio, std::sin(g)));
+    };
+    std::set<long> lineElevations, labels;
+    for (const auto& run : Runs(back)) {
+        if (run.front().type == POINT_MARKED) {
+            for (const MapPoint& p : run) {
+                long level = -1;
+                ASSERT_TRUE(p.label.ToLong(&level)) << p.label;
+                labels.insert(level);
+                EXPECT_NEAR(elevation(p), level, 1e-3) << p.lat << " " << p.lon;
+            }
+            continue;
+        }
+        const double level = std::round(elevation(run.front()));
+        lineElevations.insert(std::lround(level));
+        for (const MapPoint& p : run) EXPECT_NEAR(elevation(p), level, 1e-3) << p.lat << " " << p.lon;
+    }
+    EXPECT_EQ(lineElevations, (std::set<long>{0, 30, 60}));
+    EXPECT_EQ(labels, lineElevations);
+}
+
+// Read from the python3-sgp4 table of the orbit tests: ISS positions every
+// 10 minutes over the day after its epoch.
+struct TrackRow {
+    double t, lat, lon, altKm;
+};
+std::vector<TrackRow> IssReference()
+{
+    std::ifstream in(PBF_TEST_DATA_DIR "/tle/track-reference.txt");
+    std::vector<TrackRow> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream s(line);
+        s.imbue(std::locale::classic());
+        int set = -1;
+        TrackRow r{};
+        s >> set >> r.t >> r.lat >> r.lon >> r.altKm;
+        if (set != 0 || rows.size() == 145) break;  // the first span of the first set
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+TEST_F(MainFrameTest, GroundTrackExportWithAndWithoutAltitude)
+{
+    ASSERT_TRUE(frame->AddTLEFile(kIss)) << quiet->Dump();
+    ASSERT_EQ(frame->trackHours, 24);
+    ASSERT_EQ(frame->labelStepMinutes, 10);
+    const wxString dir = wxString(g_home->dir);
+    const std::string title = "//ISS (ZARYA) (1998-067A), Epoch (UTC): 2008-09-20 12:25:40.104";
+
+    ASSERT_TRUE(frame->DoSaveTLETrack(dir + "/track.plotbook", false));
+    EXPECT_EQ(HeaderLines(dir + "/track.plotbook"),
+              (std::vector<std::string>{Creator("//TLE Satellite Ground Track GIS map data file created by "), title}));
+    Plotbook ground;
+    wxString name;
+    ASSERT_TRUE(frame->MakeTLETrack(ground, name, false));
+    ExpectReadsBackAs(dir + "/track.plotbook", ground);
+    for (const MapPoint& p : ground) EXPECT_EQ(p.alt, NO_ALTITUDE);
+
+    ASSERT_TRUE(frame->DoSaveTLETrack(dir + "/orbit.plotbook", true));
+    EXPECT_EQ(HeaderLines(dir + "/orbit.plotbook"),
+              (std::vector<std::string>{Creator("//TLE Satellite Orbit GIS map data file created by "), title}));
+    Plotbook orbit;
+    ASSERT_TRUE(frame->MakeTLETrack(orbit, name, true));
+    ExpectReadsBackAs(dir + "/orbit.plotbook", orbit);
+
+    // The labelled points of the file are where python3-sgp4 puts the ISS.
+    Plotbook back;
+    ASSERT_TRUE(back.LoadData(dir + "/orbit.plotbook", false));
+    std::vector<MapPoint> marked;
+    for (const MapPoint& p : back) {
+        if (p.type == POINT_BREAK) continue;
+        EXPECT_GT(p.alt, NO_ALTITUDE);
+        if (p.type == POINT_MARKED) marked.push_back(p);
+    }
+    const std::vector<TrackRow> rows = IssReference();
+    ASSERT_EQ(rows.size(), 145u);
+    ASSERT_EQ(marked.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE("t=" + std::to_string(rows[i].t));
+        EXPECT_NEAR(marked[i].lat, rows[i].lat, 1e-3);
+        EXPECT_NEAR(std::remainder(marked[i].lon - rows[i].lon, 360.0), 0.0, 1e-3);
+        EXPECT_NEAR(marked[i].alt / 1000.0, rows[i].altKm, 0.1);
+    }
+    EXPECT_EQ(marked.front().label, "2008-09-20 12:25:40");
+    EXPECT_EQ(marked.back().label, "2008-09-21 12:25:40");
+}
+
+TEST_F(MainFrameTest, DistanceCirclesExportRebuildsTheRings)
+{
+    const wxString path = wxString(g_home->dir) + "/circles-export.plotbook";
+    CircleSettings c;
+    c.centreLat = -33.87;
+    c.centreLon = 151.21;
+    c.radiusKm = 500;
+    c.label = "Sydney";
+    c.colour = wxColour(255, 0, 0);
+    ASSERT_TRUE(AddDistanceCircle(frame->circles, c));
+    c.centreLat = 64.1;  // across the antimeridian, labelled at its centre, with spokes
+    c.centreLon = -178.5;
+    c.radiusKm = 1234.5;
+    c.label = "Chukotka, \"east\"";
+    c.labelPosition = LABEL_AT_CENTRE;
+    c.radials = true;
+    c.spacing = 45;
+    c.colour = wxColour(0, 128, 255);
+    ASSERT_TRUE(AddDistanceCircle(frame->circles, c));
+    ASSERT_TRUE(frame->DoSaveCircles(path));
+    EXPECT_EQ(HeaderLines(path), (std::vector<std::string>{Creator("//GIS map data file created by ")}));
+    ExpectReadsBackAs(path, frame->circles);
+}
+
+// The pattern's view angles are taken from the PROJ table of the projection
+// tests (satellite at 156E), so the exported positions have an outside
+// reference; a satellite moved off the equator moves them.
+TEST_F(MainFrameTest, PatternExportProjectsFromThePatternsSatellite)
+{
+    std::ifstream in(PBF_TEST_DATA_DIR "/satpat/geos_reference.csv");
+    std::string row;
+    std::getline(in, row);
+    struct Ref {
+        double lat, lon, x, y;
+    };
+    std::vector<Ref> refs;
+    while (std::getline(in, row)) {
+        std::istringstream s(row);
+        s.imbue(std::locale::classic());
+        double satLon = 0;
+        Ref r{};
+        char comma = 0;
+        s >> satLon >> comma >> r.lat >> comma >> r.lon >> comma >> r.x >> comma >> r.y;
+        // Away from the limb, where the file's float view angles still pin
+        // the ground point to a few metres.
+        if (satLon == 156.0 && std::hypot(r.x, r.y) < 7.0) refs.push_back(r);
+    }
+    ASSERT_GT(refs.size(), 20u);
+    // One contour per reference latitude, its level the latitude.
+    const wxString dir = wxString(g_home->dir);
+    const wxString patternFile = dir + "/proj-156.satpat";
+    {
+        std::ofstream out(patternFile.utf8_string());
+        out.imbue(std::locale::classic());
+        out << "PROJ reference\n156.000,0.000,0.000,N\n";
+        double level = 1000;
+        out.precision(12);
+        for (const Ref& r : refs) {
+            if (r.lat != level) out << "\n" << (level = r.lat) << "\n";
+            out << std::fixed << r.x << "," << r.y << "\n";
+            out.unsetf(std::ios::floatfield);
+        }
+        out << "\n\n";
+    }
+    frame->DoLoadSatpat(patternFile);
+    ASSERT_TRUE(frame->satPatLoaded) << quiet->Dump();
+    ASSERT_EQ(frame->satPat.points.size(), refs.size());
+
+    const wxString path = dir + "/pattern-export.plotbook";
+    ASSERT_TRUE(frame->DoSaveSatPat(path));
+    EXPECT_EQ(HeaderLines(path),
+              (std::vector<std::string>{Creator("//GIS map data file created by "),
+                                        "//From Satellite Pattern File : proj-156.satpat"}));
+    std::unique_ptr<Plotbook> drawn = frame->satPat.MakePlotbook(frame->plotData.colourSatPat);
+    ASSERT_NE(drawn, nullptr);
+    ExpectReadsBackAs(path, *drawn);
+    Plotbook back;
+    ASSERT_TRUE(back.LoadData(path, false));
+    // Each contour: its level as a marked point at its first vertex, then its line.
+    size_t i = 0;
+    wxString level;
+    for (const MapPoint& p : back) {
+        if (p.type == POINT_MARKED) level = p.label;
+        if (p.type != POINT_LINE) continue;
+        ASSERT_LT(i, refs.size());
+        EXPECT_NEAR(p.lat, refs[i].lat, 1e-4) << i;
+        EXPECT_NEAR(std::remainder(p.lon - refs[i].lon, 360.0), 0.0, 1e-4) << i;
+        EXPECT_EQ(level, wxString::FromCDouble(refs[i].lat)) << i;
+        ++i;
+    }
+    EXPECT_EQ(i, refs.size());
+
+    // 5 degrees north: the export follows the satellite the map draws.
+    frame->satPat.satLat = 5.0;
+    frame->ShowSatPat();
+    ASSERT_TRUE(frame->DoSaveSatPat(path));
+    Plotbook north;
+    ASSERT_TRUE(north.LoadData(path, false));
+    const MapPoint& first = north.front().type == POINT_BREAK ? *std::next(north.begin()) : north.front();
+    double lat = 0, lon = 0;
+    ASSERT_TRUE(SatViewToLatLon(5.0, 156.0, static_cast<float>(refs[0].x), static_cast<float>(refs[0].y), lat, lon));
+    EXPECT_NEAR(first.lat, lat, 1e-6);
+    EXPECT_NEAR(first.lon, lon, 1e-6);
+    EXPECT_GT(std::fabs(first.lat - refs[0].lat), 1.0);
+}
+
+// The grid's value range, read here from the file itself.
+void GridRange(const wxString& path, double& minValue, double& maxValue)
+{
+    std::ifstream in(path.utf8_string());
+    std::string line;
+    for (int i = 0; i < 3; ++i) std::getline(in, line);
+    in.imbue(std::locale::classic());
+    minValue = INFINITY;
+    maxValue = -INFINITY;
+    for (double v; in >> v;) {
+        if (v == GRID_NO_DATA) continue;
+        minValue = std::min(minValue, v);
+        maxValue = std::max(maxValue, v);
+    }
+}
+
+TEST_F(MainFrameTest, GridContourExportNamesTheFileAndItsRange)
+{
+    frame->DoLoadArray(kGrid, false);
+    ASSERT_TRUE(frame->gridLoaded);
+    ASSERT_FALSE(frame->grid.contours.empty());
+    const wxString path = wxString(g_home->dir) + "/grid-export.plotbook";
+    ASSERT_TRUE(frame->DoSaveDataContours(path));
+    double lo = 0, hi = 0;
+    GridRange(kGrid, lo, hi);
+    ASSERT_LT(lo, hi);
+    char range[96];
+    std::snprintf(range, sizeof range, "//Grid Data: Min Value:%8.4f, Max Value:%8.4f", lo, hi);
+    EXPECT_EQ(HeaderLines(path),
+              (std::vector<std::string>{Creator("//GIS map data file created by "),
+                                        "//Contours From Grid Data File: smooth_square.warray", range}));
+    ExpectReadsBackAs(path, frame->grid.contours);
+}
+
+// A save that fails says so and changes neither the list's file name, nor
+// the legend, nor the recent files: a folder that cannot be written, and a
+// path under a regular file (as a full disk, the write cannot complete).
+TEST_F(MainFrameTest, AFailedSaveLeavesTheNameAndTheRecentFiles)
+{
+    LogCapture log;
+    const wxString dir = wxString(g_home->dir) + "/failing-saves";
+    ASSERT_TRUE(wxFileName::Mkdir(dir, 0777, wxPATH_MKDIR_FULL));
+    frame->DoLoadPoints(kSample, false);
+    ASSERT_TRUE(frame->pointsLoaded);
+    ASSERT_TRUE(frame->DoSavePoints(dir + "/kept.plotbook"));
+    EXPECT_EQ(LastStatus(log), "Done.");
+    EXPECT_EQ(frame->map->pointFileName, "kept.plotbook");
+    EXPECT_EQ(frame->fileHistory->GetHistoryFile(0), dir + "/kept.plotbook");
+    CircleSettings c;
+    c.radiusKm = 100;
+    ASSERT_TRUE(AddDistanceCircle(frame->circles, c));
+    ASSERT_TRUE(frame->DoSaveCircles(dir + "/circles.plotbook"));
+
+    // Root writes into a read-only folder; /proc takes no new file from anyone.
+    const wxString readOnly = geteuid() == 0 ? wxString("/proc") : dir + "/read-only";
+    if (geteuid() != 0) {
+        ASSERT_TRUE(wxFileName::Mkdir(readOnly));
+        ASSERT_EQ(chmod(readOnly.utf8_str(), 0555), 0);
+    }
+    {
+        wxFFile blocker(dir + "/plain-file", "w");
+    }
+    std::vector<wxString> history;
+    for (size_t i = 0; i < frame->fileHistory->GetCount(); ++i)
+        history.push_back(frame->fileHistory->GetHistoryFile(i));
+    const wxString pointsName = frame->points.fileName;
+    const wxString circlesName = frame->circles.fileName;
+
+    const struct {
+        const char* what;
+        std::function<bool(const wxString&)> save;
+    } saves[] = {
+        {"points", [&](const wxString& p) { return frame->DoSavePoints(p); }},
+        {"circles", [&](const wxString& p) { return frame->DoSaveCircles(p); }},
+    };
+    for (const auto& s : saves) {
+        for (const wxString& target : {readOnly + "/x.plotbook", dir + "/plain-file/x.plotbook",
+                                       dir + "/plain-file/x.kml", dir + "/plain-file/x.geojson"}) {
+            SCOPED_TRACE(std::string(s.what) + " to " + target.utf8_string());
+            log.Clear();
+            EXPECT_FALSE(s.save(target));
+            EXPECT_EQ(LastStatus(log), "Error - file not saved.");
+            EXPECT_FALSE(log.Texts(wxLOG_Error).empty()) << log.Dump();
+            EXPECT_FALSE(log.Has(wxLOG_Status, "Done."));
+            EXPECT_FALSE(wxFileExists(target));
+            std::vector<wxString> now;
+            for (size_t i = 0; i < frame->fileHistory->GetCount(); ++i)
+                now.push_back(frame->fileHistory->GetHistoryFile(i));
+            EXPECT_EQ(now, history);
+            EXPECT_EQ(frame->points.fileName, pointsName);
+            EXPECT_EQ(frame->circles.fileName, circlesName);
+            EXPECT_EQ(frame->map->pointFileName, "kept.plotbook");
+        }
+    }
+    if (geteuid() != 0) chmod(readOnly.utf8_str(), 0755);
 }
 
 }  // namespace
