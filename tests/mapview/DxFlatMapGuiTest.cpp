@@ -1,6 +1,7 @@
 // The real map window in a frame under a display: creation, painting,
 // resizing, the last frame on screen when the device is lost, and saving an
 // image of the view.
+#include "MapViewTestSupport.h"
 #include "common/LogCapture.h"
 
 #include <DxFlatMap.h>
@@ -19,6 +20,7 @@
 #include <wx/image.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <memory>
 
@@ -44,17 +46,34 @@ public:
     }
 };
 
-// Runs the event loop for a while (paints, sizes, timers).
-void Pump(int ms = 200)
+// Runs the event loop (paints, sizes, timers, idle time) until `done` holds;
+// false when it still does not after `timeoutMs`, which is generous: a busy
+// machine may take seconds to map a window.
+template <class Done>
+bool PumpUntil(Done done, int timeoutMs = 10000)
 {
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    const wxLongLong end = wxGetLocalTimeMillis() + ms;
-    while (wxGetLocalTimeMillis() < end) {
+    const wxLongLong end = wxGetLocalTimeMillis() + timeoutMs;
+    for (;;) {
         wxTheApp->ProcessPendingEvents();
         while (loop->Pending()) loop->Dispatch();
-        wxMilliSleep(5);
+        wxTheApp->ProcessIdle();
+        if (done()) return true;
+        if (wxGetLocalTimeMillis() >= end) return false;
+        loop->DispatchTimeout(10);
     }
 }
+
+// The frame closed and gone however the test ends.
+struct FrameCloser {
+    wxWeakRef<wxFrame> frame;
+    ~FrameCloser()
+    {
+        if (!frame) return;
+        frame->Destroy();
+        PumpUntil([&] { return !frame; });
+    }
+};
 
 // Colour of the screen at a window's client point.
 wxColour ScreenColour(wxWindow* w, int x, int y)
@@ -73,38 +92,49 @@ TEST(DxFlatMapWindow, PaintsResizesShowsTheLastFrameAndSaves)
 {
     wxGUIEventLoop loop;
     wxEventLoopActivator activate(&loop);
+    const SavedDeviceConfig savedConfig;
     auto faults = std::make_shared<gfx::FaultScript>();
     gfx::ProcessDeviceConfig().faults = faults;
 
+    // Declared before the frame, which may still send events while it closes.
     PlotData plotData;
-    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "map", wxDefaultPosition, wxSize(700, 420));
+    int paints = 0;  // paints that reached the window, lost device or not
+    int infoCommands = 0;
+    FrameCloser closer{new wxFrame(nullptr, wxID_ANY, "map", wxDefaultPosition, wxSize(700, 420))};
+    wxFrame* frame = closer.frame;
     ProbeMap* map = new ProbeMap(frame);
     ASSERT_TRUE(map->direct3DOk);
     map->plotData = &plotData;
+    map->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
+        ++paints;
+        e.Skip();
+    });
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(map, 1, wxEXPAND);
     frame->SetSizer(sizer);
     frame->Show();
-    Pump(500);
-    map->Refresh();
-    Pump(300);
 
+    // The view is on screen once a frame of the window's size shows at the
+    // window's centre.
     int cw = 0, ch = 0;
-    map->GetClientSize(&cw, &ch);
-    ASSERT_GT(cw, 100);
+    auto frameOnScreen = [&] {
+        map->GetClientSize(&cw, &ch);
+        return map->frames > 0 && cw > 100 && map->presentedFrame().width == cw &&
+               map->presentedFrame().height == ch &&
+               ScreenColour(map, cw / 2, ch / 2) == wxColour(20, 180, 60);
+    };
+    ASSERT_TRUE(PumpUntil(frameOnScreen)) << "client " << cw << "x" << ch << ", frames " << map->frames;
     EXPECT_EQ(map->presentParams.backBufferWidth, cw);
     EXPECT_EQ(map->presentParams.backBufferHeight, ch);
     EXPECT_FLOAT_EQ(map->viewWidth, static_cast<float>(cw));
-    EXPECT_GT(map->frames, 0);
-    EXPECT_EQ(ScreenColour(map, cw / 2, ch / 2).GetAsString(wxC2S_CSS_SYNTAX), "rgb(20, 180, 60)");
 
     // Resize: the back buffer follows and a new frame is drawn.
+    const int oldWidth = cw;
     frame->SetClientSize(520, 300);
-    Pump(500);
-    map->GetClientSize(&cw, &ch);
+    ASSERT_TRUE(PumpUntil([&] { return frameOnScreen() && cw != oldWidth; }))
+        << "client " << cw << "x" << ch << ", frame " << map->presentedFrame().width;
     EXPECT_EQ(map->presentParams.backBufferWidth, cw);
     EXPECT_EQ(map->presentParams.backBufferHeight, ch);
-    EXPECT_EQ(map->presentedFrame().width, cw);
 
     // A lost device draws nothing, yet every paint shows the last frame
     // (the toolkit keeps nothing of the window): what the paint handler
@@ -125,9 +155,10 @@ TEST(DxFlatMapWindow, PaintsResizesShowsTheLastFrameAndSaves)
         EXPECT_EQ(at(cw / 2, ch + 10).GetAsString(wxC2S_CSS_SYNTAX), "rgb(0, 0, 0)");
     }
     // Through the toolkit's own paint as well.
+    const int paintsBefore = paints;
     map->Refresh();
     map->Update();
-    Pump(200);
+    ASSERT_TRUE(PumpUntil([&] { return paints > paintsBefore; }));
     EXPECT_EQ(map->frames, framesBefore);
     EXPECT_FALSE(map->presentedFrame().empty());
     faults->restore();
@@ -146,7 +177,6 @@ TEST(DxFlatMapWindow, PaintsResizesShowsTheLastFrameAndSaves)
 
     // Dragging pans and tells the frame; the last pan gets drawn.
     const int framesBeforeDrag = map->frames;
-    int infoCommands = 0;
     frame->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++infoCommands; }, wxID_INFO);
     wxMouseEvent down(wxEVT_LEFT_DOWN);
     down.m_leftDown = true;
@@ -158,14 +188,9 @@ TEST(DxFlatMapWindow, PaintsResizesShowsTheLastFrameAndSaves)
     move.m_x = 200;
     move.m_y = 100;
     map->GetEventHandler()->ProcessEvent(move);
-    Pump(200);
+    EXPECT_TRUE(PumpUntil([&] { return map->frames > framesBeforeDrag && infoCommands > 0; }));
     EXPECT_DOUBLE_EQ(plotData.centreLon, -50.0);
     EXPECT_EQ(infoCommands, 1);
-    EXPECT_GT(map->frames, framesBeforeDrag);
-
-    frame->Destroy();
-    Pump(100);
-    gfx::ProcessDeviceConfig() = gfx::DeviceConfig();
 }
 
 }  // namespace

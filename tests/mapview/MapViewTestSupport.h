@@ -7,10 +7,19 @@
 
 #include <memory>
 
+// The process-wide device settings, put back as they were when the guard
+// goes, however the test ends (a failed assertion returns early).
+struct SavedDeviceConfig {
+    SavedDeviceConfig() : saved(gfx::ProcessDeviceConfig()) {}
+    ~SavedDeviceConfig() { gfx::ProcessDeviceConfig() = saved; }
+    SavedDeviceConfig(const SavedDeviceConfig&) = delete;
+    SavedDeviceConfig& operator=(const SavedDeviceConfig&) = delete;
+    gfx::DeviceConfig saved;
+};
+
 struct ScopedDeviceConfig {
     explicit ScopedDeviceConfig(gfx::BackEnd backEnd = gfx::BackEnd::RecordingOnly)
-        : saved(gfx::ProcessDeviceConfig()),
-          clock(std::make_shared<gfx::ManualClock>()),
+        : clock(std::make_shared<gfx::ManualClock>()),
           sleeper(std::make_shared<gfx::RecordingSleeper>(clock)),
           faults(std::make_shared<gfx::FaultScript>())
     {
@@ -24,11 +33,10 @@ struct ScopedDeviceConfig {
         // against the construction time by accident.
         clock->setTicks(1000000000000LL);
     }
-    ~ScopedDeviceConfig() { gfx::ProcessDeviceConfig() = saved; }
     ScopedDeviceConfig(const ScopedDeviceConfig&) = delete;
     ScopedDeviceConfig& operator=(const ScopedDeviceConfig&) = delete;
 
-    gfx::DeviceConfig saved;
+    SavedDeviceConfig saved;  // first: taken before the changes, restored last
     std::shared_ptr<gfx::ManualClock> clock;
     std::shared_ptr<gfx::RecordingSleeper> sleeper;
     std::shared_ptr<gfx::FaultScript> faults;
