@@ -44,13 +44,6 @@ void Segment(FlatMapScene& s, float x0, float y0, float x1, float y1, gfx::Colou
 
 }  // namespace
 
-// The grid data's colour scale in a 140 x 220 pixel box at the corner of
-// MapArrayPlus::legendPos (bottom right for any unknown value): a band per
-// contour level from the lowest at the bottom, its value at the band's lower
-// edge and the highest level at the top. Without a contour step above 0 the
-// scale of the cell markers is shown (ten steps over the data's range, one
-// level for a constant or empty grid); at most MAX_CONTOUR_LEVELS + 1 bands.
-// Nothing without grid data.
 void FlatMapScene::DrawGridLegend()
 {
     if (!grid || !sprite || !line || !d3dDevice || !titleFont || !legendFont) return;
@@ -129,10 +122,6 @@ void FlatMapScene::DrawGridLegend()
     line->end();
 }
 
-// A box 560 pixels wide and 17 per line, centred at the top
-// (FILE_LEGEND_TOP) or the bottom (any other value) of the view, naming the
-// world image and every data set shown. Grid values without valid cells
-// show as 0.
 void FlatMapScene::DrawFileLegend()
 {
     if (!plotData || !sprite || !d3dDevice || !legendFont) return;

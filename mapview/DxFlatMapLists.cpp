@@ -75,20 +75,6 @@ void Rebuild(const Plotbook& source, Plotbook& lines, Plotbook& labels)
 
 }  // namespace
 
-// Builds a lines layer and a labels layer from a point list. Both are
-// cleared first and take the source's fileName. Lines: runs of records cut
-// by single break records (never first, never doubled); a run starts with a
-// copy of its source record, then every join to the next source record
-// follows the WGS-84 geodesic with about one point per degree (POINT_LINE,
-// no label, the colour of the join's end). A record of latitude below -90
-// (or not a number) or of type POINT_BREAK lifts the pen; one at exactly -90
-// is drawn and ends its run. A POINT_CIRCLE group (radius km in the head's
-// latitude, then the centre, ring and a break) becomes one closed ring in
-// the centre's colour. Labels: copies of the drawn records that are marked
-// or labelled, and one POINT_CIRCLE record per labelled circle at the
-// group's last record. Every stored position is finite with |lat| < 90
-// (poles are held 1e-6 degrees inside); altitudes are NO_ALTITUDE.
-// `source` may be one of the outputs. Never fails.
 void FlatMapScene::MakeDrawLists(const Plotbook& source, Plotbook& lines, Plotbook& labels)
 {
     if (&source == &lines || &source == &labels) {
@@ -161,14 +147,6 @@ void FlatMapScene::MakeDrawLists(const Plotbook& source, Plotbook& lines, Plotbo
     }
 }
 
-// Appends the WGS-84 geodesic from (lat1, lon1) to (lat2, lon2), degrees,
-// latitudes in [-90, 90], longitudes any value (best within +-180): steps - 1
-// points equally spaced in distance (longitudes as VincentyDirect gives
-// them, within +-180), then the end point as given. steps of 0 or 1 append
-// only the end point; more than 360 count as 360. The records copy
-// pointTemplate's colour and altitude reference, with no label, POINT_LINE
-// and NO_ALTITUDE. Positions that are not finite become a break. The start
-// point itself is not appended.
 void FlatMapScene::AppendGreatCircle(Plotbook& lines, int steps, double lat1, double lon1, double lat2, double lon2,
                                      const MapPoint& pointTemplate)
 {
@@ -189,11 +167,6 @@ void FlatMapScene::AppendGreatCircle(Plotbook& lines, int steps, double lat1, do
     AppendVertex(lines, vertex, lat2, lon2);
 }
 
-// Appends a distance circle: the WGS-84 points at radiusKm (km) from the
-// centre (lat degrees [-90, 90]; lon degrees, brought once into +-180) on
-// bearings 0, 1, ..., 360 degrees, neighbours joined along geodesics, as one
-// closed run of POINT_LINE records in `colour`, then a break. A centre or
-// radius that is not a number appends nothing.
 void FlatMapScene::AppendCircle(Plotbook& lines, double centreLat, double centreLon, double radiusKm,
                                 const wxColour& colour)
 {
@@ -221,10 +194,6 @@ void FlatMapScene::AppendCircle(Plotbook& lines, double centreLat, double centre
     lines.AddBreak();
 }
 
-// The layer setters rebuild their two layers from the list (empty layers for
-// an empty list) and refresh the view. SetPointList and SetSatPat also set
-// the file legend's name (file name without folder, empty for an empty
-// list); SetTLETrack sets the track's title.
 void FlatMapScene::SetPointList(const Plotbook& points)
 {
     const wxString name = points.empty() ? wxString() : GetFileFullName(points.fileName);
@@ -273,8 +242,6 @@ void FlatMapScene::SetTLETrack(const Plotbook& track, const wxString& title)
     host->HostRefresh();
 }
 
-// Shows the main window's grid data (kept by pointer; it must stay valid
-// until replaced or cleared) and its file name; null clears it.
 void FlatMapScene::SetGridData(MapArrayPlus* gridData)
 {
     if (!gridData) {

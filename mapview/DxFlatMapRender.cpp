@@ -122,12 +122,6 @@ inline bool HasData(const MapArrayPlus* g)
 
 }  // namespace
 
-// One whole frame, presented: background, grid data (its outline while the
-// map is dragged), latitude/longitude grid, point markers, line layers,
-// label layers, satellite icons, grid legend, file legend, cross hairs, each
-// under its display switch. Rebuilds the label font first when the settings
-// ask for it. Nothing without plotData or a device; drawing failures are not
-// reported.
 void FlatMapScene::renderFrame()
 {
     if (!plotData || !d3dDevice) return;
@@ -194,16 +188,6 @@ void FlatMapScene::renderFrame()
     d3dDevice->present();
 }
 
-// A layer as polylines, `width` pixels wide, antialiased, in one line batch.
-// Runs end at POINT_BREAK records and at latitudes below -90; each segment
-// takes its end's colour; longitudes (any value) are brought within 180
-// degrees of the view centre and segments 180 degrees or more apart are
-// split at the seam. Over the flat map the layer is drawn from its copy
-// reduced for the current scale (kept between frames for long layers), and
-// blocks of it that lie wholly outside the window are passed over before
-// any of their points is projected; over a static map, or with reduceLines
-// off, every record is drawn as DrawLinesDirect does. Segments wholly off
-// one side of the window are skipped. Nothing without the line object.
 void FlatMapScene::DrawLines(const Plotbook& layer, float width)
 {
     if (!line) return;
@@ -272,10 +256,6 @@ void FlatMapScene::DrawLines(const Plotbook& layer, float width)
     line->end();
 }
 
-// A layer as DrawLines draws it, walking and projecting every record: over
-// a static map, whose projection is not the flat one, and with reduceLines
-// off. Vertices within a pixel (0.75 x width for wide lines) of the last one
-// drawn to are merged.
 void FlatMapScene::DrawLinesDirect(const Plotbook& layer, float width)
 {
     if (!line) return;
@@ -371,22 +351,12 @@ void FlatMapScene::DrawLinesDirect(const Plotbook& layer, float width)
     line->end();
 }
 
-// One segment from a to b (degrees; longitudes of any value, brought within
-// 180 degrees of the view centre) in b's colour. When the two longitudes are
-// then 180 degrees or more apart the segment crosses the seam opposite the
-// centre and is drawn as two pieces, each end joined to the seam on its own
-// side at the latitude interpolated linearly in longitude, in the order of
-// the arguments. Draws into the open line batch, else as a batch of its own.
 void FlatMapScene::DrawSegment(MapPoint a, MapPoint b)
 {
     if (!line) return;
     SegmentAcrossSeam(*this, a.lat, a.lon, b.lat, b.lon, OpaqueColour(b.colour));
 }
 
-// The texts of a labels layer: records with a label that are POINT_MARKED
-// or POINT_CIRCLE, or every labelled record with labelAll; small uses the
-// legend font at 0.9, else the label font at 1.2; fixedPlacement puts every
-// text right of and above its point.
 void FlatMapScene::DrawLabels(const Plotbook& layer, bool labelAll, bool small, bool fixedPlacement)
 {
     for (const MapPoint& r : layer) {
@@ -396,10 +366,6 @@ void FlatMapScene::DrawLabels(const Plotbook& layer, bool labelAll, bool small, 
     }
 }
 
-// One text at (lat, lon) degrees in `colour` (drawn opaque), placed away from
-// the view centre (left of a point west of it, above a point at or north of
-// it) unless fixedPlacement (right and above). Nothing for an empty text or
-// without the font.
 void FlatMapScene::DrawLabel(const wxString& text, double lat, double lon, const wxColour& colour, bool small,
                              bool fixedPlacement)
 {
@@ -437,12 +403,6 @@ void FlatMapScene::DrawLabel(const wxString& text, double lat, double lon, const
     sprite->end();
 }
 
-// A marker (square image for MARKER_SQUARE, circle for MARKER_CIRCLE, none
-// for any other style) at each POINT_MARKED record, and with labelAll at
-// each labelled record, shown 0.2 times the image's size and tinted with the
-// record's colour; one sprite batch each. A marker whose centre falls on the
-// window pixel of one already drawn by this call in the same colour adds
-// nothing and is left out, as are markers wholly outside the window.
 void FlatMapScene::DrawMarkers(const Plotbook& layer, bool labelAll)
 {
     if (!plotData || !sprite || !d3dDevice) return;
@@ -493,7 +453,6 @@ void FlatMapScene::DrawMarkers(const Plotbook& layer, bool labelAll)
     }
 }
 
-// The satellite image at (lat, lon) degrees, 0.2 times its size, untinted.
 void FlatMapScene::DrawSatellite(double lat, double lon)
 {
     if (!sprite || !d3dDevice) return;
@@ -507,10 +466,6 @@ void FlatMapScene::DrawSatellite(double lat, double lon)
     sprite->end();
 }
 
-// The latitude/longitude grid every PlotData::gridStep degrees (steps below 1
-// are drawn as 1): meridians from pole to pole (85 degrees over a static
-// map), the 0 and +-180 ones in the date-line colour; parallels across the
-// window, the equator in its colour.
 void FlatMapScene::DrawGrid()
 {
     if (!plotData || !line) return;
@@ -557,8 +512,6 @@ void FlatMapScene::DrawGrid()
     line->end();
 }
 
-// Cross hairs on the centre pixel ((w - 1) / 2, (h - 1) / 2), each arm
-// (w - 1) / 80 pixels long on either side, not antialiased.
 void FlatMapScene::DrawCrossHairs()
 {
     if (!plotData || !line) return;
@@ -576,13 +529,6 @@ void FlatMapScene::DrawCrossHairs()
     line->end();
 }
 
-// A marker per grid cell with data, in one sprite batch: arrows turned by the
-// cell value (degrees clockwise) in the arrow colour, or circles in the
-// colour scale (contour levels, or ten steps over the data when the contours
-// are not set up). With showOutside, cells below the lowest level are black
-// and those at the grid's largest value white; without it cells below the
-// lowest level are left out. Cells that are missing or not finite are
-// skipped. Nothing without grid cells.
 void FlatMapScene::DrawGridData()
 {
     if (!HasData(grid) || !sprite || !d3dDevice) return;
@@ -632,8 +578,6 @@ void FlatMapScene::DrawGridData()
     sprite->end();
 }
 
-// The grid's box and both diagonals, 1 pixel wide, black and white at
-// alternate calls (the outline flickers while the map is dragged).
 void FlatMapScene::DrawGridOutline()
 {
     if (!grid || !line) return;
@@ -659,11 +603,6 @@ void FlatMapScene::DrawGridOutline()
     line->end();
 }
 
-// Colour (alpha 1) of the grid value `value` on the scale starting at
-// `lowestLevel` in steps of `levelStep`: the grid's colour of level
-// trunc((value - lowestLevel) / levelStep). A step of 0 (a constant grid)
-// gives level 0 for values at the lowest level and the top colour above it.
-// Opaque black without grid data.
 MapColour FlatMapScene::GridDataColour(double value, double lowestLevel, double levelStep) const
 {
     MapColour out;

@@ -119,13 +119,6 @@ gfx::Vec2 CentreOf(const std::shared_ptr<gfx::Texture>& t)
 
 // ------------------------------------------------------------ world image
 
-// Makes an image file (PNG, JPEG, BMP or TGA; equirectangular, twice as
-// wide as high, -180 at the left, north up) the world image. True on
-// success: mapFileName is the file's name, imageWidth/imageHeight its
-// stored size, texWidth/texHeight the texture's (sides above 8192 are scaled
-// down). On failure (missing, unreadable, not an image, JPEG cut short)
-// returns false and the image in use stays (the built-in one when there was
-// none); with showError an error names the file and the reason.
 bool FlatMapScene::LoadMapTexture(const wxString& path, bool showError)
 {
     std::shared_ptr<gfx::Texture> texture;
@@ -156,8 +149,6 @@ bool FlatMapScene::LoadMapTexture(const wxString& path, bool showError)
     return true;
 }
 
-// Makes the built-in picture "defaultmap" (640 x 320) the world image and
-// "defaultmap" the map's name.
 void FlatMapScene::LoadDefaultMapTexture()
 {
     gfx::ImageInfo info;
@@ -195,11 +186,6 @@ void FlatMapScene::LoadResourceTextures()
 
 // ------------------------------------------------------------- static map
 
-// Shows a downloaded static map (an image file as for LoadMapTexture) as
-// the background, requested at staticMapZoom (0 and up), and enters
-// static-map mode: web Mercator projection at 2^zoom x 128 / pi pixels per
-// radian, no-entry cursor. On failure logs an error, leaves the mode and
-// returns false; the world image is kept either way.
 bool FlatMapScene::DoMapQuest(const wxString& path, int staticMapZoom)
 {
     mqTexture.reset();
@@ -235,9 +221,6 @@ void FlatMapScene::EndMapQuest()
 
 // ---------------------------------------------------------------- drawing
 
-// Draws the world image at the view's zoom and centre (three copies side by
-// side, so the dateline is covered) and sets pixelsPerDegree. Nothing while
-// plotData is null.
 void FlatMapScene::DrawMap()
 {
     if (!plotData) return;
@@ -261,9 +244,6 @@ void FlatMapScene::DrawMap()
     mapSprite->end();
 }
 
-// Draws the static map over the view it was requested for and sets the web
-// Mercator origin of the view centre (finite for any centre latitude).
-// Nothing while plotData is null.
 void FlatMapScene::DrawMapQuest()
 {
     if (!plotData) return;

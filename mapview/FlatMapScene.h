@@ -69,31 +69,44 @@ enum MapKey : int {
     MAP_KEY_PAGEDOWN = 367,
 };
 
+// Conventions of every member below:
+// - Positions are latitude and longitude in degrees, north and east
+//   positive. Window positions are pixels of the back buffer, x right and y
+//   down, pixel centres on whole numbers; the view centre is the pixel
+//   ((viewWidth - 1) / 2, (viewHeight - 1) / 2).
+// - The view is plotData's centreLat, centreLon and zoom. The frame update
+//   keeps it normalised (longitude in [-180, 180), latitude within +-89.9,
+//   zoom 0..ZoomLimit()); between updates callers may leave it outside.
+// - A member that needs plotData, the device or a drawing object (line,
+//   sprite, fonts, textures) does nothing without it, unless it says other.
+// - Failures are told by the return value or logged at error level (the
+//   window shows the log); nothing here opens a window.
 class FlatMapScene : public virtual DxPanelCore {
 public:
     // Members at their initial values. When the panel already has a device
     // (the window created it) the scene objects are set up at once.
     FlatMapScene();
-    // Headless: creates the device with a width x height back buffer
-    // (startDevice) and sets up the scene objects.
+    // Headless: creates the device with a width x height back buffer (values
+    // below 1 taken as 1; see startDevice) and sets up the scene objects.
+    // Without a device (direct3DOk false) the scene draws nothing.
     FlatMapScene(int width, int height);
     ~FlatMapScene() override;
 
     // ---- Members ----
     PlotData* plotData;              // the main window's; null: no update, no drawing, no input
-    wxString mapFileName;            // world image's file name; "defaultmap" for the built-in one
-    wxString pointFileName;          // shown by the file legend
+    wxString mapFileName;            // world image's file name, no folder; "defaultmap" for the built-in one
+    wxString pointFileName;          // names in the file legend (no folder); empty for none
     wxString satPatFileName;
     wxString gridFileName;
     wxString tleFileName;            // title of the TLE ground track
     std::unique_ptr<gfx::Font> legendFont;   // legends and small labels
     std::unique_ptr<gfx::Font> titleFont;    // grid legend title
     std::unique_ptr<gfx::Sprite> mapSprite;  // world image and static map
-    std::shared_ptr<gfx::Texture> mapTexture;  // the world image
+    std::shared_ptr<gfx::Texture> mapTexture;  // the world image; null only in a build without its pictures
     std::unique_ptr<gfx::LineDrawer> line;   // every line of the view
     std::shared_ptr<gfx::Texture> markerTexture;
     gfx::Vec2 markerCentre;          // ((w - 1) / 2, (h - 1) / 2) texels
-    int texWidth, texHeight;         // size of mapTexture, texels
+    int texWidth, texHeight;         // size of mapTexture, texels (at most 8192 a side)
     std::shared_ptr<gfx::Texture> arrowTexture;
     gfx::Vec2 arrowCentre;
     std::shared_ptr<gfx::Texture> circleTexture;
@@ -103,22 +116,25 @@ public:
     std::shared_ptr<gfx::Texture> whiteBoxTexture;
     gfx::Vec2 whiteBoxSize;          // (width, height)
     float viewHeight, viewWidth;     // back-buffer size, taken at each reset (never below 1)
-    int imageWidth, imageHeight;     // world image as stored
-    float pixelsPerDegree;           // equirectangular scale; 1.0 until the first frame
+    int imageWidth, imageHeight;     // world image as stored, pixels
+    float pixelsPerDegree;           // equirectangular scale; set by DrawMap, 1.0 until the first frame
+    // Layers drawn by renderFrame, built by the setters below: each *Lines
+    // layer holds runs cut by POINT_BREAK records, each *Labels layer the
+    // marked or labelled records. Every position is finite with |lat| < 90.
     Plotbook pointLines, pointLabels;
     Plotbook satPatLines, satPatLabels;
     Plotbook azElLines, azElLabels;
     Plotbook tleLines, tleLabels;
     Plotbook circleLines, circleLabels;
     Plotbook beamLines, beamLabels;
-    MapArrayPlus* grid;              // the main window's grid data; null for none
+    MapArrayPlus* grid;              // the main window's grid data, not owned; null for none
     bool dragging;                   // a left-button drag is in progress
     bool gridOutlineWhite = false;   // the next grid outline is white (it alternates)
     bool mapQuestMode;               // a static map is the background
-    float mqOriginX, mqOriginY;      // web Mercator pixels of the view centre
-    float mqScale;                   // static map's pixels per radian
+    float mqOriginX, mqOriginY;      // web Mercator pixels (MercatorX/Y at mqScale) of the view centre
+    float mqScale;                   // static map's pixels per radian: 128 / pi x 2^zoom
     int mqViewWidth, mqViewHeight;   // view size when the static map was shown
-    std::shared_ptr<gfx::Texture> mqTexture;
+    std::shared_ptr<gfx::Texture> mqTexture;  // the static map; null outside static-map mode
     gfx::Vec2 mqTexCentre;
     int mqTexWidth, mqTexHeight;
 
@@ -132,45 +148,60 @@ public:
 
     // Input state kept between mouse events.
     bool mouseInside;
-    float lastMouseX, lastMouseY;
+    float lastMouseX, lastMouseY;    // window pixels of the last button event
 
     // ---- Construction, device hooks (FlatMapScene.cpp) ----
     // The scene's construction step with a device: world image, map sprite,
     // resource textures, line, legend and title fonts, then onResetDevice.
     // Nothing without a device.
     void setUpScene();
+    // Before a device reset: the scene's sprite, fonts and line let go of
+    // their device objects, then the panel's.
     void onLostDevice() override;
+    // After a reset: the drawing objects restored, viewWidth/viewHeight
+    // taken from presentParams (at least 1), alpha test off.
     void onResetDevice() override;
 
     // ---- View, projection and input (FlatMapScene.cpp) ----
-    // Window pixel of a position. lat in degrees (any value; Mercator needs
-    // |lat| < 90), lon in degrees, brought once to within 180 of the view
-    // centre. Pixel centres at whole numbers; the view centre maps to
-    // ((viewWidth - 1) / 2, (viewHeight - 1) / 2). With plotData null the
-    // centre is taken as (0, 0).
+    // Window pixel of a position. lat any value (over a static map held
+    // within +-89.999999, so the result stays finite); lon any value,
+    // brought once to within 180 of the view centre. With plotData null the
+    // centre is taken as (0, 0). Over the flat map the scale is
+    // pixelsPerDegree, which DrawMap sets for the current zoom.
     void LatLonToScreen(double lat, double lon, float& x, float& y) const;
-    // Position of a window pixel; lon wrapped once into [-180, 180).
-    // Mercator latitudes come out within +-90.
+    // Position of a window pixel (any value, also off the window); lon
+    // wrapped once into [-180, 180). Latitudes are not limited over the flat
+    // map (beyond +-90 off the world); over a static map they lie within
+    // +-90.
     void ScreenToLatLon(float x, float y, double& lat, double& lon) const;
     // Largest zoom at which lat1..lat2 (either order) and lon1 (west) ..
     // lon2 (east) fit: 0..7, 0..13 over a static map; 0 when both spans are
     // 0; a span west to east of more than 720 degrees gives a negative zoom
     // that the next frame update clamps.
     int ZoomForExtent(double lat1, double lat2, double lon1, double lon2) const;
-    // Normalises the view: longitude wrapped into [-180, 180), latitude
-    // limited to +-89.9, zoom to 0..7 (0..13 over a static map); queues the
-    // view-changed command when it had to change something. Nothing while
-    // plotData is null. The arguments are not used.
+    // Normalises the view: longitude brought once into [-180, 180) (a value
+    // more than a turn outside takes further frames), latitude limited to
+    // +-89.9, zoom to 0..ZoomLimit(); queues the view-changed command when
+    // it had to change something. Nothing while plotData is null. The
+    // arguments (seconds) are not used.
     void updateFrame(float elapsed, float interval) override;
-    // Mouse input: drag to pan, wheel to zoom; refreshes and tells the
-    // parent as the view needs.
+    // Mouse input: a left-button drag pans at 2 x 2^zoom pixels per degree
+    // (the view follows the pointer at zoom 0 in a 720 x 360 window), the
+    // vertical wheel zooms in or out one step within 0..7 while the pointer
+    // is inside; entering takes the focus. Queues the view-changed command
+    // and refreshes when the view changed. Ignored over a static map; enter
+    // and leave are still tracked without plotData.
     void HandleMouse(const MapMouseInput& m);
-    // Key input; true when the key was consumed (arrows pan, PageUp and
-    // PageDown zoom out and in).
+    // Key input; true when the key was consumed. Arrows pan by 30 / 2^zoom
+    // degrees east-west and 15 / 2^zoom north-south; PageUp zooms out and
+    // PageDown in, one step, unclamped (the frame update clamps). Over a
+    // static map every key is consumed and nothing moves; without plotData
+    // none is.
     bool HandleKey(int keyCode);
     // Pixels per degree of the world image at zoom z in a view of the given
     // size: (viewHeight / 180) 2^z when the view is wider than the image,
-    // else (viewWidth / 360) 2^z. View and image sizes below 1 count as 1.
+    // else (viewWidth / 360) 2^z. View and image sizes below 1 count as 1;
+    // the result is finite and above 0 for zooms within 0..7.
     static float EquirectScale(float viewWidth, float viewHeight, int imageWidth, int imageHeight, int zoom);
     // Zoom limit: 13 over a static map, else 7.
     int ZoomLimit() const { return mapQuestMode ? 13 : 7; }
@@ -179,52 +210,188 @@ public:
     // Backgrounds and draw lists (DxFlatMapLists.cpp / DxFlatMapTextures.cpp)
     // ===================================================================
     // DxFlatMapTextures.cpp:
+    // Makes an image file (PNG, JPEG, BMP or TGA; equirectangular, twice as
+    // wide as high, -180 at the left, north up) the world image. True on
+    // success: mapFileName is the file's name, imageWidth/imageHeight its
+    // stored size, texWidth/texHeight the texture's (sides above 8192 are
+    // scaled down, keeping the proportions). On failure (missing,
+    // unreadable, not an image, JPEG cut short, too large) returns false and
+    // the image in use stays (the built-in one when there was none); with
+    // showError an error names the file and the reason.
     bool LoadMapTexture(const wxString& path, bool showError);
+    // Makes the built-in picture "defaultmap" (640 x 320) the world image and
+    // "defaultmap" the map's name. In a build without its pictures there is
+    // no image, but the sizes stay 640 x 320 so the scale keeps its basis.
     void LoadDefaultMapTexture();
     // Textures "marker", "satellite1", "circle1", "arrow1" and "WHITEBOX"
-    // with their centres (size for the white box); called by setUpScene.
+    // with their centres (size for the white box); called by setUpScene. A
+    // picture missing from the build leaves its texture null (not drawn).
     void LoadResourceTextures();
+    // Shows a downloaded static map (an image file as for LoadMapTexture),
+    // requested at staticMapZoom (0 and up) for the current view, as the
+    // background, and enters static-map mode: web Mercator at 128 / pi x
+    // 2^zoom pixels per radian, no-entry cursor, zoom limit 13. On failure
+    // logs an error, leaves the mode and returns false; the world image is
+    // kept either way.
     bool DoMapQuest(const wxString& path, int staticMapZoom);
+    // Leaves static-map mode: the static map is dropped, the hand cursor
+    // back, the world image drawn again. Safe when not in the mode.
     void EndMapQuest();
+    // Draws the world image at the view's zoom and centre (three copies side
+    // by side, so the dateline is covered; see PlaceWorldSprite) and sets
+    // pixelsPerDegree, the latter also without a device. A world image not
+    // 2:1 keeps its shape and does not line up with the overlays.
     void DrawMap();
+    // Draws the static map over the view it was requested for, scaled with
+    // the window since then, and sets mqOriginX/Y for the view centre
+    // (finite for any centre latitude; the centre is held within +-89.9).
     void DrawMapQuest();
     // DxFlatMapLists.cpp:
+    // Builds a lines layer and a labels layer from a point list. Both are
+    // cleared first and take the source's fileName; `source` may be one of
+    // them. Lines: runs of records cut by single break records (never first,
+    // never doubled); a run starts with a copy of its source record, then
+    // every join to the next source record follows the WGS-84 geodesic with
+    // about one point per degree (POINT_LINE, no label, the colour of the
+    // join's end). A record of latitude below -90 (or a position not
+    // finite) or of type POINT_BREAK lifts the pen; one at exactly -90 is
+    // drawn and ends its run. A POINT_CIRCLE group (radius km
+    // in the head's latitude, then the centre, ring and a break) becomes one
+    // closed ring in the centre's colour. Labels: copies of the drawn
+    // records that are marked or labelled, and one POINT_CIRCLE record per
+    // labelled circle at the group's last record. Every stored position is
+    // finite with |lat| < 90 (poles are held 1e-6 degrees inside);
+    // altitudes are NO_ALTITUDE. Never fails.
     static void MakeDrawLists(const Plotbook& source, Plotbook& lines, Plotbook& labels);
+    // Appends the WGS-84 geodesic from (lat1, lon1) to (lat2, lon2):
+    // latitudes in [-90, 90], longitudes any value (best within +-180).
+    // steps - 1 points equally spaced in distance (longitudes within +-180),
+    // then the end point as given; the start point is not appended. steps
+    // of 0 or 1 append only the end point; more than 360 count as 360. The
+    // records copy pointTemplate's colour and altitude reference, with no
+    // label, POINT_LINE and NO_ALTITUDE. Positions that are not finite
+    // become a break.
     static void AppendGreatCircle(Plotbook& lines, int steps, double lat1, double lon1, double lat2,
                                   double lon2, const MapPoint& pointTemplate);
+    // Appends a distance circle: the WGS-84 points radiusKm (km) from the
+    // centre (lat [-90, 90]; lon brought once into +-180) on bearings 0, 1,
+    // ..., 360 degrees, neighbours joined along geodesics, as one closed run
+    // of POINT_LINE records in `colour`, then a break. A centre or radius
+    // that is not finite appends nothing.
     static void AppendCircle(Plotbook& lines, double centreLat, double centreLon, double radiusKm,
                              const wxColour& colour);
+    // The layer setters rebuild their two layers from the list with
+    // MakeDrawLists (empty layers for an empty list), forget the reduced
+    // copies and refresh the view. SetPointList and SetSatPat also set the
+    // file legend's name (the list's file name without folder, empty for an
+    // empty list); SetTLETrack sets the track's title (empty for an empty
+    // track).
     void SetPointList(const Plotbook& points);
     void SetSatPat(const Plotbook& satPat);
     void SetAzEl(const Plotbook& azEl);
     void SetCircles(const Plotbook& circles);
     void SetBeams(const Plotbook& beams);
     void SetTLETrack(const Plotbook& track, const wxString& title);
+    // Shows the main window's grid data, kept by pointer (it must stay valid
+    // until replaced or cleared), and its file name; null clears it.
     void SetGridData(MapArrayPlus* gridData);
+    // No grid data and no grid file name; refreshes.
     void ClearGridData();
 
     // ===================================================================
     // Rendering and legends (DxFlatMapRender.cpp / DxFlatMapLegends.cpp)
     // ===================================================================
     // DxFlatMapRender.cpp:
+    // One whole frame, presented: background, grid data (its outline while
+    // the map is dragged), latitude/longitude grid, point markers, line
+    // layers, label layers, satellite icons, grid legend, file legend, cross
+    // hairs, each under its display switch. Rebuilds the label font first
+    // when the settings ask for it. Nothing without plotData or a device;
+    // drawing failures are not reported.
     void renderFrame() override;
+    // A layer as polylines, `width` pixels wide, antialiased, in one line
+    // batch. Runs end at POINT_BREAK records and at latitudes below -90;
+    // each segment takes its end's colour; longitudes (any value) are
+    // brought within 180 degrees of the view centre and segments 180 degrees
+    // or more apart are split at the seam. Over the flat map the layer is
+    // drawn from its copy reduced for the current scale (kept between frames
+    // for long layers; a layer changed in place needs DropLineCache), with
+    // blocks wholly outside the window passed over; over a static map, with
+    // reduceLines off or a scale not above 0, as DrawLinesDirect.
     void DrawLines(const Plotbook& layer, float width);
+    // DrawLines walking and projecting every record: vertices within a pixel
+    // (0.75 x width for wide lines) of the last one drawn to are merged, and
+    // segments wholly off one side of the window are skipped.
     void DrawLinesDirect(const Plotbook& layer, float width);
     // Forgets the reduced copies of the line layers (the layer setters do).
     void DropLineCache();
+    // One segment from a to b (longitudes of any value, brought within 180
+    // degrees of the view centre) in b's colour. When the two longitudes are
+    // then 180 degrees or more apart the segment crosses the seam opposite
+    // the centre and is drawn as two pieces, each end joined to the seam on
+    // its own side at the latitude interpolated linearly in longitude, in
+    // the order of the arguments. Draws into the open line batch, else as a
+    // batch of its own.
     void DrawSegment(MapPoint a, MapPoint b);
+    // The texts of a labels layer: records with a label that are
+    // POINT_MARKED or POINT_CIRCLE, or every labelled record with labelAll;
+    // as DrawLabel places them.
     void DrawLabels(const Plotbook& layer, bool labelAll, bool small, bool fixedPlacement);
+    // One text at (lat, lon) in `colour` (drawn opaque): the legend font at
+    // 0.9 when small, else the label font at 1.2; placed away from the view
+    // centre (left of a point west of it, above a point at or north of it)
+    // unless fixedPlacement (right and above). Nothing for an empty text.
     void DrawLabel(const wxString& text, double lat, double lon, const wxColour& colour, bool small,
                    bool fixedPlacement);
+    // A marker (square image for MARKER_SQUARE, circle for MARKER_CIRCLE,
+    // none for any other style) at each POINT_MARKED record, and with
+    // labelAll at each labelled record, shown 0.2 times the image's size and
+    // tinted with the record's colour. A marker whose centre falls on the
+    // window pixel of one already drawn by this call in the same colour is
+    // left out, as are markers wholly outside the window.
     void DrawMarkers(const Plotbook& layer, bool labelAll);
+    // The satellite image at (lat, lon), 0.2 times its size, untinted.
     void DrawSatellite(double lat, double lon);
+    // The latitude/longitude grid every PlotData::gridStep degrees (steps
+    // below 1 are drawn as 1): meridians from pole to pole (85 degrees over a
+    // static map), the 0 and +-180 ones in the date-line colour; parallels
+    // across the window, the equator in its colour.
     void DrawGrid();
+    // Cross hairs on the view centre pixel, each arm (viewWidth - 1) / 80
+    // pixels long on either side, not antialiased.
     void DrawCrossHairs();
+    // A marker per grid cell with data, in one sprite batch: arrows turned
+    // by the cell value (degrees clockwise) in the arrow colour, or circles
+    // in the colour scale (contour levels, or ten steps over the data when
+    // the contours are not set up). With showOutside, cells below the lowest
+    // level are black and those at the grid's largest value white; without
+    // it cells below the lowest level are left out. Cells missing or not
+    // finite are skipped. Nothing without grid cells.
     void DrawGridData();
+    // The grid's box and both diagonals, 1 pixel wide, black and white at
+    // this scene's alternate calls (the outline flickers while the map is
+    // dragged); sides across the seam are split.
     void DrawGridOutline();
+    // Colour (alpha 1) of `value` on the scale starting at `lowestLevel` in
+    // steps of `levelStep`: the grid's colour of level
+    // trunc((value - lowestLevel) / levelStep). A step of 0 (a constant
+    // grid) gives level 0 for values at the lowest level and the top colour
+    // above it; infinite quotients the bottom or top colour. Opaque black
+    // without grid data.
     MapColour GridDataColour(double value, double lowestLevel, double levelStep) const;
     // DxFlatMapLegends.cpp:
+    // The grid data's colour scale in a 140 x 220 pixel box at the corner of
+    // MapArrayPlus::legendPos (bottom right for any unknown value): a band
+    // per contour level from the lowest at the bottom, its value at the
+    // band's lower edge and the highest level at the top. Without a contour
+    // step above 0 the scale of the cell markers is shown (ten steps over the
+    // data's range, one level for a constant or empty grid); at most
+    // MAX_CONTOUR_LEVELS + 1 bands. Nothing without grid data.
     void DrawGridLegend();
+    // A box 560 pixels wide and 17 per line, centred at the top
+    // (FILE_LEGEND_TOP) or the bottom (any other value) of the view, naming
+    // the world image and every data set shown. Grid values without valid
+    // cells show as 0.
     void DrawFileLegend();
 
 private:
