@@ -181,7 +181,7 @@ TEST(NoradParse, MantissasEccentricityAndExponents)
     // Second derivative: mantissa * 10^exp * 2 pi / 1440^3.
     Norad ndd = Parsed(WithChecksum(ReplaceCols(kLine1, 45, "-12345-5")), kLine2);
     EXPECT_EQ(ndd.nddotExponent, -5);
-    EXPECT_NEAR(ndd.xndd6o, -0.12345e-5 * 6.28318530717958 / 1440.0 / 1440.0 / 1440.0, 1e-25);
+    EXPECT_NEAR(ndd.xndd6o, -0.12345e-5 * TWO_PI / 1440.0 / 1440.0 / 1440.0, 1e-25);
     // Eccentricity digits after an assumed point.
     Norad ecc = Parsed(kLine1, WithChecksum(ReplaceCols(kLine2, 27, "0006703")));
     EXPECT_DOUBLE_EQ(ecc.eo, 0.0006703);
@@ -261,13 +261,13 @@ TEST(NoradEpoch, ThetaGMatchesGreenwichSiderealTime)
     // 2000-01-01 12:00 UT: IAU 1982 GMST 280.46061837 degrees.
     const double theta = n.ThetaG(1.5);
     EXPECT_NEAR(n.ds50, 18263.5, 1e-9);
-    EXPECT_NEAR(theta / 0.017453292519943278, 280.46061837, 2e-3);
+    EXPECT_NEAR(theta / kDeg, 280.46061837, 2e-3);
     // 2024-01-01 0:00 UT: IAU 1982 GMST 100.15263 degrees (year 24 -> 2024).
     const double theta24 = n.ThetaG(24001.0);
     EXPECT_NEAR(n.ds50, 27029.0, 1e-9);
-    EXPECT_NEAR(theta24 / 0.017453292519943278, 100.15263, 5e-3);
+    EXPECT_NEAR(theta24 / kDeg, 100.15263, 5e-3);
     EXPECT_GE(theta24, 0.0);
-    EXPECT_LT(theta24, 6.28318530717958);
+    EXPECT_LT(theta24, TWO_PI);
     // 1957 is the earliest year; 1969 and 1970 use the two leap-day rules.
     EXPECT_NEAR((n.ThetaG(70001.0), n.ds50), 7306.0, 1e-9);
     EXPECT_NEAR((n.ThetaG(69001.0), n.ds50), 6941.0, 1e-9);
