@@ -54,6 +54,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <cmath>
 #include <cstdio>
@@ -158,6 +159,14 @@ protected:
     {
         if (frame) Destroy();
         CloseHelp();
+    }
+    // Closes the window as the user does; the frame destroys itself later.
+    void CloseAndWaitUntilGone()
+    {
+        const wxWeakRef<MainFrame> closing(frame);
+        frame->Close(true);
+        frame = nullptr;
+        EXPECT_TRUE(PumpUntil([&] { return !closing; }));
     }
     void Destroy()
     {
@@ -369,8 +378,9 @@ TEST_F(MainFrameTest, MoveButtonsChangeFieldsPlotDataAndMap)
 
     // The map draws what PlotData says: after a paint the view is unchanged
     // (nothing to clamp), and the frame's fields still agree.
+    const uint64_t presented = frame->map->d3dDevice->presentCount();
     frame->map->Refresh();
-    Pump(200);
+    EXPECT_TRUE(PumpUntil([&] { return frame->map->d3dDevice->presentCount() > presented; }));
     EXPECT_EQ(frame->plotData.zoom, frame->viewZoom);
     EXPECT_DOUBLE_EQ(frame->plotData.centreLon, frame->viewLon);
 }
@@ -726,9 +736,7 @@ TEST_F(MainFrameTest, ARestartReadsBackTheSavedSettings)
         wxFont(wxFontInfo(15).Family(wxFONTFAMILY_MODERN).FaceName("DejaVu Sans Mono"));
     const wxString fontDesc = frame->plotData.labelFont.GetNativeFontInfoDesc();
     frame->DoLoadPoints(kSample, false);
-    frame->Close(true);
-    Pump(200);  // the close destroys the frame
-    frame = nullptr;
+    CloseAndWaitUntilGone();
     EXPECT_FALSE(log.Contains(wxLOG_Warning, "Unable to save")) << log.Dump();
 
     const wxString conf = AppConfigFilePath(wxGetApp().appName);
@@ -1328,11 +1336,12 @@ TEST_F(GridFrameTest, ClosingWhileTheWorkerRuns)
     frame->StartWorker();
     ASSERT_TRUE(frame->workerRunning);
     ASSERT_NE(frame->worker, nullptr);
+    const wxWeakRef<MainFrame> closing(frame);
     frame->Close(true);
     EXPECT_EQ(frame->worker, nullptr);
     EXPECT_FALSE(wxIsBusy());
-    Pump(200);
     frame = nullptr;
+    EXPECT_TRUE(PumpUntil([&] { return !closing; }));
     wxRemoveFile(path);
 }
 
