@@ -53,21 +53,7 @@ void ActInChooser(LocationDlg& loc, const wxString& city, bool pressF1, bool* se
     });
 }
 
-class Location : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        wxValidator::SuppressBellOnError(true);
-        parent = new HelpRecorder();
-    }
-    void TearDown() override
-    {
-        Pump(20);
-        parent->Destroy();
-        Pump(10);
-    }
-    HelpRecorder* parent = nullptr;
-};
+class Location : public DialogTest {};
 
 TEST_F(Location, FieldsShowTheMembersAndValidatorsRefuseBadInput)
 {

@@ -1,7 +1,9 @@
 // Helpers for driving dialogs in tests: synthetic clicks and keys, running
-// the event loop, a parent window that records help requests, and running
-// code inside a modal loop.
+// the event loop, a parent window that records help requests, a fixture
+// that gives each test one, and running code inside a modal loop.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -10,6 +12,7 @@
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
+#include <wx/validate.h>
 
 #include <functional>
 #include <vector>
@@ -67,6 +70,26 @@ public:
              wxID_HELP_CONTEXT);
     }
     std::vector<int> ints;
+};
+
+// A fixture whose tests open their dialogs over a fresh HelpRecorder
+// (parent), with the validators' error bell off. Fixtures that add their
+// own setup call these first.
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wxValidator::SuppressBellOnError(true);
+        parent = new HelpRecorder();
+    }
+    void TearDown() override
+    {
+        // Pending events of the test's dialogs still reach the parent.
+        Pump(20);
+        parent->Destroy();
+        Pump(10);
+    }
+    HelpRecorder* parent = nullptr;
 };
 
 // The first shown top-level window of type T that runs a modal loop.

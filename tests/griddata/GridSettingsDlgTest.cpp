@@ -70,12 +70,11 @@ struct Settings {
     }
 };
 
-class GridDialog : public ::testing::Test {
+class GridDialog : public DialogTest {
 protected:
     void SetUp() override
     {
-        wxValidator::SuppressBellOnError(true);
-        parent = new HelpRecorder();
+        DialogTest::SetUp();
         // Values 0 .. 50 on a half-degree grid.
         std::vector<std::vector<double>> rows;
         for (int r = 0; r < 4; ++r) {
@@ -86,12 +85,6 @@ protected:
         FillGrid(grid, rows, 0.5);
         Customise(grid);
         plot.showDataLegend = false;
-    }
-    void TearDown() override
-    {
-        Pump(20);
-        parent->Destroy();
-        Pump(10);
     }
     void Open(GridSettingsDlg& dlg)
     {
@@ -114,7 +107,6 @@ protected:
         radio->ProcessWindowEvent(e);
     }
 
-    HelpRecorder* parent = nullptr;
     MapArrayPlus grid;
     PlotData plot;
 };

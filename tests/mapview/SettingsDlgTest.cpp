@@ -65,21 +65,13 @@ void ExpectSame(const PlotData& a, const PlotData& b)
     EXPECT_EQ(a.markerStyle, b.markerStyle);
 }
 
-class Settings : public ::testing::Test {
+class Settings : public DialogTest {
 protected:
     void SetUp() override
     {
-        wxValidator::SuppressBellOnError(true);
-        parent = new HelpRecorder();
+        DialogTest::SetUp();
         live = Custom();
     }
-    void TearDown() override
-    {
-        Pump(20);
-        parent->Destroy();
-        Pump(10);
-    }
-    HelpRecorder* parent = nullptr;
     PlotData live;
 };
 

@@ -43,16 +43,8 @@ struct Owner {
     int scaleBar;
 };
 
-class MapQuestDialog : public ::testing::Test {
+class MapQuestDialog : public DialogTest {
 protected:
-    void SetUp() override { parent = new HelpRecorder(); }
-    void TearDown() override
-    {
-        Pump(20);
-        parent->Destroy();
-        Pump(10);
-    }
-
     // Runs the dialog for owner, doing `clicks` inside it, then ending with
     // `endId`; returns the modal result.
     int Run(Owner& owner, const std::function<void(MapQuestDlg&)>& clicks, int endId = wxID_OK)
@@ -71,8 +63,6 @@ protected:
         }
         return rc;
     }
-
-    HelpRecorder* parent = nullptr;
 };
 
 TEST_F(MapQuestDialog, LooksAsTheOptionsDialog)

@@ -22,21 +22,7 @@ using namespace dlgtest;
 
 namespace {
 
-class OverlayDialogs : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        wxValidator::SuppressBellOnError(true);
-        parent = new HelpRecorder();
-    }
-    void TearDown() override
-    {
-        Pump(20);
-        parent->Destroy();
-        Pump(10);
-    }
-    HelpRecorder* parent = nullptr;
-};
+class OverlayDialogs : public DialogTest {};
 
 TEST_F(OverlayDialogs, AzElOkStoresLabelAnglesAsDrawn)
 {

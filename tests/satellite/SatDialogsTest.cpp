@@ -51,21 +51,7 @@ std::vector<std::string> Rows(wxListCtrl* list, int col = 0)
     return out;
 }
 
-class SatDialogs : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        wxValidator::SuppressBellOnError(true);
-        parent = new HelpRecorder();
-    }
-    void TearDown() override
-    {
-        Pump(20);
-        parent->Destroy();
-        Pump(10);
-    }
-    HelpRecorder* parent = nullptr;
-};
+class SatDialogs : public DialogTest {};
 
 void SetFilter(SatSelectDlg& dlg, const wxString& text)
 {

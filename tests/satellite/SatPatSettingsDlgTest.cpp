@@ -73,22 +73,14 @@ void ExpectSame(const PlotData& a, const PlotData& b)
     EXPECT_EQ(a.satPatSatLon, b.satPatSatLon);
 }
 
-class SatPatDialog : public ::testing::Test {
+class SatPatDialog : public DialogTest {
 protected:
     void SetUp() override
     {
-        wxValidator::SuppressBellOnError(true);
-        parent = new HelpRecorder();
+        DialogTest::SetUp();
         live = Live();
         pattern = Pattern();
     }
-    void TearDown() override
-    {
-        Pump(20);
-        parent->Destroy();
-        Pump(10);
-    }
-    HelpRecorder* parent = nullptr;
     PlotData live;
     SatPatList pattern;
 };
