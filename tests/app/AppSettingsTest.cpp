@@ -1,11 +1,14 @@
 // Stored settings: a round trip through the real configuration file in a
-// temporary HOME, values edited by hand, the failures of a save, and the
-// settings of older versions taken over into a new file.
+// temporary HOME, values edited by hand, files edited by hand into what the
+// toolkit's reader cannot hold, the failures of a save, and the settings of
+// older versions taken over into a new file.
 #include "AppConfig.h"
 #include "AppSettings.h"
 #include "PlotData.h"
 #include "RegConfig.h"
 #include "SettingsMigration.h"
+
+#include "common/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +18,10 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <string>
 
@@ -290,6 +295,180 @@ TEST(AppSettings, AFileThatCannotBeWrittenIsReportedAsE4)
     FrameSettings frame;
     PlotData plot;
     EXPECT_EQ(SaveSettingsFile(kApp, kVendor, frame, plot), "Unable to save preferences. (E4)");
+}
+
+// ---- Files edited by hand ----
+
+// Whether the toolkit's own reader stops on an assertion for the text: the
+// reference for what needs mending.
+bool ReaderAsserts(const wxString& text)
+{
+    static bool asserted;
+    asserted = false;
+    const wxAssertHandler_t previous = wxSetAssertHandler(
+        [](const wxString&, int, const wxString&, const wxString&, const wxString&) {
+            asserted = true;
+        });
+    {
+        wxLogNull quiet;
+        wxStringInputStream in(text);
+        wxFileConfig config(in);
+    }
+    wxSetAssertHandler(previous);
+    return asserted;
+}
+
+wxString Mended(const wxString& text, wxArrayString* problems = nullptr)
+{
+    wxArrayString lines = wxSplit(text, '\n', '\0');
+    if (!lines.empty() && lines.Last().empty()) lines.RemoveAt(lines.size() - 1);
+    wxString mended;
+    wxArrayString found;
+    if (!MendConfigText(lines, mended, found)) return text;
+    if (problems) *problems = found;
+    return mended;
+}
+
+TEST(AppConfig, MendsWhatTheReaderCannotHoldAndNothingElse)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        const char* mended;  // null: left as it is
+    } cases[] = {
+        {"ordinary file", "[INIT]\nLAST_X=900\n[Recent]\nfile1=/a b/c\n", nullptr},
+        {"comments, blanks and the root group",
+         "top=1\n; note\n# note\n\n[/]\nroot=2\n[]\nroot2=3\n", nullptr},
+        {"a subgroup first, its parent after", "[a/b]\nx=1\n[a]\ny=2\n", nullptr},
+        {"an escaped equals sign in a name", "[INIT]\na\\=b=1\n", nullptr},
+        {"lines the reader only complains of", "[INIT\nno value here\n[INIT]\nA=1\n", nullptr},
+        {"entry without a name", "[INIT]\nA=1\n=x\nB=2\n", "[INIT]\nA=1\nB=2\n"},
+        {"blanks round a missing name", "[INIT]\n  =  x\nB=2\n", "[INIT]\nB=2\n"},
+        {"an escaped blank as the only name", "[INIT]\n\\ =x\n", "[INIT]\n"},
+        {"nameless entry before any group", "=x\n[INIT]\nA=1\n", "[INIT]\nA=1\n"},
+        {"group repeated", "[INIT]\nA=1\n[X]\nc=1\n[INIT]\nB=2\n",
+         "[INIT]\nA=1\nB=2\n[X]\nc=1\n"},
+        {"group repeated in other case", "[INIT]\nA=1\n[init]\nB=2\n", "[INIT]\nA=1\nB=2\n"},
+        {"group repeated as another path", "[INIT]\nA=1\n[/INIT/]\nB=2\n[x/../INIT]\nC=3\n",
+         "[INIT]\nA=1\nB=2\nC=3\n"},
+        {"subgroup repeated", "[a]\nx=1\n[a/b]\ny=1\n[A/B]\nz=1\n[A]\nw=1\n",
+         "[a]\nx=1\nw=1\n[a/b]\ny=1\nz=1\n"},
+        {"both at once, a nameless entry in the repeated group",
+         "[INIT]\nA=1\n[INIT]\n=x\nB=2\n", "[INIT]\nA=1\nB=2\n"},
+    };
+    for (const auto& c : cases) {
+        const wxString text = wxString::FromUTF8(c.text);
+        wxArrayString problems;
+        const wxString mended = Mended(text, &problems);
+        if (!c.mended) {
+            EXPECT_EQ(mended, text) << c.name;
+            EXPECT_FALSE(ReaderAsserts(text)) << c.name;
+            continue;
+        }
+        EXPECT_EQ(mended, wxString::FromUTF8(c.mended)) << c.name;
+        EXPECT_FALSE(problems.empty()) << c.name;
+        // The reference: the reader stops on the text as written, not on
+        // the mended one.
+        EXPECT_TRUE(ReaderAsserts(text)) << c.name;
+        EXPECT_FALSE(ReaderAsserts(mended)) << c.name;
+    }
+}
+
+TEST(AppConfig, ProblemsNameTheirLines)
+{
+    wxArrayString problems;
+    Mended("[INIT]\nA=1\n=x\n[init]\nB=2\n", &problems);
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_TRUE(problems[0].StartsWith("line 3: an entry without a name")) << problems[0];
+    EXPECT_TRUE(problems[1].StartsWith("line 4: [init] repeats the group begun at line 1"))
+        << problems[1];
+}
+
+wxString FixtureText(const wxString& name)
+{
+    wxFFile f(wxString(PBF_TEST_DATA_DIR) + "/settings/" + name, "rb");
+    wxString text;
+    if (f.IsOpened()) f.ReadAll(&text, wxConvUTF8);
+    return text;
+}
+
+// A damaged file opens mended, says so, and keeps the file as it was beside
+// it; what was in it is read, and later opens find nothing to mend.
+TEST(AppConfig, ADamagedFileIsMendedAndKeptAsABackup)
+{
+    for (const char* fixture : {"entry_without_name.conf", "group_repeated_in_other_case.conf"}) {
+        TempHome home;
+        const wxString original = FixtureText(fixture);
+        ASSERT_FALSE(original.empty()) << fixture;
+        ASSERT_TRUE(ReaderAsserts(original)) << fixture;
+        WriteConf(original);
+        // A copy from an earlier repair is never overwritten.
+        const wxString earlier = ConfPath() + ".damaged";
+        {
+            wxFFile f(earlier, "w");
+            f.Write("earlier copy\n");
+        }
+        const wxString backup = ConfPath() + ".damaged.1";
+        {
+            LogCapture log;
+            auto config = OpenAppConfig(kApp, kVendor);
+            EXPECT_TRUE(log.Contains(wxLOG_Warning, "was mended")) << fixture << log.Dump();
+            EXPECT_TRUE(log.Contains(wxLOG_Warning, backup)) << fixture << log.Dump();
+            EXPECT_EQ(config->ReadLong("INIT/LAST_X", 0), 1100) << fixture;
+            EXPECT_EQ(config->ReadLong("INIT/LAST_Y", 0), 900) << fixture;
+            EXPECT_EQ(config->ReadLong("INIT/MAX", -1), 0) << fixture;
+            EXPECT_EQ(config->Read("Recent/file1", ""), "/home/someone/lists/route.plotbook");
+            config->Write("INIT/LAST_X", 1000);
+        }
+        wxFFile kept(backup, "rb");
+        wxString keptText;
+        ASSERT_TRUE(kept.IsOpened() && kept.ReadAll(&keptText, wxConvUTF8)) << fixture;
+        EXPECT_EQ(keptText, original) << fixture;
+        struct stat st {};
+        ASSERT_EQ(stat(backup.fn_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << "the copy holds the key too";
+        wxFFile older(earlier, "r");
+        wxString olderText;
+        older.ReadAll(&olderText);
+        EXPECT_EQ(olderText, "earlier copy\n");
+
+        EXPECT_FALSE(ReaderAsserts(ReadConf())) << fixture;
+        LogCapture log;
+        auto again = OpenAppConfig(kApp, kVendor);
+        EXPECT_TRUE(log.Records().empty()) << fixture << log.Dump();
+        EXPECT_EQ(again->ReadLong("INIT/LAST_X", 0), 1000) << fixture;
+        EXPECT_EQ(again->ReadLong("INIT/LAST_Y", 0), 900) << fixture;
+        EXPECT_FALSE(wxFileName::FileExists(ConfPath() + ".damaged.2")) << fixture;
+    }
+}
+
+// When no copy can be made the file stays as it is, byte for byte; the
+// settings are read from the mended text and the error is said once.
+TEST(AppConfig, ADamagedFileThatCannotBeCopiedIsLeftAsItIs)
+{
+    TempHome home;
+    const wxString original = FixtureText("entry_without_name.conf");
+    WriteConf(original);
+    // A file-size limit fails the copy's write (permissions would not stop root).
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    LogCapture log;
+    {
+        auto config = OpenAppConfig(kApp, kVendor);
+        EXPECT_EQ(config->ReadLong("INIT/LAST_Y", 0), 900);
+        config->Write("INIT/LAST_X", 1000);
+    }
+    { auto again = OpenAppConfig(kApp, kVendor); }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(log.Texts(wxLOG_Error).size(), 1u) << log.Dump();
+    EXPECT_TRUE(log.Contains(wxLOG_Error, "will not be saved")) << log.Dump();
+    EXPECT_EQ(ReadConf(), original);
+    EXPECT_FALSE(wxFileName::FileExists(ConfPath() + ".damaged"));
 }
 
 // ---- Settings of older versions ----
