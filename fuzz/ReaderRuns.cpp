@@ -4,6 +4,7 @@
 #include "MapArray.h"
 #include "Norad.h"
 #include "Plotbook.h"
+#include "PlotbookGeoJSON.h"
 #include "RegConfig.h"
 #include "SatOrbit.h"
 #include "SatPatList.h"
@@ -163,10 +164,54 @@ void RunKML(const wxString& path, bool detail, RunResult& r)
 {
     RunPointList(path, detail, r, [](Plotbook& l, const wxString& p) { return l.LoadKML(p, true); });
 }
+// Loads path as GeoJSON appended to the earlier list, through the reader
+// that builds records while it parses (tree: false) or through the tree
+// reader over the whole parsed document; messages go to messages.
+bool LoadGeoJSONBy(bool tree, const wxString& path, Plotbook& list, std::vector<LoggedMessage>& messages)
+{
+    std::vector<LoggedMessage>* const sink = g_log->sink;
+    g_log->sink = &messages;
+    bool loaded = false;
+    if (!tree) {
+        loaded = list.LoadGeoJSON(path, true);
+    } else {
+        wxFFileInputStream stream(path, "rb");
+        JSONValue root;
+        Plotbook read;
+        read.defaultColour = list.defaultColour;
+        loaded = wxJSONFile::LoadFromFile(stream, root) && ReadGeoJSONTree(root, read);
+        if (loaded) {
+            if (!read.empty())
+                list.AddBreak();
+            list.splice(list.end(), read);
+        }
+    }
+    g_log->sink = sink;
+    return loaded;
+}
+
 void RunGeoJSON(const wxString& path, bool detail, RunResult& r)
 {
     RunPointList(path, detail, r,
                  [](Plotbook& l, const wxString& p) { return l.LoadGeoJSON(p, true); });
+    if (!r.contractBroken.empty() || !g_log)
+        return;
+    // Read whole, the same document must give the same records and messages
+    // (but for a geometry whose "type" changes after its coordinates, which
+    // only the reader that parses as it goes refuses).
+    Plotbook streamed = EarlierList(), tree = EarlierList();
+    std::vector<LoggedMessage> streamedLog, treeLog;
+    const bool streamedOk = LoadGeoJSONBy(false, path, streamed, streamedLog);
+    const bool treeOk = LoadGeoJSONBy(true, path, tree, treeLog);
+    for (const LoggedMessage& m : streamedLog) {
+        if (m.text.Contains("more than one \"type\" member"))
+            return;
+    }
+    bool sameLog = streamedLog.size() == treeLog.size();
+    for (size_t i = 0; sameLog && i < treeLog.size(); ++i)
+        sameLog = streamedLog[i].level == treeLog[i].level && streamedLog[i].text == treeLog[i].text;
+    if (streamedOk != treeOk || !sameLog || (treeOk && !SameRecords(streamed, tree)))
+        r.contractBroken = "reading while parsing and reading the whole document disagree";
 }
 
 // ---- JSON documents ----

@@ -568,9 +568,41 @@ int Plotbook::GeoJSONTypeIndex(const wxString& text)
     return -1;
 }
 
-bool Plotbook::LoadGeoJSON(wxString path, bool append)
+bool ReadGeoJSONTree(const JSONValue& root, Plotbook& list)
 {
     static const char* const func = "Plotbook::LoadGeoJSON";
+    wxString type;
+    if (!ReadObjectType(root, func, type))
+        return false;
+    const int index = Plotbook::GeoJSONTypeIndex(type);
+    if (index < 0) {
+        LogErrorIn(func, "Invalid GeoJSON file: GeoJSON object has invalid type.\n" + type + "\n");
+        return false;
+    }
+    if (index == 7)
+        return list.LoadFeature(root);
+    if (index == 8) {
+        const auto features = root.find("features");
+        if (features == root.end()) {
+            LogErrorIn(func,
+                       "Invalid GeoJSON file: FeatureCollection object missing \"features\" member.");
+            return false;
+        }
+        if (!features->is_array()) {
+            LogErrorIn(func, "Invalid GeoJSON file: \"features\" member is not array.");
+            return false;
+        }
+        for (const JSONValue& feature : *features) {
+            if (!list.LoadFeature(feature))
+                return false;
+        }
+        return true;
+    }
+    return list.LoadGeometry(root, list.defaultColour, wxString());
+}
+
+bool Plotbook::LoadGeoJSON(wxString path, bool append)
+{
     segmentStart = true;
     pointType = POINT_MARKED;
     eachAlone = false;
@@ -586,47 +618,11 @@ bool Plotbook::LoadGeoJSON(wxString path, bool append)
     Plotbook read;
     read.defaultColour = defaultColour;
     read.currentColour = defaultColour;
-
-    JSONValue root;
     {
         std::unique_ptr<wxFFileInputStream> stream = OpenDataStream(path, &readFailed);
-        if (!stream)
-            return false;
-        if (!wxJSONFile::LoadFromFile(*stream, root))
+        if (!stream || !ReadGeoJSONEvents(*stream, read))
             return false;
     }
-    wxString type;
-    if (!ReadObjectType(root, func, type))
-        return false;
-    const int index = GeoJSONTypeIndex(type);
-    bool result = true;
-    if (index < 0) {
-        LogErrorIn(func, "Invalid GeoJSON file: GeoJSON object has invalid type.\n" + type + "\n");
-        return false;
-    } else if (index == 7) {
-        result = read.LoadFeature(root);
-    } else if (index == 8) {
-        const auto features = root.find("features");
-        if (features == root.end()) {
-            LogErrorIn(func,
-                       "Invalid GeoJSON file: FeatureCollection object missing \"features\" member.");
-            return false;
-        }
-        if (!features->is_array()) {
-            LogErrorIn(func, "Invalid GeoJSON file: \"features\" member is not array.");
-            return false;
-        }
-        for (const JSONValue& feature : *features) {
-            if (!read.LoadFeature(feature)) {
-                result = false;
-                break;
-            }
-        }
-    } else {
-        result = read.LoadGeometry(root, defaultColour, wxString());
-    }
-    if (!result)
-        return false;
 
     if (!append)
         Clear();

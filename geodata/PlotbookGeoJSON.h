@@ -7,6 +7,9 @@
 #include <wx/colour.h>
 #include <wx/string.h>
 
+class Plotbook;
+class wxInputStream;
+
 // Deepest nesting of GeometryCollections the reader follows; deeper input is
 // refused with a message rather than risking the stack.
 constexpr int GEOJSON_MAX_COLLECTION_DEPTH = 32;
@@ -42,3 +45,16 @@ wxColour GetFeatureColour(const JSONValue& value);
 // &quot; &apos; &nbsp; (as a blank) and numeric ones decoded in one pass.
 // Empty when none.
 wxString GetFeatureLabel(const JSONValue& value);
+
+// Reads a GeoJSON document (a FeatureCollection, a Feature or a bare
+// geometry) from the stream and appends its records to list while parsing,
+// never holding the document whole; features without a colour take
+// list.defaultColour. The records are those of Plotbook::LoadGeoJSON, which
+// uses it. On failure logs one message (the parser's two for a document
+// that is not JSON) and returns false with part of the records appended.
+bool ReadGeoJSONEvents(wxInputStream& stream, Plotbook& list);
+
+// The same reading over a document already parsed whole, through
+// Plotbook::LoadFeature, LoadGeometry and LoadCoordinates: the reference the
+// tests and the fuzz target hold ReadGeoJSONEvents to.
+bool ReadGeoJSONTree(const JSONValue& root, Plotbook& list);

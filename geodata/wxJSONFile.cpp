@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -31,89 +33,6 @@ bool IsBlank(char c)
 bool IsLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// Skips white space and comments from pos. Returns false when a block
-// comment has no end.
-bool SkipBlankAndComments(const std::string& text, size_t& pos)
-{
-    const size_t n = text.size();
-    while (pos < n) {
-        const char c = text[pos];
-        if (IsBlank(c)) {
-            ++pos;
-        } else if (c == '/' && pos + 1 < n && text[pos + 1] == '/') {
-            pos = text.find('\n', pos + 2);
-            if (pos == std::string::npos)
-                pos = n;
-        } else if (c == '/' && pos + 1 < n && text[pos + 1] == '*') {
-            const size_t end = text.find("*/", pos + 2);
-            if (end == std::string::npos) {
-                pos = n;
-                return false;
-            }
-            pos = end + 2;
-        } else {
-            break;
-        }
-    }
-    return true;
-}
-
-void LineAndColumn(const std::string& text, size_t pos, size_t& line, size_t& column)
-{
-    line = 1;
-    size_t lineStart = 0;
-    for (size_t i = 0; i < pos && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            lineStart = i + 1;
-        }
-    }
-    column = pos - lineStart + 1;
-}
-
-// Lower-cases the words True, FALSE, Null and the like outside strings and
-// comments so that the strict parser takes them; everything else is left to
-// the parser to judge.
-void LowerCaseLiterals(std::string& text, size_t pos)
-{
-    static const char* const literals[] = {"true", "false", "null"};
-    const size_t n = text.size();
-    while (pos < n) {
-        const char c = text[pos];
-        if (c == '"') {
-            ++pos;
-            while (pos < n && text[pos] != '"') {
-                if (text[pos] == '\\')
-                    ++pos;
-                ++pos;
-            }
-            ++pos;
-        } else if (c == '/' && pos + 1 < n && (text[pos + 1] == '/' || text[pos + 1] == '*')) {
-            if (!SkipBlankAndComments(text, pos))
-                return;
-        } else if (IsLetter(c)) {
-            size_t end = pos;
-            while (end < n && (IsLetter(text[end]) || (text[end] >= '0' && text[end] <= '9') || text[end] == '_'))
-                ++end;
-            const size_t len = end - pos;
-            for (const char* lit : literals) {
-                if (std::strlen(lit) != len)
-                    continue;
-                bool same = true;
-                for (size_t i = 0; i < len && same; ++i)
-                    same = (text[pos + i] | 0x20) == lit[i];
-                if (same) {
-                    std::memcpy(&text[pos], lit, len);
-                    break;
-                }
-            }
-            pos = end;
-        } else {
-            ++pos;
-        }
-    }
 }
 
 // The parser's message without its "[json.exception....] " tag.
@@ -240,64 +159,509 @@ void AppendStyled(std::string& out, const JSONValue& value, size_t indent)
     }
 }
 
+// The bytes of a document as the parser reads them, a buffer at a time.
+// Before the root it checks that only blanks and comments stand there and
+// that the root opens with '{' or '['. From the root on it lower-cases the
+// words True, FALSE, Null and the like outside strings and comments so that
+// the strict parser takes them; everything else is left to the parser to
+// judge. A word that may be such a literal is held back until its end has
+// been read.
+class JsonSource {
+public:
+    explicit JsonSource(wxInputStream& stream) : stream(stream), buffer(1 << 16) {}
+
+    // Reads the first bytes and skips a UTF-8 byte-order mark.
+    void Start()
+    {
+        while (filled < 3 && !eof)
+            ReadMore();
+        if (filled >= 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0)
+            pos = scan = ready = 3;
+        ready = Filter();
+        if (pos == ready)
+            Refill();
+    }
+
+    // Input iterator over the bytes (value type char), as the parser's
+    // iterator adapter wants it; every iterator shares the source.
+    class Iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = char;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const char*;
+        using reference = const char&;
+
+        explicit Iterator(JsonSource* source) : source(source) {}
+        const char& operator*() const { return source->buffer[source->pos]; }
+        Iterator& operator++()
+        {
+            if (++source->pos == source->ready)
+                source->Refill();
+            return *this;
+        }
+        // Any two iterators compare equal once the bytes are used up.
+        bool operator==(const Iterator&) const { return source->pos >= source->ready; }
+        bool operator!=(const Iterator& other) const { return !(*this == other); }
+
+    private:
+        JsonSource* source;
+    };
+
+    Iterator begin() { return Iterator(this); }
+    Iterator end() { return Iterator(this); }
+
+    bool ReadError() const { return readError; }
+    // What was wrong before the root, empty when nothing.
+    const wxString& PrefixError() const { return prefixError; }
+
+private:
+    enum State {
+        Prefix, PrefixSlash, PrefixLineComment, PrefixBlockComment, PrefixBlockStar,
+        Normal, Slash, String, Escape, LineComment, BlockComment, BlockStar, LongWord
+    };
+
+    static bool IsWordChar(char c) { return IsLetter(c) || (c >= '0' && c <= '9') || c == '_'; }
+
+    void ReadMore()
+    {
+        if (filled == buffer.size())
+            return;
+        stream.Read(buffer.data() + filled, buffer.size() - filled);
+        const size_t got = stream.LastRead();
+        filled += got;
+        if (got == 0 || stream.GetLastError() != wxSTREAM_NO_ERROR) {
+            eof = true;
+            readError = stream.GetLastError() == wxSTREAM_READ_ERROR;
+        }
+    }
+
+    // Called when the parser has used every byte made ready.
+    void Refill()
+    {
+        while (pos == ready && !stopped && !(eof && scan == filled)) {
+            // Keep the bytes not yet made ready (a word being read).
+            const size_t keep = filled - ready;
+            std::memmove(buffer.data(), buffer.data() + ready, keep);
+            offset += ready;
+            scan -= ready;
+            pos = ready = 0;
+            filled = keep;
+            if (!eof)
+                ReadMore();
+            ready = Filter();
+        }
+    }
+
+    void PrefixFails(size_t at)
+    {
+        const size_t column = at - lineStart + 1;
+        prefixError = wxString::FromUTF8(cnum::Format(
+            "parse error at line %zu, column %zu: the document must start with '{' or '['", line,
+            column));
+        stopped = true;
+    }
+
+    void CountLine(char c, size_t i)
+    {
+        if (c == '\n') {
+            ++line;
+            lineStart = offset + i + 1;
+        }
+    }
+
+    // Runs the checks and the literal fix from scan over the bytes read;
+    // returns the end of the bytes the parser may have.
+    size_t Filter()
+    {
+        size_t i = scan;
+        while (i < filled && !stopped) {
+            const char c = buffer[i];
+            switch (state) {
+            case Prefix:
+                CountLine(c, i);
+                if (IsBlank(c)) {
+                    ++i;
+                } else if (c == '/') {
+                    slashAt = offset + i;
+                    state = PrefixSlash;
+                    ++i;
+                } else if (c == '{' || c == '[') {
+                    state = Normal;
+                } else {
+                    PrefixFails(offset + i);
+                }
+                break;
+            case PrefixSlash:
+                if (c == '/' || c == '*') {
+                    state = c == '/' ? PrefixLineComment : PrefixBlockComment;
+                    ++i;
+                } else {
+                    PrefixFails(slashAt);
+                }
+                break;
+            case PrefixLineComment:
+                if (c == '\n')
+                    state = Prefix;
+                else
+                    ++i;
+                break;
+            case PrefixBlockComment:
+            case PrefixBlockStar:
+                CountLine(c, i);
+                if (c == '/' && state == PrefixBlockStar)
+                    state = Prefix;
+                else
+                    state = c == '*' ? PrefixBlockStar : PrefixBlockComment;
+                ++i;
+                break;
+            case Normal:
+                if (c == '"') {
+                    state = String;
+                } else if (c == '/') {
+                    state = Slash;
+                } else if (IsLetter(c)) {
+                    size_t j = i;
+                    while (j < filled && IsWordChar(buffer[j]))
+                        ++j;
+                    if (j == filled && !eof) {
+                        if (j - i <= 5) {
+                            scan = i;
+                            return i;
+                        }
+                        state = LongWord;
+                    } else {
+                        LowerCaseLiteral(i, j - i);
+                    }
+                    i = j;
+                    break;
+                }
+                ++i;
+                break;
+            case Slash:
+                if (c == '/' || c == '*') {
+                    state = c == '/' ? LineComment : BlockComment;
+                    ++i;
+                } else {
+                    state = Normal;
+                }
+                break;
+            case String:
+                if (c == '\\')
+                    state = Escape;
+                else if (c == '"')
+                    state = Normal;
+                ++i;
+                break;
+            case Escape:
+                state = String;
+                ++i;
+                break;
+            case LineComment:
+                if (c == '\n')
+                    state = Normal;
+                ++i;
+                break;
+            case BlockComment:
+            case BlockStar:
+                if (c == '/' && state == BlockStar)
+                    state = Normal;
+                else
+                    state = c == '*' ? BlockStar : BlockComment;
+                ++i;
+                break;
+            case LongWord:
+                if (IsWordChar(c))
+                    ++i;
+                else
+                    state = Normal;
+                break;
+            }
+        }
+        if (stopped)
+            return scan = i;
+        scan = i;
+        if (eof && i == filled && prefixError.empty()) {
+            if (state == PrefixBlockComment || state == PrefixBlockStar)
+                prefixError = "parse error: the document ends inside a comment";
+            else if (state == PrefixSlash)
+                PrefixFails(slashAt);
+            else if (state == Prefix || state == PrefixLineComment)
+                prefixError = "parse error: the document holds no object or array";
+        }
+        return i;
+    }
+
+    void LowerCaseLiteral(size_t at, size_t len)
+    {
+        static const char* const literals[] = {"true", "false", "null"};
+        for (const char* lit : literals) {
+            if (std::strlen(lit) != len)
+                continue;
+            bool same = true;
+            for (size_t k = 0; k < len && same; ++k)
+                same = (buffer[at + k] | 0x20) == lit[k];
+            if (same) {
+                std::memcpy(&buffer[at], lit, len);
+                return;
+            }
+        }
+    }
+
+    wxInputStream& stream;
+    std::vector<char> buffer;
+    size_t pos = 0;     // next byte for the parser
+    size_t ready = 0;   // end of the bytes the parser may have
+    size_t scan = 0;    // end of the bytes filtered
+    size_t filled = 0;  // end of the bytes read
+    size_t offset = 0;  // position in the file of buffer[0]
+    bool eof = false;
+    bool readError = false;
+    bool stopped = false;
+    State state = Prefix;
+    size_t line = 1;
+    size_t lineStart = 0;  // position in the file of the current line's start
+    size_t slashAt = 0;
+    wxString prefixError;
+};
+
+// Passes events on, keeping the parser's error for the log.
+class ErrorKeeper : public JSONEvents {
+public:
+    explicit ErrorKeeper(JSONEvents& to) : to(to) {}
+    std::string error;
+
+    bool null() override { return to.null(); }
+    bool boolean(bool val) override { return to.boolean(val); }
+    bool number_integer(number_integer_t val) override { return to.number_integer(val); }
+    bool number_unsigned(number_unsigned_t val) override { return to.number_unsigned(val); }
+    bool number_float(number_float_t val, const string_t& s) override { return to.number_float(val, s); }
+    bool string(string_t& val) override { return to.string(val); }
+    bool binary(binary_t& val) override { return to.binary(val); }
+    bool start_object(std::size_t elements) override { return to.start_object(elements); }
+    bool key(string_t& val) override { return to.key(val); }
+    bool end_object() override { return to.end_object(); }
+    bool start_array(std::size_t elements) override { return to.start_array(elements); }
+    bool end_array() override { return to.end_array(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override
+    {
+        error = ex.what();
+        return false;
+    }
+
+private:
+    JSONEvents& to;
+};
+
+// Events into a JSONTreeBuilder.
+class TreeEvents : public JSONEvents {
+public:
+    explicit TreeEvents(JSONValue& value) { builder.Start(value); }
+
+    bool null() override { return Put(nullptr); }
+    bool boolean(bool val) override { return Put(val); }
+    bool number_integer(number_integer_t val) override { return Put(val); }
+    bool number_unsigned(number_unsigned_t val) override { return Put(val); }
+    bool number_float(number_float_t val, const string_t&) override { return Put(val); }
+    bool string(string_t& val) override { return Put(std::move(val)); }
+    bool binary(binary_t& val) override { return Put(JSONValue::binary(std::move(val))); }
+    bool start_object(std::size_t) override
+    {
+        builder.StartObject();
+        return true;
+    }
+    bool key(string_t& val) override
+    {
+        builder.Key(val);
+        return true;
+    }
+    bool end_object() override
+    {
+        builder.EndContainer();
+        return true;
+    }
+    bool start_array(std::size_t) override
+    {
+        builder.StartArray();
+        return true;
+    }
+    bool end_array() override
+    {
+        builder.EndContainer();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
+    {
+        return false;
+    }
+
+private:
+    bool Put(JSONValue&& value)
+    {
+        builder.Value(std::move(value));
+        return true;
+    }
+    JSONTreeBuilder builder;
+};
+
 } // namespace
 
-bool wxJSONFile::LoadFromFile(wxInputStream& stream, JSONValue& value)
+// ---- Events ----
+
+void JSONTreeBuilder::Start(JSONValue& target)
+{
+    root = &target;
+    open.clear();
+    member = nullptr;
+    done = false;
+}
+
+JSONValue* JSONTreeBuilder::Place(JSONValue&& value)
+{
+    if (open.empty()) {
+        *root = std::move(value);
+        return root;
+    }
+    JSONValue& top = *open.back();
+    if (top.is_array()) {
+        top.push_back(std::move(value));
+        return &top.back();
+    }
+    *member = std::move(value);
+    return member;
+}
+
+void JSONTreeBuilder::Value(JSONValue&& value)
+{
+    Place(std::move(value));
+    done = open.empty();
+}
+
+void JSONTreeBuilder::StartObject()
+{
+    open.push_back(Place(JSONValue::object()));
+}
+
+void JSONTreeBuilder::StartArray()
+{
+    open.push_back(Place(JSONValue::array()));
+}
+
+void JSONTreeBuilder::Key(std::string& key)
+{
+    member = &(*open.back())[key];
+}
+
+void JSONTreeBuilder::EndContainer()
+{
+    open.pop_back();
+    done = open.empty();
+}
+
+bool wxJSONFile::ReadEvents(wxInputStream& stream, JSONEvents& events)
 {
     static const char* const func = "wxJSONFile::LoadFromFile";
-    value = JSONValue();
     if (!stream.IsOk()) {
         LogErrorIn(func, "JSON file input stream error!");
         return false;
     }
-
-    std::string text;
-    const wxFileOffset length = stream.GetLength();
-    if (length > 0)
-        text.reserve(static_cast<size_t>(length));
-    char buffer[65536];
-    for (;;) {
-        stream.Read(buffer, sizeof buffer);
-        const size_t got = stream.LastRead();
-        text.append(buffer, got);
-        if (got == 0 || stream.GetLastError() != wxSTREAM_NO_ERROR)
-            break;
+    JsonSource source(stream);
+    ErrorKeeper keeper(events);
+    wxString error;
+    bool parsed = false;
+    try {
+        source.Start();
+        parsed = JSONValue::sax_parse(source.begin(), source.end(), &keeper,
+                                      JSONValue::input_format_t::json, true, true);
+    } catch (const std::exception& e) {
+        error = wxString::FromUTF8(e.what());
     }
-    if (stream.GetLastError() == wxSTREAM_READ_ERROR) {
+    if (source.ReadError()) {
         LogErrorIn(func, "JSON file input stream error!");
         return false;
     }
-
-    size_t start = 0;
-    if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0)
-        start = 3;
-    size_t pos = start;
-    wxString error;
-    if (!SkipBlankAndComments(text, pos)) {
-        error = "parse error: the document ends inside a comment";
-    } else if (pos >= text.size()) {
-        error = "parse error: the document holds no object or array";
-    } else if (text[pos] != '{' && text[pos] != '[') {
-        size_t line, column;
-        LineAndColumn(text, pos, line, column);
-        error = wxString::FromUTF8(cnum::Format(
-            "parse error at line %zu, column %zu: the document must start with '{' or '['",
-            line, column));
-    } else {
-        LowerCaseLiterals(text, pos);
-        try {
-            value = JSONValue::parse(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(),
-                                     nullptr, true, true);
-            return true;
-        } catch (const JSONValue::exception& e) {
-            error = ParserMessage(e.what());
-        } catch (const std::exception& e) {
-            error = wxString::FromUTF8(e.what());
-        }
-        value = JSONValue();
-    }
+    if (!source.PrefixError().empty())
+        error = source.PrefixError();
+    else if (error.empty() && !keeper.error.empty())
+        error = ParserMessage(keeper.error.c_str());
+    if (error.empty())
+        return parsed;
     LogErrorIn(func, error);
     LogErrorIn(func, "ERROR: the JSON document is not well-formed");
+    return false;
+}
+
+void wxJSONFile::ReplayEvents(const JSONValue& value, JSONEvents& events)
+{
+    struct Open {
+        const JSONValue* container;
+        JSONValue::const_iterator next;
+    };
+    std::vector<Open> open;
+    auto deliver = [&](const JSONValue& v) {
+        switch (v.type()) {
+        case JSONValue::value_t::object:
+            events.start_object(v.size());
+            open.push_back({&v, v.begin()});
+            break;
+        case JSONValue::value_t::array:
+            events.start_array(v.size());
+            open.push_back({&v, v.begin()});
+            break;
+        case JSONValue::value_t::string: {
+            std::string text = v.get<std::string>();
+            events.string(text);
+            break;
+        }
+        case JSONValue::value_t::boolean:
+            events.boolean(v.get<bool>());
+            break;
+        case JSONValue::value_t::number_integer:
+            events.number_integer(v.get<JSONValue::number_integer_t>());
+            break;
+        case JSONValue::value_t::number_unsigned:
+            events.number_unsigned(v.get<JSONValue::number_unsigned_t>());
+            break;
+        case JSONValue::value_t::number_float:
+            events.number_float(v.get<double>(), std::string());
+            break;
+        case JSONValue::value_t::binary: {
+            JSONValue::binary_t bytes = v.get_binary();
+            events.binary(bytes);
+            break;
+        }
+        default:
+            events.null();
+        }
+    };
+    deliver(value);
+    while (!open.empty()) {
+        Open& top = open.back();
+        if (top.next == top.container->end()) {
+            if (top.container->is_object())
+                events.end_object();
+            else
+                events.end_array();
+            open.pop_back();
+            continue;
+        }
+        const JSONValue& child = *top.next;
+        if (top.container->is_object()) {
+            std::string key = top.next.key();
+            events.key(key);
+        }
+        ++top.next;
+        deliver(child);
+    }
+}
+
+bool wxJSONFile::LoadFromFile(wxInputStream& stream, JSONValue& value)
+{
+    value = JSONValue();
+    TreeEvents events(value);
+    if (ReadEvents(stream, events))
+        return true;
+    value = JSONValue();
     return false;
 }
 

@@ -10,10 +10,13 @@
 #include <wx/string.h>
 
 #include <string>
+#include <vector>
 
 class wxInputStream;
 
 using JSONValue = nlohmann::ordered_json;
+// Receiver of a document's parser events (the library's event interface).
+using JSONEvents = nlohmann::json_sax<JSONValue>;
 
 class wxJSONFile {
 public:
@@ -32,6 +35,18 @@ public:
     // "JSON file input stream error!" and returns false.
     static bool LoadFromFile(wxInputStream& stream, JSONValue& value);
 
+    // Reads the document as LoadFromFile does (the same acceptance and the
+    // same messages) but hands each value to events as its bytes arrive, so
+    // only a buffer of the text is held, never the document. Returns false
+    // on any failure, after logging it; the events delivered until then are
+    // of a document that did not read whole. Nothing is logged for what the
+    // receiver makes of the events.
+    static bool ReadEvents(wxInputStream& stream, JSONEvents& events);
+
+    // Delivers the events of value to events, in document order, as the
+    // parser would have delivered them (iterative: any depth).
+    static void ReplayEvents(const JSONValue& value, JSONEvents& events);
+
     // Writes value as UTF-8 with a byte-order mark in the styled layout
     // (StyledText). The text goes to a temporary file beside the target,
     // which replaces the target only when everything was written, so a
@@ -47,6 +62,30 @@ public:
     // "%.10g" in the "C" locale (non-finite ones as null), "/" not escaped,
     // non-ASCII text as UTF-8. Lines end with "\n"; no final line end.
     static std::string StyledText(const JSONValue& value);
+};
+
+// Builds a value from parser events as the library's parser does: a member
+// name given twice keeps the later value, in the place of the first.
+class JSONTreeBuilder {
+public:
+    // The next event starts the value that goes to target.
+    void Start(JSONValue& target);
+    // The value has been given whole (or none was started).
+    bool Done() const { return done; }
+
+    void Value(JSONValue&& value);
+    void StartObject();
+    void StartArray();
+    void Key(std::string& key);
+    void EndContainer();
+
+private:
+    JSONValue* Place(JSONValue&& value);
+
+    JSONValue* root = nullptr;
+    std::vector<JSONValue*> open;
+    JSONValue* member = nullptr;
+    bool done = true;
 };
 
 // When value is an object with the member key, text becomes the member as

@@ -10,7 +10,9 @@
 #include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
 #include <wx/filename.h>
+#include <wx/mstream.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -741,4 +743,264 @@ TEST(GeoJsonDispatch, JsonAndGeojsonExtensionsUseTheGeoJsonFormat)
     list.SaveData(upper, "");
     EXPECT_EQ(ReadBytes(upper).find("FeatureCollection"), std::string::npos);
     EXPECT_NE(ReadBytes(upper).find("-33.860000,151.210000"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- reading while parsing
+
+namespace {
+
+struct Outcome {
+    bool loaded = false;
+    std::vector<CapturedLog> log;
+    Plotbook list;
+};
+
+void ExpectSameOutcome(const Outcome& got, const Outcome& want)
+{
+    EXPECT_EQ(got.loaded, want.loaded);
+    ASSERT_EQ(got.log.size(), want.log.size());
+    for (size_t i = 0; i < got.log.size(); ++i) {
+        EXPECT_EQ(got.log[i].level, want.log[i].level);
+        EXPECT_EQ(got.log[i].text, want.log[i].text);
+        EXPECT_EQ(got.log[i].func, want.log[i].func);
+    }
+    if (!want.loaded)
+        return;
+    ASSERT_EQ(got.list.size(), want.list.size());
+    size_t i = 0;
+    for (auto a = got.list.begin(), b = want.list.begin(); a != got.list.end(); ++a, ++b, ++i) {
+        SCOPED_TRACE("record " + std::to_string(i));
+        EXPECT_EQ(a->type, b->type);
+        EXPECT_EQ(a->lat, b->lat);
+        EXPECT_EQ(a->lon, b->lon);
+        EXPECT_EQ(a->alt, b->alt);
+        EXPECT_EQ(a->label, b->label);
+        EXPECT_EQ(a->colour.IsOk(), b->colour.IsOk());
+        if (a->colour.IsOk() && b->colour.IsOk()) {
+            EXPECT_EQ(GeoJSONColourText(a->colour), GeoJSONColourText(b->colour));
+        }
+    }
+}
+
+// The reader as the program runs it, on a file.
+Outcome ReadStreaming(const std::string& text)
+{
+    Outcome out;
+    LogCapture log;
+    out.list.defaultColour = wxColour(1, 2, 3);
+    out.loaded = LoadString(out.list, text, log);
+    out.log = log.Records();
+    return out;
+}
+
+// The tree reader over the whole parsed document: the reference.
+Outcome ReadTree(const std::string& text)
+{
+    Outcome out;
+    LogCapture log;
+    Plotbook read;
+    read.defaultColour = wxColour(1, 2, 3);
+    wxMemoryInputStream stream(text.data(), text.size());
+    JSONValue root;
+    out.loaded = wxJSONFile::LoadFromFile(stream, root) && ReadGeoJSONTree(root, read);
+    out.list.splice(out.list.end(), read);
+    out.log = log.Records();
+    return out;
+}
+
+// The document with the members of its objects reversed at the chosen
+// depths (bit d of depths: depth d), so that "type", "properties" and the
+// like come after the coordinates or geometries they describe.
+JSONValue Reordered(const JSONValue& value, unsigned depths, int depth = 0)
+{
+    if (value.is_array()) {
+        JSONValue out = JSONValue::array();
+        for (const auto& e : value)
+            out.push_back(Reordered(e, depths, depth + 1));
+        return out;
+    }
+    if (!value.is_object())
+        return value;
+    std::vector<std::pair<std::string, JSONValue>> members;
+    for (auto it = value.begin(); it != value.end(); ++it)
+        members.emplace_back(it.key(), Reordered(it.value(), depths, depth + 1));
+    if (depths & (1u << std::min(depth, 31)))
+        std::reverse(members.begin(), members.end());
+    JSONValue out = JSONValue::object();
+    for (auto& m : members)
+        out[m.first] = std::move(m.second);
+    return out;
+}
+
+// Documents that parse as JSON, good and bad as GeoJSON.
+std::vector<std::string> ReaderDocuments()
+{
+    const std::string point = R"({"type":"Point","coordinates":[1,2]})";
+    std::vector<std::string> docs = {
+        Collection({}),
+        Collection({Feature("null", R"({"name":"x"})"), Feature(point, R"({"name":"after null"})")}),
+        Feature(R"({"type":"LineString","coordinates":[[1,2],[3,4,5],[5,6,"x"],[7,8,9,10]]})",
+                R"({"stroke":"#00ff00","name":"L"})"),
+        Feature(R"({"type":"MultiPoint","coordinates":[[],[1,1],[2,2,7]]})", R"({"title":"first is empty"})"),
+        Feature(R"({"type":"MultiLineString","coordinates":[[[1,1],[2,2]],[],[[3,3]],[[4,4],[5,5]]]})",
+                R"({"description":"<b>M</b> &amp; L"})"),
+        Feature(R"({"type":"Polygon","coordinates":[[[0,0],[0,1],[1,1],[0,0]],[[0.2,0.2],[0.3,0.3],[0.2,0.2]]]})",
+                R"x({"color":"rgb(10,20,30)"})x"),
+        Feature(R"({"type":"MultiPolygon","coordinates":[[[[0,0],[0,1],[1,0],[0,0]]],[],[[[5,5],[5,6],[6,5],[5,5]]]]})",
+                R"({"name":"MP"})"),
+        // Colours and labels at every level of nested collections.
+        Feature(R"({"type":"GeometryCollection","properties":{"stroke":"#0000ff"},"geometries":[
+                   {"type":"Point","coordinates":[1,1],"name":"own"},
+                   {"type":"GeometryCollection","name":"inner","geometries":[
+                      {"type":"LineString","coordinates":[[2,2],[3,3]],"properties":{"color":"#ff0000"}},
+                      {"type":"MultiPoint","coordinates":[[4,4],[5,5]]}]},
+                   {"type":"GeometryCollection","geometries":[]},
+                   {"type":"Point","coordinates":[6,6],"properties":{"stroke":"seaweed"}}]})",
+                R"({"name":"outer","stroke":"#00ff00"})"),
+        // Foreign members, odd properties, members repeated (the later wins).
+        R"({"type":"FeatureCollection","bbox":[0,0,1,1],"crs":{"type":"name","properties":{"name":"x"}},
+            "features":[{"type":"Feature","id":7,"properties":null,"geometry":{"type":"Point","coordinates":[3,4],
+            "bbox":[[1,2]]}},{"type":"Feature","properties":[1,2],"geometry":{"type":"Point","coordinates":[5,6]}},
+            {"type":"Feature","name":{"a":1},"title":["t"],"properties":{"name":"p","name":"q","stroke":"#ff0000",
+            "extra":{"stroke":"#00ff00"}},"geometry":{"type":"Point","coordinates":[7,8]}}]})",
+        R"({"type":"Point","coordinates":[1,2],"coordinates":[3,4]})",
+        R"({"type":"Feature","geometry":{"type":"Point","coordinates":[1,95]},"geometry":{"type":"Point","coordinates":[1,2]}})",
+        R"({"type":"FeatureCollection","features":[5],"features":[)" + Feature(point) + "]}",
+        R"({"type":"Point","type":"Point","coordinates":[1,2]})",
+        R"({"type":"LineString","coordinates":[[1,2],[3,4]],"properties":{"stroke":"#123456"},"name":"bare"})",
+        R"({"type":"GeometryCollection","geometries":[{"type":"Point","coordinates":[1,2]}],"title":"root"})",
+        // Failures, for the message and where it was found.
+        "[" + point + "]",
+        R"({"features":[]})",
+        R"({"type":5})",
+        R"({"type":["Point"],"coordinates":[1,2]})",
+        R"({"type":"FeatureCollection","features":{}})",
+        Collection({Feature(point), "[1]"}),
+        Collection({Feature(point), R"({"geometry":null,"properties":{}})"}),
+        Collection({Feature(point), R"({"type":"feature","geometry":null})"}),
+        Collection({Feature(point), R"({"type":"Feature"})"}),
+        Collection({Feature(R"({"type":"Point","coordinates":[1]})"), Feature(R"({"type":"Pt"})")}),
+        Feature("[]"),
+        Feature(R"({"coordinates":[[1,2]]})"),
+        Feature(R"({"type":"Circle","coordinates":[[1,2]]})"),
+        Feature(R"({"type":"GeometryCollection","geometries":[5,{"type":"X"}]})"),
+        Feature(R"({"type":"GeometryCollection","geometries":[{"type":"Point","coordinates":[1,2]},{"type":"X"}]})"),
+        Feature(R"({"type":"GeometryCollection"})"),
+        Feature(R"({"type":"GeometryCollection","geometries":null})"),
+        Feature(R"({"type":"MultiPoint"})"),
+        Feature(R"({"type":"MultiPoint","coordinates":{"a":[1,2]}})"),
+        Feature(R"({"type":"MultiPoint","coordinates":[[1,2],[3],[4,5]]})"),
+        Feature(R"({"type":"MultiPoint","coordinates":[[1,2],{"x":[3]},[4,5]]})"),
+        Feature(R"({"type":"LineString","coordinates":[[1,2],[3,4],7]})"),
+        Feature(R"({"type":"MultiLineString","coordinates":[[[1,2]],[[3,4],[3,"4"]]]})"),
+        Feature(R"({"type":"MultiPolygon","coordinates":[[[[1,2]]],[[[3,4]],[5]]]})"),
+        Feature(R"({"type":"Point","coordinates":[10,95,{"a":[1,2.5]},null]})"),
+        Feature(R"({"type":"Point","coordinates":[-360.0000001,0]})"),
+    };
+    // The fixture written by another program.
+    docs.push_back(ReadBytes(dataDir + "ogr2ogr_all_types.geojson"));
+    return docs;
+}
+
+} // namespace
+
+TEST(GeoJsonStreaming, AgreesWithTheTreeReaderWhateverTheMemberOrder)
+{
+    // Depth sets: as written, every object reversed, features only (depth 2
+    // in a collection: properties after geometry), geometries only.
+    const unsigned orders[] = {0u, ~0u, 1u << 2, (1u << 1) | (1u << 4) | (1u << 6)};
+    for (const std::string& doc : ReaderDocuments()) {
+        const JSONValue parsed = JSONValue::parse(doc);
+        for (const unsigned depths : orders) {
+            const std::string text = Reordered(parsed, depths).dump();
+            SCOPED_TRACE(text.substr(0, 400));
+            ExpectSameOutcome(ReadStreaming(text), ReadTree(text));
+        }
+    }
+}
+
+TEST(GeoJsonStreaming, PropertiesBeforeOrAfterTheGeometryGiveTheSameRecords)
+{
+    const std::string geometry =
+        R"({"type":"GeometryCollection","geometries":[{"type":"LineString","coordinates":[[1,2],[3,4]]},
+            {"type":"Point","coordinates":[5,6],"properties":{"stroke":"#0000ff"}}]})";
+    const std::string properties = R"({"name":"Route","stroke":"#ff0000"})";
+    const std::vector<Rec> expected = {{POINT_LINE, 2, 1, NO_ALTITUDE, "Route", "#FF0000"},
+                                       {POINT_LINE, 4, 3, NO_ALTITUDE, "", "#FF0000"}, B,
+                                       {POINT_MARKED, 6, 5, NO_ALTITUDE, "Route", "#0000FF"}, B};
+    const std::string orders[] = {
+        R"({"type":"Feature","properties":)" + properties + R"(,"geometry":)" + geometry + "}",
+        R"({"geometry":)" + geometry + R"(,"properties":)" + properties + R"(,"type":"Feature"})",
+    };
+    for (const std::string& text : orders) {
+        SCOPED_TRACE(text);
+        Plotbook list;
+        LogCapture log;
+        ASSERT_TRUE(LoadString(list, text, log)) << log.Dump();
+        ExpectRecords(list, expected);
+    }
+}
+
+TEST(GeoJsonStreaming, GeometryTypeChangedAfterItsCoordinatesIsRefused)
+{
+    // The coordinates were read as one type; a second "type" cannot be honoured.
+    for (const std::string& text : {std::string(R"({"type":"Point","coordinates":[1,2],"type":"MultiPoint"})"),
+                                   Feature(R"({"type":"LineString","coordinates":[[1,2]],"type":"Point"})")}) {
+        SCOPED_TRACE(text);
+        Plotbook list;
+        LogCapture log;
+        EXPECT_FALSE(LoadString(list, text, log));
+        EXPECT_EQ(log.Texts(wxLOG_Error),
+                  std::vector<wxString>{"Invalid GeoJSON file: GeoJSON object has more than one \"type\" member."});
+        EXPECT_TRUE(list.empty());
+    }
+}
+
+TEST(GeoJsonStreaming, FileLargerThanTheReadBufferWithTokensAcrossItsEdges)
+{
+    // Features of every length so that literals, comments, strings with
+    // escapes and numbers fall across every edge of the reader's buffer.
+    std::string text = "\xEF\xBB\xBF/* a large file */ {\"type\":\"FeatureCollection\",\"features\":[";
+    std::vector<Rec> expected;
+    std::vector<std::string> labels;
+    labels.reserve(6000);
+    for (int i = 0; i < 6000; ++i) {
+        const std::string name = "F\\\"" + std::string(i % 37, 'x') + "\\\\";
+        text += cnum::Format(
+            "%s{\"type\":\"Feature\", // feature %d\n \"properties\":{\"visible\":%s,\"name\":\"%s\","
+            "\"note\":NULL},\"geometry\":{\"type\":\"LineString\",/* %s */\"coordinates\":[[%d.%04d,%d.5],[1e-%d,-0.%d]]}}",
+            i ? "," : "", i, i % 2 ? "True" : "FALSE", name.c_str(), std::string(i % 11, '*').c_str(),
+            i % 360 - 180, i, i % 90, i % 7, i);
+        labels.push_back("F\"" + std::string(i % 37, 'x') + "\\");
+        expected.push_back({POINT_LINE, i % 90 + 0.5, (i % 360 - 180) + (i % 360 - 180 < 0 ? -1 : 1) * i / 1e4,
+                            NO_ALTITUDE, labels.back().c_str()});
+        double fraction = i;
+        while (fraction >= 1)
+            fraction /= 10;
+        expected.push_back({POINT_LINE, -fraction, std::pow(10.0, -(i % 7))});
+        expected.push_back(B);
+    }
+    text += "]} // end\n";
+    ASSERT_GT(text.size(), 4u * 65536);
+
+    Plotbook list;
+    LogCapture log;
+    ASSERT_TRUE(LoadString(list, text, log)) << log.Dump();
+    ExpectRecords(list, expected);
+    // The same document read whole agrees.
+    ExpectSameOutcome(ReadStreaming(text), ReadTree(text));
+}
+
+TEST(GeoJsonStreaming, FixturesReadAsTheTreeReaderReadsThem)
+{
+    for (const char* name : {"ogr2ogr_all_types.geojson", "ogr2ogr_all_types_source.geojson",
+                             "nul_ends_comment_before_a_bare_root.geojson"}) {
+        SCOPED_TRACE(name);
+        const std::string text = ReadBytes(dataDir + name);
+        ExpectSameOutcome(ReadStreaming(text), ReadTree(text));
+    }
+    Plotbook list;
+    LogCapture log;
+    EXPECT_FALSE(list.LoadGeoJSON(dataDir + "nul_ends_comment_before_a_bare_root.geojson", false));
+    EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<wxString>{"Invalid JSON file."});
 }

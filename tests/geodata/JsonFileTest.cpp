@@ -12,7 +12,9 @@
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -294,4 +296,84 @@ TEST(JsonStringMember, ConvertsEachTypeAndLeavesTheTextOtherwise)
     const JSONValue accented = {{"caf\xC3\xA9", "cr\xC3\xA8me"}};
     GetJSONStringMember(accented, wxString::FromUTF8("caf\xC3\xA9"), text);
     EXPECT_EQ(text, wxString::FromUTF8("cr\xC3\xA8me"));
+}
+
+namespace {
+
+// Hands out its text a few bytes per read, or fails after failAt bytes.
+class TrickleStream : public wxInputStream {
+public:
+    TrickleStream(std::string text, size_t step, size_t failAt = std::string::npos)
+        : text(std::move(text)), step(step), failAt(failAt) {}
+
+protected:
+    size_t OnSysRead(void* buffer, size_t size) override
+    {
+        if (pos >= failAt) {
+            m_lasterror = wxSTREAM_READ_ERROR;
+            return 0;
+        }
+        const size_t n = std::min({size, step, text.size() - pos, failAt - pos});
+        if (n == 0) {
+            m_lasterror = wxSTREAM_EOF;
+            return 0;
+        }
+        std::memcpy(buffer, text.data() + pos, n);
+        pos += n;
+        return n;
+    }
+
+private:
+    std::string text;
+    size_t step;
+    size_t failAt;
+    size_t pos = 0;
+};
+
+} // namespace
+
+TEST(JsonFileLoad, ReadsAlikeWhateverTheSizeOfEachRead)
+{
+    // Every byte of these lands on an edge of some read.
+    const std::string texts[] = {
+        "\xEF\xBB\xBF/* c */ // d\n {\"a\" : True, \"b\":[FALSE,NULL,tRuE],\"s\":\"TRUE \\\" // \\\\\",/**/\"n\":-1.5e3}",
+        "[Truex]",
+        "[nulls, TRUE_]",
+        "// only\n/* comments */",
+        "\xEF\xBB\xBF \n  x",
+        "\n\n   /",
+        "{\"a\":1} /* open",
+        "/* open",
+        "{\"a\": [1, 2,]}",
+        "[\"\\\\\", False, \"\\\"Null\"]",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        LogCapture whole;
+        JSONValue expected;
+        const bool ok = LoadText(text, expected);
+        for (const size_t step : {1, 2, 3, 5, 7}) {
+            SCOPED_TRACE(step);
+            LogCapture log;
+            TrickleStream stream(text, step);
+            JSONValue value;
+            EXPECT_EQ(wxJSONFile::LoadFromFile(stream, value), ok);
+            EXPECT_EQ(value, expected);
+            EXPECT_EQ(log.Texts(wxLOG_Error), whole.Texts(wxLOG_Error));
+        }
+    }
+}
+
+TEST(JsonFileLoad, ReadErrorPartWayIsReportedAsSuch)
+{
+    const std::string text = "{\"a\": [1, 2, 3], \"b\": \"" + std::string(200000, 'x') + "\"}";
+    for (const size_t failAt : {size_t{0}, size_t{10}, size_t{100000}}) {
+        SCOPED_TRACE(failAt);
+        LogCapture log;
+        TrickleStream stream(text, 4096, failAt);
+        JSONValue value;
+        EXPECT_FALSE(wxJSONFile::LoadFromFile(stream, value));
+        EXPECT_TRUE(value.is_null());
+        EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<wxString>{"JSON file input stream error!"});
+    }
 }
