@@ -3,6 +3,8 @@
 // for instance to time another reader on the same input.
 #include "Plotbook.h"
 
+#include "BenchMemory.h"
+
 #include <benchmark/benchmark.h>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -13,7 +15,6 @@
 #include <fstream>
 #include <string>
 
-#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -38,33 +39,6 @@ std::string Fixed(double v, int digits = 6)
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.*f", digits, v); // runs in the C locale
     return buf;
-}
-
-// Resident-set peak in bytes, reset to the current size by ResetPeak.
-long long PeakRss()
-{
-    std::ifstream in("/proc/self/status");
-    std::string key;
-    while (in >> key) {
-        if (key == "VmHWM:") {
-            long long kb;
-            in >> kb;
-            return kb * 1024;
-        }
-        in.ignore(1 << 10, '\n');
-    }
-    return 0;
-}
-
-void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-long long HeapInUse()
-{
-    struct mallinfo2 m = mallinfo2();
-    return static_cast<long long>(m.uordblks + m.hblkhd);
 }
 
 // A device's track log: named waypoints, then GPX_POINTS track points in
@@ -159,14 +133,11 @@ const std::string& KmlFile()
 template <typename Load>
 void LoadBench(benchmark::State& state, const std::string& path, double points, Load load)
 {
-    ResetPeak();
-    const long long rssBefore = PeakRss();
-    const long long heapBefore = HeapInUse();
     auto* first = new Plotbook;
-    if (!load(*first, path))
-        state.SkipWithError("load failed");
-    const long long peak = PeakRss() - rssBefore;
-    const long long kept = HeapInUse() - heapBefore;
+    const benchmem::Growth growth = benchmem::Measure([&] {
+        if (!load(*first, path))
+            state.SkipWithError("load failed");
+    });
     const double records = static_cast<double>(first->size());
     delete first;
     for (auto _ : state) {
@@ -177,8 +148,8 @@ void LoadBench(benchmark::State& state, const std::string& path, double points, 
     }
     state.counters["points"] = points;
     state.counters["records"] = records;
-    state.counters["peak_B/point"] = static_cast<double>(peak) / points;
-    state.counters["kept_B/point"] = static_cast<double>(kept) / points;
+    state.counters["peak_B/point"] = static_cast<double>(growth.peak) / points;
+    state.counters["kept_B/point"] = static_cast<double>(growth.kept) / points;
     state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
     state.counters["points/s"] =
         benchmark::Counter(points * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -4,6 +4,8 @@
 // heap kept per point and the peak growth of the resident set per point.
 #include "Plotbook.h"
 
+#include "BenchMemory.h"
+
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 #include "CNumbers.h"
@@ -17,7 +19,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
 #include <new>
 #include <string>
 
@@ -43,33 +44,6 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 constexpr int kPoints = 1000000;
-
-// Resident-set peak in bytes, reset to the current size by ResetPeak.
-long long PeakRss()
-{
-    std::ifstream in("/proc/self/status");
-    std::string key;
-    while (in >> key) {
-        if (key == "VmHWM:") {
-            long long kb;
-            in >> kb;
-            return kb * 1024;
-        }
-        in.ignore(1 << 10, '\n');
-    }
-    return 0;
-}
-
-void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-long long HeapInUse()
-{
-    struct mallinfo2 m = mallinfo2();
-    return static_cast<long long>(m.uordblks + m.hblkhd);
-}
 
 // A track of marked points, with altitudes on half of them and a label on
 // every labelEvery-th line.
@@ -110,15 +84,13 @@ void BM_LoadNative(benchmark::State& state)
     const std::string& path = SampleFile(static_cast<int>(state.range(0)));
     const long long fileSize = static_cast<long long>(std::filesystem::file_size(path));
 
-    ResetPeak();
-    const long long rssBefore = PeakRss();
-    const long long heapBefore = HeapInUse();
-    const auto t0 = std::chrono::steady_clock::now();
     auto* first = new Plotbook;
-    first->LoadData(path, false);
-    const double firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    const long long kept = HeapInUse() - heapBefore;
-    const long long peak = PeakRss() - rssBefore;
+    double firstMs = 0;
+    const benchmem::Growth growth = benchmem::Measure([&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        first->LoadData(path, false);
+        firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    });
     delete first;
 
     long long allocs = 0;
@@ -143,8 +115,8 @@ void BM_LoadNative(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * fileSize);
     state.counters["records"] = static_cast<double>(records);
     state.counters["allocs/point"] = static_cast<double>(allocs) / kPoints;
-    state.counters["heap_B/point"] = static_cast<double>(kept) / kPoints;
-    state.counters["peakRSS_B/point"] = static_cast<double>(peak) / kPoints;
+    state.counters["heap_B/point"] = static_cast<double>(growth.kept) / kPoints;
+    state.counters["peakRSS_B/point"] = static_cast<double>(growth.peak) / kPoints;
     state.counters["first_load_ms"] = firstMs;
 }
 BENCHMARK(BM_LoadNative)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(5);
