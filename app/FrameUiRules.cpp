@@ -2,33 +2,6 @@
 
 #include "AppIds.h"
 
-bool CommandBuilt(int id)
-{
-    // Frame commands with working handlers. The loaders and tools of the
-    // other subsystems, the file, view and online commands join this list as
-    // their handlers are written.
-    const int built[] = {
-        wxID_EXIT, wxID_ABOUT, ID_SYSMENU_ABOUT, wxID_HELP, ID_LICENCE_HELP, wxID_HELP_CONTEXT,
-        wxID_INFO, ID_CENTRE_POINTS, ID_ZOOM_POINTS, wxID_JUMP_TO, wxID_ZOOM_IN, wxID_ZOOM_OUT,
-        ID_MAX_ZOOM_IN, wxID_ZOOM_100, ID_CLEAR_HISTORY, ID_LOAD_POINTS, ID_SAVE_POINTS,
-        ID_CLEAR_POINTS, ID_MAP_SETTINGS, ID_POINT_SETTINGS,
-        ID_AZEL_CONTOURS, ID_DELETE_AZEL, ID_ADD_CIRCLE, ID_DELETE_CIRCLES,
-        ID_ADD_BEAM, ID_SAVE_BEAM_POINTS, ID_SAVE_BEAM_SATPAT, ID_DELETE_BEAMS,
-        ID_SAVE_AZEL, ID_SAVE_TLE_TRACK, ID_SAVE_CIRCLES, ID_SAVE_SATPAT, ID_SAVE_CONTOURS,
-        wxID_SAVE, ID_LOAD_ALT_MAP, ID_DEFAULT_MAP,
-        ID_LOAD_SATPAT, ID_CLEAR_SATPAT, ID_SATPAT_SETTINGS,
-        ID_ADD_TLE_TRACK, ID_SAVE_TLE_DATA, ID_TLE_SETTINGS, ID_DELETE_TLE_TRACK,
-        ID_MAP_TYPE, ID_MAPQUEST_OPTIONS, ID_CHECK_UPDATE,
-        ID_LOAD_ARRAY, ID_CLEAR_ARRAY, ID_CENTRE_GRID, ID_ZOOM_GRID, ID_GRID_SETTINGS,
-    };
-    for (int b : built)
-        if (id == b) return true;
-    if (MoveButtonRange().Contains(id)) return true;
-    if (RecentFileRange().Contains(id)) return true;
-    if (DisplayCheckRange().Contains(id)) return true;
-    return false;
-}
-
 namespace {
 
 // The data condition of a menu item in the update-UI range.
@@ -75,11 +48,11 @@ bool ControlCondition(int id, const FrameUiState& s)
 bool MenuItemEnabled(int id, const FrameUiState& state)
 {
     if (!MenuUpdateRange().Contains(id)) return false;
-    return CommandBuilt(id) && MenuCondition(id, state);
+    return MenuCondition(id, state);
 }
 
 bool PanelControlEnabled(int id, const FrameUiState& state)
 {
     if (!ControlUpdateRange().Contains(id)) return false;
-    return CommandBuilt(id) && ControlCondition(id, state);
+    return ControlCondition(id, state);
 }

@@ -22,15 +22,9 @@ struct FrameUiState {
     bool showBeams = true;
 };
 
-// True when the command of this id has a working handler in this build.
-// Commands whose handlers are not built stay disabled wherever they appear,
-// so no menu item or control offers something that does nothing. Ids the
-// frame does not own are reported as not built.
-bool CommandBuilt(int id);
-
 // Enabling of the menu items from ID_LICENCE_HELP to ID_DELETE_BEAMS: the
-// data condition of the item (items without one are always on) and the
-// command being built. Ids outside that range: false.
+// data condition of the item (items without one are always on). Ids outside
+// that range: false.
 bool MenuItemEnabled(int id, const FrameUiState& state);
 
 // Enabling of the "Map Type:" radio box and the 17 display check boxes (ids
@@ -38,7 +32,3 @@ bool MenuItemEnabled(int id, const FrameUiState& state);
 // range: false.
 bool PanelControlEnabled(int id, const FrameUiState& state);
 
-// Stock-id menu items the frame shows that have no update-UI row; those that
-// are not built are disabled once when the menus are made.
-inline constexpr int kStockMenuIds[] = {wxID_SAVE, wxID_EXIT, wxID_JUMP_TO, wxID_ZOOM_IN,
-                                        wxID_ZOOM_OUT, wxID_ZOOM_100, wxID_HELP, wxID_ABOUT};

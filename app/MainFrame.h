@@ -397,9 +397,5 @@ public:
     void OnIdle(wxIdleEvent& event);
 
 private:
-    // Reports that a command has no handler in this build (its menu item and
-    // control are disabled, so only a synthetic event gets here).
-    void CommandNotAvailable(const wxCommandEvent& event);
-
     wxDECLARE_EVENT_TABLE();
 };

@@ -17,11 +17,6 @@
 #include <wx/filename.h>
 #include <wx/notifmsg.h>
 
-void MainFrame::CommandNotAvailable(const wxCommandEvent& event)
-{
-    wxLogStatus(this, "This command is not available in this version.");
-}
-
 void MainFrame::DoNotify(const wxString& text)
 {
     if (notifier) {
@@ -222,8 +217,6 @@ void MainFrame::OnZoomPoints(wxCommandEvent&)
     ApplyViewCommand();
 }
 
-// Commands whose handlers are not written yet. Their menu items and controls
-// are disabled (CommandBuilt), so these are reached only by a synthetic event.
 void MainFrame::OnLoadPoints(wxCommandEvent&)
 {
     bool append = false;

@@ -4,7 +4,6 @@
 #include "AppConfig.h"
 #include "AppIds.h"
 #include "DxFlatMap.h"
-#include "FrameUiRules.h"
 #include "MainApp.h"
 #include "ResourceBitmaps.h"
 
@@ -215,12 +214,6 @@ wxMenuBar* MainFrame::CreateMenuBar()
     bar->Append(optionsMenu, _("&Options"));
     bar->Append(toolsMenu, _("&Tools"));
     bar->Append(helpMenu, _("&Help"));
-
-    // Items with stock ids have no update-UI row: those whose command is not
-    // built are switched off here, once. So is the recent-files submenu.
-    for (int id : kStockMenuIds)
-        if (!CommandBuilt(id)) bar->Enable(id, false);
-    if (!CommandBuilt(wxID_FILE1)) fileMenu->Enable(recentFilesItemId, false);
     return bar;
 }
 

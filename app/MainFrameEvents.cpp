@@ -248,7 +248,7 @@ void MainFrame::OnUpdateMenu(wxUpdateUIEvent& event)
 
 void MainFrame::OnUpdateRecentFiles(wxUpdateUIEvent& event)
 {
-    event.Enable(CommandBuilt(wxID_FILE1) && fileHistory && fileHistory->GetCount() > 0);
+    event.Enable(fileHistory && fileHistory->GetCount() > 0);
 }
 
 void MainFrame::OnUpdateControls(wxUpdateUIEvent& event)

@@ -82,11 +82,6 @@ TEST(FrameUiRules, MenuItemsFollowTheirData)
     EXPECT_EQ(rows.size(), static_cast<size_t>(MenuUpdateRange().last - MenuUpdateRange().first + 1));
     for (const Row& r : rows) {
         SCOPED_TRACE(r.id);
-        if (!CommandBuilt(r.id)) {
-            // Not built: off whatever is loaded.
-            EXPECT_FALSE(MenuItemEnabled(r.id, AllOn()));
-            continue;
-        }
         EXPECT_TRUE(MenuItemEnabled(r.id, AllOn()));
         EXPECT_EQ(DependsOn(&MenuItemEnabled, r.id), r.needs);
         EXPECT_EQ(MenuItemEnabled(r.id, FrameUiState()), r.needs.empty());
@@ -114,7 +109,6 @@ TEST(FrameUiRules, PanelControlsFollowTheirData)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.id);
-        ASSERT_TRUE(CommandBuilt(r.id));
         EXPECT_TRUE(PanelControlEnabled(r.id, AllOn()));
         EXPECT_EQ(DependsOn(&PanelControlEnabled, r.id), r.needs);
     }
@@ -145,30 +139,6 @@ TEST(FrameUiRules, IdsOutsideTheRangesAreNeverEnabled)
         EXPECT_FALSE(MenuItemEnabled(id, AllOn())) << id;
         EXPECT_FALSE(PanelControlEnabled(id, AllOn())) << id;
     }
-}
-
-TEST(FrameUiRules, EveryCommandHasItsHandler)
-{
-    // Every menu item and panel control of the update ranges is built.
-    for (int id = MenuUpdateRange().first; id <= MenuUpdateRange().last; ++id)
-        EXPECT_TRUE(CommandBuilt(id)) << id;
-    for (int id = ControlUpdateRange().first; id <= ControlUpdateRange().last; ++id)
-        EXPECT_TRUE(CommandBuilt(id)) << id;
-    // What is built.
-    for (int id : std::initializer_list<int>{wxID_EXIT, wxID_ABOUT, ID_SYSMENU_ABOUT, wxID_HELP, ID_LICENCE_HELP,
-                   ID_CENTRE_POINTS, ID_MOVE_UP, ID_ZOOM_MINUS, ID_SHOW_CROSS_HAIRS,
-                   ID_SHOW_CIRCLE_LABELS, wxID_JUMP_TO, wxID_ZOOM_IN, wxID_ZOOM_OUT, wxID_ZOOM_100,
-                   ID_MAX_ZOOM_IN, ID_ZOOM_POINTS, ID_CLEAR_HISTORY, wxID_FILE1, wxID_FILE9,
-                   ID_LOAD_POINTS, ID_SAVE_POINTS, ID_CLEAR_POINTS, ID_MAP_SETTINGS, ID_POINT_SETTINGS,
-                   wxID_SAVE, ID_LOAD_ALT_MAP, ID_DEFAULT_MAP, ID_LOAD_SATPAT, ID_CLEAR_SATPAT,
-                   ID_SATPAT_SETTINGS,
-                   ID_ADD_TLE_TRACK, ID_SAVE_TLE_DATA, ID_TLE_SETTINGS, ID_DELETE_TLE_TRACK,
-                   ID_AZEL_CONTOURS, ID_DELETE_AZEL, ID_ADD_CIRCLE, ID_DELETE_CIRCLES,
-                   ID_MAP_TYPE, ID_MAPQUEST_OPTIONS, ID_CHECK_UPDATE,
-                   ID_LOAD_ARRAY, ID_CLEAR_ARRAY, ID_CENTRE_GRID, ID_ZOOM_GRID, ID_GRID_SETTINGS,
-                   ID_ADD_BEAM, ID_SAVE_BEAM_POINTS, ID_SAVE_BEAM_SATPAT, ID_DELETE_BEAMS,
-                   ID_SAVE_AZEL, ID_SAVE_TLE_TRACK, ID_SAVE_CIRCLES, ID_SAVE_SATPAT, ID_SAVE_CONTOURS})
-        EXPECT_TRUE(CommandBuilt(id)) << id;
 }
 
 }  // namespace

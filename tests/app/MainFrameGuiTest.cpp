@@ -1,7 +1,8 @@
 // The real main window under a display, in a temporary HOME: the event
 // table's routing, the view kept in step between the controls, the frame,
 // PlotData and the map, F1 and the help window, point-list loads that fail,
-// recent files, and a restart that reads back what the last run saved.
+// recent files, a restart that reads back what the last run saved, and
+// every menu item and panel control routed to a handler that does its work.
 #include "common/DialogTestSupport.h"
 #include "common/LogCapture.h"
 
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/evtloop.h>
 #include <wx/filehistory.h>
@@ -2492,3 +2494,209 @@ TEST_F(OnlineFrameTest, UpdateCheckSaysWhatItFound)
     }
     app.versionNumber = running;
 }
+
+// ---- Every menu item and panel control does its work ----
+
+namespace {
+
+// What a command can change that a user would see: the view, what is
+// loaded or shown, the switches, the background, the recent files.
+struct FrameSnapshot {
+    std::vector<double> values;
+    bool operator==(const FrameSnapshot&) const = default;
+};
+
+FrameSnapshot Snap(const MainFrame& f)
+{
+    const PlotData& p = f.plotData;
+    return {{f.viewLat, f.viewLon, double(f.viewZoom), double(f.mapType), double(f.mapQuestShown),
+             double(f.altMapLoaded), double(f.pointsLoaded), double(f.points.size()),
+             double(f.satPatLoaded), double(f.gridLoaded), double(f.azElShown), double(f.tleShown),
+             double(f.circlesShown), double(f.beamsShown),
+             double(f.fileHistory ? f.fileHistory->GetCount() : 0), double(p.showCrossHairs),
+             double(p.showLatLonGrid), double(p.showFileLegend), double(p.showPointLines),
+             double(p.showPointLabels), double(p.showAzElContours), double(p.showAzElLabels),
+             double(p.showCircles), double(p.showCircleLabels), double(p.showBeams),
+             double(p.showBeamLabels), double(p.showGridData), double(p.showDataLegend),
+             double(p.showSatPat), double(p.showSatIcons), double(p.showTLETrack),
+             double(p.showTLELabels)}};
+}
+
+// Lets no modal dialog run: records its class and answers Cancel.
+class DialogRecorder : public wxModalDialogHook {
+public:
+    DialogRecorder() { Register(); }
+    ~DialogRecorder() override { Unregister(); }
+    int Enter(wxDialog* dialog) override
+    {
+        shown.push_back(dialog->GetClassInfo()->GetClassName());
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+    std::vector<wxString> shown;
+};
+
+// Every (id, event type) the menu bar and the control panel offer a user.
+struct Offered {
+    int id;
+    wxEventType type;
+    wxString label;
+};
+
+void CollectMenu(wxMenu* menu, std::vector<Offered>& out)
+{
+    for (wxMenuItem* item : menu->GetMenuItems()) {
+        if (item->IsSeparator()) continue;
+        if (item->IsSubMenu()) {
+            CollectMenu(item->GetSubMenu(), out);
+            continue;
+        }
+        out.push_back({item->GetId(), wxEVT_MENU, item->GetItemLabelText()});
+    }
+}
+
+void CollectControls(wxWindow* parent, std::vector<Offered>& out)
+{
+    for (wxWindow* w : parent->GetChildren()) {
+        if (wxDynamicCast(w, wxCheckBox))
+            out.push_back({w->GetId(), wxEVT_CHECKBOX, w->GetLabel()});
+        else if (wxDynamicCast(w, wxRadioBox))
+            out.push_back({w->GetId(), wxEVT_RADIOBOX, w->GetLabel()});
+        else if (wxDynamicCast(w, wxButton))
+            out.push_back({w->GetId(), wxEVT_BUTTON, w->GetName()});
+        CollectControls(w, out);
+    }
+}
+
+class EveryCommandTest : public MainFrameTest {
+protected:
+    void SetUp() override
+    {
+        MainFrameTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The static map is asked of a port where nothing listens: it fails
+        // at once, after the command has done its part.
+        saved = GetOnlineSettings();
+        GetOnlineSettings().mapQuestHost = "127.0.0.1:1";
+        GetOnlineSettings().mapQuestKey = "KEY";
+        GetOnlineSettings().updateHost = "127.0.0.1:1";
+    }
+    void TearDown() override
+    {
+        if (frame) PumpUntil([this] { return !frame->staticMapFetch; }, 15000);
+        GetOnlineSettings() = saved;
+        MainFrameTest::TearDown();
+    }
+
+    // Everything a command can act on is loaded or shown, and the view is
+    // away from every place a view command goes to.
+    void LoadEverything()
+    {
+        // A grid reopened from the recent files traces on the worker.
+        PumpUntil([this] { return !frame->workerPending && !frame->workerRunning; }, 20000);
+        if (!frame->pointsLoaded) frame->DoLoadPoints(kSample, false);
+        if (!frame->satPatLoaded) frame->DoLoadSatpat(kPattern);
+        if (!frame->gridLoaded) frame->DoLoadArray(kGrid, false);
+        if (!frame->altMapLoaded) frame->DoLoadAltMap(kImages + "world.png");
+        if (!frame->tleShown) frame->AddTLEFile(kIss);
+        if (!frame->azElShown) {
+            AnswerDialog<AzElDialog>(frame, [](AzElDialog& dlg) { dlgtest::Click(&dlg, wxID_OK); });
+            Command(ID_AZEL_CONTOURS);
+        }
+        if (!frame->circlesShown) {
+            AnswerDialog<CircleDialog>(frame, [](CircleDialog& dlg) { dlgtest::Click(&dlg, wxID_OK); });
+            Command(ID_ADD_CIRCLE);
+        }
+        if (!frame->beamsShown) {
+            AnswerDialog<SatBeamDlg>(frame, [](SatBeamDlg& dlg) {
+                dlg.satLonText->ChangeValue("156");
+                dlg.latText->ChangeValue("-25");
+                dlg.lonText->ChangeValue("140");
+                dlg.contourText->ChangeValue("44");
+                dlgtest::Click(&dlg, wxID_OK);
+            });
+            Command(ID_ADD_BEAM);
+        }
+        PumpUntil([this] { return !frame->staticMapFetch; }, 15000);
+        // Labels of circles, tracks and beams follow their lines' switch.
+        frame->showCircles = frame->showTLETrack = frame->showBeams = true;
+        frame->mapType = 0;
+        frame->viewLat = 3.25;
+        frame->viewLon = -7.5;
+        frame->viewZoom = 3;
+        frame->ApplyViewCommand();
+        frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    }
+    bool HelpShown()
+    {
+        wxHtmlHelpFrame* help = wxGetApp().helpController->GetFrame();
+        return help && help->IsShown();
+    }
+
+    OnlineSettings saved;
+};
+
+TEST_F(EveryCommandTest, EveryMenuItemAndControlIsRoutedAndDoesItsWork)
+{
+    frame->fileHistory->AddFileToHistory(kSample);
+    LoadEverything();
+    ASSERT_TRUE(frame->pointsLoaded && frame->satPatLoaded && frame->gridLoaded &&
+                frame->altMapLoaded && frame->tleShown && frame->azElShown &&
+                frame->circlesShown && frame->beamsShown)
+        << quiet->Dump();
+
+    std::vector<Offered> offered;
+    for (size_t i = 0; i < frame->GetMenuBar()->GetMenuCount(); ++i)
+        CollectMenu(frame->GetMenuBar()->GetMenu(i), offered);
+    const size_t menuItems = offered.size();
+    CollectControls(frame->controlPanel, offered);
+    // 47 menu items and the recent files (those just loaded); 6 buttons,
+    // the map type and 17 check boxes.
+    EXPECT_GT(frame->fileHistory->GetCount(), 1u);
+    EXPECT_EQ(menuItems, 47u + frame->fileHistory->GetCount());
+    EXPECT_EQ(offered.size() - menuItems, 24u);
+
+    bool exitSeen = false;
+    for (const Offered& o : offered) {
+        SCOPED_TRACE(o.label.ToStdString());
+        EXPECT_NE(FindEntry(o.type, o.id), nullptr) << "not routed";
+        if (o.id == wxID_EXIT) {
+            exitSeen = true;  // last, below
+            continue;
+        }
+        LoadEverything();
+        CloseHelp();
+        if (o.type == wxEVT_MENU)
+            EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(o.id)) << "disabled with everything loaded";
+        else
+            EXPECT_TRUE(frame->controlPanel->FindWindow(o.id)->IsEnabled()) << "disabled";
+
+        const FrameSnapshot before = Snap(*frame);
+        LogCapture log;
+        DialogRecorder dialogs;
+        int integer = 0;
+        if (auto* box = wxDynamicCast(frame->controlPanel->FindWindow(o.id), wxCheckBox)) {
+            integer = !box->GetValue();
+            box->SetValue(integer);
+        } else if (auto* radio = wxDynamicCast(frame->controlPanel->FindWindow(o.id), wxRadioBox)) {
+            integer = 1 - radio->GetSelection();
+            radio->SetSelection(integer);
+        }
+        Command(o.id, integer, o.type);
+
+        bool said = false;
+        for (const CapturedLog& r : log.Records())
+            said |= !r.text.empty() && r.level <= wxLOG_Status;
+        const bool acted = !dialogs.shown.empty() || HelpShown() || said || !(Snap(*frame) == before);
+        EXPECT_TRUE(acted) << "nothing happened";
+    }
+
+    ASSERT_TRUE(exitSeen);
+    CloseHelp();
+    Command(wxID_EXIT);
+    EXPECT_TRUE(frame->IsBeingDeleted() || wxPendingDelete.Member(frame));
+    Pump(50);
+    frame = nullptr;
+}
+
+}  // namespace
