@@ -62,6 +62,41 @@ near() {  # near <a> <b> <tolerance>
   awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(a != "" && d <= t) }'
 }
 
+# Opens a menu of the main window with Alt+<menu key> and, once its popup
+# shows (a second visible window of the program's name), presses the item
+# key(s).
+menu_command() {  # menu_command <main window id> <menu key> <item key>...
+  local main=$1 menu=$2 before
+  shift 2
+  before=$(xdotool search --onlyvisible --name '^Plotbook-Flat$' 2>/dev/null | wc -l)
+  xdotool windowfocus --sync "$main" 2>/dev/null || true
+  xdotool key "alt+$menu"
+  popup_shows() {
+    (($(xdotool search --onlyvisible --name '^Plotbook-Flat$' 2>/dev/null | wc -l) > before))
+  }
+  wait_until 5 popup_shows || return 1
+  xdotool key "$@"
+}
+
+# Types a path into the file dialog whose name matches and accepts it. The
+# location field of an open dialog opens on "/" and a save dialog's name
+# field has the focus already; a name without a folder (taken in the folder
+# the dialog shows) needs the location field opened first (Ctrl+L, open
+# dialogs only). The first Return may only close the name completion, so
+# Return is pressed until the dialog goes.
+answer_file_dialog() {  # answer_file_dialog <regex> <path>
+  local dlg
+  dlg=$(wait_window "$1" 10) || return 1
+  xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+  [[ "$2" == /* ]] || xdotool key ctrl+l
+  xdotool type --delay 10 "$2"
+  for _ in 1 2 3 4; do
+    window_gone "$1" 1 && return 0
+    xdotool key Return
+  done
+  window_gone "$1" 5
+}
+
 # A scratch folder WORK with HOME inside it, removed at exit together with
 # the program (PID, set by the caller once it runs).
 scratch_home() {

@@ -2,8 +2,9 @@
 # The map image commands in the real program under Xvfb:
 #   "&Save Image" (Ctrl+S) as PNG, JPEG, BMP and TGA -> each file reloads and
 #   matches the map on the screen; "Load &Alternate Map..." shows the chosen
-#   image; a broken one is refused with an error box and the alternate map
-#   stays; "&Reload Default Map" brings the default image back.
+#   image, and the next dialog opens in that image's folder; a broken one is
+#   refused with an error box and the alternate map stays; "&Reload Default
+#   Map" brings the default image back.
 # Usage: map_image_test.sh <program> <folder of test images>
 set -euo pipefail
 
@@ -18,23 +19,6 @@ CMP=compare-im6.q16
 
 focus_main() { xdotool windowfocus --sync "$MAIN" 2>/dev/null || true; }
 
-# Types a full path into the file dialog called <regex> and accepts it. The
-# first Return may only close the name completion, so Return is pressed
-# until the dialog goes.
-answer_file_dialog() {  # answer_file_dialog <regex> <path>
-  local dlg
-  dlg=$(wait_window "$1" 10) || return 1
-  xdotool windowfocus --sync "$dlg" 2>/dev/null || true
-  # The location field of an open dialog opens on "/"; a save dialog's
-  # name field has the focus already.
-  xdotool type --delay 10 "$2"
-  for _ in 1 2 3 4; do
-    window_gone "$1" 1 && return 0
-    xdotool key Return
-  done
-  window_gone "$1" 5
-}
-
 shot() { import -window root "$WORK/screen.png"; }
 
 # Fraction of pixels of the map area that are strongly red.
@@ -42,6 +26,12 @@ red_fraction() {
   shot
   $IM "$WORK/screen.png" -crop "${MAPW}x${MAPH}+${MAPX}+${MAPY}" +repage -resize 160x \
     -fx '(r > 0.7 && g < 0.3 && b < 0.3) ? 1 : 0' -format '%[fx:mean]' info:
+}
+# Fraction of pixels of the map area that are strongly green.
+green_fraction() {
+  shot
+  $IM "$WORK/screen.png" -crop "${MAPW}x${MAPH}+${MAPX}+${MAPY}" +repage -resize 160x \
+    -fx '(g > 0.7 && r < 0.3 && b < 0.3) ? 1 : 0' -format '%[fx:mean]' info:
 }
 # Fraction of the map area that is clearly blue (the default image's oceans).
 blue_fraction() {
@@ -137,24 +127,33 @@ done
 
 # ---- alternate map, a broken one, and back to the default ----
 
-$IM -size 720x360 xc:'#ff0000' "$WORK/red.png"
+mkdir -p "$WORK/maps"
+$IM -size 720x360 xc:'#ff0000' "$WORK/maps/red.png"
+$IM -size 720x360 xc:'#00ff00' "$WORK/maps/green.png"
 check "default map shows (blue $(wait_fraction blue_fraction 0.1 10 || true))" \
   bash -c "awk -v v=$(blue_fraction) 'BEGIN { exit !(v > 0.1) }'"
 
-focus_main
-xdotool key alt+f
-sleep 0.3
-xdotool key a
-check "alternate map dialog answered" answer_file_dialog '^Choose World MAP Image File\.\.\.$' "$WORK/red.png"
+ALTMAP='^Choose World MAP Image File\.\.\.$'
+check "alternate map command" menu_command "$MAIN" f a
+# A full path into a folder the dialog does not show.
+check "alternate map dialog answered" answer_file_dialog "$ALTMAP" "$WORK/maps/red.png"
 # The map is taller than the world at zoom 0: the image fills a band of it.
 red=$(wait_fraction red_fraction 0.3 10 || true)
 check "alternate map shows (red $red)" awk -v v="$red" 'BEGIN { exit !(v > 0.3) }'
 
-focus_main
-xdotool key alt+f
-sleep 0.3
-xdotool key a
-check "broken map chosen" answer_file_dialog '^Choose World MAP Image File\.\.\.$' "$IMAGES/truncated.jpg"
+# The next dialog opens in the folder of the file chosen, not in the one it
+# showed: a name alone finds the file beside it.
+check "alternate map command again" menu_command "$MAIN" f a
+check "a name alone is taken in the folder of the last map" answer_file_dialog "$ALTMAP" green.png
+if ! window_gone "$ALTMAP" 1; then
+  xdotool key Escape
+  window_gone "$ALTMAP" 5 || true
+fi
+green=$(wait_fraction green_fraction 0.3 10 || true)
+check "the map beside it shows (green $green)" awk -v v="$green" 'BEGIN { exit !(v > 0.3) }'
+
+check "alternate map command a third time" menu_command "$MAIN" f a
+check "broken map chosen" answer_file_dialog "$ALTMAP" "$IMAGES/truncated.jpg"
 ERR=$(wait_window 'Error$' 10 || true)
 check "the broken map is refused in an error box" test -n "$ERR"
 if [[ -n $ERR ]]; then
@@ -162,17 +161,14 @@ if [[ -n $ERR ]]; then
   xdotool key Return
   window_gone 'Error$' 5 || true
 fi
-red=$(red_fraction)
-check "the alternate map stays (red $red)" awk -v v="$red" 'BEGIN { exit !(v > 0.3) }'
+green=$(green_fraction)
+check "the alternate map stays (green $green)" awk -v v="$green" 'BEGIN { exit !(v > 0.3) }'
 
-focus_main
-xdotool key alt+f
-sleep 0.3
-xdotool key r Return
+check "default map command" menu_command "$MAIN" f r Return
 blue=$(wait_fraction blue_fraction 0.1 10 || true)
 check "default map is back (blue $blue)" awk -v v="$blue" 'BEGIN { exit !(v > 0.1) }'
-red=$(red_fraction)
-check "no red left (red $red)" awk -v v="$red" 'BEGIN { exit !(v < 0.05) }'
+green=$(green_fraction)
+check "no green left (green $green)" awk -v v="$green" 'BEGIN { exit !(v < 0.05) }'
 
 focus_main
 xdotool key alt+F4
