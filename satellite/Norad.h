@@ -150,8 +150,10 @@ private:
     };
 
     void InitCommon(ModelTerms& m, double& eosq, double& betao, double& betao2);
+    // sinInc/cosInc: sine and cosine of the inclination before the
+    // short-period terms.
     int Finish(const ModelTerms& m, double a, double e, double xl, double omega,
-               double xnode, double xinc, double xn);
+               double xnode, double sinInc, double cosInc, double xn);
     void SetNaNState();
 
     // Deep-space routines of the report.
@@ -160,8 +162,9 @@ private:
                 double omgdot, double xnodot, double xnodp);
     void DPSEC(double* xll, double* omgasm, double* xnodes, double* em,
                double* xinc, double* xn, double t);
+    // Also gives the sine and cosine of the final *xinc.
     void DPPER(double* em, double* xinc, double* omgasm, double* xnodes,
-               double* xll, double t);
+               double* xll, double t, double* sinInc, double* cosInc);
     void DeepSolarLunarTerms(double zcosg, double zsing, double zcosi, double zsini,
                              double zcosh, double zsinh, double zn, double cc,
                              double ze, double eqsq, double sinio, double cosio,
@@ -200,6 +203,7 @@ private:
     bool havePreep;
     // Dot terms of the last integrator state, reused while it stays put
     // (between 720-minute steps).
+    double deepAFactor_ = 0; // (xke / xnodp)^(2/3), the non-resonant one
     bool dotCached_ = false;
     double dotXli_ = 0, dotXni_ = 0, dotAtime_ = 0, dotXndot_ = 0, dotXnddt_ = 0, dotXldot_ = 0;
 };

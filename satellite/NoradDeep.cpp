@@ -1,6 +1,7 @@
 // Deep-space terms of SDP4 (the report's DEEP: DPINIT, DPSEC, DPPER). Every
 // term is a member of the Norad object.
 #include "Norad.h"
+#include "NoradAngles.h"
 
 #include <cmath>
 
@@ -385,10 +386,9 @@ void Norad::DPSEC(double* xll, double* omgasm, double* xnodes, double* em, doubl
         *xll = xl + temp + temp;
 }
 
-void Norad::DPPER(double* em, double* xinc, double* omgasm, double* xnodes, double* xll, double t)
+void Norad::DPPER(double* em, double* xinc, double* omgasm, double* xnodes, double* xll, double t,
+                  double* sinInc, double* cosInc)
 {
-    double sinis, cosis;
-    ::sincos(*xinc, &sinis, &cosis);
     if (std::fabs(savtsn - t) >= 30.0) {
         savtsn = t;
         double zm = zmos + zns * t;
@@ -418,6 +418,7 @@ void Norad::DPPER(double* em, double* xinc, double* omgasm, double* xnodes, doub
     }
     double pgh = sghs + sghl;
     double ph = shs + shl;
+    const double xincSecular = *xinc;
     *xinc += pinc;
     *em += pe;
 
@@ -431,10 +432,17 @@ void Norad::DPPER(double* em, double* xinc, double* omgasm, double* xnodes, doub
         *omgasm += pgh;
         *xnodes += ph;
         *xll += pl;
+        ::sincos(*xinc, sinInc, cosInc);
         return;
     }
 
-    // Lyddane modification for low inclinations.
+    // Lyddane modification for low inclinations; it works with the secular
+    // inclination's pair, turned through pinc for the final one.
+    double sinis, cosis;
+    ::sincos(xincSecular, &sinis, &cosis);
+    *sinInc = sinis;
+    *cosInc = cosis;
+    norad_angles::Turn(*sinInc, *cosInc, *xinc - xincSecular);
     double sinok, cosok;
     ::sincos(*xnodes, &sinok, &cosok);
     double alfdp = sinis * sinok;
@@ -457,5 +465,5 @@ void Norad::DPPER(double* em, double* xinc, double* omgasm, double* xnodes, doub
     }
     *xnodes = node;
     *xll += pl;
-    *omgasm = xls - *xll - std::cos(*xinc) * *xnodes;
+    *omgasm = xls - *xll - *cosInc * *xnodes;
 }

@@ -4,6 +4,7 @@
 // negative-inclination flip after the periodics, and decay/non-physical
 // orbits reported instead of returned as positions.
 #include "Norad.h"
+#include "NoradAngles.h"
 
 #include <cmath>
 #include <limits>
@@ -148,7 +149,7 @@ void Norad::InitCommon(ModelTerms& m, double& eosq, double& betao, double& betao
 // Long-period periodics, Kepler's equation, short-period periodics and the
 // position and velocity vectors, shared by both models.
 int Norad::Finish(const ModelTerms& m, double a, double e, double xl, double omega,
-                  double xnode, double xinc, double xn)
+                  double xnode, double sinInc, double cosInc, double xn)
 {
     const double beta = std::sqrt(1.0 - e * e);
 
@@ -163,12 +164,16 @@ int Norad::Finish(const ModelTerms& m, double a, double e, double xl, double ome
     const double ayn = e * sinomg + aynl;
 
     // Kepler's equation. Each Newton step is limited to 0.95 rad: near e = 1
-    // an unlimited step overshoots and the iteration wanders off.
+    // an unlimited step overshoots and the iteration wanders off. Only the
+    // first estimate needs the library; each later one turns the previous
+    // sine and cosine through the step.
     const double capu = FMod2P(xlt - xnode);
     double temp2 = capu;
-    double sinepw = 0, cosepw = 0, temp3 = 0, temp4 = 0, temp5 = 0, temp6 = 0;
+    double sinepw, cosepw, temp3 = 0, temp4 = 0, temp5 = 0, temp6 = 0, moved = 0;
+    ::sincos(temp2, &sinepw, &cosepw);
     for (int i = 0; i < 10; ++i) {
-        ::sincos(temp2, &sinepw, &cosepw);
+        if (i > 0)
+            norad_angles::Turn(sinepw, cosepw, moved);
         temp3 = axn * sinepw;
         temp4 = ayn * cosepw;
         temp5 = axn * cosepw;
@@ -177,7 +182,8 @@ int Norad::Finish(const ModelTerms& m, double a, double e, double xl, double ome
         if (std::fabs(step) >= 0.95)
             step = step > 0 ? 0.95 : -0.95;
         const double epw = step + temp2;
-        if (std::fabs(epw - temp2) <= e6a)
+        moved = epw - temp2;
+        if (std::fabs(moved) <= e6a)
             break;
         temp2 = epw;
     }
@@ -201,7 +207,6 @@ int Norad::Finish(const ModelTerms& m, double a, double e, double xl, double ome
     temp3 = 1.0 / (1.0 + betal);
     const double cosu = temp2 * (cosepw - axn + ayn * esine * temp3);
     const double sinu = temp2 * (sinepw - ayn - axn * esine * temp3);
-    const double u = AcTan(sinu, cosu);
     const double sin2u = 2.0 * sinu * cosu;
     const double cos2u = 2.0 * cosu * cosu - 1.0;
     temp = 1.0 / pl;
@@ -210,16 +215,19 @@ int Norad::Finish(const ModelTerms& m, double a, double e, double xl, double ome
 
     // Short-period periodics.
     const double rk = r * (1.0 - 1.5 * temp2 * betal * m.x3thm1) + 0.5 * temp1 * m.x1mth2 * cos2u;
-    const double uk = u - 0.25 * temp2 * m.x7thm1 * sin2u;
     const double xnodek = xnode + 1.5 * temp2 * m.cosio * sin2u;
-    const double xinck = xinc + 1.5 * temp2 * m.cosio * m.sinio * cos2u;
     const double rdotk = rdot - xn * temp1 * m.x1mth2 * sin2u;
     const double rfdotk = rfdot + xn * temp1 * (m.x1mth2 * cos2u + 1.5 * m.x3thm1);
 
-    // Orientation vectors.
-    double sinuk, cosuk, sinik, cosik, sinnok, cosnok;
-    ::sincos(uk, &sinuk, &cosuk);
-    ::sincos(xinck, &sinik, &cosik);
+    // Orientation vectors. The inclination's pair is turned from the one the
+    // caller has. The argument of latitude still goes through its angle:
+    // turning sinu/cosu would skip the arctangent but moves states far beyond
+    // the moon by 1e-9 km (the rounding of u), past what stored tracks allow.
+    double sinuk, cosuk;
+    ::sincos(AcTan(sinu, cosu) - 0.25 * temp2 * m.x7thm1 * sin2u, &sinuk, &cosuk);
+    double sinik = sinInc, cosik = cosInc;
+    norad_angles::Turn(sinik, cosik, 1.5 * temp2 * m.cosio * m.sinio * cos2u);
+    double sinnok, cosnok;
     ::sincos(xnodek, &sinnok, &cosnok);
     const double xmx = -sinnok * cosik;
     const double xmy = cosnok * cosik;
@@ -277,15 +285,19 @@ int Norad::SGP4(int* iflag, double* tsince)
     double templ = m.t2cof * tsq;
     if (m.isimp != 1) {
         const double delomg = m.omgcof * t;
-        const double q = 1.0 + m.eta * std::cos(xmdf);
+        double sinm, cosm;
+        ::sincos(xmdf, &sinm, &cosm);
+        const double q = 1.0 + m.eta * cosm;
         const double delm = m.xmcof * (q * q * q - m.delmo);
         const double temp = delomg + delm;
         xmp = xmdf + temp;
+        // sin(xmp) from the pair of xmdf: temp is a small drag correction.
+        norad_angles::Turn(sinm, cosm, xmp - xmdf);
         omega = omgadf - temp;
         const double tcube = tsq * t;
         const double tfour = t * tcube;
         tempa = tempa - m.d2 * tsq - m.d3 * tcube - m.d4 * tfour;
-        tempe = tempe + bstar * m.c5 * (std::sin(xmp) - m.sinmo);
+        tempe = tempe + bstar * m.c5 * (sinm - m.sinmo);
         templ = templ + m.t3cof * tcube + tfour * (m.t4cof + t * m.t5cof);
     }
     // Drag has taken the mean semi-major axis to zero: the set has decayed.
@@ -305,7 +317,7 @@ int Norad::SGP4(int* iflag, double* tsince)
         SetNaNState();
         return NORAD_MEAN_MOTION;
     }
-    return CheckDecay(Finish(m, a, e, xl, omega, xnode, xincl, xn), t);
+    return CheckDecay(Finish(m, a, e, xl, omega, xnode, m.sinio, m.cosio, xn), t);
 }
 
 int Norad::SDP4(int* iflag, double* tsince)
@@ -323,6 +335,8 @@ int Norad::SDP4(int* iflag, double* tsince)
         haveDecay_ = false;
         DPINIT(eosq, m.sinio, m.cosio, betao, m.aodp, m.theta2, std::sin(omegao), std::cos(omegao),
                betao2, m.xmdot, m.omgdot, m.xnodot, m.xnodp);
+        // Without resonance the mean motion stays xnodp: its power is fixed.
+        deepAFactor_ = std::pow(xke / m.xnodp, tothrd);
     }
     const double t = *tsince;
 
@@ -346,18 +360,20 @@ int Norad::SDP4(int* iflag, double* tsince)
         SetNaNState();
         return std::isfinite(tempa) ? CheckDecay(NORAD_DECAYED, t) : NORAD_NOT_FINITE;
     }
-    const double a = std::pow(xke / xn, tothrd) * tempa * tempa;
+    const double a = (iresfl != 0 ? std::pow(xke / xn, tothrd) : deepAFactor_) * tempa * tempa;
     double e = em - tempe;
     if (!(e < 1.0) || e < -0.001) {
         SetNaNState();
         return NORAD_MEAN_ECCENTRICITY;
     }
     double xmam = xmdf + m.xnodp * templ;
-    DPPER(&e, &xinc, &omgadf, &xnode, &xmam, t);
+    double sinInc, cosInc;
+    DPPER(&e, &xinc, &omgadf, &xnode, &xmam, t, &sinInc, &cosInc);
     // A negative inclination is flipped only after the periodics have been
     // added to it (flipping first adds them with the wrong sign).
     if (xinc < 0.0) {
         xinc = -xinc;
+        sinInc = -sinInc;
         xnode += pi;
         omgadf -= pi;
     }
@@ -371,5 +387,5 @@ int Norad::SDP4(int* iflag, double* tsince)
         SetNaNState();
         return NORAD_MEAN_MOTION;
     }
-    return CheckDecay(Finish(m, a, e, xl, omgadf, xnode, xinc, xn), t);
+    return CheckDecay(Finish(m, a, e, xl, omgadf, xnode, sinInc, cosInc, xn), t);
 }

@@ -2,6 +2,7 @@
 // values for the cases where this 1980 formulation legitimately differs, the
 // corrected faults, and per-object state (interleaving, threads).
 #include "NoradTestUtil.h"
+#include "NoradAngles.h"
 
 #include "CNumbers.h"
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -510,4 +512,30 @@ TEST_F(VerificationSet, PropagateChoosesModelAndInitialisesOnce)
     }
     Norad none;
     EXPECT_EQ(none.Propagate(0.0), NORAD_NO_ELEMENTS);
+}
+
+// Turning a known sine/cosine pair replaces library calls inside the models;
+// it must stay within a few ulps of sin/cos of the summed angle (taken in
+// long double), across the short series, its full series up to 1 rad (the
+// Kepler step is capped at 0.95) and the library beyond.
+TEST(NoradAngles, TurnedPairMatchesTheSummedAngle)
+{
+    struct Case {
+        double a, d;
+    };
+    const Case cases[] = {
+        {0.3, 1e-9},   {2.0, -0.004},  {-3.0, 0.0077}, {5.9, 0.0079}, {1.0, -0.95},
+        {0.7, 1.0},    {0.7, -1.0},    {4.0, 2.5},     {100.0, -7.0}, {0.0, 0.0},
+        {1.5707963267948966, 1e-300},
+    };
+    for (const Case& c : cases) {
+        double s = std::sin(c.a), co = std::cos(c.a);
+        norad_angles::Turn(s, co, c.d);
+        const long double sum = static_cast<long double>(c.a) + c.d;
+        EXPECT_NEAR(s, static_cast<double>(std::sin(sum)), 4e-16) << c.a << " + " << c.d;
+        EXPECT_NEAR(co, static_cast<double>(std::cos(sum)), 4e-16) << c.a << " + " << c.d;
+    }
+    double s = 0.5, co = std::sqrt(0.75);
+    norad_angles::Turn(s, co, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_TRUE(std::isnan(s) && std::isnan(co));
 }
