@@ -125,6 +125,14 @@ bool FirstReport(const wxString& path)
     return reported.insert(path).second;
 }
 
+// Settings read from mended text in memory: there is no file to write them
+// to, which a save must not report as done.
+class UnsavableConfig : public wxFileConfig {
+public:
+    using wxFileConfig::wxFileConfig;
+    bool Flush(bool) override { return false; }
+};
+
 // Mends the file at path when it needs it (see OpenAppConfig). Null when
 // the file can be read as it is now; otherwise the mended settings, kept
 // in memory because the file could not be replaced.
@@ -170,7 +178,7 @@ std::unique_ptr<wxFileConfig> MendAppConfigFile(const wxString& path)
                    "It was left as it is (%s): settings changed now will not be saved.",
                    path, changes, failure);
     wxStringInputStream in(mended);
-    return std::make_unique<wxFileConfig>(in);
+    return std::make_unique<UnsavableConfig>(in);
 }
 }  // namespace
 

@@ -19,7 +19,8 @@
 // (MendedConfigBackup), the mended text replaces it, and a warning names
 // both and each change. When it cannot be copied or replaced, the file is
 // left untouched, an error says so, and the settings are read from the
-// mended text: changes made in this session are then not saved.
+// mended text: changes made in this session are then not saved, and Flush
+// returns false.
 std::unique_ptr<wxFileConfig> OpenAppConfig(const wxString& appName, const wxString& vendorName);
 
 // Mends the lines of a configuration file that the toolkit's reader stops

@@ -463,6 +463,10 @@ TEST(AppConfig, ADamagedFileThatCannotBeCopiedIsLeftAsItIs)
         config->Write("INIT/LAST_X", 1000);
     }
     { auto again = OpenAppConfig(kApp, kVendor); }
+    // A save says it failed rather than pretend.
+    FrameSettings frame;
+    PlotData plot;
+    EXPECT_EQ(SaveSettingsFile(kApp, kVendor, frame, plot), "Unable to save preferences. (E4)");
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(log.Texts(wxLOG_Error).size(), 1u) << log.Dump();
