@@ -228,7 +228,9 @@ void AboutDialog::OnInitDialog(wxInitDialogEvent& event)
     if (splash) {
         okButton->Hide();
         CentreOnScreen(wxBOTH);
-        timer->StartOnce(1000);
+        // Shown before start-up ends, made modal after it: the second runs
+        // from the first showing.
+        if (!timer->IsRunning()) timer->StartOnce(1000);
     }
     event.Skip();
 }

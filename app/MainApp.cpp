@@ -16,6 +16,7 @@
 #include <wx/msgdlg.h>
 #include <wx/msgout.h>
 #include <wx/stdpaths.h>
+#include <wx/utils.h>
 
 MainApp::MainApp()
 {
@@ -48,11 +49,6 @@ bool MainApp::OnInit()
     dataDir = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
     wxFileSystem::AddHandler(new wxArchiveFSHandler);
 
-    helpController = new wxHtmlHelpController(wxHF_DEFAULT_STYLE);
-    // Kept so that asking for help without a book says so (the controller
-    // itself would show nothing).
-    helpBookFound = helpController->Initialize(wxFileName(dataDir, appName).GetFullPath());
-
     std::vector<wxString> args;
     for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
     const CommandLineResult cmd = ParseCommandLine(args, versionText + " by " + vendorName + "\n");
@@ -64,15 +60,6 @@ bool MainApp::OnInit()
         return true;
     }
 
-    auto* frame = new MainFrame();
-    SetTopWindow(frame);
-    frame->startupFile = cmd.startupFile;
-
-    // No animated busy cursor on this platform: the toolkit's wait cursor.
-    busyCursor = wxCursor(wxCURSOR_WAIT);
-    if (!busyCursor.IsOk()) busyCursor = *wxHOURGLASS_CURSOR;
-    SetAppBusyCursor(&busyCursor);
-
     // The toolkit and graphics layer the build runs on.
 #ifdef __WXGTK3__
     const char* toolkit = "gtk3";
@@ -82,12 +69,33 @@ bool MainApp::OnInit()
     buildTag = wxString::Format("-%s-wx%d.%d.%d-cairo", toolkit, wxMAJOR_VERSION,
                                 wxMINOR_VERSION, wxRELEASE_NUMBER);
 
-    // Records of the window's construction are shown now, before the splash.
-    wxLog::FlushActive();
-
+    // The splash is up before the slow part of start-up (help book, main
+    // window with its fonts and settings) and stays its second from then.
+    MainFrame* frame = nullptr;
     {
-        AboutDialog splash(frame, appName, versionText, rightsLine, buildTag, mapQuestCredit);
+        AboutDialog splash(nullptr, appName, versionText, rightsLine, buildTag, mapQuestCredit);
         splash.splash = true;
+        splash.Show();
+        splash.Update();
+        wxSafeYield(&splash, true);
+
+        helpController = new wxHtmlHelpController(wxHF_DEFAULT_STYLE);
+        // Kept so that asking for help without a book says so (the controller
+        // itself would show nothing).
+        helpBookFound = helpController->Initialize(wxFileName(dataDir, appName).GetFullPath());
+
+        frame = new MainFrame();
+        SetTopWindow(frame);
+        frame->startupFile = cmd.startupFile;
+
+        // No animated busy cursor on this platform: the toolkit's wait cursor.
+        busyCursor = wxCursor(wxCURSOR_WAIT);
+        if (!busyCursor.IsOk()) busyCursor = *wxHOURGLASS_CURSOR;
+        SetAppBusyCursor(&busyCursor);
+
+        // Records of the window's construction are shown now, before the splash
+        // takes the input.
+        wxLog::FlushActive();
         splash.ShowModal();
     }
 
