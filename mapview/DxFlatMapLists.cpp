@@ -8,6 +8,7 @@
 
 #include <CWorld.h>
 #include <MapArrayPlus.h>
+#include <LineOverlay.h>
 #include <ReducedLines.h>
 #include <qwxFileCommon.h>
 
@@ -265,4 +266,5 @@ void FlatMapScene::ClearGridData()
 void FlatMapScene::DropLineCache()
 {
     if (lineCache) lineCache->Clear();
+    if (lineOverlay) lineOverlay->valid = false;
 }

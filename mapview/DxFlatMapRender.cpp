@@ -7,6 +7,7 @@
 
 #include <MapArrayPlus.h>
 #include <NumberHelpers.h>
+#include <LineOverlay.h>
 #include <ReducedLines.h>
 
 #include <algorithm>
@@ -56,11 +57,14 @@ void SegmentAcrossSeam(FlatMapScene& s, double latA, double lonA, double latB, d
     const bool aIsEast = (lonA >= c && lonB < c) || ((lonA >= c) == (lonB >= c) && lonA >= lonB);
     const double eLat = aIsEast ? latA : latB, eLon = aIsEast ? lonA : lonB;
     const double wLat = aIsEast ? latB : latA, wLon = aIsEast ? lonB : lonA;
-    const double eastSeam = c + 180.0, westSeam = c - 180.0;
     // Latitude where the eastward crossing from E to W meets the seam.
     // Only a crossing of zero length (both ends on the seam) has no slope.
     const double span = wLon + 360.0 - eLon;
-    const double seamLat = span != 0.0 ? eLat + (wLat - eLat) * (eastSeam - eLon) / span : eLat;
+    const double seamLat = span != 0.0 ? eLat + (wLat - eLat) * (c + 180.0 - eLon) / span : eLat;
+    // The seam points a hair inside it: c + 180 - c may round to just over
+    // 180, and Screen would then take the point to the other side, drawing
+    // the piece right across the map (at about one centre in eight).
+    const double eastSeam = c + 180.0 - 1e-9, westSeam = c - 180.0 + 1e-9;
     if (aIsEast) {
         p[0] = Screen(s, latA, lonA);
         p[1] = Screen(s, seamLat, eastSeam);
@@ -155,12 +159,7 @@ void FlatMapScene::renderFrame()
     if (!pointLabels.empty() && (pd.showPointLabels || pd.showPointLines))
         DrawMarkers(pointLabels, pd.labelAllWaypoints);
 
-    if (!pointLines.empty() && pd.showPointLines) DrawLines(pointLines, pd.widthPoints);
-    if (!azElLines.empty() && pd.showAzElContours) DrawLines(azElLines, pd.widthAzEl);
-    if (!circleLines.empty() && pd.showCircles) DrawLines(circleLines, pd.widthCircles);
-    if (!beamLines.empty() && pd.showBeams) DrawLines(beamLines, pd.widthBeams);
-    if (!satPatLines.empty() && pd.showSatPat) DrawLines(satPatLines, pd.widthSatPat);
-    if (!tleLines.empty() && pd.showTLETrack) DrawLines(tleLines, pd.widthTLE);
+    DrawLineLayers();
 
     if (!azElLabels.empty() && pd.showAzElContours && pd.showAzElLabels) DrawLabels(azElLabels, true, true, false);
     if (!circleLabels.empty() && pd.showCircles && pd.showCircleLabels) {
@@ -254,6 +253,137 @@ void FlatMapScene::DrawLines(const Plotbook& layer, float width)
         }
     }
     line->end();
+}
+
+namespace {
+
+// Longitude difference a - b brought into [-180, 180).
+double LonDifference(double a, double b)
+{
+    const double d = std::fmod(a - b + 180.0, 360.0);
+    return (d < 0.0 ? d + 360.0 : d) - 180.0;
+}
+
+}  // namespace
+
+void FlatMapScene::DrawLineLayers()
+{
+    if (!plotData) return;
+    const PlotData& pd = *plotData;
+    struct Shown {
+        const Plotbook* layer;
+        float width;
+    };
+    std::vector<Shown> shown;
+    size_t records = 0;
+    auto add = [&](const Plotbook& layer, bool on, float width) {
+        if (layer.empty() || !on) return;
+        shown.push_back({&layer, width});
+        records += layer.size();
+    };
+    add(pointLines, pd.showPointLines, pd.widthPoints);
+    add(azElLines, pd.showAzElContours, pd.widthAzEl);
+    add(circleLines, pd.showCircles, pd.widthCircles);
+    add(beamLines, pd.showBeams, pd.widthBeams);
+    add(satPatLines, pd.showSatPat, pd.widthSatPat);
+    add(tleLines, pd.showTLETrack, pd.widthTLE);
+
+    const double ppd = pixelsPerDegree;
+    const int vw = static_cast<int>(viewWidth), vh = static_cast<int>(viewHeight);
+    // Short layers are drawn faster than a window-sized layer is blended;
+    // the draw log wants every call.
+    const bool keep = keepLineLayers && line && d3dDevice && d3dDevice->rasterising() && !d3dDevice->drawLog() && reduceLines &&
+                      !mapQuestMode && ppd > 0.0 && std::isfinite(ppd) &&
+                      records >= LineLayerCache::kMinCachedRecords;
+    if (!keep) {
+        for (const Shown& s : shown) DrawLines(*s.layer, s.width);
+        return;
+    }
+
+    if (!lineOverlay) lineOverlay = std::make_unique<LineOverlayCache>();
+    LineOverlayCache& oc = *lineOverlay;
+    LineOverlayCache::Key key;
+    float widest = 1.0f;
+    for (const Shown& s : shown) {
+        key.layers.push_back(LayerStamp::Of(*s.layer));
+        key.widths.push_back(s.width);
+        if (std::isfinite(s.width)) widest = std::max(widest, s.width);
+    }
+    key.pixelsPerDegree = ppd;
+    key.viewWidth = vw;
+    key.viewHeight = vh;
+
+    const double clat = pd.centreLat, c = pd.centreLon;
+    long rx = 0, ry = 0;
+    bool reuse = oc.valid && oc.overlay && oc.key == key;
+    if (reuse) {
+        const double dx = LonDifference(c, oc.centreLon) * ppd, dy = (clat - oc.centreLat) * ppd;
+        rx = std::lround(dx);
+        ry = std::lround(dy);
+        const bool whole = std::fabs(dx - static_cast<double>(rx)) < 0.01 && std::fabs(dy - static_cast<double>(ry)) < 0.01;
+        if (!whole && !dragging) reuse = false;
+        if (std::labs(ry) > oc.padY) reuse = false;
+        if (!oc.wholeTurn && std::labs(rx) > oc.padX) reuse = false;
+    }
+
+    // The world band: one turn of longitude around the centre.
+    const double turn = 360.0 * ppd;
+    const long turnPx = std::lround(turn);
+    if (!reuse) {
+        // One whole turn fits in the window and lands on whole pixels.
+        oc.wholeTurn = std::fabs(turn - static_cast<double>(turnPx)) < 1e-3 && turnPx <= vw && (vw - turnPx) % 2 == 0;
+        // Line reach beyond its vertices, pixels.
+        const int reach = static_cast<int>(std::ceil(widest / 2.0f)) + 3;
+        oc.padY = vh / 4;
+        oc.padX = 0;
+        if (!oc.wholeTurn) {
+            // Keep the seam off the layer however far it is moved: then a
+            // vertex that changes sides of the seam, as the centre moves,
+            // changes the picture only beyond the layer's edge (a segment
+            // is always drawn the short way round).
+            const double room = (turn / 2.0 - (vw - 1) / 2.0 - reach) / 2.0;
+            oc.padX = static_cast<int>(std::clamp(std::floor(room), 0.0, static_cast<double>(vw / 4)));
+        }
+        const int ow = oc.wholeTurn ? static_cast<int>(turnPx) : vw + 2 * oc.padX;
+        const int oh = vh + 2 * oc.padY;
+        if (!oc.overlay || oc.overlay->width() != ow || oc.overlay->height() != oh) {
+            oc.overlay = gfx::Overlay::create(ow, oh);
+        } else {
+            oc.overlay->clear();
+        }
+        if (!oc.overlay) {
+            oc.valid = false;
+            for (const Shown& s : shown) DrawLines(*s.layer, s.width);
+            return;
+        }
+        oc.key = key;
+        oc.centreLat = clat;
+        oc.centreLon = c;
+        // The layer's pixels as a window of its size around the same centre.
+        const float savedW = viewWidth, savedH = viewHeight;
+        viewWidth = static_cast<float>(ow);
+        viewHeight = static_cast<float>(oh);
+        line->setTarget(oc.overlay.get());
+        for (const Shown& s : shown) DrawLines(*s.layer, s.width);
+        line->setTarget(nullptr);
+        viewWidth = savedW;
+        viewHeight = savedH;
+        oc.valid = true;
+        ++oc.redraws;
+        rx = ry = 0;
+    }
+
+    const int y = static_cast<int>(ry) - oc.padY;
+    if (oc.wholeTurn) {
+        const int band = (vw - static_cast<int>(turnPx)) / 2;
+        const int p = static_cast<int>(turnPx);
+        const int x = band + static_cast<int>(((-rx) % p + p) % p);
+        const gfx::IntRect clip{band, 0, band + p, vh};
+        oc.overlay->blendOnto(*d3dDevice, x, y, clip);
+        oc.overlay->blendOnto(*d3dDevice, x - p, y, clip);
+    } else {
+        oc.overlay->blendOnto(*d3dDevice, -oc.padX - static_cast<int>(rx), y, gfx::IntRect{0, 0, vw, vh});
+    }
 }
 
 void FlatMapScene::DrawLinesDirect(const Plotbook& layer, float width)

@@ -3,6 +3,7 @@
 #include "MapProjection.h"
 
 #include <MapArrayPlus.h>
+#include <LineOverlay.h>
 #include <ReducedLines.h>
 
 #include <algorithm>

@@ -32,6 +32,7 @@
 
 class MapArrayPlus;
 class LineLayerCache;
+struct LineOverlayCache;
 
 // A colour as four floats 0..1 (red, green, blue, alpha).
 struct MapColour {
@@ -142,6 +143,12 @@ public:
     // false draws every record at every frame (for comparing the two).
     bool reduceLines = true;
     std::unique_ptr<LineLayerCache> lineCache;  // made at the first use
+    // Long line layers are drawn into a layer kept for the frames that
+    // follow (DrawLineLayers); false draws them into every frame.
+    bool keepLineLayers = true;
+    // The line layers of the last frame as drawn, for frames that only move
+    // the view (made at the first use).
+    std::unique_ptr<LineOverlayCache> lineOverlay;
     // Markers drawn per window pixel by the last DrawMarkers calls.
     std::vector<uint32_t> markerSeen;
     uint32_t markerCall = 0;  // 0..255
@@ -323,7 +330,16 @@ public:
     // (0.75 x width for wide lines) of the last one drawn to are merged, and
     // segments wholly off one side of the window are skipped.
     void DrawLinesDirect(const Plotbook& layer, float width);
-    // Forgets the reduced copies of the line layers (the layer setters do).
+    // The line layers in their order (points, azimuth/elevation contours,
+    // circles, beams, satellite pattern, ground track), each as DrawLines
+    // draws it. When they hold many records they are drawn into a layer
+    // that later frames at the same scale blend instead, shifted by the
+    // whole pixels the view moved (rounded while dragging, when the lines may
+    // sit half a pixel off the map until the drag ends); a move that is not
+    // whole pixels or beyond the layer's reach draws them afresh.
+    void DrawLineLayers();
+    // Forgets the reduced copies of the line layers and the drawn layer
+    // (the layer setters do).
     void DropLineCache();
     // One segment from a to b (longitudes of any value, brought within 180
     // degrees of the view centre) in b's colour. When the two longitudes are

@@ -170,11 +170,19 @@ ReducedLine ReduceLine(const std::vector<LineVertex>& flat, double pixelsPerDegr
     return out;
 }
 
-bool LineLayerCache::Matches(const Entry& e, const Plotbook& layer)
+LayerStamp LayerStamp::Of(const Plotbook& layer)
 {
-    return e.layer == &layer && e.size == layer.size() && e.front == &layer.front() && e.back == &layer.back() &&
-           e.frontLat == layer.front().lat && e.frontLon == layer.front().lon && e.backLat == layer.back().lat &&
-           e.backLon == layer.back().lon;
+    LayerStamp s;
+    s.layer = &layer;
+    s.size = layer.size();
+    if (layer.empty()) return s;
+    s.front = &layer.front();
+    s.back = &layer.back();
+    s.frontLat = layer.front().lat;
+    s.frontLon = layer.front().lon;
+    s.backLat = layer.back().lat;
+    s.backLon = layer.back().lon;
+    return s;
 }
 
 const ReducedLine& LineLayerCache::Get(const Plotbook& layer, double pixelsPerDegree, ReducedLine& scratch)
@@ -185,21 +193,14 @@ const ReducedLine& LineLayerCache::Get(const Plotbook& layer, double pixelsPerDe
     }
     auto it = entries_.begin();
     for (; it != entries_.end(); ++it)
-        if (it->layer == &layer) break;
-    if (it != entries_.end() && !Matches(*it, layer)) {
+        if (it->stamp.layer == &layer) break;
+    if (it != entries_.end() && !(it->stamp == LayerStamp::Of(layer))) {
         entries_.erase(it);
         it = entries_.end();
     }
     if (it == entries_.end()) {
         Entry e;
-        e.layer = &layer;
-        e.size = layer.size();
-        e.front = &layer.front();
-        e.back = &layer.back();
-        e.frontLat = layer.front().lat;
-        e.frontLon = layer.front().lon;
-        e.backLat = layer.back().lat;
-        e.backLon = layer.back().lon;
+        e.stamp = LayerStamp::Of(layer);
         e.flat = FlattenLineLayer(layer);
         entries_.push_front(std::move(e));
         if (entries_.size() > kMaxLayers) entries_.pop_back();

@@ -55,6 +55,20 @@ constexpr size_t kReducedBlock = 256;
 // or more. Vertices not left out keep their values exactly.
 ReducedLine ReduceLine(const std::vector<LineVertex>& flat, double pixelsPerDegree, double tolerancePx);
 
+// What a view checks before it reuses anything made from a layer: its
+// address, size, first and last records and their positions. An empty
+// layer has only its address and size 0.
+struct LayerStamp {
+    const Plotbook* layer = nullptr;
+    size_t size = 0;
+    const MapPoint* front = nullptr;
+    const MapPoint* back = nullptr;
+    double frontLat = 0, frontLon = 0, backLat = 0, backLon = 0;
+
+    static LayerStamp Of(const Plotbook& layer);
+    bool operator==(const LayerStamp&) const = default;
+};
+
 // Flat and reduced copies of the layers a view draws. A layer is known by its
 // address and checked against its size, its first and last records and their
 // addresses before a copy is reused; Clear() forgets everything (the view
@@ -83,14 +97,9 @@ private:
         ReducedLine line;
     };
     struct Entry {
-        const Plotbook* layer = nullptr;
-        size_t size = 0;
-        const MapPoint* front = nullptr;
-        const MapPoint* back = nullptr;
-        double frontLat = 0, frontLon = 0, backLat = 0, backLon = 0;
+        LayerStamp stamp;
         std::vector<LineVertex> flat;
         std::list<Scale> scales;  // most recent first
     };
-    static bool Matches(const Entry& e, const Plotbook& layer);
     std::list<Entry> entries_;  // most recent first
 };

@@ -79,8 +79,11 @@ Result LineDrawer::begin()
     open_ = true;
     batchWidth_ = (std::isfinite(width_) && width_ > 0.0f) ? width_ : 1.0f;
     batchAntialias_ = antialias_;
+    batchTarget_ = target_;
+    targetWidth_ = batchTarget_ ? batchTarget_->width() : device_->width();
+    targetHeight_ = batchTarget_ ? batchTarget_->height() : device_->height();
     if (device_->rasterising()) {
-        cairo_surface_t* surf = device_->surface();
+        cairo_surface_t* surf = targetSurface();
         cairo_surface_flush(surf);
         data_ = cairo_image_surface_get_data(surf);
         stride_ = cairo_image_surface_get_stride(surf);
@@ -99,7 +102,7 @@ Result LineDrawer::end()
 {
     if (!open_) return Result::InvalidCall;
     open_ = false;
-    if (data_) cairo_surface_mark_dirty(device_->surface());
+    if (data_) cairo_surface_mark_dirty(targetSurface());
     data_ = nullptr;
     if (device_->drawLog()) {
         DrawCall c;
@@ -125,23 +128,32 @@ Result LineDrawer::draw(const Vec2* points, size_t count, Colour colour)
     }
     if (data_ && count >= 2 && colour.a() > 0) {
         // The buffer may have been replaced (present, reset) since begin().
-        cairo_surface_t* surf = device_->surface();
+        cairo_surface_t* surf = targetSurface();
         data_ = cairo_image_surface_get_data(surf);
         stride_ = cairo_image_surface_get_stride(surf);
         for (size_t i = 1; i < count; ++i) {
             const Vec2 a = points[i - 1], b = points[i];
             if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) continue;
-            addSegment(a.x, a.y, b.x, b.y, colour);
+            if (batchTarget_)
+                addSegment<true>(a.x, a.y, b.x, b.y, colour);
+            else
+                addSegment<false>(a.x, a.y, b.x, b.y, colour);
         }
     }
     if (own) end();
     return Result::Ok;
 }
 
+_cairo_surface* LineDrawer::targetSurface() const
+{
+    return batchTarget_ ? batchTarget_->surface() : device_->surface();
+}
+
 namespace {
 
-// Blends `colour` into a pixel with coverage k (0..255, alpha included).
-inline void Blend(uint32_t& dst, uint32_t k, uint32_t rgb)
+// Blends `colour` into a pixel of a premultiplied layer with coverage k
+// (0..255, alpha included): over with (k * rgb, k), alpha included.
+inline void BlendCoverage(uint32_t& dst, uint32_t k, uint32_t rgb)
 {
     if (k >= 255) {
         dst = 0xFF000000u | rgb;
@@ -149,20 +161,29 @@ inline void Blend(uint32_t& dst, uint32_t k, uint32_t rgb)
     }
     const uint32_t p = dst;
     const uint32_t inv = 255 - k;
-    // Red and blue together, then green.
     uint32_t rb = (p & 0xFF00FFu) * inv + (rgb & 0xFF00FFu) * k + 0x800080u;
     rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
-    uint32_t g = (p & 0xFF00u) * inv + (rgb & 0xFF00u) * k + 0x8000u;
-    g = ((g + ((g >> 8) & 0xFF00u)) >> 8) & 0xFF00u;
-    dst = 0xFF000000u | rb | g;
+    // Alpha and green together; the source alpha is 255.
+    uint32_t ag = ((p >> 8) & 0xFF00FFu) * inv + (0xFF0000u | ((rgb >> 8) & 0xFFu)) * k + 0x800080u;
+    ag = (ag + ((ag >> 8) & 0xFF00FFu)) & 0xFF00FF00u;
+    dst = ag | rb;
+}
+
+// Blends `colour` into an opaque pixel with coverage k (0..255, alpha
+// included); the pixel stays opaque whatever its unused top byte held.
+inline void Blend(uint32_t& dst, uint32_t k, uint32_t rgb)
+{
+    BlendCoverage(dst, k, rgb);
+    dst |= 0xFF000000u;
 }
 
 }  // namespace
 
+template <bool kCoverage>
 void LineDrawer::addSegment(double ax, double ay, double bx, double by, Colour colour)
 {
     if (ax == bx && ay == by) return;
-    const int W = device_->width(), H = device_->height();
+    const int W = targetWidth_, H = targetHeight_;
     const double m = batchWidth_ / 2.0 + 2.0;
     if (!ClipSegment(ax, ay, bx, by, -m, -m, W - 1 + m, H - 1 + m)) return;
 
@@ -196,7 +217,12 @@ void LineDrawer::addSegment(double ax, double ay, double bx, double by, Colour c
         if (v0 > v1) continue;
         uint8_t* px = data_ + u * uStep + v0 * vStep;
         if (!aa) {
-            for (int v = v0; v <= v1; ++v, px += vStep) Blend(*reinterpret_cast<uint32_t*>(px), strength, rgb);
+            for (int v = v0; v <= v1; ++v, px += vStep) {
+                if constexpr (kCoverage)
+                    BlendCoverage(*reinterpret_cast<uint32_t*>(px), strength, rgb);
+                else
+                    Blend(*reinterpret_cast<uint32_t*>(px), strength, rgb);
+            }
             continue;
         }
         float d = (static_cast<float>(v0) - static_cast<float>(vc)) * fCos;
@@ -204,7 +230,11 @@ void LineDrawer::addSegment(double ax, double ay, double bx, double by, Colour c
             const float c = fHalf1 - std::abs(d);
             if (c <= 0.0f) continue;
             const uint32_t k = c < 1.0f ? static_cast<uint32_t>(c * static_cast<float>(strength) + 0.5f) : strength;
-            if (k) Blend(*reinterpret_cast<uint32_t*>(px), k, rgb);
+            if (!k) continue;
+            if constexpr (kCoverage)
+                BlendCoverage(*reinterpret_cast<uint32_t*>(px), k, rgb);
+            else
+                Blend(*reinterpret_cast<uint32_t*>(px), k, rgb);
         }
     }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "GfxDevice.h"
+#include "GfxOverlay.h"
 #include "GfxTypes.h"
 
 #include <cstddef>
@@ -27,7 +28,13 @@ public:
     // extra pixel at the end point.
     void setGLLines(bool on) { glLines_ = on; }
 
-    // Starts a batch; width and antialiasing are fixed until end().
+    // Draws the next batches into `overlay` (window pixels are then its
+    // pixels; it must outlive the batches), or into the back buffer when
+    // null, as at creation. Calls into the draw log are the same either way.
+    void setTarget(Overlay* overlay) { target_ = overlay; }
+    Overlay* target() const { return target_; }
+
+    // Starts a batch; width, antialiasing and target are fixed until end().
     // InvalidCall when a batch is open.
     Result begin();
     // Draws the polyline through `count` points (window pixels, pixel
@@ -46,7 +53,9 @@ public:
     void onResetDevice() {}
 
 private:
+    template <bool kCoverage>
     void addSegment(double ax, double ay, double bx, double by, Colour colour);
+    _cairo_surface* targetSurface() const;
 
     Device* device_;
     float width_ = 1.0f;
@@ -55,6 +64,9 @@ private:
     bool open_ = false;
     float batchWidth_ = 1.0f;
     bool batchAntialias_ = false;
+    Overlay* target_ = nullptr;
+    Overlay* batchTarget_ = nullptr;
+    int targetWidth_ = 0, targetHeight_ = 0;
     // The back buffer while drawing.
     uint8_t* data_ = nullptr;
     int stride_ = 0;

@@ -4,8 +4,10 @@
 // markers, the latitude/longitude grid, both legends and the cross hairs,
 // and a satellite ground track of 1,000,000 points. Zoom 0 shows the whole
 // world; zoom 5 looks at Sydney, where most of the data lies off screen.
-// Each frame is timed with the line layers drawn from their reduced copies
-// and, in the same run, with every record drawn at every frame.
+// Each frame is timed with the line layers blended from the layer kept from
+// the frame before (as a redraw or a pan does), drawn from their reduced
+// copies into every frame (as the first frame at a new zoom does) and, in
+// the same run, with every record drawn at every frame.
 #include "ReferenceScene.h"
 
 #include <FlatMapScene.h>
@@ -61,56 +63,92 @@ void UseTrack(Bench& b, bool withTrack)
     if (!withTrack && !layer.empty()) layer.swap(b.track);
 }
 
+// How the line layers are drawn (the last argument of each benchmark).
+enum LineMode { kEveryRecord = 0, kReduced = 1, kKept = 2 };
+
+void SetLineMode(Bench& b, int64_t mode)
+{
+    b.scene->reduceLines = mode != kEveryRecord;
+    b.scene->keepLineLayers = mode == kKept;
+}
+
+const char* LineModeName(int64_t mode)
+{
+    return mode == kKept ? "kept layer" : mode == kReduced ? "reduced, drawn each frame" : "every record";
+}
+
 // Argument 0: zoom; argument 1: with the million-point track; argument 2:
-// line layers drawn from their reduced copies (1) or every record at every
-// frame (0, as before the copies were kept).
+// line layers blended from the kept layer (2), drawn from their reduced
+// copies (1) or every record drawn (0, as before the copies were kept).
 void BM_RenderFrame(benchmark::State& state)
 {
     Bench& b = TheBench();
     SetView(b, static_cast<int>(state.range(0)));
     UseTrack(b, state.range(1) != 0);
-    b.scene->reduceLines = state.range(2) != 0;
+    SetLineMode(b, state.range(2));
     b.scene->renderFrame();  // the reduced copies for this scale
     for (auto _ : state) b.scene->renderFrame();
-    b.scene->reduceLines = true;
+    SetLineMode(b, kKept);
     state.SetLabel(std::string(b.scene->mapFileName.utf8_string()) + (state.range(1) ? " + 1M-point track" : "") +
-                   (state.range(2) ? "" : ", every record"));
+                   ", " + LineModeName(state.range(2)));
 }
 BENCHMARK(BM_RenderFrame)
-    ->Args({0, 1, 1})
-    ->Args({0, 1, 0})
-    ->Args({5, 1, 1})
-    ->Args({5, 1, 0})
-    ->Args({0, 0, 1})
-    ->Args({0, 0, 0})
-    ->Args({5, 0, 1})
-    ->Args({5, 0, 0})
+    ->ArgsProduct({{0, 5}, {1, 0}, {kKept, kReduced, kEveryRecord}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
-// Panning: each frame the view moves 7 pixels east and 3 north and back
-// again, as a mouse drag does; zoom and reduction as above.
+// Frames that move the view `east` and `north` degrees a frame for 20
+// frames and back again, with the million-point track; argument 0 is the
+// zoom, argument 1 the line drawing.
+void MoveFrames(benchmark::State& state, double east, double north, bool drag)
+{
+    Bench& b = TheBench();
+    UseTrack(b, true);
+    SetLineMode(b, state.range(1));
+    const double lat0 = b.plotData.centreLat, lon0 = b.plotData.centreLon;
+    b.scene->dragging = drag;
+    int k = 0;
+    for (auto _ : state) {
+        const int s = k < 20 ? k : 40 - k;
+        b.plotData.centreLon = lon0 + east * s;
+        b.plotData.centreLat = lat0 + north * s;
+        b.scene->renderFrame();
+        k = (k + 1) % 40;
+    }
+    b.scene->dragging = false;
+    b.plotData.centreLat = lat0;
+    b.plotData.centreLon = lon0;
+    SetLineMode(b, kKept);
+    state.SetLabel(LineModeName(state.range(1)));
+}
+
+// Panning by whole pixels: 7 east and 3 north a frame.
 void BM_PanFrame(benchmark::State& state)
 {
     Bench& b = TheBench();
     SetView(b, static_cast<int>(state.range(0)));
-    UseTrack(b, true);
-    b.scene->reduceLines = state.range(1) != 0;
-    const double lat0 = b.plotData.centreLat, lon0 = b.plotData.centreLon;
+    b.scene->renderFrame();  // sets the scale for this zoom
     const double step = 1.0 / b.scene->pixelsPerDegree;
-    int k = 0;
-    for (auto _ : state) {
-        const int s = k < 20 ? k : 40 - k;
-        b.plotData.centreLon = lon0 + 7 * s * step;
-        b.plotData.centreLat = lat0 + 3 * s * step;
-        b.scene->renderFrame();
-        k = (k + 1) % 40;
-    }
-    b.plotData.centreLat = lat0;
-    b.plotData.centreLon = lon0;
-    b.scene->reduceLines = true;
+    MoveFrames(state, 7 * step, 3 * step, false);
 }
-BENCHMARK(BM_PanFrame)->Args({0, 1})->Args({0, 0})->Args({5, 1})->Args({5, 0})->Args({7, 1})->Args({7, 0})
+BENCHMARK(BM_PanFrame)
+    ->ArgsProduct({{0, 5, 7}, {kKept, kReduced, kEveryRecord}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+// A mouse drag: the view follows the pointer at 2 x 2^zoom pixels per degree
+// (HandleMouse), so each mouse pixel moves the 1600-pixel view 2.22 of its
+// pixels, no whole number; the pointer moves 3 pixels east and 1 north a
+// frame.
+void BM_DragFrame(benchmark::State& state)
+{
+    Bench& b = TheBench();
+    SetView(b, static_cast<int>(state.range(0)));
+    const double degreesPerMousePixel = 1.0 / (2.0 * std::pow(2.0, static_cast<double>(state.range(0))));
+    MoveFrames(state, 3 * degreesPerMousePixel, degreesPerMousePixel, true);
+}
+BENCHMARK(BM_DragFrame)
+    ->ArgsProduct({{0, 5}, {kKept, kReduced}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 

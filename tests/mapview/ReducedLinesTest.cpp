@@ -5,6 +5,7 @@
 #include "ReferenceScene.h"
 
 #include <FlatMapScene.h>
+#include <LineOverlay.h>
 #include <ReducedLines.h>
 
 #include <gtest/gtest.h>
@@ -230,10 +231,12 @@ FrameDiff Compare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b
     return d;
 }
 
-std::vector<uint32_t> Frame(FlatMapScene& scene, bool reduce)
+std::vector<uint32_t> Frame(FlatMapScene& scene, bool reduce, bool keepLines = true)
 {
     scene.reduceLines = reduce;
+    scene.keepLineLayers = keepLines;
     scene.renderFrame();
+    scene.keepLineLayers = true;
     const gfx::FrameView f = scene.presentedFrame();
     std::vector<uint32_t> px;
     px.reserve(static_cast<size_t>(f.width) * f.height);
@@ -310,6 +313,159 @@ TEST(ReducedLinePixels, TheRenderTestsScenesLookTheSame)
             ExpectSamePicture(scene, "seam scene, centre " + std::to_string(centre) + ", zoom " +
                                          std::to_string(zoom));
         }
+}
+
+// ------------------------------------------------- kept line layers
+
+// Frames that move the view over the benchmark scene, their line layers
+// blended from the layer kept at the first frame, against the same frames
+// with the lines drawn into them afresh: the same picture within the
+// tolerance above (8-bit premultiplied rounding where lines overlap), and
+// the kept layer reused where the move allows it.
+TEST(KeptLineLayer, MovedFramesLookAsIfDrawnAfresh)
+{
+    ScopedDeviceConfig config(gfx::BackEnd::Cairo);
+    gfx::ProcessDeviceConfig().drawLog = nullptr;
+    struct Case {
+        const char* name;
+        int width, height, zoom;
+        double lat, lon;
+        std::vector<std::pair<double, double>> moves;  // pixels east and north, from the first frame
+        unsigned redraws;                              // layers drawn afresh after the first frame
+    };
+    const Case cases[] = {
+        // The whole world is the window: any move east or west wraps.
+        {"zoom 0", 1600, 900, 0, 0, 0, {{0, 0}, {7, 3}, {-140, -60}, {800, 0}, {1599, 10}}, 0},
+        // Black bands beside the world; the seam moves into the window.
+        {"zoom 0, wide window", 1700, 800, 0, 10, 170, {{0, 0}, {35, 0}, {-420, 20}}, 0},
+        // A turn of an odd number of pixels less than the window: only
+        // north-south moves keep the layer.
+        {"zoom 0, odd margins", 1701, 800, 0, 0, 0, {{0, 0}, {0, 40}, {3, 40}}, 1},
+        {"zoom 2 beside the seam", 1600, 900, 2, 40, 170, {{0, 0}, {100, -50}, {390, 0}, {-390, 220}}, 0},
+        // Moves beyond the kept layer draw it again.
+        {"zoom 5", 1600, 900, 5, -33.9, 151.2, {{0, 0}, {7, 3}, {401, 0}, {401, 0}, {0, 230}}, 2},
+    };
+    for (const Case& k : cases) {
+        PlotData pd;
+        FlatMapScene scene(k.width, k.height);
+        scene.plotData = &pd;
+        Plotbook track;
+        FillReferenceScene(scene, track);
+        scene.tleLines.swap(track);
+        pd.zoom = k.zoom;
+        pd.centreLat = k.lat;
+        pd.centreLon = k.lon;
+        scene.renderFrame();
+        ASSERT_TRUE(scene.lineOverlay) << k.name;
+        const unsigned first = scene.lineOverlay->redraws;
+        const double step = 1.0 / scene.pixelsPerDegree;
+        for (const auto& [east, north] : k.moves) {
+            pd.centreLon = k.lon + east * step;
+            pd.centreLat = k.lat + north * step;
+            const std::string what = std::string(k.name) + ", moved " + std::to_string(east) + " east, " +
+                                     std::to_string(north) + " north";
+            const std::vector<uint32_t> kept = Frame(scene, true);
+            const std::vector<uint32_t> fresh = Frame(scene, true, false);
+            const FrameDiff d = Compare(fresh, kept);
+            EXPECT_LT(d.meanDiff, 1.5) << what;
+            EXPECT_LT(d.largeShare, 0.002) << what;
+            std::printf("%s: mean %.4f, %.5f%% over 64, largest %d\n", what.c_str(), d.meanDiff, 100 * d.largeShare,
+                        d.maxDiff);
+        }
+        EXPECT_EQ(scene.lineOverlay->redraws - first, k.redraws) << k.name;
+    }
+}
+
+// A move of no whole number of pixels draws the lines afresh, except while
+// the map is dragged, when the kept layer is blended at the nearest whole
+// pixel: the lines are then as drawn for the view that far from the kept
+// one (compared on lines alone: no world image, grid or labels, which are
+// drawn where the view really is), and the frame after the drag is exact.
+TEST(KeptLineLayer, FractionalMovesRedrawUnlessDragging)
+{
+    ScopedDeviceConfig config(gfx::BackEnd::Cairo);
+    gfx::ProcessDeviceConfig().drawLog = nullptr;
+    PlotData pd;
+    pd.showLatLonGrid = false;
+    FlatMapScene scene(800, 450);
+    scene.plotData = &pd;
+    Plotbook track;
+    FillReferenceScene(scene, track, 200000);
+    scene.tleLines.swap(track);
+    scene.pointLabels.clear();
+    scene.mapTexture.reset();
+    pd.zoom = 1;
+    scene.renderFrame();
+    ASSERT_TRUE(scene.lineOverlay);
+    const unsigned first = scene.lineOverlay->redraws;
+    const double step = 1.0 / scene.pixelsPerDegree;
+
+    pd.centreLon = 2.4 * step;
+    scene.renderFrame();
+    EXPECT_EQ(scene.lineOverlay->redraws, first + 1);
+
+    scene.dragging = true;
+    pd.centreLon = 4.7 * step;
+    pd.centreLat = -1.3 * step;
+    const std::vector<uint32_t> dragged = Frame(scene, true);
+    EXPECT_EQ(scene.lineOverlay->redraws, first + 1);
+    scene.dragging = false;
+    // 2.3 and -1.3 pixels from the kept layer's view: 2 and -1.
+    pd.centreLon = 4.4 * step;
+    pd.centreLat = -1.0 * step;
+    const FrameDiff d = Compare(Frame(scene, true, false), dragged);
+    EXPECT_LT(d.meanDiff, 1.5);
+    EXPECT_LT(d.largeShare, 0.002);
+
+    pd.centreLon = 4.7 * step;
+    pd.centreLat = -1.3 * step;
+    const std::vector<uint32_t> after = Frame(scene, true);
+    EXPECT_EQ(scene.lineOverlay->redraws, first + 2);
+    const FrameDiff e = Compare(Frame(scene, true, false), after);
+    EXPECT_LT(e.meanDiff, 1.5);
+    EXPECT_LT(e.largeShare, 0.002);
+}
+
+// A layer changed through its setter, switched off, or drawn wider is never
+// taken from the kept layer.
+TEST(KeptLineLayer, ChangedLayersAreDrawnAgain)
+{
+    ScopedDeviceConfig config(gfx::BackEnd::Cairo);
+    gfx::ProcessDeviceConfig().drawLog = nullptr;
+    PlotData pd;
+    FlatMapScene scene(800, 450);
+    scene.plotData = &pd;
+    Plotbook track;
+    FillReferenceScene(scene, track, 100000);
+    scene.tleLines.swap(track);
+    scene.renderFrame();
+    ASSERT_TRUE(scene.lineOverlay);
+    unsigned redraws = scene.lineOverlay->redraws;
+    auto expectRedrawn = [&](const char* what, bool again) {
+        const std::vector<uint32_t> kept = Frame(scene, true);
+        EXPECT_EQ(scene.lineOverlay->redraws, redraws + (again ? 1 : 0)) << what;
+        redraws = scene.lineOverlay->redraws;
+        const FrameDiff d = Compare(Frame(scene, true, false), kept);
+        EXPECT_LT(d.meanDiff, 1.5) << what;
+        EXPECT_LT(d.largeShare, 0.002) << what;
+    };
+    expectRedrawn("the same frame", false);
+    pd.widthTLE = 4.0f;
+    expectRedrawn("a wider track", true);
+    pd.showTLETrack = false;
+    expectRedrawn("the track off", true);
+    pd.showTLETrack = true;
+    expectRedrawn("the track on", true);
+    // Records added at the end of a layer.
+    scene.tleLines.push_back(Rec(10, 10, wxColour(0, 255, 0)));
+    scene.tleLines.push_back(Rec(60, 100, wxColour(0, 255, 0)));
+    expectRedrawn("a longer track", true);
+    // A layer rebuilt in place with as many records goes through its setter.
+    Plotbook other;
+    MakeTrack(other, 100000);
+    for (MapPoint& r : other) r.lat = -r.lat;
+    scene.SetTLETrack(other, "other");
+    expectRedrawn("another track", true);
 }
 
 }  // namespace

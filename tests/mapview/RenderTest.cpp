@@ -433,6 +433,12 @@ TEST_F(RenderTest, SegmentsAreSplitAtTheSeamOppositeTheCentre)
          {{{10, 180}, {10, 180}}, {{10, -180}, {20, -170}}}},
         {"centre 0, both on the seam", 0, Rec(10, 180), Rec(20, -180),
          {{{10, 180}, {10, 180}}, {{10, -180}, {20, -180}}}},
+        // Centres whose seam, c - 180 or c + 180, lies a rounding error
+        // beyond 180 degrees from c: each piece stays on its own side.
+        {"centre -160.1, east to west", -160.1, Rec(10, 15), Rec(20, 25),
+         {{{10, 15}, {14.9, 19.9}}, {{14.9, -340.1}, {20, -335}}}},
+        {"centre 179.99999, west to east", 179.99999, Rec(20, 10), Rec(10, -10),
+         {{{20, 10}, {15, -0.00001}}, {{15, 359.99999}, {10, 350}}}},
     };
     for (const SeamCase& c : cases) {
         pd.centreLon = c.centre;

@@ -410,6 +410,82 @@ TEST(Lines, ColoursKeepCallOrderAcrossBatchedPaths)
     EXPECT_TRUE(Near(dev->backBuffer().pixel(20, 10), kGreen, 0));
 }
 
+// Lines drawn into an overlay that is then blended over the frame give the
+// frame that drawing them straight into it gives: over a background that is
+// not black, with antialiased edges, widths below and above a pixel, a
+// translucent colour and lines that cross. Only the rounding of the
+// overlay's 8-bit premultiplied pixels may differ.
+TEST(Lines, OverlayBlendedMatchesDrawingIntoTheFrame)
+{
+    const int w = 64, h = 48;
+    auto background = [](Device& d) {
+        d.clear(Colour::opaque(40, 90, 160));
+        cairo_t* cr = d.context();
+        cairo_set_source_rgb(cr, 0.9, 0.8, 0.1);
+        cairo_rectangle(cr, 0, 0, 30, 48);
+        cairo_fill(cr);
+    };
+    // The strokes `dx` and `dy` pixels further on.
+    auto strokes = [](LineDrawer& line, float dx, float dy) {
+        const struct {
+            float width;
+            Vec2 a, b;
+            Colour colour;
+        } table[] = {
+            {1.0f, {2, 3}, {61, 40}, Colour::opaque(255, 0, 0)},
+            {0.5f, {5, 44}, {60, 2}, Colour::opaque(0, 255, 0)},
+            {3.0f, {0, 20.3f}, {63, 26.8f}, Colour::fromArgb(0x80, 255, 0, 255)},
+            {2.0f, {31.5f, 0}, {33.2f, 47}, Colour::opaque(255, 255, 255)},
+            {1.0f, {2, 3}, {61, 40}, Colour::opaque(0, 0, 255)},
+        };
+        line.setAntialias(true);
+        for (const auto& s : table) {
+            line.setWidth(s.width);
+            const Vec2 p[] = {{s.a.x + dx, s.a.y + dy}, {s.b.x + dx, s.b.y + dy}};
+            line.draw(p, 2, s.colour);
+        }
+    };
+    auto direct = MakeDevice(w, h);
+    background(*direct);
+    LineDrawer straight(*direct);
+    strokes(straight, 0, 0);
+
+    auto dev = MakeDevice(w, h);
+    background(*dev);
+    // An overlay larger than the frame; its pixel (7, 5) goes on the frame's (0, 0).
+    auto overlay = Overlay::create(w + 14, h + 10);
+    ASSERT_TRUE(overlay);
+    LineDrawer into(*dev);
+    into.setTarget(overlay.get());
+    strokes(into, 7, 5);
+    const uint32_t untouched = dev->backBuffer().pixel(40, 30);
+    EXPECT_TRUE(Near(untouched, Rgb{40, 90, 160}, 0));
+    overlay->blendOnto(*dev, -7, -5, IntRect{0, 0, w, h});
+    int worst = 0, changed = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Rgb a = ToRgb(direct->backBuffer().pixel(x, y)), b = ToRgb(dev->backBuffer().pixel(x, y));
+            worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            changed += direct->backBuffer().pixel(x, y) != untouched && x >= 30;
+        }
+    EXPECT_LE(worst, 2);
+    EXPECT_GT(changed, 100);  // the lines are there
+
+    // A clip keeps the overlay off the rest of the frame.
+    auto clipped = MakeDevice(w, h);
+    background(*clipped);
+    overlay->blendOnto(*clipped, -7, -5, IntRect{0, 0, 20, h});
+    EXPECT_EQ(clipped->backBuffer().pixel(40, 30), untouched);
+    EXPECT_EQ(clipped->backBuffer().pixel(10, 10), dev->backBuffer().pixel(10, 10));
+    // Cleared, it blends to nothing.
+    overlay->clear();
+    auto cleared = MakeDevice(w, h);
+    background(*cleared);
+    overlay->blendOnto(*cleared, -7, -5, IntRect{0, 0, w, h});
+    EXPECT_EQ(cleared->backBuffer().pixel(40, 30), untouched);
+    EXPECT_EQ(cleared->backBuffer().pixel(10, 10), clipped->backBuffer().pixel(19, 40));
+}
+
 // --------------------------------------------------------------------- text
 
 bool ArialIsLiberation()

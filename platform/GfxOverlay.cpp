@@ -1,0 +1,59 @@
+#include "GfxOverlay.h"
+
+#include "GfxDevice.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace gfx {
+
+std::unique_ptr<Overlay> Overlay::create(int w, int h)
+{
+    if (w < 1 || h < 1 || w > kMaxSurfaceSide || h > kMaxSurfaceSide) return nullptr;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    std::unique_ptr<Overlay> o(new Overlay);
+    o->surf_ = s;
+    o->width_ = w;
+    o->height_ = h;
+    o->clear();
+    return o;
+}
+
+Overlay::~Overlay()
+{
+    if (surf_) cairo_surface_destroy(surf_);
+}
+
+void Overlay::clear()
+{
+    cairo_surface_flush(surf_);
+    uint8_t* data = cairo_image_surface_get_data(surf_);
+    const int stride = cairo_image_surface_get_stride(surf_);
+    std::memset(data, 0, static_cast<size_t>(stride) * static_cast<size_t>(height_));
+    cairo_surface_mark_dirty(surf_);
+}
+
+void Overlay::blendOnto(Device& device, int x, int y, const IntRect& clip) const
+{
+    if (!device.rasterising()) return;
+    const int left = std::max(0, clip.left), top = std::max(0, clip.top);
+    const int right = std::min(device.width(), clip.right), bottom = std::min(device.height(), clip.bottom);
+    if (left >= right || top >= bottom) return;
+    cairo_t* cr = device.context();
+    cairo_save(cr);
+    cairo_rectangle(cr, left, top, right - left, bottom - top);
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_source_surface(cr, surf_, x, y);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+}  // namespace gfx
