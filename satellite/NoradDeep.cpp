@@ -432,14 +432,17 @@ void Norad::DPPER(double* em, double* xinc, double* omgasm, double* xnodes, doub
         *omgasm += pgh;
         *xnodes += ph;
         *xll += pl;
-        ::sincos(*xinc, sinInc, cosInc);
+        *sinInc = sinqncl;
+        *cosInc = cosqncl;
+        norad_angles::Turn(*sinInc, *cosInc, *xinc - xqncl);
         return;
     }
 
     // Lyddane modification for low inclinations; it works with the secular
-    // inclination's pair, turned through pinc for the final one.
-    double sinis, cosis;
-    ::sincos(xincSecular, &sinis, &cosis);
+    // inclination's pair, turned through pinc for the final one. Both are
+    // turned from the epoch's pair: the inclination moves slowly.
+    double sinis = sinqncl, cosis = cosqncl;
+    norad_angles::Turn(sinis, cosis, xincSecular - xqncl);
     *sinInc = sinis;
     *cosInc = cosis;
     norad_angles::Turn(*sinInc, *cosInc, *xinc - xincSecular);
