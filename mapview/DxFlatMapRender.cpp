@@ -137,13 +137,13 @@ void FlatMapScene::renderFrame()
         pd.fontChanged = false;
     }
 
-    d3dDevice->clear(gfx::Colour::black());
-    d3dDevice->beginScene();
-
-    if (mapQuestMode)
+    if (mapQuestMode) {
+        d3dDevice->clear(gfx::Colour::black());
+        d3dDevice->beginScene();
         DrawMapQuest();
-    else
-        DrawMap();
+    } else {
+        DrawBackground();
+    }
 
     if (grid && pd.showGridData) {
         if (dragging) {
@@ -185,6 +185,38 @@ void FlatMapScene::renderFrame()
 
     d3dDevice->endScene();
     d3dDevice->present();
+}
+
+void FlatMapScene::DrawBackground()
+{
+    KeptBackground::Key key;
+    key.texture = mapTexture;
+    key.texWidth = texWidth;
+    key.texHeight = texHeight;
+    key.imageWidth = imageWidth;
+    key.imageHeight = imageHeight;
+    key.zoom = plotData->zoom;
+    key.centreLat = plotData->centreLat;
+    key.centreLon = plotData->centreLon;
+    key.viewWidth = viewWidth;
+    key.viewHeight = viewHeight;
+    KeptBackground& kb = keptBackground;
+    // The draw log wants every call.
+    const bool keep = keepBackground && d3dDevice->rasterising() && !d3dDevice->drawLog();
+    if (keep && kb.kept && kb.last == key && Succeeded(d3dDevice->restoreBackBuffer(kb.pixels))) {
+        d3dDevice->beginScene();
+        pixelsPerDegree = EquirectScale(viewWidth, viewHeight, imageWidth, imageHeight, plotData->zoom);
+        return;
+    }
+    d3dDevice->clear(gfx::Colour::black());
+    d3dDevice->beginScene();
+    DrawMap();
+    // Kept at the second frame of a view, so that a moving view pays nothing.
+    if (keep && kb.last == key)
+        kb.kept = Succeeded(d3dDevice->copyBackBuffer(kb.pixels));
+    else
+        kb.kept = false;
+    kb.last = std::move(key);
 }
 
 void FlatMapScene::DrawLines(const Plotbook& layer, float width)

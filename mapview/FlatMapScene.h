@@ -143,6 +143,22 @@ public:
     // false draws every record at every frame (for comparing the two).
     bool reduceLines = true;
     std::unique_ptr<LineLayerCache> lineCache;  // made at the first use
+    // The cleared frame with the world image, kept when two frames in a row
+    // show the same view, for the frames that follow at that view.
+    struct KeptBackground {
+        struct Key {
+            std::shared_ptr<gfx::Texture> texture;
+            int texWidth = 0, texHeight = 0, imageWidth = 0, imageHeight = 0, zoom = 0;
+            double centreLat = 0.0, centreLon = 0.0;
+            float viewWidth = 0.0f, viewHeight = 0.0f;
+            bool operator==(const Key&) const = default;
+        };
+        Key last;        // the view of the last frame over the world image
+        bool kept = false;  // pixels hold the background of `last`
+        std::vector<uint32_t> pixels;
+    };
+    KeptBackground keptBackground;
+    bool keepBackground = true;  // false draws the world image into every frame
     // Long line layers are drawn into a layer kept for the frames that
     // follow (DrawLineLayers); false draws them into every frame.
     bool keepLineLayers = true;
@@ -309,6 +325,9 @@ public:
     // Rendering and legends (DxFlatMapRender.cpp / DxFlatMapLegends.cpp)
     // ===================================================================
     // DxFlatMapRender.cpp:
+    // Clears the frame and draws the world image (DrawMap), or copies the
+    // result kept from an earlier frame of the same view.
+    void DrawBackground();
     // One whole frame, presented: background, grid data (its outline while
     // the map is dragged), latitude/longitude grid, point markers, line
     // layers, label layers, satellite icons, grid legend, file legend, cross

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
@@ -278,6 +279,35 @@ FrameView Device::presentedFrame() const
     v.height = cairo_image_surface_get_height(frontSurf_);
     v.stride = cairo_image_surface_get_stride(frontSurf_);
     return v;
+}
+
+Result Device::copyBackBuffer(std::vector<uint32_t>& out) const
+{
+    if (!rasterising() || !backSurf_) return Result::InvalidCall;
+    const int w = params_.backBufferWidth, h = params_.backBufferHeight;
+    cairo_surface_flush(backSurf_);
+    const uint8_t* data = cairo_image_surface_get_data(backSurf_);
+    const int stride = cairo_image_surface_get_stride(backSurf_);
+    out.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+        std::memcpy(out.data() + static_cast<size_t>(y) * w, data + static_cast<size_t>(y) * stride,
+                    static_cast<size_t>(w) * 4);
+    return Result::Ok;
+}
+
+Result Device::restoreBackBuffer(const std::vector<uint32_t>& pixels)
+{
+    const int w = params_.backBufferWidth, h = params_.backBufferHeight;
+    if (!rasterising() || !backSurf_ || pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
+        return Result::InvalidCall;
+    cairo_surface_flush(backSurf_);
+    uint8_t* data = cairo_image_surface_get_data(backSurf_);
+    const int stride = cairo_image_surface_get_stride(backSurf_);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(data + static_cast<size_t>(y) * stride, pixels.data() + static_cast<size_t>(y) * w,
+                    static_cast<size_t>(w) * 4);
+    cairo_surface_mark_dirty(backSurf_);
+    return Result::Ok;
 }
 
 FrameView Device::backBuffer() const

@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct _cairo;
 struct _cairo_surface;
@@ -185,6 +186,13 @@ public:
     // Called with the new frame at every successful present (a window
     // copies it to the screen here).
     void setPresentHook(std::function<void(const FrameView&)> hook) { presentHook_ = std::move(hook); }
+
+    // The back buffer's pixels copied into `out` (width x height, rows one
+    // after the other), and copied back from such a copy. Both are not
+    // logged and fail with InvalidCall on a device that does not rasterise;
+    // the copy back also when its size is not the buffer's.
+    Result copyBackBuffer(std::vector<uint32_t>& out) const;
+    Result restoreBackBuffer(const std::vector<uint32_t>& pixels);
 
     // The last presented frame; empty before the first present.
     FrameView presentedFrame() const;

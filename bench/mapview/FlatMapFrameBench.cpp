@@ -5,9 +5,10 @@
 // and a satellite ground track of 1,000,000 points. Zoom 0 shows the whole
 // world; zoom 5 looks at Sydney, where most of the data lies off screen.
 // Each frame is timed with the line layers blended from the layer kept from
-// the frame before (as a redraw or a pan does), drawn from their reduced
-// copies into every frame (as the first frame at a new zoom does) and, in
-// the same run, with every record drawn at every frame.
+// the frame before and the world image copied from the frame before the
+// same view (as a redraw or a pan does), drawn from their reduced copies
+// into every frame (as the first frame at a new zoom does) and, in the same
+// run, with every record drawn at every frame.
 #include "ReferenceScene.h"
 
 #include <FlatMapScene.h>
@@ -70,16 +71,18 @@ void SetLineMode(Bench& b, int64_t mode)
 {
     b.scene->reduceLines = mode != kEveryRecord;
     b.scene->keepLineLayers = mode == kKept;
+    b.scene->keepBackground = mode == kKept;
 }
 
 const char* LineModeName(int64_t mode)
 {
-    return mode == kKept ? "kept layer" : mode == kReduced ? "reduced, drawn each frame" : "every record";
+    return mode == kKept ? "kept layers" : mode == kReduced ? "reduced, drawn each frame" : "every record";
 }
 
 // Argument 0: zoom; argument 1: with the million-point track; argument 2:
-// line layers blended from the kept layer (2), drawn from their reduced
-// copies (1) or every record drawn (0, as before the copies were kept).
+// line layers and world image kept (2), line layers drawn from their
+// reduced copies (1) or every record drawn (0, as before the copies were
+// kept), the world image drawn into each frame.
 void BM_RenderFrame(benchmark::State& state)
 {
     Bench& b = TheBench();

@@ -1,6 +1,7 @@
 // Line layers drawn from copies reduced for the map's scale: the reduction
 // itself against the records it came from, the cache of reduced copies, and
-// whole frames drawn both ways compared pixel by pixel.
+// whole frames drawn both ways compared pixel by pixel; the line layers and
+// the world image kept between frames, compared with frames drawn afresh.
 #include "MapViewTestSupport.h"
 #include "ReferenceScene.h"
 
@@ -466,6 +467,66 @@ TEST(KeptLineLayer, ChangedLayersAreDrawnAgain)
     for (MapPoint& r : other) r.lat = -r.lat;
     scene.SetTLETrack(other, "other");
     expectRedrawn("another track", true);
+}
+
+// Frames of one view after the first two copy the world image kept from the
+// second; each frame is the frame drawn afresh, pixel for pixel, through
+// moves, zooms, a new world image and a resized window.
+TEST(KeptBackground, FramesAreThoseDrawnAfresh)
+{
+    ScopedDeviceConfig config(gfx::BackEnd::Cairo);
+    gfx::ProcessDeviceConfig().drawLog = nullptr;
+    PlotData pdKept, pdFresh;
+    FlatMapScene kept(320, 200), fresh(320, 200);
+    kept.plotData = &pdKept;
+    fresh.plotData = &pdFresh;
+    fresh.keepBackground = false;
+    for (FlatMapScene* sc : {&kept, &fresh}) {
+        sc->pointLines.push_back(Rec(10, 20, wxColour(255, 0, 0)));
+        sc->pointLines.push_back(Rec(-30, 60, wxColour(255, 0, 0)));
+    }
+    std::vector<uint32_t> other(64 * 32, 0xFF336699u);
+    const std::shared_ptr<gfx::Texture> otherWorld = gfx::Texture::fromArgb(other.data(), 64, 32, {}, "other");
+    struct Step {
+        const char* name;
+        int zoom;
+        double lat, lon;
+        bool newWorld = false;
+        int width = 320, height = 200;
+        bool keptAfter;  // the background is kept after the frame
+    };
+    const Step steps[] = {
+        {"first", 0, 0, 0, false, 320, 200, false},
+        {"second", 0, 0, 0, false, 320, 200, true},
+        {"third, copied", 0, 0, 0, false, 320, 200, true},
+        {"moved", 0, 5, 10, false, 320, 200, false},
+        {"moved, second", 0, 5, 10, false, 320, 200, true},
+        {"zoomed", 2, 5, 10, false, 320, 200, false},
+        {"zoomed, second", 2, 5, 10, false, 320, 200, true},
+        {"a new world image", 2, 5, 10, true, 320, 200, false},
+        {"a new world image, second", 2, 5, 10, false, 320, 200, true},
+        {"resized", 2, 5, 10, false, 300, 220, false},
+        {"resized, second", 2, 5, 10, false, 300, 220, true},
+        {"resized, copied", 2, 5, 10, false, 300, 220, true},
+    };
+    for (const Step& st : steps) {
+        for (FlatMapScene* sc : {&kept, &fresh}) {
+            sc->plotData->zoom = st.zoom;
+            sc->plotData->centreLat = st.lat;
+            sc->plotData->centreLon = st.lon;
+            if (st.newWorld) sc->mapTexture = otherWorld;
+            if (static_cast<int>(sc->viewWidth) != st.width) {
+                sc->headlessHost().clientWidth = st.width;
+                sc->headlessHost().clientHeight = st.height;
+                sc->resizeDevice();
+                ASSERT_EQ(sc->d3dDevice->width(), st.width);
+            }
+        }
+        const std::vector<uint32_t> a = Frame(kept, true), b = Frame(fresh, true);
+        EXPECT_TRUE(a == b) << st.name;
+        EXPECT_EQ(kept.keptBackground.kept, st.keptAfter) << st.name;
+        EXPECT_EQ(kept.pixelsPerDegree, fresh.pixelsPerDegree) << st.name;
+    }
 }
 
 }  // namespace

@@ -486,6 +486,41 @@ TEST(Lines, OverlayBlendedMatchesDrawingIntoTheFrame)
     EXPECT_EQ(cleared->backBuffer().pixel(10, 10), clipped->backBuffer().pixel(19, 40));
 }
 
+// A copy of the back buffer puts back exactly what was drawn; a copy of
+// another size, or a device that draws nothing, is refused and the buffer
+// left as it was.
+TEST(BackBufferCopy, PutsBackWhatWasDrawnAndRefusesOtherSizes)
+{
+    auto dev = MakeDevice(30, 20);
+    dev->clear(Colour::opaque(10, 20, 30));
+    LineDrawer line(*dev);
+    line.setAntialias(true);
+    const Vec2 p[] = {{1, 2}, {28.5f, 17.2f}};
+    line.draw(p, 2, Colour::opaque(250, 100, 0));
+    std::vector<uint32_t> saved;
+    ASSERT_EQ(dev->copyBackBuffer(saved), Result::Ok);
+    ASSERT_EQ(saved.size(), 600u);
+    std::vector<uint32_t> before;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) before.push_back(dev->backBuffer().pixel(x, y));
+
+    dev->clear(Colour::white());
+    ASSERT_EQ(dev->restoreBackBuffer(saved), Result::Ok);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) ASSERT_EQ(dev->backBuffer().pixel(x, y), before[y * 30 + x]) << x << "," << y;
+
+    dev->clear(Colour::white());
+    saved.pop_back();
+    EXPECT_EQ(dev->restoreBackBuffer(saved), Result::InvalidCall);
+    EXPECT_TRUE(Near(dev->backBuffer().pixel(5, 5), kWhite, 0));
+
+    DeviceConfig recording;
+    recording.backEnd = BackEnd::RecordingOnly;
+    auto rec = MakeDevice(30, 20, recording);
+    EXPECT_EQ(rec->copyBackBuffer(saved), Result::InvalidCall);
+    EXPECT_EQ(rec->restoreBackBuffer(std::vector<uint32_t>(600)), Result::InvalidCall);
+}
+
 // --------------------------------------------------------------------- text
 
 bool ArialIsLiberation()
