@@ -26,6 +26,13 @@ finish() {
   [[ $failed -eq 0 ]]
   exit $?
 }
+# finish, showing the program's output ($WORK/program.log) after a failure.
+end_test() {
+  if ((failed > 0)); then
+    echo "--- program output"; cat "$WORK/program.log"
+  fi
+  finish
+}
 
 # Runs the command until it succeeds, for at most the given seconds.
 wait_until() {  # wait_until <seconds> <command...>

@@ -50,13 +50,6 @@ wait_fraction() {  # wait_fraction <function> <min> <seconds>
   done
 }
 
-end_test() {
-  if ((failed > 0)); then
-    echo "--- program output"; cat "$WORK/program.log"
-  fi
-  finish
-}
-
 "$PROGRAM" >"$WORK/program.log" 2>&1 &
 PID=$!
 MAIN=$(wait_window '^Plotbook-Flat$' 30 || true)

@@ -30,13 +30,6 @@ wait_green() {  # wait_green <gt|lt> <limit> <seconds>
     sleep 0.2
   done
 }
-end_test() {
-  if ((failed > 0)); then
-    echo "--- program output"; cat "$WORK/program.log"
-  fi
-  finish
-}
-
 "$PROGRAM" "$TLE" >"$WORK/program.log" 2>&1 &
 PID=$!
 MAIN=$(wait_window '^Plotbook-Flat$' 30 || true)

@@ -1,0 +1,445 @@
+#!/usr/bin/env bash
+# Acceptance of the overlay tools in the real program under Xvfb, driven
+# from the keyboard as a user would: every command of the Tools menu, the
+# pattern and grid-data commands of the File menu, their two settings
+# dialogs in the Options menu and the grid's Centre and Zoom in the View
+# menu, with the fixture files of each format. Each overlay is added and
+# seen on the map (its pixels, its line in the file legend), exported, taken
+# off the map again, and its export opened as a point list, which draws it
+# again from the file.
+# Usage: accept_tools_test.sh <program> <test data folder>
+set -euo pipefail
+
+PROGRAM=$(readlink -f "$1")
+DATA=$(readlink -f "$2")
+
+source "$(dirname "$(readlink -f "$0")")/gui_test_lib.sh"
+under_xvfb "$0" "$@"
+scratch_home
+OUT="$WORK/out"
+mkdir -p "$OUT"
+
+# ---- Driving ----
+
+focus_main() { xdotool windowfocus --sync "$MAIN" 2>/dev/null || true; }
+
+# A menu of the main window by its Alt key, then the keys given. An opened
+# menu selects its first item; the arrows pass over disabled items, so the
+# number of Downs counts the enabled items above the one wanted.
+menu() { menu_command "$MAIN" "$@"; }
+
+# A save dialog proposes a name: the path typed replaces all of it.
+answer_save_dialog() {  # answer_save_dialog <regex> <path>
+  local dlg
+  dlg=$(wait_window "$1" 10) || return 1
+  xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+  xdotool key ctrl+a
+  answer_file_dialog "$1" "$2"
+}
+
+# Presses keys in the dialog called <regex> and waits for it to close.
+answer() {  # answer <regex> <keys...>
+  local dlg
+  dlg=$(wait_window "$1" 10) || return 1
+  xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+  xdotool key --delay 100 "${@:2}"
+  window_gone "$1" 10
+}
+
+# Replaces the text of the field at <x> <y> of the dialog called <regex>.
+dialog_field() {  # dialog_field <regex> <x> <y> <text>
+  local dlg
+  dlg=$(wait_window "$1" 10) || return 1
+  xdotool mousemove --window "$dlg" "$2" "$3" click --repeat 3 --delay 50 1
+  xdotool type --delay 20 "$4"
+}
+
+# ---- Looking ----
+
+shot() { import -window root "$WORK/screen.png"; }
+
+# Pixels of the map close to a pure colour (lines one pixel wide count).
+pixels() {  # pixels <colour>
+  $IM "$WORK/screen.png" -crop "$MAP" +repage -fuzz 25% -fill black +opaque "$1" \
+    -fill white -opaque "$1" -format '%[fx:round(mean * w * h)]' info:
+}
+# Their mean column, in pixels from the map's left edge (-1 when none).
+pixels_x() {  # pixels_x <colour>
+  $IM "$WORK/screen.png" -crop "$MAP" +repage -fuzz 25% -fill black +opaque "$1" \
+    -fill white -opaque "$1" -colorspace gray -scale "${MAPW}x1!" -depth 16 txt:- |
+    awk -F'[,:() ]+' 'NR > 1 { s += $3; sx += $3 * $1 } END { print (s > 0 ? int(sx / s) : -1) }'
+}
+# Screenshots until the command holds, for at most the given seconds; the
+# command measures the screenshot and leaves what it found in a variable.
+seen() {  # seen <seconds> <command...>
+  local end=$((SECONDS + $1))
+  shift
+  while :; do
+    shot
+    "$@" && return 0
+    ((SECONDS < end)) || return 1
+    sleep 0.2
+  done
+}
+COUNT=0
+count_is() {  # count_is <colour> <gt|lt> <n>: COUNT, the pixels of that colour
+  COUNT=$(pixels "$1")
+  if [[ $2 == gt ]]; then ((COUNT > $3)); else ((COUNT < $3)); fi
+}
+wait_pixels() { seen 15 count_is "$@"; }  # wait_pixels <colour> <gt|lt> <n>
+
+# The grid's colours: bright and saturated, which the world image and the
+# window's controls are not.
+VIVID='(max(r, max(g, b)) > 0.93 && min(r, min(g, b)) < 0.25) ? 1 : 0'
+vivid() {  # vivid <geometry>: fraction of the region in those colours
+  $IM "$WORK/screen.png" -crop "$1" +repage -sample 50% -fx "$VIVID" -format '%[fx:mean]' info:
+}
+vivid_x() {  # vivid_x <geometry>: their mean column, as a fraction of the width
+  $IM "$WORK/screen.png" -crop "$1" +repage -sample 50% -fx "$VIVID" -scale "$((${1%%x*} / 2))x1!" -depth 16 txt:- |
+    awk -F'[,:() ]+' 'NR > 1 { s += $3; sx += $3 * $1; n++ } END { printf "%.4f\n", (s > 0 ? sx / s / n : -1) }'
+}
+above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+# A colour legend where one corner holds it and the other not.
+legend_at() { above "$1" 0.1 && ! above "$2" 0.05; }
+# The grid ten times larger than at zoom 0, kept in the middle.
+zoomed_in() { above "$1" "$(awk -v w="$2" 'BEGIN { print 10 * w }')" && near "$3" 0.5 0.05; }
+
+# Rows of text in the file legend, white on the black band below the world
+# image at the foot of the map (its middle: the grid legend is at the right).
+legend_lines() {
+  $IM "$WORK/screen.png" -crop "$LEGEND" +repage -fuzz 20% -fill black +opaque white \
+    -colorspace gray -scale "1x${LEGENDH}!" -depth 8 txt:- |
+    awk -F'[,:() ]+' 'NR > 1 { on = $3 > 3; if (on && !was) n++; was = on } END { print n + 0 }'
+}
+LINES=0
+legend_is() { LINES=$(legend_lines); ((LINES == $1)); }
+wait_legend() { seen 10 legend_is "$1"; }  # wait_legend <lines>
+
+# ---- Files ----
+
+# The comment lines at the head of a written point list (mark dropped).
+header() { sed '1s/^\xEF\xBB\xBF//' "$1" | awk '/^\/\// { print; next } { exit }'; }
+has_header() {  # has_header <file> <line...>: the file's header is these lines
+  local want
+  want=$(printf '%s\n' "${@:2}")
+  [[ "$(header "$1" | sed 's/ *$//')" == "$want" ]]
+}
+# The first data line of a written point list.
+first_point() { grep -m1 -E '^-?[0-9]+\.[0-9]+,' "$1"; }
+# Two text files alike but for a byte-order mark and line ends.
+same_text() { diff <(sed '1s/^\xEF\xBB\xBF//' "$1" | tr -d '\r') <(tr -d '\r' <"$2") >/dev/null; }
+# More than <n> pixels counted (COUNT), their mean column x near <column>.
+drawn_again() { ((COUNT > $1)) && near "$x" "$2" "$3"; }
+# A point-list file exported, opened again through "Load Point List..."
+# (the third item of the File menu while no list is loaded).
+open_as_point_list() {  # open_as_point_list <file>
+  menu f Down Down Return
+  answer_file_dialog '^Select Map Data Input File\.\.\.$' "$1"
+}
+# "Clear Point List": the fifth item while a list is loaded.
+clear_point_list() { menu f Down Down Down Down Return; }
+# The export of <what> opened as a point list draws more than <n> pixels of
+# <colour> again (their mean column near <column>, when given); "Clear
+# Point List" takes them off.
+reopen_export() {  # reopen_export <file> <what> <colour> <n> [<column> <tolerance>]
+  open_as_point_list "$1"
+  wait_pixels "$3" gt "$4" || true
+  x=$(pixels_x "$3")
+  if [[ -n ${5:-} ]]; then
+    check "the $2 export opens as a point list, drawn where it was ($COUNT pixels, column $x of $5)" \
+      drawn_again "$4" "$5" "$6"
+  else
+    check "the $2 export opens as a point list, drawn again ($COUNT pixels, more than $4)" \
+      test "$COUNT" -gt "$4"
+  fi
+  clear_point_list
+  wait_pixels "$3" lt 20 || true
+  check "its point list cleared ($COUNT)" test "$COUNT" -lt 20
+}
+
+"$PROGRAM" >"$WORK/program.log" 2>&1 &
+PID=$!
+MAIN=$(wait_window '^Plotbook-Flat$' 30 || true)
+check "main window shows" test -n "$MAIN"
+[[ -n "$MAIN" ]] || end_test
+wait_until 20 map_shows "$MAIN" || true
+eval "$(xdotool getwindowgeometry --shell "$MAIN")"  # X Y WIDTH HEIGHT
+# The map is the window right of the control panel, between the menu and
+# the status bar.
+MAPW=$((WIDTH - 345))
+MAP="${MAPW}x$((HEIGHT - 60))+$((X + 345))+$((Y + 30))"
+LEGENDH=150
+LEGEND="300x${LEGENDH}+$((X + 345 + MAPW / 2 - 150))+$((Y + HEIGHT - 30 - LEGENDH))"
+GRIDLEGEND="150x230+$((X + WIDTH - 170))+$((Y + HEIGHT - 280))"
+TOPLEGEND="150x230+$((X + 355))+$((Y + 30))"
+# The map between the two legends.
+BODY="${MAPW}x$((HEIGHT - 540))+$((X + 345))+$((Y + 270))"
+
+# The file legend switched on with its check box, left in the panel.
+xdotool mousemove --window "$MAIN" 38 510 click 1
+wait_legend 1 || true
+check "the file legend names the world image ($LINES line)" test "$LINES" -eq 1
+
+# ---- Satellite AzEl Contours ----
+shot
+for c in '#00ffff' '#00ff00'; do
+  check "no $c lines before the contours ($(pixels "$c"))" test "$(pixels "$c")" -lt 50
+done
+menu t s
+check "AzEl dialog: satellite at 60E, OK" \
+  answer '^Azimuth & Elevation Contours$' ctrl+a 6 0 Return
+wait_pixels '#00ffff' gt 1000 || true
+check "elevation contours drawn in cyan ($COUNT pixels)" test "$COUNT" -gt 1000
+azel=$COUNT
+check "azimuth lines drawn in green ($(pixels '#00ff00') pixels)" test "$(pixels '#00ff00')" -gt 1000
+
+menu t Down Return
+check "Save AzEl as Point List: file named" \
+  answer_save_dialog '^Select Map Data Output File\.\.\.$' "$OUT/azel.plotbook"
+wait_until 5 test -s "$OUT/azel.plotbook" || true
+check "AzEl export: its header" has_header "$OUT/azel.plotbook" \
+  "//AzEl Contour GIS map data file created by Plotbook-Flat version 1.5" \
+  "//AzEl Satellite : Latitude:0N, Longitude:60E, Altitude:GEO km"
+menu t Down Down Return
+wait_pixels '#00ffff' lt 50 || true
+check "Delete AzEl Contours: the cyan lines go ($COUNT)" test "$COUNT" -lt 50
+check "the green lines go too" test "$(pixels '#00ff00')" -lt 50
+
+reopen_export "$OUT/azel.plotbook" AzEl '#00ffff' $((azel / 2))
+
+# ---- Satellite TLE Ground Track ----
+# Tools now: AzEl, TLE track, (Save TLE Data, Settings, Save Ground Track,
+# Delete TLE), Add Distance Circle, Add Beam.
+menu t t
+check "TLE file opened" answer_file_dialog '^Select TLE Input File\.\.\.$' "$DATA/app/iss.tle"
+wait_pixels '#00ff00' gt 3000 || true
+check "24 hours of track drawn in green ($COUNT pixels)" test "$COUNT" -gt 3000
+day=$COUNT
+wait_legend 2 || true
+check "the file legend names the satellite ($LINES lines)" test "$LINES" -eq 2
+
+menu t Down Down Return
+check "Save TLE Data: file named" answer_save_dialog '^Select TLE Output File Name\.\.\.$' "$OUT/iss.tle"
+wait_until 5 test -s "$OUT/iss.tle" || true
+check "the saved set is the one loaded" same_text "$OUT/iss.tle" "$DATA/app/iss.tle"
+
+menu t g
+# Track Length (hours), the first field of the track times.
+check "Ground Track Settings: two hours" dialog_field '^TLE Ground Track Settings$' 185 259 2
+xdotool key Return
+window_gone '^TLE Ground Track Settings$' 10 || true
+wait_pixels '#00ff00' lt $((day / 3)) || true
+check "the track is shorter ($day -> $COUNT pixels)" test "$COUNT" -lt $((day / 3))
+check "and still drawn" test "$COUNT" -gt 300
+track=$COUNT
+
+menu t Down Down Down Down Return
+check "Save Ground Track as Point List: file named" \
+  answer_save_dialog '^Select Map Data Output File\.\.\.$' "$OUT/orbit.plotbook"
+check "Include Orbit Altitude? Yes" answer '^Include Orbit Altitude\?$' Return
+wait_until 5 test -s "$OUT/orbit.plotbook" || true
+check "orbit export: its header" has_header "$OUT/orbit.plotbook" \
+  "//TLE Satellite Orbit GIS map data file created by Plotbook-Flat version 1.5" \
+  "//ISS (ZARYA) (1998-067A), Epoch (UTC): 2008-09-20 12:25:40.104"
+# The first point, at the epoch, against python3-sgp4 (the orbit tests' table).
+read -r ref_lat ref_lon ref_alt < <(awk '$1 == 0 && $2 == 0 { print $3, $4, $5; exit }' "$DATA/tle/track-reference.txt")
+IFS=, read -r lat lon alt < <(first_point "$OUT/orbit.plotbook")
+ref_alt=$(awk -v a="$ref_alt" 'BEGIN { print a * 1000 }')
+at_reference() { near "$lat" "$ref_lat" 0.001 && near "$lon" "$ref_lon" 0.001 && near "$alt" "$ref_alt" 100; }
+check "orbit export starts where python3-sgp4 puts the ISS ($lat $lon $alt m)" at_reference
+menu t Down Down Down Down Return
+check "Save Ground Track as Point List again: file named" \
+  answer_save_dialog '^Select Map Data Output File\.\.\.$' "$OUT/track.plotbook"
+check "Include Orbit Altitude? No" answer '^Include Orbit Altitude\?$' alt+n
+wait_until 5 test -s "$OUT/track.plotbook" || true
+check "ground-track export: its header" has_header "$OUT/track.plotbook" \
+  "//TLE Satellite Ground Track GIS map data file created by Plotbook-Flat version 1.5" \
+  "//ISS (ZARYA) (1998-067A), Epoch (UTC): 2008-09-20 12:25:40.104"
+check "ground-track export: no altitudes" \
+  bash -c "! grep -qE '^-?[0-9.]+,-?[0-9.]+,-?[0-9]' '$OUT/track.plotbook'"
+
+menu t Down Down Down Down Down Return
+wait_pixels '#00ff00' lt 50 || true
+check "Delete TLE Ground Track: the track goes ($COUNT)" test "$COUNT" -lt 50
+wait_legend 1 || true
+check "and its legend line ($LINES line)" test "$LINES" -eq 1
+
+reopen_export "$OUT/orbit.plotbook" orbit '#00ff00' $((track / 2))
+
+# ---- Distance circles ----
+# Tools now: AzEl, TLE, Add Distance Circle, Add Beam.
+shot
+check "nothing red before the circle ($(pixels '#ff0000'))" test "$(pixels '#ff0000')" -lt 50
+menu t Down Down Return
+check "Add Distance Circle: 1000 km round the view's centre, OK" answer '^Add Distance Circle$' Return
+wait_pixels '#ff0000' gt 50 || true
+check "the circle is drawn in red ($COUNT pixels)" test "$COUNT" -gt 50
+circle=$COUNT
+circle_x=$(pixels_x '#ff0000')
+
+menu t Down Down Down Return
+check "Save Distance Circles as Point List: file named" \
+  answer_save_dialog '^Select Map Data Output File\.\.\.$' "$OUT/circles.plotbook"
+wait_until 5 test -s "$OUT/circles.plotbook" || true
+check "circle export: its header" has_header "$OUT/circles.plotbook" \
+  "//GIS map data file created by Plotbook-Flat version 1.5"
+check "circle export: the radius and the centre" \
+  bash -c "grep -qx 'R 1000.000' '$OUT/circles.plotbook' && grep -qx '0.000000,0.000000' '$OUT/circles.plotbook'"
+menu t Down Down Down Down Return
+wait_pixels '#ff0000' lt 20 || true
+check "Delete All Circles: the circle goes ($COUNT)" test "$COUNT" -lt 20
+
+reopen_export "$OUT/circles.plotbook" circle '#ff0000' $((circle / 2)) "$circle_x" 3
+
+# ---- Satellite elliptic beams ----
+# The last enabled item of Tools while there are none.
+menu t Up Return
+check "Add Satellite Elliptic Beam: satellite at 0E, 3 by 3 degrees, OK" \
+  answer '^GEO Satellite Elliptic Beam$' Return
+wait_pixels '#ff0000' gt 100 || true
+check "the beam is drawn in red ($COUNT pixels)" test "$COUNT" -gt 100
+beam=$COUNT
+wait_legend 2 || true
+check "the file legend names the beams' satellite ($LINES lines)" test "$LINES" -eq 2
+
+# Tools now: AzEl, TLE, Add Circle, Add Beam, Save as Point List, Save as
+# Satpat, Delete All Elliptic Beams.
+menu t Down Down Down Down Return
+check "Save Satellite Beams as Point List: file named" \
+  answer_save_dialog '^Select Map Data Output File\.\.\.$' "$OUT/beams.plotbook"
+wait_until 5 test -s "$OUT/beams.plotbook" || true
+check "beam export: its header" has_header "$OUT/beams.plotbook" \
+  "//GIS map data file created by Plotbook-Flat version 1.5" \
+  "//Elliptic Satellite Beams from Satellite at : 0E"
+menu t Down Down Down Down Down Return
+check "Satpat Beam Name: the proposed name" answer '^Satpat Beam Name$' Return
+check "Save Satellite Beams as Satpat File: file named" \
+  answer_save_dialog '^Select Map Data Output File\.\.\.$' "$OUT/beams.satpat"
+wait_until 5 test -s "$OUT/beams.satpat" || true
+printf 'SatelliteEllipticBeam\n0.000,0.000,0.000,N\n' >"$WORK/beams-head.txt"
+check "satpat export: the beam's name and satellite" \
+  same_text <(head -2 "$OUT/beams.satpat") "$WORK/beams-head.txt"
+menu t Down Down Down Down Down Down Return
+wait_pixels '#ff0000' lt 20 || true
+check "Delete All Elliptic Beams: the beam goes ($COUNT)" test "$COUNT" -lt 20
+wait_legend 1 || true
+check "and its legend line ($LINES line)" test "$LINES" -eq 1
+
+# The satpat export opens as a satellite pattern: File, fourth item.
+menu f Down Down Down Return
+check "Load Satellite Pattern: the beams' file" \
+  answer_file_dialog '^Select Satellite Pattern File\.\.\.$' "$OUT/beams.satpat"
+wait_pixels '#ff0000' gt $((beam / 2)) || true
+check "the beams' satpat file draws the beam again ($COUNT of $beam)" test "$COUNT" -gt $((beam / 2))
+# File with a pattern: ..., Load Satellite Pattern, Save SatPat, Clear.
+menu f Down Down Down Down Down Return
+wait_pixels '#ff0000' lt 20 || true
+check "Clear Satellite Pattern: it goes ($COUNT)" test "$COUNT" -lt 20
+
+# ---- Satellite pattern ----
+menu f Down Down Down Return
+check "Load Satellite Pattern: a pattern file" \
+  answer_file_dialog '^Select Satellite Pattern File\.\.\.$' "$DATA/satpat/beam_normal.satpat"
+wait_pixels '#ff0000' gt 200 || true
+check "the pattern is drawn in red ($COUNT pixels)" test "$COUNT" -gt 200
+pattern_x=$(pixels_x '#ff0000')
+wait_legend 2 || true
+check "the file legend names the pattern ($LINES lines)" test "$LINES" -eq 2
+
+menu o s
+# The satellite's longitude, the first field of its location.
+check "Satellite Pattern Settings: satellite moved to 120E" \
+  dialog_field '^Satellite Pattern Settings$' 152 136 120
+xdotool key Return
+window_gone '^Satellite Pattern Settings$' 10 || true
+# 36 degrees west: a tenth of the map's width.
+moved_west() { moved_x=$(pixels_x '#ff0000'); ((moved_x >= 0 && pattern_x - moved_x > MAPW / 15)); }
+seen 10 moved_west || true
+check "the pattern moved west with its satellite (column $pattern_x -> $moved_x)" moved_west
+pattern=$(pixels '#ff0000')
+
+menu f Down Down Down Down Return
+check "Save SatPat as Point List: file named" \
+  answer_save_dialog '^Select Map Data Output File\.\.\.$' "$OUT/pattern.plotbook"
+wait_until 5 test -s "$OUT/pattern.plotbook" || true
+check "pattern export: its header" has_header "$OUT/pattern.plotbook" \
+  "//GIS map data file created by Plotbook-Flat version 1.5" \
+  "//From Satellite Pattern File : beam_normal.satpat"
+menu f Down Down Down Down Down Return
+wait_pixels '#ff0000' lt 20 || true
+check "Clear Satellite Pattern: the pattern goes ($COUNT)" test "$COUNT" -lt 20
+wait_legend 1 || true
+check "and its legend line ($LINES line)" test "$LINES" -eq 1
+
+reopen_export "$OUT/pattern.plotbook" pattern '#ff0000' $((pattern / 3)) "$moved_x" 20
+
+# ---- Map grid data ----
+# File: ..., Load Satellite Pattern, Load Map Grid Data (fifth).
+menu f Down Down Down Down Return
+check "Load Map Grid Data: a grid file" \
+  answer_file_dialog '^Select Map Grid Data Input File\.\.\.$' "$DATA/warray/reference/smooth_square.warray"
+check "Map Grid Data Settings at load: OK" answer '^Map Grid Data Settings$' Return
+# The contours are traced on a worker, then drawn with the legend.
+legend_bottom_right() { legend=$(vivid "$GRIDLEGEND"); other=$(vivid "$TOPLEGEND"); legend_at "$legend" "$other"; }
+seen 30 legend_bottom_right || true
+check "the grid's colour legend in the bottom right corner ($legend, top left $other)" \
+  legend_bottom_right
+whole=$(vivid "$BODY")
+check "the grid is drawn ($whole)" above "$whole" 0.0005
+wait_legend 3 || true
+check "the file legend names the grid file and its range ($LINES lines)" test "$LINES" -eq 3
+
+menu o g
+dlg=$(wait_window '^Map Grid Data Settings$' 10 || true)
+check "Map Grid Data Settings from the Options menu" test -n "$dlg"
+if [[ -n "$dlg" ]]; then
+  xdotool mousemove --window "$dlg" 22 566 click 1   # Legend Position: Top Left
+  xdotool key alt+o
+  window_gone '^Map Grid Data Settings$' 10 || true
+fi
+legend_top_left() { legend=$(vivid "$GRIDLEGEND"); other=$(vivid "$TOPLEGEND"); legend_at "$other" "$legend"; }
+seen 10 legend_top_left || true
+check "the colour legend moved to the top left ($other there, $legend bottom right)" legend_top_left
+
+# View: "Centre Map Grid Data", the last item but one, then "Zoom Map Grid
+# Data", the last; the zoom keeps the centre.
+start_x=$(vivid_x "$BODY")
+menu v Up Up Return
+centred() { centred_x=$(vivid_x "$BODY"); near "$centred_x" 0.5 0.05; }
+seen 10 centred || true
+check "Centre Map Grid Data: the grid in the middle (column $start_x -> $centred_x of 1)" centred
+menu v Up Return
+grid_zoomed() { zoomed=$(vivid "$BODY"); zoomed_x=$(vivid_x "$BODY"); zoomed_in "$zoomed" "$whole" "$zoomed_x"; }
+seen 10 grid_zoomed || true
+check "Zoom Map Grid Data: the grid fills the map ($whole -> $zoomed, column $zoomed_x)" grid_zoomed
+
+# File with a grid: ..., Load Map Grid Data, Save Contours, Clear.
+menu f Down Down Down Down Down Return
+check "Save Contours as Point List: file named" \
+  answer_save_dialog '^Select Map Data Output File\.\.\.$' "$OUT/contours.plotbook"
+wait_until 5 test -s "$OUT/contours.plotbook" || true
+# The range read from the grid file itself (three header lines, then values).
+range=$(awk 'NR > 3 { for (i = 1; i <= NF; i++) { v = $i + 0; if (v == -999) continue
+                        if (n++ == 0 || v < lo) lo = v; if (n == 1 || v > hi) hi = v } }
+             END { printf "//Grid Data: Min Value:%8.4f, Max Value:%8.4f", lo, hi }' \
+          "$DATA/warray/reference/smooth_square.warray")
+check "contour export: its header" has_header "$OUT/contours.plotbook" \
+  "//GIS map data file created by Plotbook-Flat version 1.5" \
+  "//Contours From Grid Data File: smooth_square.warray" "$range"
+menu f Down Down Down Down Down Down Return
+grid_gone() { cleared=$(vivid "$MAP"); above 0.0005 "$cleared"; }
+seen 10 grid_gone || true
+check "Clear Map Grid Data: grid and legend go ($cleared)" grid_gone
+
+open_as_point_list "$OUT/contours.plotbook"
+contours_drawn() { again=$(vivid "$BODY"); above "$again" 0.001; }
+seen 10 contours_drawn || true
+check "the contour export opens as a point list, in the contours' colours ($again)" contours_drawn
+
+close_program "$MAIN"
+CONF="$HOME/.Plotbook-Flat/Plotbook-Flat.conf"
+check "the last file opened heads the recent files" recent_first "$CONF" "$OUT/contours.plotbook"
+for f in orbit.plotbook circles.plotbook beams.satpat pattern.plotbook; do
+  check "$f is among the recent files" grep -q "=$OUT/$f\$" "$CONF"
+done
+end_test
