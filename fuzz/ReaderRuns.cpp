@@ -12,6 +12,7 @@
 #include "WarrayText.h"
 #include "wxJSONFile.h"
 
+#include <wx/filename.h>
 #include <wx/init.h>
 #include <wx/wfstream.h>
 
@@ -194,7 +195,8 @@ void RunGeoJSON(const wxString& path, bool detail, RunResult& r)
 {
     RunPointList(path, detail, r,
                  [](Plotbook& l, const wxString& p) { return l.LoadGeoJSON(p, true); });
-    if (!r.contractBroken.empty() || !g_log)
+    // Only inputs of a fuzzer's size: a large file is run to time the reader.
+    if (!r.contractBroken.empty() || !g_log || wxFileName::GetSize(path) > kMaxInputBytes)
         return;
     // Read whole, the same document must give the same records and messages
     // (but for a geometry whose "type" changes after its coordinates, which
