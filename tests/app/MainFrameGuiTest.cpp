@@ -442,7 +442,7 @@ TEST_F(MainFrameTest, DisplayCheckBoxesReachPlotData)
 {
     // Each check box of the range, toggled as a click does.
     for (int id = ID_SHOW_CROSS_HAIRS; id <= ID_SHOW_CIRCLE_LABELS; ++id) {
-        auto* box = wxDynamicCast(frame->controlPanel->FindWindow(id), wxCheckBox);
+        auto* box = dynamic_cast<wxCheckBox*>(frame->controlPanel->FindWindow(id));
         ASSERT_NE(box, nullptr) << id;
         const bool before = box->GetValue();
         box->SetValue(!before);
@@ -2558,11 +2558,11 @@ void CollectMenu(wxMenu* menu, std::vector<Offered>& out)
 void CollectControls(wxWindow* parent, std::vector<Offered>& out)
 {
     for (wxWindow* w : parent->GetChildren()) {
-        if (wxDynamicCast(w, wxCheckBox))
+        if (dynamic_cast<wxCheckBox*>(w))
             out.push_back({w->GetId(), wxEVT_CHECKBOX, w->GetLabel()});
-        else if (wxDynamicCast(w, wxRadioBox))
+        else if (dynamic_cast<wxRadioBox*>(w))
             out.push_back({w->GetId(), wxEVT_RADIOBOX, w->GetLabel()});
-        else if (wxDynamicCast(w, wxButton))
+        else if (dynamic_cast<wxButton*>(w))
             out.push_back({w->GetId(), wxEVT_BUTTON, w->GetName()});
         CollectControls(w, out);
     }
@@ -2675,10 +2675,10 @@ TEST_F(EveryCommandTest, EveryMenuItemAndControlIsRoutedAndDoesItsWork)
         LogCapture log;
         DialogRecorder dialogs;
         int integer = 0;
-        if (auto* box = wxDynamicCast(frame->controlPanel->FindWindow(o.id), wxCheckBox)) {
+        if (auto* box = dynamic_cast<wxCheckBox*>(frame->controlPanel->FindWindow(o.id))) {
             integer = !box->GetValue();
             box->SetValue(integer);
-        } else if (auto* radio = wxDynamicCast(frame->controlPanel->FindWindow(o.id), wxRadioBox)) {
+        } else if (auto* radio = dynamic_cast<wxRadioBox*>(frame->controlPanel->FindWindow(o.id))) {
             integer = 1 - radio->GetSelection();
             radio->SetSelection(integer);
         }
