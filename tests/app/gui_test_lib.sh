@@ -208,3 +208,88 @@ under_xvfb() {
     exec xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
   fi
 }
+
+# ---- Menus, file dialogs and screen regions ----
+
+# True while a menu of the program is open: its popup is a second visible
+# window of the program's name.
+menu_open() {
+  (($(xdotool search --onlyvisible --name '^Plotbook-Flat$' 2>/dev/null | wc -l) > 1))
+}
+# Opens a menu of the main window by its Alt key and activates the item
+# <downs> presses of Down below the first. The toolkit skips separators and
+# disabled items, so the caller counts the enabled items only.
+menu_pick() {  # menu_pick <window id> <alt key> <downs>
+  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  xdotool key --clearmodifiers "alt+$2"
+  wait_until 5 menu_open || return 1
+  local i
+  for ((i = 0; i < $3; i++)); do xdotool key Down; done
+  xdotool key Return
+  wait_until 5 bash -c '(($(xdotool search --onlyvisible --name "^Plotbook-Flat$" 2>/dev/null | wc -l) < 2))'
+}
+# Position of a word in the rest of the arguments, from 0.
+index_of() {  # index_of <word> <words...>
+  local want=$1 i=0
+  shift
+  for w in "$@"; do
+    [[ $w == "$want" ]] && { echo "$i"; return 0; }
+    i=$((i + 1))
+  done
+  return 1
+}
+
+# Types a full path into the file dialog called <regex> and accepts it. The
+# first Return may only close the name completion, so Return is pressed
+# until the dialog goes. With "replace", the proposed name of a save dialog
+# is selected whole first (the toolkit selects only the part before the
+# extension).
+answer_file_dialog() {  # answer_file_dialog <regex> <path> [replace]
+  local dlg
+  dlg=$(wait_window "$1" 10) || return 1
+  xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+  [[ ${3:-} == replace ]] && xdotool key ctrl+a
+  # The location field of an open dialog opens on "/"; a save dialog's
+  # name field has the focus already.
+  xdotool type --delay 10 "$2"
+  for _ in 1 2 3 4; do
+    window_gone "$1" 1 && return 0
+    xdotool key Return
+  done
+  window_gone "$1" 5
+}
+
+# Root-window screenshot cut to a region: <file> <w>x<h>+<x>+<y>.
+shot_region() {  # shot_region <file> <geometry>
+  import -window root "$WORK/root.png"
+  $IM "$WORK/root.png" -crop "$2" +repage "$1"
+}
+# RMSE (0..1) of two images of one size.
+image_difference() {  # image_difference <a> <b>
+  { compare-im6.q16 -metric RMSE "$1" "$2" null: 2>&1 || true; } | sed -E 's/.*\((.*)\).*/\1/'
+}
+# True when the numbers compare so: above <a> <b> is a > b.
+above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a != "" && a > b) }'; }
+
+# The map of the main window: right of the control panel, below the menu
+# bar, above the status bar, with a margin. Sets MAPREGION for map_shot.
+MAPREGION=""
+map_region() {  # map_region <window id>
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  MAPREGION="$((WIDTH * 62 / 100))x$((HEIGHT - 70))+$((X + WIDTH * 37 / 100))+$((Y + 35))"
+}
+map_shot() { shot_region "$1" "$MAPREGION"; }
+# Waits until the map differs from <image> by more than (or, with "same",
+# at most) the tolerance; prints the last difference.
+wait_map() {  # wait_map <image> changed|same <tolerance>
+  local end=$((SECONDS + 15)) d
+  while :; do
+    map_shot "$WORK/now.png"
+    d=$(image_difference "$WORK/now.png" "$1")
+    if [[ $2 == changed ]]; then above "$d" "$3" && break; else above "$3" "$d" && break; fi
+    ((SECONDS < end)) || break
+    sleep 0.2
+  done
+  echo "$d"
+}

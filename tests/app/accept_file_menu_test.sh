@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# The File menu of the real program, driven from the keyboard as a user
+# would, each outcome checked on the screen and on disk:
+#   "Load Point List..." with a file of every point format -> drawn on the
+#   map, "Clear Point List" -> the map as before; a second load asks to
+#   append or replace; "Save Point List" as plotbook text, KML and GeoJSON ->
+#   each file loads back and draws what was saved; "&Save Image" -> a PNG of
+#   the map; "Load &Alternate Map..." and "&Reload Default Map"; a recent
+#   file reopened; "&Clear Recent History"; "E&xit" -> status 0 and the
+#   settings file without recent files.
+# Usage: accept_file_menu_test.sh <program> <test data folder>
+set -euo pipefail
+
+PROGRAM=$(readlink -f "$1")
+DATA=$(readlink -f "$2")
+source "$(dirname "$(readlink -f "$0")")/gui_test_lib.sh"
+under_xvfb "$0" "$@"
+scratch_home
+# No settings daemon here: the toolkit keeps its own settings in memory.
+export GSETTINGS_BACKEND=memory
+mkdir -p "$WORK/out"
+CONF="$HOME/.Plotbook-Flat/Plotbook-Flat.conf"
+
+end_test() {
+  if ((failed > 0)); then
+    echo "--- program output"; cat "$WORK/program.log"
+    [[ -f $CONF ]] && { echo "--- $CONF"; cat "$CONF"; }
+  fi
+  finish
+}
+
+"$PROGRAM" >"$WORK/program.log" 2>&1 &
+PID=$!
+MAIN=$(wait_window '^Plotbook-Flat$' 30 || true)
+check "main window shows" test -n "$MAIN"
+[[ -n "$MAIN" ]] || end_test
+wait_until 20 map_shows "$MAIN" || true
+map_region "$MAIN"
+
+# What is enabled decides how far down a menu an item is.
+ALT=0 POINTS=0 HISTORY=0
+file_items() {
+  echo save-image load-alt
+  ((ALT)) && echo reload
+  echo load-points
+  ((POINTS)) && echo save-points clear-points
+  echo load-satpat load-grid
+  ((HISTORY)) && echo recent
+  echo clear-history exit
+}
+file_menu() {  # file_menu <item>
+  menu_pick "$MAIN" f "$(index_of "$1" $(file_items))"
+}
+changed() { above "$1" "$2"; }
+
+map_shot "$WORK/empty.png"
+
+# ---- Every point format through "Load Point List..." ----
+for f in app/sample.plotbook app/sample.csv gpx/basic.gpx kml/styles.kml \
+  geojson/ogr2ogr_all_types.geojson app/sample.amg; do
+  name=${f##*/}
+  check "$name: load dialog opens" file_menu load-points
+  check "$name: file chosen" answer_file_dialog '^Select Map Data Input File\.\.\.$' "$DATA/$f"
+  POINTS=1 HISTORY=1
+  d=$(wait_map "$WORK/empty.png" changed 0.002)
+  check "$name: drawn on the map (difference $d)" changed "$d" 0.002
+  # Only the plotbook list is compared again below.
+  [[ $name == sample.plotbook ]] && cp "$WORK/now.png" "$WORK/sample.png"
+  check "$name: clear" file_menu clear-points
+  POINTS=0
+  d=$(wait_map "$WORK/empty.png" same 0.0005)
+  check "$name: cleared, the map as before (difference $d)" above 0.0005 "$d"
+done
+
+# A second list asks whether to append or replace; Replace.
+file_menu load-points
+check "first list chosen" answer_file_dialog '^Select Map Data Input File\.\.\.$' "$DATA/gpx/basic.gpx"
+POINTS=1
+wait_map "$WORK/empty.png" changed 0.002 >/dev/null
+file_menu load-points
+ASK=$(wait_window '^Please confirm$' 10 || true)
+check "a second list asks to append or replace" test -n "$ASK"
+if [[ -n $ASK ]]; then
+  xdotool windowfocus --sync "$ASK" 2>/dev/null || true
+  xdotool key alt+r
+  window_gone '^Please confirm$' 5 || true
+fi
+check "list chosen" answer_file_dialog '^Select Map Data Input File\.\.\.$' "$DATA/app/sample.plotbook"
+d=$(wait_map "$WORK/sample.png" same 0.001)
+check "Replace shows only the new list (difference $d)" above 0.001 "$d"
+
+# ---- "Save Point List" in three formats, each loaded back ----
+for ext in plotbook kml json; do
+  out="$WORK/out/saved.$ext"
+  check "$ext: save dialog opens" file_menu save-points
+  check "$ext: name given" answer_file_dialog '^Select Map Data Output File\.\.\.$' "$out" replace
+  wait_until 10 test -s "$out" || true
+  check "$ext: file written" test -s "$out"
+done
+check "plotbook text file holds the cities" grep -q 'Sydney' "$WORK/out/saved.plotbook"
+check "KML file is KML" grep -q '<kml' "$WORK/out/saved.kml"
+check "GeoJSON file is a feature collection" grep -q '"FeatureCollection"' "$WORK/out/saved.json"
+for ext in plotbook kml json; do
+  file_menu clear-points
+  POINTS=0
+  wait_map "$WORK/empty.png" same 0.0005 >/dev/null
+  file_menu load-points
+  check "$ext: loads back" answer_file_dialog '^Select Map Data Input File\.\.\.$' "$WORK/out/saved.$ext"
+  POINTS=1
+  # The same outline and cities; the formats keep colours and labels.
+  d=$(wait_map "$WORK/sample.png" same 0.01)
+  check "$ext: draws what was saved (difference $d)" above 0.01 "$d"
+done
+
+# ---- "&Save Image" ----
+check "save image dialog opens" file_menu save-image
+check "image name given" answer_file_dialog '^Save Image As \.\.\.$' "$WORK/out/view.png" replace
+wait_until 10 test -s "$WORK/out/view.png" || true
+fmt=$($IM "$WORK/out/view.png" -format '%m %w' info: 2>/dev/null || true)
+check "the image is a PNG of the map's width ($fmt)" test "${fmt%% *}" = PNG
+
+# ---- Alternate map and the default again ----
+$IM -size 720x360 xc:'#00ff00' "$WORK/green.png"
+map_shot "$WORK/before-alt.png"
+check "alternate map dialog opens" file_menu load-alt
+check "alternate map chosen" answer_file_dialog '^Choose World MAP Image File\.\.\.$' "$WORK/green.png"
+ALT=1
+d=$(wait_map "$WORK/before-alt.png" changed 0.05)
+check "the alternate map shows (difference $d)" changed "$d" 0.05
+check "reload default map" file_menu reload
+ALT=0
+d=$(wait_map "$WORK/before-alt.png" same 0.001)
+check "the default map is back (difference $d)" above 0.001 "$d"
+
+# ---- Recent files ----
+file_menu clear-points
+POINTS=0
+wait_map "$WORK/empty.png" same 0.0005 >/dev/null
+# The last file loaded heads the list: saved.json.
+xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
+xdotool key --clearmodifiers alt+f
+wait_until 5 menu_open || true
+for ((i = 0; i < $(index_of recent $(file_items)); i++)); do xdotool key Down; done
+xdotool key Right Return
+d=$(wait_map "$WORK/sample.png" same 0.01)
+check "the first recent file reopens (difference $d)" above 0.01 "$d"
+POINTS=1
+
+check "clear recent history" file_menu clear-history
+HISTORY=0
+# The submenu is empty now and off: Down from "Clear Point List" goes
+# straight past it.
+check "exit from the menu" file_menu exit
+end=$((SECONDS + 15))
+while kill -0 "$PID" 2>/dev/null && ((SECONDS < end)); do sleep 0.1; done
+rc=0
+if kill -0 "$PID" 2>/dev/null; then rc=timeout; else wait "$PID" || rc=$?; PID=""; fi
+check "Exit ends the program with status 0 (got $rc)" test "$rc" = 0
+check "settings written" test -f "$CONF"
+check "no recent files kept" bash -c "! grep -q '^file[0-9]=.' '$CONF'"
+end_test

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The real program started with a file of each kind on its command line:
+# point lists in every format, element sets (.tle), a satellite pattern
+# (.satpat) and grid data (.warray). Each is opened without a question: the
+# map shows more than the world image of a start without a file, and the
+# file is the first recent file once the program has ended.
+# Usage: accept_startup_files_test.sh <program> <test data folder>
+set -euo pipefail
+
+PROGRAM=$(readlink -f "$1")
+DATA=$(readlink -f "$2")
+source "$(dirname "$(readlink -f "$0")")/gui_test_lib.sh"
+under_xvfb "$0" "$@"
+scratch_home
+# No settings daemon here: the toolkit keeps its own settings in memory.
+export GSETTINGS_BACKEND=memory
+CONF="$HOME/.Plotbook-Flat/Plotbook-Flat.conf"
+
+# Starts the program (with the file, if one is given) and waits for the
+# world image; MAIN is its window.
+start() {  # start [file]
+  "$PROGRAM" "$@" >"$WORK/program.log" 2>&1 &
+  PID=$!
+  MAIN=$(wait_window '^Plotbook-Flat$' 30 || true)
+  [[ -n $MAIN ]] || return 1
+  wait_until 20 map_shows "$MAIN" || true
+  map_region "$MAIN"
+}
+
+start
+check "started without a file" test -n "$MAIN"
+[[ -n "$MAIN" ]] || finish
+map_shot "$WORK/world.png"
+close_program "$MAIN"
+
+for f in app/sample.plotbook app/sample.csv gpx/basic.gpx kml/styles.kml \
+  geojson/ogr2ogr_all_types.geojson app/sample.amg app/iss.tle satpat/beam_normal.satpat \
+  warray/reference/smooth_square.warray; do
+  name=${f##*/}
+  if ! start "$DATA/$f"; then
+    check "$name: main window shows" false
+    continue
+  fi
+  # Nothing to answer: no dialog comes up.
+  check "$name: no question asked" bash -c "(($(xdotool search --onlyvisible --name '.' 2>/dev/null | wc -l) <= 2))"
+  d=$(wait_map "$WORK/world.png" changed 0.01)
+  check "$name: shown on the map (difference $d)" above "$d" 0.01
+  close_program "$MAIN"
+  check "$name: the first recent file" recent_first "$CONF" "$DATA/$f"
+  if ((failed > 0)); then
+    echo "--- program output"; cat "$WORK/program.log"
+  fi
+done
+finish
