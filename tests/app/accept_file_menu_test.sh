@@ -21,21 +21,9 @@ export GSETTINGS_BACKEND=memory
 mkdir -p "$WORK/out"
 CONF="$HOME/.Plotbook-Flat/Plotbook-Flat.conf"
 
-end_test() {
-  if ((failed > 0)); then
-    echo "--- program output"; cat "$WORK/program.log"
-    [[ -f $CONF ]] && { echo "--- $CONF"; cat "$CONF"; }
-  fi
-  finish
-}
-
-"$PROGRAM" >"$WORK/program.log" 2>&1 &
-PID=$!
-MAIN=$(wait_window '^Plotbook-Flat$' 30 || true)
+start_program || true
 check "main window shows" test -n "$MAIN"
-[[ -n "$MAIN" ]] || end_test
-wait_until 20 map_shows "$MAIN" || true
-map_region "$MAIN"
+[[ -n "$MAIN" ]] || finish_with_logs
 
 # What is enabled decides how far down a menu an item is.
 ALT=0 POINTS=0 HISTORY=0
@@ -158,4 +146,4 @@ if kill -0 "$PID" 2>/dev/null; then rc=timeout; else wait "$PID" || rc=$?; PID="
 check "Exit ends the program with status 0 (got $rc)" test "$rc" = 0
 check "settings written" test -f "$CONF"
 check "no recent files kept" bash -c "! grep -q '^file[0-9]=.' '$CONF'"
-end_test
+finish_with_logs

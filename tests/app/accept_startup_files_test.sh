@@ -16,18 +16,7 @@ scratch_home
 export GSETTINGS_BACKEND=memory
 CONF="$HOME/.Plotbook-Flat/Plotbook-Flat.conf"
 
-# Starts the program (with the file, if one is given) and waits for the
-# world image; MAIN is its window.
-start() {  # start [file]
-  "$PROGRAM" "$@" >"$WORK/program.log" 2>&1 &
-  PID=$!
-  MAIN=$(wait_window '^Plotbook-Flat$' 30 || true)
-  [[ -n $MAIN ]] || return 1
-  wait_until 20 map_shows "$MAIN" || true
-  map_region "$MAIN"
-}
-
-start
+start_program || true
 check "started without a file" test -n "$MAIN"
 [[ -n "$MAIN" ]] || finish
 map_shot "$WORK/world.png"
@@ -37,7 +26,7 @@ for f in app/sample.plotbook app/sample.csv gpx/basic.gpx kml/styles.kml \
   geojson/ogr2ogr_all_types.geojson app/sample.amg app/iss.tle satpat/beam_normal.satpat \
   warray/reference/smooth_square.warray; do
   name=${f##*/}
-  if ! start "$DATA/$f"; then
+  if ! start_program "$DATA/$f"; then
     check "$name: main window shows" false
     continue
   fi
@@ -47,8 +36,6 @@ for f in app/sample.plotbook app/sample.csv gpx/basic.gpx kml/styles.kml \
   check "$name: shown on the map (difference $d)" above "$d" 0.01
   close_program "$MAIN"
   check "$name: the first recent file" recent_first "$CONF" "$DATA/$f"
-  if ((failed > 0)); then
-    echo "--- program output"; cat "$WORK/program.log"
-  fi
+  ((failed == 0)) || break
 done
-finish
+finish_with_logs

@@ -26,14 +26,6 @@ CONF="$HOME/.Plotbook-Flat/Plotbook-Flat.conf"
 SERVER_PID=""
 trap '{ [[ -n "$PID" ]] && kill "$PID" 2>/dev/null; [[ -n "$SERVER_PID" ]] && kill "$SERVER_PID" 2>/dev/null; } || true; rm -rf "$WORK"' EXIT
 
-end_test() {
-  if ((failed > 0)); then
-    echo "--- program output"; cat "$WORK/program.log"
-    [[ -f $CONF ]] && { echo "--- $CONF"; cat "$CONF"; }
-  fi
-  finish
-}
-
 # ---- A local server for the update check and the static map ----
 openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 \
   -addext subjectAltName=IP:127.0.0.1 -keyout "$WORK/server.key" -out "$WORK/server.pem" \
@@ -50,14 +42,10 @@ UpdateHost=127.0.0.1:$PORT
 CACertFile=$WORK/server.pem
 EOF
 
-"$PROGRAM" "$POINTS" >"$WORK/program.log" 2>&1 &
-PID=$!
-MAIN=$(wait_window '^Plotbook-Flat$' 30 || true)
+start_program "$POINTS" || true
 check "main window shows" test -n "$MAIN"
-[[ -n "$MAIN" ]] || end_test
-wait_until 20 map_shows "$MAIN" || true
+[[ -n "$MAIN" ]] || finish_with_logs
 eval "$(xdotool getwindowgeometry --shell "$MAIN")"  # X Y WIDTH HEIGHT
-map_region "$MAIN"
 
 # Check boxes and radio buttons in a screen region, ticked (blue) or not
 # (grey rim): "x y" of their centres, top to bottom and left to right.
@@ -238,4 +226,4 @@ check "Blue Marble brings the world image back (difference $d)" above 0.0001 "$d
 
 close_program "$MAIN"
 check "the scale bar is kept in the settings file" grep -q '^ScaleBar=1$' "$CONF"
-end_test
+finish_with_logs

@@ -293,3 +293,24 @@ wait_map() {  # wait_map <image> changed|same <tolerance>
   done
   echo "$d"
 }
+
+# Starts the program with the arguments given, its output in
+# $WORK/program.log, and waits for its main window (MAIN, empty when none
+# came) and the world image on it.
+start_program() {  # start_program [arguments...]
+  "$PROGRAM" "$@" >"$WORK/program.log" 2>&1 &
+  PID=$!
+  MAIN=$(wait_window '^Plotbook-Flat$' 30 || true)
+  [[ -n $MAIN ]] || return 1
+  wait_until 20 map_shows "$MAIN" || true
+  map_region "$MAIN"
+}
+# finish, after the program's output and the settings file (CONF, when
+# set) when something failed.
+finish_with_logs() {
+  if ((failed > 0)); then
+    echo "--- program output"; cat "$WORK/program.log"
+    [[ -n ${CONF:-} && -f $CONF ]] && { echo "--- $CONF"; cat "$CONF"; }
+  fi
+  finish
+}
