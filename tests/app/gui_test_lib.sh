@@ -90,11 +90,14 @@ menu_command() {  # menu_command <main window id> <menu key> <item key>...
 # field has the focus already; a name without a folder (taken in the folder
 # the dialog shows) needs the location field opened first (Ctrl+L, open
 # dialogs only). The first Return may only close the name completion, so
-# Return is pressed until the dialog goes.
-answer_file_dialog() {  # answer_file_dialog <regex> <path>
+# Return is pressed until the dialog goes. With "replace", the name a save
+# dialog proposes is selected whole first (the toolkit selects only the part
+# before the extension).
+answer_file_dialog() {  # answer_file_dialog <regex> <path> [replace]
   local dlg
   dlg=$(wait_window "$1" 10) || return 1
   xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+  [[ ${3:-} == replace ]] && xdotool key ctrl+a
   [[ "$2" == /* ]] || xdotool key ctrl+l
   xdotool type --delay 10 "$2"
   for _ in 1 2 3 4; do
@@ -237,26 +240,6 @@ index_of() {  # index_of <word> <words...>
     i=$((i + 1))
   done
   return 1
-}
-
-# Types a full path into the file dialog called <regex> and accepts it. The
-# first Return may only close the name completion, so Return is pressed
-# until the dialog goes. With "replace", the proposed name of a save dialog
-# is selected whole first (the toolkit selects only the part before the
-# extension).
-answer_file_dialog() {  # answer_file_dialog <regex> <path> [replace]
-  local dlg
-  dlg=$(wait_window "$1" 10) || return 1
-  xdotool windowfocus --sync "$dlg" 2>/dev/null || true
-  [[ ${3:-} == replace ]] && xdotool key ctrl+a
-  # The location field of an open dialog opens on "/"; a save dialog's
-  # name field has the focus already.
-  xdotool type --delay 10 "$2"
-  for _ in 1 2 3 4; do
-    window_gone "$1" 1 && return 0
-    xdotool key Return
-  done
-  window_gone "$1" 5
 }
 
 # Root-window screenshot cut to a region: <file> <w>x<h>+<x>+<y>.
