@@ -32,9 +32,10 @@ wait_mapped() {  # wait_mapped <regex>; polls every 5 ms, gives up after 30 s
 
 close_window() {  # close_window <regex> <pid>
   local win
-  win=$(xdotool search --onlyvisible --name "$1" | head -1)
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
-  xdotool key alt+F4
+  # The window may be gone already (set -e must not end the run then).
+  win=$(xdotool search --onlyvisible --name "$1" | head -1) || true
+  [[ -n $win ]] && { xdotool windowfocus --sync "$win" 2>/dev/null || true; }
+  xdotool key alt+F4 || true
   for _ in $(seq 100); do kill -0 "$2" 2>/dev/null || break; sleep 0.1; done
   kill "$2" 2>/dev/null || true
   wait "$2" 2>/dev/null || true
