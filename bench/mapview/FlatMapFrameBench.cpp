@@ -101,12 +101,12 @@ BENCHMARK(BM_RenderFrame)
     ->MinTime(2.0);
 
 // Frames that move the view `east` and `north` degrees a frame for 20
-// frames and back again, with the million-point track; argument 0 is the
-// zoom, argument 1 the line drawing.
-void MoveFrames(benchmark::State& state, double east, double north, bool drag)
+// frames and back again; argument 0 is the zoom, argument 1 the line
+// drawing.
+void MoveFrames(benchmark::State& state, double east, double north, bool drag, bool withTrack)
 {
     Bench& b = TheBench();
-    UseTrack(b, true);
+    UseTrack(b, withTrack);
     SetLineMode(b, state.range(1));
     const double lat0 = b.plotData.centreLat, lon0 = b.plotData.centreLon;
     b.scene->dragging = drag;
@@ -122,20 +122,23 @@ void MoveFrames(benchmark::State& state, double east, double north, bool drag)
     b.plotData.centreLat = lat0;
     b.plotData.centreLon = lon0;
     SetLineMode(b, kKept);
-    state.SetLabel(LineModeName(state.range(1)));
+    state.SetLabel(std::string(LineModeName(state.range(1))) + (withTrack ? "" : ", no track"));
 }
 
-// Panning by whole pixels: 7 east and 3 north a frame.
+// Panning by whole pixels: 7 east and 3 north a frame; argument 2: with the
+// million-point track.
 void BM_PanFrame(benchmark::State& state)
 {
     Bench& b = TheBench();
     SetView(b, static_cast<int>(state.range(0)));
     b.scene->renderFrame();  // sets the scale for this zoom
     const double step = 1.0 / b.scene->pixelsPerDegree;
-    MoveFrames(state, 7 * step, 3 * step, false);
+    MoveFrames(state, 7 * step, 3 * step, false, state.range(2) != 0);
 }
 BENCHMARK(BM_PanFrame)
-    ->ArgsProduct({{0, 5, 7}, {kKept, kReduced, kEveryRecord}})
+    ->ArgsProduct({{0, 5, 7}, {kKept, kReduced, kEveryRecord}, {1}})
+    ->Args({0, kKept, 0})
+    ->Args({0, kReduced, 0})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
@@ -148,7 +151,7 @@ void BM_DragFrame(benchmark::State& state)
     Bench& b = TheBench();
     SetView(b, static_cast<int>(state.range(0)));
     const double degreesPerMousePixel = 1.0 / (2.0 * std::pow(2.0, static_cast<double>(state.range(0))));
-    MoveFrames(state, 3 * degreesPerMousePixel, degreesPerMousePixel, true);
+    MoveFrames(state, 3 * degreesPerMousePixel, degreesPerMousePixel, true, true);
 }
 BENCHMARK(BM_DragFrame)
     ->ArgsProduct({{0, 5}, {kKept, kReduced}})
