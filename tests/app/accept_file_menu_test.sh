@@ -40,6 +40,18 @@ file_menu() {  # file_menu <item>
   menu_pick "$MAIN" f "$(index_of "$1" $(file_items))"
 }
 changed() { above "$1" "$2"; }
+# Waits until two shots of the map in a row agree; keeps the last as <image>.
+wait_still() {  # wait_still <image>
+  local end=$((SECONDS + 10)) d
+  map_shot "$1"
+  while ((SECONDS < end)); do
+    sleep 0.3
+    map_shot "$WORK/still.png"
+    d=$(image_difference "$WORK/still.png" "$1")
+    cp "$WORK/still.png" "$1"
+    above 0.0001 "$d" && return 0
+  done
+}
 
 map_shot "$WORK/empty.png"
 
@@ -52,8 +64,9 @@ for f in app/sample.plotbook app/sample.csv gpx/basic.gpx kml/styles.kml \
   POINTS=1 HISTORY=1
   d=$(wait_map "$WORK/empty.png" changed 0.002)
   check "$name: drawn on the map (difference $d)" changed "$d" 0.002
-  # Only the plotbook list is compared again below.
-  [[ $name == sample.plotbook ]] && cp "$WORK/now.png" "$WORK/sample.png"
+  # Only the plotbook list is compared again below: kept once the picture
+  # has settled (a load may still be centring the view).
+  [[ $name == sample.plotbook ]] && wait_still "$WORK/sample.png"
   check "$name: clear" file_menu clear-points
   POINTS=0
   d=$(wait_map "$WORK/empty.png" same 0.0005)

@@ -75,6 +75,7 @@ locate_map() {  # locate_map <saved image>
   out=$($CMP -metric RMSE -subimage-search "$WORK/band.png" "$WORK/patch.png" null: 2>&1 || true)
   # "... @ dx,dy"
   local at=${out##*@ }
+  [[ $at =~ ^[0-9]+,[0-9]+$ ]] || { MAPX="" MAPY=""; return 1; }
   MAPX=$((sx + ${at%%,*} - px))
   MAPY=$((sy + ${at##*,} - py))
 }
@@ -101,7 +102,11 @@ for ext in png jpg bmp tga; do
   fmt=$($IM "$out" -format '%m' info: 2>/dev/null || true)
   case $ext in png) want=PNG ;; jpg) want=JPEG ;; bmp) want=BMP ;; tga) want=TGA ;; esac
   check "$ext: reloads as $want (got $fmt)" test "${fmt%3}" = "$want"
-  [[ -n $MAPY ]] || { shot; locate_map "$out"; }
+  # Until the screen shows the map again the search can find nothing.
+  if [[ -z $MAPY ]]; then
+    end=$((SECONDS + 10))
+    until shot && locate_map "$out" || ((SECONDS >= end)); do sleep 0.2; done
+  fi
   tolerance=0.01
   [[ $ext == jpg ]] && tolerance=0.04
   # The dialog has gone; wait for the map to be painted again.
