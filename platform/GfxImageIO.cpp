@@ -4,12 +4,12 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
-#include <wx/wfstream.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <fcntl.h>
@@ -64,10 +64,9 @@ Result Decode(const void* data, size_t size, wxImage& image, ImageFileFormat& fo
     return Result::Ok;
 }
 
-bool WriteTga(const FrameView& frame, const wxString& path)
+// The frame as an uncompressed 24-bit TGA file.
+void EncodeTga(const FrameView& frame, std::vector<unsigned char>& out)
 {
-    wxFileOutputStream out(path);
-    if (!out.IsOk()) return false;
     unsigned char header[18] = {};
     header[2] = 2;  // uncompressed true colour
     header[12] = static_cast<unsigned char>(frame.width & 0xFF);
@@ -76,18 +75,51 @@ bool WriteTga(const FrameView& frame, const wxString& path)
     header[15] = static_cast<unsigned char>(frame.height >> 8);
     header[16] = 24;
     header[17] = 0x20;  // top-left origin
-    out.Write(header, sizeof header);
-    std::vector<unsigned char> row(static_cast<size_t>(frame.width) * 3);
-    for (int y = 0; y < frame.height && out.IsOk(); ++y) {
+    out.assign(header, header + sizeof header);
+    out.reserve(out.size() + static_cast<size_t>(frame.width) * frame.height * 3);
+    for (int y = 0; y < frame.height; ++y) {
         for (int x = 0; x < frame.width; ++x) {
             const uint32_t p = frame.pixel(x, y);
-            row[3 * x] = p & 0xFF;
-            row[3 * x + 1] = (p >> 8) & 0xFF;
-            row[3 * x + 2] = (p >> 16) & 0xFF;
+            out.push_back(p & 0xFF);
+            out.push_back((p >> 8) & 0xFF);
+            out.push_back((p >> 16) & 0xFF);
         }
-        out.Write(row.data(), row.size());
     }
-    return out.IsOk() && out.Close();
+}
+
+// The frame encoded as a whole file in memory. The toolkit's encoders do
+// not report write errors of the stream they write to, so they only ever
+// write to memory here; the file is written by WriteReplacing, which checks
+// every write.
+bool EncodeFrame(const FrameView& frame, ImageFileFormat format, std::vector<unsigned char>& out)
+{
+    if (format == ImageFileFormat::Tga) {
+        EncodeTga(frame, out);
+        return true;
+    }
+    wxImage image = FrameToWxImage(frame);
+    if (format == ImageFileFormat::Jpeg) image.SetOption(wxIMAGE_OPTION_QUALITY, 90);
+    if (format == ImageFileFormat::Bmp) image.SetOption(wxIMAGE_OPTION_BMP_FORMAT, wxBMP_24BPP);
+    wxMemoryOutputStream stream;
+    if (!image.SaveFile(stream, WxType(format)) || !stream.IsOk()) return false;
+    const wxFileOffset size = stream.GetLength();
+    if (size <= 0) return false;
+    out.resize(static_cast<size_t>(size));
+    return stream.CopyTo(out.data(), out.size()) == out.size();
+}
+
+// Every byte to fd, or false (a short write on a full disk or past a
+// file-size limit included).
+bool WriteAll(int fd, const unsigned char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
 }
 
 // The file a path names once symbolic links are followed (as far as they
@@ -107,23 +139,43 @@ wxString LinkTarget(const wxString& path)
     return current;
 }
 
-// A new, empty file beside `target` that nothing else uses, created with the
-// mode a new file gets (0666 less the umask); empty when none can be made.
-wxString CreateFileBeside(const wxString& target)
+// Writes bytes to a new file beside target, created exclusively with the
+// mode a new file gets (0666 less the umask), or the earlier file's
+// permissions when one is replaced; synced to disk, then renamed over
+// target and the folder synced. On any failure the temporary file is
+// removed and target is left as it was.
+bool WriteReplacing(const wxString& target, const std::vector<unsigned char>& bytes)
 {
     static std::atomic<unsigned> counter{0};
     const wxFileName name(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const wxString temp = wxString::Format("%s/.%s.%ld-%u.part", name.GetPath(), name.GetFullName(),
-                                               static_cast<long>(getpid()), counter++);
-        const int fd = open(temp.fn_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            close(fd);
-            return temp;
-        }
-        if (errno != EEXIST) break;
+    const wxString folder = name.GetPath().empty() ? wxString(".") : name.GetPath();
+    wxString temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = wxString::Format("%s/.%s.%ld-%u.part", folder, name.GetFullName(), static_cast<long>(getpid()),
+                                counter++);
+        fd = open(temp.fn_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
     }
-    return wxString();
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, bytes.data(), bytes.size());
+    // A file replaced keeps its permissions.
+    struct stat st;
+    if (ok && stat(target.fn_str(), &st) == 0 && S_ISREG(st.st_mode)) ok = fchmod(fd, st.st_mode & 07777) == 0;
+    ok = ok && fsync(fd) == 0;
+    // Data may only fail to reach the disk when the file is closed.
+    ok = close(fd) == 0 && ok;
+    if (ok) ok = rename(temp.fn_str(), target.fn_str()) == 0;
+    if (!ok) {
+        unlink(temp.fn_str());
+        return false;
+    }
+    const int dir = open(folder.fn_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
 }
 
 }  // namespace
@@ -303,24 +355,14 @@ Result SaveFrame(const FrameView& frame, const wxString& path, ImageFileFormat f
     bool ok;
     {
         wxLogNull quiet;
-        // Written beside the target first, so that a failed save leaves any
-        // existing file as it was.
-        const wxString temp = CreateFileBeside(target);
-        if (temp.empty()) return Result::WriteFailed;
-        if (format == ImageFileFormat::Tga) {
-            ok = WriteTga(frame, temp);
-        } else {
-            wxImage image = FrameToWxImage(frame);
-            if (format == ImageFileFormat::Jpeg) image.SetOption(wxIMAGE_OPTION_QUALITY, 90);
-            if (format == ImageFileFormat::Bmp) image.SetOption(wxIMAGE_OPTION_BMP_FORMAT, wxBMP_24BPP);
-            ok = image.SaveFile(temp, WxType(format));
+        std::vector<unsigned char> bytes;
+        // Encoded whole first, then written beside the target and renamed
+        // over it, so that a failed save leaves any existing file as it was.
+        try {
+            ok = EncodeFrame(frame, format, bytes) && WriteReplacing(target, bytes);
+        } catch (const std::bad_alloc&) {
+            ok = false;
         }
-        // A file replaced keeps its permissions.
-        struct stat st;
-        if (ok && stat(target.fn_str(), &st) == 0 && S_ISREG(st.st_mode))
-            ok = chmod(temp.fn_str(), st.st_mode & 07777) == 0;
-        if (ok) ok = wxRenameFile(temp, target, true);
-        if (!ok && wxFileName::FileExists(temp)) wxRemoveFile(temp);
     }
     return ok ? Result::Ok : Result::WriteFailed;
 }

@@ -57,11 +57,14 @@ Result TextureFromWxImage(const wxImage& image, const TextureOptions& options, c
 
 // Saves a frame (e.g. Device::presentedFrame()) as an image file in
 // `format` (JPEG at quality 90; TGA uncompressed 24-bit). The image is
-// written to a new temporary file beside the target and renamed over it: a
-// symbolic link stays a link to the new image, and a file replaced keeps its
-// permissions. InvalidCall for an empty frame or Unknown format;
-// WriteFailed when the file cannot be written, in which case an existing
-// file of that name is left unchanged and no temporary file remains.
+// encoded whole in memory, written to a new temporary file beside the
+// target with every write checked, synced to disk and renamed over the
+// target: a symbolic link stays a link to the new image, and a file
+// replaced keeps its permissions. InvalidCall for an empty frame or Unknown
+// format; WriteFailed when the file cannot be written (no such folder, a
+// full disk, a file-size limit, no memory), in which case an existing file
+// of that name is left byte for byte as it was and no temporary file
+// remains. Logs nothing.
 Result SaveFrame(const FrameView& frame, const wxString& path, ImageFileFormat format);
 
 // A copy of a frame as a wxImage (RGB, no alpha), e.g. to show it in a

@@ -4,6 +4,7 @@
 #include "GfxImageIO.h"
 #include "GfxSprite.h"
 #include "GfxTestUtil.h"
+#include "common/ChildProcess.h"
 #include "common/LogCapture.h"
 
 #include <wx/dir.h>
@@ -13,7 +14,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -385,6 +388,103 @@ TEST_F(SaveFrameTest, ExtensionsAndFailures)
     wxArrayString files;
     wxDir::GetAllFiles(dir, &files, wxString(), wxDIR_FILES | wxDIR_HIDDEN);
     EXPECT_EQ(files.size(), 1u);
+}
+
+// A frame of noise w x h, which no image format compresses much.
+struct NoiseFrame {
+    NoiseFrame(int w, int h) : pixels(static_cast<size_t>(w) * h)
+    {
+        uint64_t s = 0x9E3779B97F4A7C15ull;
+        for (uint32_t& p : pixels) {
+            s ^= s << 13;
+            s ^= s >> 7;
+            s ^= s << 17;
+            p = 0xFF000000u | static_cast<uint32_t>(s & 0xFFFFFF);
+        }
+        view.data = reinterpret_cast<const uint8_t*>(pixels.data());
+        view.width = w;
+        view.height = h;
+        view.stride = w * 4;
+    }
+    std::vector<uint32_t> pixels;
+    FrameView view;
+};
+
+std::string FileBytes(const wxString& path)
+{
+    std::ifstream in(path.fn_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+size_t FilesIn(const wxString& folder)
+{
+    wxArrayString files;
+    wxDir::GetAllFiles(folder, &files, wxString(), wxDIR_FILES | wxDIR_HIDDEN);
+    return files.size();
+}
+
+const struct {
+    const char* ext;
+    ImageFileFormat format;
+} kSaveFormats[] = {{"bmp", ImageFileFormat::Bmp},
+                    {"jpg", ImageFileFormat::Jpeg},
+                    {"png", ImageFileFormat::Png},
+                    {"tga", ImageFileFormat::Tga}};
+
+// In a child: saves a 1500 x 1500 frame over path, which holds a small
+// image, and checks that the save failed and left that image and nothing
+// else. 0 when all held, else the number of the first check that failed.
+int SaveLargeFrameOver(const wxString& folder, const wxString& path, ImageFileFormat format)
+{
+    const std::string before = FileBytes(path);
+    if (before.empty()) return 10;
+    NoiseFrame large(1500, 1500);
+    if (SaveFrame(large.view, path, format) != Result::WriteFailed) return 11;
+    if (FileBytes(path) != before) return 12;
+    if (FilesIn(folder) != 1) return 13;  // no temporary file left
+    return 0;
+}
+
+TEST_F(SaveFrameTest, AFileSizeLimitFailsTheSaveAndKeepsTheEarlierImage)
+{
+    for (const auto& f : kSaveFormats) {
+        const wxString sub = dir + "/" + f.ext;
+        ASSERT_TRUE(wxFileName::Mkdir(sub));
+        const wxString path = sub + "/a." + f.ext;
+        NoiseFrame small(32, 32);
+        ASSERT_EQ(SaveFrame(small.view, path, f.format), Result::Ok) << f.ext;
+        const int code = testchild::Run([&] {
+            const rlim_t limit = 64 * 1024;
+            const struct rlimit rl = {limit, limit};
+            if (setrlimit(RLIMIT_FSIZE, &rl) != 0) return 2;
+            return SaveLargeFrameOver(sub, path, f.format);
+        });
+        EXPECT_EQ(code, 0) << f.ext;
+        // Without the limit the same save succeeds, and is larger than it.
+        NoiseFrame large(1500, 1500);
+        ASSERT_EQ(SaveFrame(large.view, path, f.format), Result::Ok) << f.ext;
+        EXPECT_GT(FileBytes(path).size(), 64u * 1024) << f.ext;
+        EXPECT_EQ(FilesIn(sub), 1u) << f.ext;
+    }
+}
+
+TEST_F(SaveFrameTest, AFullFileSystemFailsTheSaveAndKeepsTheEarlierImage)
+{
+    const wxString small = dir + "/small";
+    ASSERT_TRUE(wxFileName::Mkdir(small));
+    const int code = testchild::Run([&] {
+        if (!testchild::MountSmallTmpfs(std::string(small.fn_str()), "256k")) return testchild::NO_TMPFS;
+        for (const auto& f : kSaveFormats) {
+            const wxString path = small + "/a." + f.ext;
+            NoiseFrame view(32, 32);
+            if (SaveFrame(view.view, path, f.format) != Result::Ok) return 3;
+            if (const int rc = SaveLargeFrameOver(small, path, f.format)) return rc;
+            wxRemoveFile(path);
+        }
+        return 0;
+    });
+    if (code == testchild::NO_TMPFS) GTEST_SKIP() << "the kernel refused a private tmpfs (no user or mount namespace)";
+    EXPECT_EQ(code, 0);
 }
 
 }  // namespace
