@@ -57,8 +57,9 @@ bool RunReaderOnBytes(const Reader& reader, const unsigned char* data, size_t si
                       RunResult& result);
 
 // True when bytes, read as a grid file, ask for more than about cells
-// cells. The reader allows grids of up to 800 MB from a three-line file; the
-// fuzz target passes over such inputs, which only cost time and memory.
+// cells. The reader allows grids of up to 8 MB (MAX_UNBACKED_GRID_CELLS)
+// from a three-line file; the fuzz target passes over the larger of them,
+// which only cost time.
 bool GridLargerThan(const unsigned char* data, size_t size, double cells);
 
 // Readable name of a log level ("error", "warning", ...).

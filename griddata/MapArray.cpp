@@ -16,6 +16,8 @@
 #include <limits>
 #include <new>
 
+#include <sys/stat.h>
+
 const wxString GridOpenFilter =
     "Map Array File (*.warray)|*.warray|Text Files (*.txt)|*.txt|"
     "Comma Separated (*.csv)|*.csv|All Files (*.*)|*.*||";
@@ -31,6 +33,15 @@ double RoundHalfUp(double x)
 {
     double f = std::floor(x);
     return (x - f >= 0.5) ? f + 1.0 : f;
+}
+
+// Size of the file at path in bytes; -1 when it cannot be told.
+std::int64_t FileSizeOf(const wxString& path)
+{
+    struct stat st;
+    if (stat(path.fn_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<std::int64_t>(st.st_size);
 }
 
 } // namespace
@@ -285,6 +296,18 @@ void MapArray::Create(int cols, int rows)
     std::int64_t n = static_cast<std::int64_t>(cols) * rows;
     if (n > MAX_GRID_CELLS)
         return;
+    if (adopt != nullptr && adopt->cols == cols && adopt->rows == rows) {
+        cells = adopt->cells;
+        data = adopt->data;
+        adopt->cells = nullptr;
+        adopt->data = nullptr;
+        this->cols = cols;
+        this->rows = rows;
+        fileName.clear();
+        maxValue = -PLUS_INF;
+        minValue = PLUS_INF;
+        return;
+    }
     double* block = new (std::nothrow) double[static_cast<size_t>(n)];
     double** columns = new (std::nothrow) double*[static_cast<size_t>(cols)];
     if (block == nullptr || columns == nullptr) {
@@ -320,6 +343,17 @@ void MapArray::Clear()
 }
 
 bool MapArray::CreateFromFile(const wxString& path)
+{
+    try {
+        return ReadFile(path);
+    } catch (const std::bad_alloc&) {
+        // A line too long to buffer, or the cells themselves.
+        wxLogError("Error - Not enough memory to read the grid file:\n%s", path);
+        return false;
+    }
+}
+
+bool MapArray::ReadFile(const wxString& path)
 {
     WarrayLineReader reader;
     if (!reader.Open(path)) {
@@ -370,8 +404,45 @@ bool MapArray::CreateFromFile(const wxString& path)
                    cnum::Format("%lld", static_cast<long long>(MAX_GRID_CELLS)), path);
         return false;
     }
+    // Every value takes at least two bytes (a digit and a separator or line
+    // end), so a file shorter than that cannot hold its cells: a damaged or
+    // hostile header would otherwise commit up to 800 MB on a few bytes.
+    // Small grids may still leave rows out, as the format allows.
+    const double cellCount = colCount * rowCount;
+    const std::int64_t fileBytes = FileSizeOf(path);
+    if (cellCount > static_cast<double>(MAX_UNBACKED_GRID_CELLS) && fileBytes >= 0 &&
+        cellCount * 2.0 > static_cast<double>(fileBytes)) {
+        wxLogError("Error - Grid file header asks for %s x %s cells, but the file's %s bytes "
+                   "can hold at most %s values (each takes at least two bytes):\n%s",
+                   cnum::Format("%.15g", colCount), cnum::Format("%.15g", rowCount),
+                   cnum::Format("%lld", static_cast<long long>(fileBytes)),
+                   cnum::Format("%lld", static_cast<long long>(fileBytes / 2)), path);
+        return false;
+    }
     const int newCols = static_cast<int>(colCount);
     const int newRows = static_cast<int>(rowCount);
+
+    // Rows running north or columns running west from the first corner are
+    // stored the other way round, so that row 0 is always the northern edge
+    // and column 0 the western one, where every user of the grid puts them.
+    // The box then runs from the first corner to the far row or column.
+    const bool northward = newLat1 < newLat2;
+    const bool westward = newLon1 > newLon2;
+
+    // The cells are read into a grid of their own first: a file that fails
+    // while its rows are read, or memory running out, leaves this object as
+    // it was.
+    MapArray fresh;
+    fresh.MapArray::Create(newCols, newRows);
+    if (fresh.data == nullptr) {
+        wxLogError("Error - Not enough memory for a grid of %d x %d cells:\n%s", newCols, newRows, path);
+        return false;
+    }
+    fresh.ReadRows(reader, path, northward, westward);
+    if (reader.Failed()) {
+        wxLogError("Error - Failed to read file:\n%s", path);
+        return false;
+    }
 
     Clear();
     lat1 = newLat1;
@@ -380,12 +451,6 @@ bool MapArray::CreateFromFile(const wxString& path)
     lon2 = newLon2;
     latStep = newLatStep;
     lonStep = newLonStep;
-    // Rows running north or columns running west from the first corner are
-    // stored the other way round, so that row 0 is always the northern edge
-    // and column 0 the western one, where every user of the grid puts them.
-    // The box then runs from the first corner to the far row or column.
-    const bool northward = newLat1 < newLat2;
-    const bool westward = newLon1 > newLon2;
     if (northward) {
         lat1 = newLat1 + (newRows - 1) * newLatStep;
         lat2 = newLat1;
@@ -394,19 +459,14 @@ bool MapArray::CreateFromFile(const wxString& path)
         lon1 = newLon1 - (newCols - 1) * newLonStep;
         lon2 = newLon1;
     }
+    // Create runs through its virtual slot (a derived class resets its
+    // settings there) and takes the cells read above instead of allocating.
+    adopt = &fresh;
     Create(newCols, newRows);
-    if (data == nullptr) {
-        wxLogError("Error - Not enough memory for a grid of %d x %d cells:\n%s",
-                   newCols, newRows, path);
-        Clear();
-        return false;
-    }
-    ReadRows(reader, path, northward, westward);
-    if (reader.Failed()) {
-        wxLogError("Error - Failed to read file:\n%s", path);
-        Clear();
-        return false;
-    }
+    adopt = nullptr;
+    fileName = path;
+    maxValue = fresh.maxValue;
+    minValue = fresh.minValue;
     return true;
 }
 

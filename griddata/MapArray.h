@@ -25,6 +25,9 @@ extern const wxString GridOpenTitle;
 
 // Largest grid a file may ask for, in cells (8 bytes each).
 constexpr std::int64_t MAX_GRID_CELLS = 100'000'000;
+// Largest grid a file may ask for without holding its values (8 MB): a
+// larger grid needs at least two bytes of file per cell.
+constexpr std::int64_t MAX_UNBACKED_GRID_CELLS = 1'000'000;
 
 class MapArray {
 public:
@@ -57,11 +60,14 @@ public:
     // missing at the end of the file stay GRID_NO_DATA.
     // On failure (file not readable, fewer than three header lines, a header
     // line without two numbers, a step that is not a positive finite number,
-    // a size below one or above MAX_GRID_CELLS cells, no memory) it logs an
-    // error naming the path and returns false, and the object keeps what it
-    // held before. On success the previous cells are freed first, Clear and
-    // Create run through their virtual slots (so a derived class resets its
-    // settings) and fileName is the path.
+    // a size below one or above MAX_GRID_CELLS cells, more than
+    // MAX_UNBACKED_GRID_CELLS cells and fewer than two bytes of file per
+    // cell, a read error, no memory) it logs an error naming the path and
+    // returns false, and the object keeps what it held before: the rows are
+    // read into new cells first, so the old and the new cells are held
+    // together for a moment. On success the previous cells are freed, Clear
+    // and Create run through their virtual slots (so a derived class resets
+    // its settings) and fileName is the path. Throws nothing.
     bool CreateFromFile(const wxString& path);
 
     // True when cells are allocated.
@@ -96,5 +102,8 @@ protected:
                   bool reverseCols = false);
 
 private:
+    bool ReadFile(const wxString& path);   // CreateFromFile without the memory guard
+
     double* cells = nullptr;    // one block behind data, column after column
+    MapArray* adopt = nullptr;  // while set, Create takes this grid's cells of the same size
 };

@@ -221,7 +221,7 @@ TEST(MapArrayFile, LinesAcrossReadBlocks)
     const int cols = 400;
     for (const std::string eol : {"\r\n", "\r", "\n"}) {
         for (size_t offset : {block - 1, block, block + 1}) {
-            std::string text = "0, 0\n-9999, " + std::to_string(cols - 1) + "\n1, 1\n";
+            std::string text = "0, 0\n-1999, " + std::to_string(cols - 1) + "\n1, 1\n";
             std::vector<std::vector<double>> rows;
             int r = 0;
             // Rows of whole numbers, one row padded with trailing blanks so
@@ -319,6 +319,32 @@ TEST(MapArrayFile, HeaderOnlyLoadsWithEveryCellMissing)
     ASSERT_TRUE(g.CreateFromFile(DataPath("warray/three-header-lines-no-line-end.warray")));
 }
 
+// A header alone may ask for up to MAX_UNBACKED_GRID_CELLS cells; a larger
+// grid needs two bytes of file per cell, the least a value takes.
+TEST(MapArrayFile, LargeGridsNeedTheBytesTheirCellsTake)
+{
+    MapArrayPlus g;
+    TempFile headerOnly("0, 0\n-999, 999\n1, 1\n");   // 1000 x 1000
+    ASSERT_TRUE(g.CreateFromFile(headerOnly.Path()));
+    EXPECT_EQ(g.cols, 1000);
+    EXPECT_EQ(g.data[999][999], GRID_NO_DATA);
+
+    std::string text = "0, 0\n-1000, 1000\n1, 1\n";   // 1001 x 1001
+    for (int r = 0; r < 1001; ++r)
+        for (int c = 0; c < 1001; ++c)
+            text += c < 1000 ? "1 " : "2\n";
+    TempFile full(text);
+    ASSERT_TRUE(g.CreateFromFile(full.Path()));
+    EXPECT_EQ(g.data[1000][1000], 2.0);
+    // A byte short of two per cell (the header counted) is refused.
+    text.resize(2 * 1001 * 1001 - 1);
+    TempFile cut(text);
+    LogCapture log;
+    EXPECT_FALSE(g.CreateFromFile(cut.Path()));
+    EXPECT_TRUE(log.Contains(wxLOG_Error, "the file's 2004001 bytes can hold at most 1002000 values")) << log.Dump();
+    EXPECT_EQ(g.fileName, full.Path());
+}
+
 TEST(MapArrayFile, NoDataIsExcludedFromTheRangeByExactComparison)
 {
     TempFile f("0, 0\n0, 3\n1, 1\n-999 -999.5 7 -999.0\n");
@@ -357,6 +383,8 @@ TEST(MapArrayFile, RejectedFilesKeepWhatWasLoaded)
         {"infinite corner", "10, 1e999\n9, 102\n1, 1\n", "corner positions must be finite"},
         {"size beyond the cap", "10, 0\n-10, 20\n1e-3, 1e-3\n", "asks for 20001 x 20001 cells; at most 100000000 are supported"},
         {"size overflowing 32 bits", "90, -180\n-90, 180\n1e-300, 1e-300\n", "at most 100000000 are supported"},
+        {"more cells than the file holds", "0, 0\n-1000, 1000\n1, 1\n5 5\n",
+         "asks for 1001 x 1001 cells, but the file's 26 bytes can hold at most 13 values"},
         {"truncated in the header", "10, 100\n9, 1", "fewer than three header lines"},
         {"binary", BinaryBytes(3000), "Error - "},
         {"one huge line", std::string(4 << 20, '7'), "header line 1 must hold two numbers"},
@@ -390,6 +418,10 @@ TEST(MapArrayFile, CommittedFaultFixturesAreRejected)
         {"warray/step-zero.warray", "steps must be positive"},
         {"warray/header-without-number.warray", "header line 2 must hold two numbers"},
         {"warray/two-header-lines.warray", "fewer than three header lines"},
+        // 800 MB of cells asked for by 28 bytes.
+        {"warray/header-claims-10000x10000-cells-without-data.warray",
+         "header asks for 10000 x 10000 cells, but the file's 28 bytes can hold at most 14 values "
+         "(each takes at least two bytes)"},
     };
     for (const auto& [file, message] : cases) {
         MapArrayPlus g;
@@ -493,7 +525,7 @@ TEST(MapArrayFile, SpecialFilesAreRefusedAndTheGridKept)
     ASSERT_TRUE(g.CreateFromFile(f.Path()));
     const std::string fifo = f.Path().utf8_string() + ".fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string path : {std::string("/dev/zero"), fifo}) {
+    for (const std::string& path : {std::string("/dev/zero"), fifo}) {
         LogCapture log;
         // A FIFO without a writer would block; /dev/zero never ends.
         EXPECT_FALSE(g.CreateFromFile(wxString::FromUTF8(path))) << path;
