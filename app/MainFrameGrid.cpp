@@ -20,6 +20,7 @@
 #include <wx/progdlg.h>
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -216,7 +217,8 @@ void MainFrame::OnMessage(wxCommandEvent&)
 
     AppBusy busy;
     wxLogStatus(this, "Updating Grid Data...");
-    grid.StoreContours(std::move(contours));
+    // Too little memory for the point records: the grid without lines.
+    if (!grid.StoreContours(std::move(contours))) wxLogError("%s", ContourMemoryMessage());
     if (map && gridLoaded) map->SetGridData(&grid);
     // The contour switch may have been turned off by a cancel.
     TransferDataToWindow();
@@ -229,47 +231,68 @@ void MainFrame::OnMessage(wxCommandEvent&)
 void MainFrame::DoLoadArray(const wxString& path, bool interactive)
 {
     if (workerRunning) return;
-    {
+    const auto load = [&] {
+        {
+            AppBusy busy;
+            wxLogStatus(this, "Loading map grid data file...");
+            // Not drawn while the cells may be replaced.
+            if (map) map->ClearGridData();
+            // A file that cannot be read leaves the loaded grid as it was.
+            if (!grid.CreateFromFile(path)) {
+                if (map && gridLoaded) map->SetGridData(&grid);
+                ScheduleRedraw();
+                wxLogStatus(this, gridLoaded ? wxString("Error - map grid data not changed.")
+                                             : wxString());
+                return;
+            }
+            grid.SetDefaultMarkerSize();
+            grid.SetDefaultContours();
+            if (fileHistory) fileHistory->AddFileToHistory(path);
+            wxLogStatus(this, wxString());
+            gridLoaded = true;
+            showGridData = true;
+            showDataLegend = true;
+            TransferDataToWindow();
+            ApplyView();
+        }
+        int result = wxID_CANCEL;
+        if (interactive) result = DoGridDatSettings();
+        if (workerRunning) return;   // OK started it: its end shows the grid
+
         AppBusy busy;
-        wxLogStatus(this, "Loading map grid data file...");
-        // Not drawn while the cells may be replaced.
-        if (map) map->ClearGridData();
-        // A file that cannot be read leaves the loaded grid as it was.
-        if (!grid.CreateFromFile(path)) {
-            if (map && gridLoaded) map->SetGridData(&grid);
-            ScheduleRedraw();
-            wxLogStatus(this, gridLoaded ? wxString("Error - map grid data not changed.")
-                                         : wxString());
+        wxLogStatus(this, "Updating Grid Data...");
+        if ((!interactive || result != wxID_OK) && grid.contourLines && grid.contours.empty()) {
+            wxLogStatus(this, "Calculating Grid Contours...");
+            if (interactive) {
+                StartWorker();
+                if (workerRunning) return;
+            } else {
+                grid.CalculateContours();
+            }
+        }
+        if (map) map->SetGridData(&grid);
+        ScheduleRedraw();
+        wxLogStatus(this, wxString());
+    };
+    // The reader and the tracer report running out of memory themselves;
+    // this catches what is left, so that no grid file ends the program.
+    try {
+        load();
+    } catch (const std::bad_alloc&) {
+        wxLogStatus(this, wxString());
+        if (workerRunning) {
+            // The grid is the worker's now; its end shows what it traced.
+            wxLogError("Error - Not enough memory for the grid data:\n%s", path);
             return;
         }
-        grid.SetDefaultMarkerSize();
-        grid.SetDefaultContours();
-        if (fileHistory) fileHistory->AddFileToHistory(path);
-        wxLogStatus(this, wxString());
-        gridLoaded = true;
-        showGridData = true;
-        showDataLegend = true;
+        if (map) map->ClearGridData();
+        grid.contours.Clear();
+        grid.contourLines = false;
+        if (map && gridLoaded) map->SetGridData(&grid);
+        wxLogError("Error - Not enough memory for the grid data:\n%s", path);
         TransferDataToWindow();
-        ApplyView();
+        ScheduleRedraw();
     }
-    int result = wxID_CANCEL;
-    if (interactive) result = DoGridDatSettings();
-    if (workerRunning) return;   // OK started it: its end shows the grid
-
-    AppBusy busy;
-    wxLogStatus(this, "Updating Grid Data...");
-    if ((!interactive || result != wxID_OK) && grid.contourLines && grid.contours.empty()) {
-        wxLogStatus(this, "Calculating Grid Contours...");
-        if (interactive) {
-            StartWorker();
-            if (workerRunning) return;
-        } else {
-            grid.CalculateContours();
-        }
-    }
-    if (map) map->SetGridData(&grid);
-    ScheduleRedraw();
-    wxLogStatus(this, wxString());
 }
 
 int MainFrame::DoGridDatSettings()

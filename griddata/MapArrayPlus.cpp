@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <new>
 
 // ---- Levels and colours ----
 
@@ -186,23 +187,31 @@ inline void Emit(const Cell& cell, Edge e1, Edge e2, double c, ContourSegmentLis
 
 } // namespace
 
-bool TraceContourLevels(const ContourGrid& grid, const std::vector<double>& levels,
-                        std::size_t first, std::size_t last,
-                        std::vector<ContourSegmentList>& segments,
-                        const std::function<bool()>& cancelled)
+TraceOutcome TraceContourLevels(const ContourGrid& grid, const std::vector<double>& levels,
+                                std::size_t first, std::size_t last,
+                                std::vector<ContourSegmentList>& segments,
+                                const std::function<bool()>& cancelled, std::size_t maxSegments,
+                                std::size_t* stoppedAt)
 {
     last = std::min(last, levels.size());
     if (segments.size() < last)
         segments.resize(last);
+    const auto outcome = [&cancelled] {
+        return (cancelled && cancelled()) ? TraceOutcome::Cancelled : TraceOutcome::Done;
+    };
     if (grid.data == nullptr || grid.rows < 2 || grid.cols < 2 || first >= last)
-        return !(cancelled && cancelled());
+        return outcome();
+    // Pieces held so far, counted against the budget as they come.
+    std::size_t pieces = 0;
+    for (const auto& list : segments)
+        pieces += list.size();
     const auto lvBegin = levels.begin() + static_cast<std::ptrdiff_t>(first);
     const auto lvEnd = levels.begin() + static_cast<std::ptrdiff_t>(last);
     const double* const* d = grid.data;
 
     for (int i = 0; i + 1 < grid.rows; ++i) {
         if (cancelled && cancelled())
-            return false;
+            return TraceOutcome::Cancelled;
         Cell cell;
         cell.latT = grid.lat1 - i * grid.latStep;
         cell.latB = grid.lat1 - (i + 1) * grid.latStep;
@@ -225,7 +234,9 @@ bool TraceContourLevels(const ContourGrid& grid, const std::vector<double>& leve
             cell.lonR = grid.lon1 + (j + 1) * grid.lonStep;
             for (auto it = kBegin; it != kEnd; ++it) {
                 const double c = *it;
-                auto& out = segments[static_cast<std::size_t>(it - levels.begin())];
+                const std::size_t k = static_cast<std::size_t>(it - levels.begin());
+                auto& out = segments[k];
+                const std::size_t before = out.size();
                 const int mask = (cell.tl >= c ? 8 : 0) | (cell.tr >= c ? 4 : 0) |
                                  (cell.br >= c ? 2 : 0) | (cell.bl >= c ? 1 : 0);
                 switch (mask) {
@@ -266,10 +277,29 @@ bool TraceContourLevels(const ContourGrid& grid, const std::vector<double>& leve
                 default:
                     break;   // 0 and 15 cannot occur for a level in (lo, hi]
                 }
+                pieces += out.size() - before;
+                if (pieces > maxSegments) {
+                    if (stoppedAt)
+                        *stoppedAt = k;
+                    return TraceOutcome::TooManyPieces;
+                }
             }
         }
     }
-    return !(cancelled && cancelled());
+    return outcome();
+}
+
+wxString TooManyContoursMessage(const std::vector<double>& levels, std::size_t k, std::size_t maxSegments)
+{
+    const wxString level = k < levels.size() ? FormatNumber(levels[k], 6) : wxString("?");
+    return wxString::Format("Error - Too many contour lines: tracing stopped at level %s (level %zu of %zu), "
+                            "with more than %zu line pieces. Choose a larger contour step or fewer levels.",
+                            level, k + 1, levels.size(), maxSegments);
+}
+
+wxString ContourMemoryMessage()
+{
+    return "Error - Not enough memory for the contour lines. Choose a larger contour step or fewer levels.";
 }
 
 // ---- MapArrayPlus ----
@@ -346,7 +376,8 @@ ContourGrid MapArrayPlus::Grid() const
     return g;
 }
 
-bool MapArrayPlus::TraceContours(ContourSet& set, const std::function<bool()>& cancelled) const
+bool MapArrayPlus::TraceContours(ContourSet& set, const std::function<bool()>& cancelled,
+                                 std::size_t maxSegments) const
 {
     set.colours.clear();
     set.segments.clear();
@@ -357,20 +388,40 @@ bool MapArrayPlus::TraceContours(ContourSet& set, const std::function<bool()>& c
     for (std::size_t k = 0; k < n; ++k)
         set.colours.push_back(ContourColour(static_cast<int>(k)));
     set.segments.resize(n);
-    return TraceContourLevels(Grid(), set.levels, 0, n, set.segments, cancelled);
+    std::size_t stoppedAt = 0;
+    switch (TraceContourLevels(Grid(), set.levels, 0, n, set.segments, cancelled, maxSegments, &stoppedAt)) {
+    case TraceOutcome::Done:
+        return true;
+    case TraceOutcome::TooManyPieces:
+        set.error = TooManyContoursMessage(set.levels, stoppedAt, maxSegments);
+        std::vector<ContourSegmentList>().swap(set.segments);
+        return false;
+    case TraceOutcome::Cancelled:
+        break;
+    }
+    return false;
 }
 
-void MapArrayPlus::StoreContours(ContourSet&& set)
+bool MapArrayPlus::StoreContours(ContourSet&& set)
 {
-    const std::size_t n = std::min(set.segments.size(), set.colours.size());
-    for (std::size_t k = 0; k < n; ++k) {
-        const wxColour colour = set.colours[k].ToColour();
-        for (const ContourSegment& s : set.segments[k]) {
-            contours.emplace_back(s.lat0, s.lon0, NO_ALTITUDE, POINT_LINE, wxString(), colour);
-            contours.emplace_back(s.lat1, s.lon1, NO_ALTITUDE, POINT_LINE, wxString(), colour);
-            contours.AddBreak();
+    try {
+        const std::size_t n = std::min(set.segments.size(), set.colours.size());
+        for (std::size_t k = 0; k < n; ++k) {
+            const wxColour colour = set.colours[k].ToColour();
+            for (const ContourSegment& s : set.segments[k]) {
+                contours.emplace_back(s.lat0, s.lon0, NO_ALTITUDE, POINT_LINE, wxString(), colour);
+                contours.emplace_back(s.lat1, s.lon1, NO_ALTITUDE, POINT_LINE, wxString(), colour);
+                contours.AddBreak();
+            }
+            ContourSegmentList().swap(set.segments[k]);
         }
-        ContourSegmentList().swap(set.segments[k]);
+        return true;
+    } catch (const std::bad_alloc&) {
+        // Half a set of contours would mislead: none, and the lines off.
+        std::vector<ContourSegmentList>().swap(set.segments);
+        contours.Clear();
+        contourLines = false;
+        return false;
     }
 }
 
@@ -380,11 +431,25 @@ bool MapArrayPlus::CalculateContours()
     if (contourStep == 0.0)
         SetDefaultContours();
     ContourSet set;
-    if (!TraceContours(set)) {
+    bool traced = false;
+    try {
+        traced = TraceContours(set);
+    } catch (const std::bad_alloc&) {
+        set = ContourSet();
+        set.error = ContourMemoryMessage();
+    }
+    if (traced && !StoreContours(std::move(set))) {
+        traced = false;
+        set.error = ContourMemoryMessage();
+    }
+    if (!traced) {
+        // Too many pieces or no memory: the grid is shown without lines, and
+        // the switch says so. Refused levels leave it: the user mends them.
+        if (!set.levels.empty() || set.error == ContourMemoryMessage())
+            contourLines = false;
         wxLogError("%s", set.error);
         return false;
     }
-    StoreContours(std::move(set));
     return true;
 }
 

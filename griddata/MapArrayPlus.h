@@ -100,6 +100,19 @@ struct ContourSet {
     std::size_t SegmentCount() const;
 };
 
+// Most pieces one tracing may produce, all levels together. Each costs
+// 32 bytes traced and about 400 bytes once stored as point records, so this
+// bounds a tracing to a few GB; a smooth 2000 x 2000 grid at 20 levels
+// gives about 0.2 million pieces, while a grid of noise or a checkerboard
+// at ten levels would give tens of millions.
+constexpr std::size_t MAX_CONTOUR_SEGMENTS = 8'000'000;
+
+enum class TraceOutcome {
+    Done,            // every level traced
+    Cancelled,       // cancelled answered true
+    TooManyPieces    // the pieces would pass the budget
+};
+
 // Traces levels[first] .. levels[last - 1] (ascending) over every grid cell,
 // appending the pieces of level k to segments[k] (segments is lengthened
 // to last lists when shorter). Cells are visited row by row, west to east; within a
@@ -111,11 +124,24 @@ struct ContourSet {
 // corners. Pieces of zero length are dropped, and an edge lying exactly on
 // the level is traced by one of the two cells that share it, not both.
 // cancelled, when set, is asked before every row; when it answers true the
-// tracing stops and the function returns false (the pieces so far stay).
-bool TraceContourLevels(const ContourGrid& grid, const std::vector<double>& levels,
-                        std::size_t first, std::size_t last,
-                        std::vector<ContourSegmentList>& segments,
-                        const std::function<bool()>& cancelled = nullptr);
+// tracing stops with Cancelled (the pieces so far stay). When the pieces in
+// segments (those there before the call included) pass maxSegments the
+// tracing stops with TooManyPieces, and *stoppedAt (when given) is the
+// index of the level being traced then; the pieces so far stay, at most
+// maxSegments + 2 in all. Throws std::bad_alloc when memory runs out.
+TraceOutcome TraceContourLevels(const ContourGrid& grid, const std::vector<double>& levels,
+                                std::size_t first, std::size_t last,
+                                std::vector<ContourSegmentList>& segments,
+                                const std::function<bool()>& cancelled = nullptr,
+                                std::size_t maxSegments = MAX_CONTOUR_SEGMENTS,
+                                std::size_t* stoppedAt = nullptr);
+
+// The message of a tracing stopped by the budget at level index k of
+// levels: names the level and suggests a larger step or fewer levels.
+wxString TooManyContoursMessage(const std::vector<double>& levels, std::size_t k,
+                                std::size_t maxSegments = MAX_CONTOUR_SEGMENTS);
+// The message of a tracing or storing that ran out of memory.
+wxString ContourMemoryMessage();
 
 class MapArrayPlus : public MapArray {
 public:
@@ -146,22 +172,29 @@ public:
     // Traces every level into contours (emptied first). With contourStep 0
     // the default levels are set first. Returns false, with contours empty
     // and the reason logged as an error, when the levels are refused (see
-    // MakeContourLevels); true otherwise, also when there is nothing to trace.
+    // MakeContourLevels), when the pieces pass MAX_CONTOUR_SEGMENTS or when
+    // memory runs out (contourLines is then switched off); true otherwise,
+    // also when there is nothing to trace. Throws nothing.
     bool CalculateContours();
 
     // The tracing of CalculateContours without touching this object: levels
     // from minContour, maxContour and contourStep (which must be set), their
     // colours, and the pieces. cancelled is passed to TraceContourLevels.
-    // False when the levels are refused (set.error says why) or when
-    // cancelled. Reads the grid only, so it may run on a worker thread while
-    // nothing else uses the object.
-    bool TraceContours(ContourSet& set, const std::function<bool()>& cancelled = nullptr) const;
+    // False when the levels are refused or the pieces pass maxSegments
+    // (set.error says why; the pieces are dropped) or when cancelled
+    // (set.error empty). Reads the grid only, so it may run on a worker
+    // thread while nothing else uses the object. Throws std::bad_alloc when
+    // memory runs out.
+    bool TraceContours(ContourSet& set, const std::function<bool()>& cancelled = nullptr,
+                       std::size_t maxSegments = MAX_CONTOUR_SEGMENTS) const;
 
     // Appends the pieces of set to contours: for each level in order, each
     // piece as two POINT_LINE records in the level's colour (no label, no
     // altitude) followed by a break. The pieces of each level are freed once
-    // stored, so set ends with empty lists.
-    void StoreContours(ContourSet&& set);
+    // stored, so set ends with empty lists. When memory runs out, contours
+    // is emptied, contourLines switched off and the result is false (the
+    // caller reports ContourMemoryMessage); true otherwise. Throws nothing.
+    bool StoreContours(ContourSet&& set);
 
     // Appends to contours the crossing of level with one cell edge running
     // from corner A (value a, latA, lonA) to corner B (value b, latB, lonB),

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 const wxString WorkerCancelledMessage = "Contour calculations cancelled by user!";
 const wxString WorkerNoGridMessage = "Error - empty file list?";
@@ -95,18 +96,34 @@ ContourSet WorkerThread::CalculateContours()
     const std::size_t perPass = std::max<std::size_t>(1, (n + MAX_PASSES - 1) / MAX_PASSES);
     const ContourGrid cells = grid->Grid();
     const auto stop = [this] { return StopAsked(); };
-    bool stopped = false;
-    for (std::size_t first = 0; first < n && !stopped; first += perPass) {
-        if (StopAsked()) {
-            stopped = true;
-            break;
+    TraceOutcome outcome = TraceOutcome::Done;
+    std::size_t stoppedAt = 0;
+    try {
+        for (std::size_t first = 0; first < n && outcome == TraceOutcome::Done; first += perPass) {
+            if (StopAsked()) {
+                outcome = TraceOutcome::Cancelled;
+                break;
+            }
+            ReportProgress(static_cast<int>(first));
+            outcome = TraceContourLevels(cells, set.levels, first, std::min(n, first + perPass), set.segments,
+                                         stop, maxSegments, &stoppedAt);
         }
-        ReportProgress(static_cast<int>(first));
-        stopped = !TraceContourLevels(cells, set.levels, first, std::min(n, first + perPass),
-                                      set.segments, stop);
+    } catch (const std::bad_alloc&) {
+        // Dropped before anything is logged, so that the message finds memory.
+        set = ContourSet();
+        grid->contourLines = false;
+        wxLogError("%s", ContourMemoryMessage());
+        return ContourSet();
+    }
+    if (outcome == TraceOutcome::TooManyPieces) {
+        const wxString error = TooManyContoursMessage(set.levels, stoppedAt, maxSegments);
+        set = ContourSet();
+        grid->contourLines = false;
+        wxLogError("%s", error);
+        return ContourSet();
     }
     // A stop after the last cell still counts.
-    if (stopped || StopAsked()) {
+    if (outcome == TraceOutcome::Cancelled || StopAsked()) {
         message = WorkerCancelledMessage;
         grid->contourLines = false;
         return ContourSet();
@@ -121,7 +138,14 @@ wxThread::ExitCode WorkerThread::Entry()
         WorkerLogSink log;
         if (grid) {
             ReportProgress(0);
-            contours = CalculateContours();
+            try {
+                contours = CalculateContours();
+            } catch (const std::bad_alloc&) {
+                // Outside the tracing itself (levels, colours): nothing is kept.
+                contours = ContourSet();
+                grid->contourLines = false;
+                wxLogError("%s", ContourMemoryMessage());
+            }
         } else {
             message = WorkerNoGridMessage;
         }

@@ -67,12 +67,17 @@ public:
     // asking the thread to end) the pieces are dropped, the grid's
     // contourLines is switched off and message is WorkerCancelledMessage.
     // Refused levels (see MakeContourLevels) are logged as an error and give
-    // no pieces. Returns the pieces traced.
+    // no pieces. When the pieces pass maxSegments, or memory runs out, the
+    // tracing stops: the pieces are dropped, contourLines is switched off and
+    // the reason (TooManyContoursMessage, naming the level reached, or
+    // ContourMemoryMessage) is logged as an error. Returns the pieces traced.
+    // Throws nothing for want of memory.
     ContourSet CalculateContours();
 
     MapArrayPlus* grid;      // the grid to trace; null: nothing to do
     wxString message;        // outcome text handed to the host at the end
     int levelCount = 0;      // level steps of the current tracing
+    std::size_t maxSegments = MAX_CONTOUR_SEGMENTS;   // budget of a tracing's pieces
 
 protected:
     ExitCode Entry() override;

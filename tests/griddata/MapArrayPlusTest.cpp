@@ -42,7 +42,7 @@ std::vector<ContourSegment> TraceOne(MapArrayPlus& g, double level)
 {
     std::vector<double> levels{level};
     std::vector<ContourSegmentList> segs(1);
-    EXPECT_TRUE(TraceContourLevels(g.Grid(), levels, 0, 1, segs));
+    EXPECT_EQ(TraceContourLevels(g.Grid(), levels, 0, 1, segs), TraceOutcome::Done);
     return std::vector<ContourSegment>(segs[0].begin(), segs[0].end());
 }
 
