@@ -101,10 +101,11 @@ struct ContourSet {
 };
 
 // Most pieces one tracing may produce, all levels together. Each costs
-// 32 bytes traced and about 400 bytes once stored as point records, so this
-// bounds a tracing to a few GB; a smooth 2000 x 2000 grid at 20 levels
-// gives about 0.2 million pieces, while a grid of noise or a checkerboard
-// at ten levels would give tens of millions.
+// 32 bytes traced and about 370 bytes once stored as point records, so this
+// bounds a tracing to 256 MB and its point records to about 3 GB. A smooth
+// 2000 x 2000 grid at 20 levels gives about 0.1 million pieces and a
+// 1000 x 1000 grid of noise at ten levels 6.7 million; a 2000 x 2000
+// checkerboard at its ten default levels would give 72 million.
 constexpr std::size_t MAX_CONTOUR_SEGMENTS = 8'000'000;
 
 enum class TraceOutcome {
