@@ -3,7 +3,6 @@
 #include <wx/convauto.h>
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
 #include <wx/sstream.h>
 #include <wx/tokenzr.h>
 #include <wx/utils.h>
@@ -35,18 +34,20 @@ wxString InFolder(const wxString& folder, const wxString& appName, const wxStrin
 }
 
 // The group a header line names, as a path without leading, trailing or
-// doubled slashes; false for a header that is damaged or climbs out of the
-// tree ("..").
+// doubled slashes; false for a header that is damaged, climbs out of the
+// tree ("..") or lies deeper than RegConfig::kMaxGroupDepth.
 bool GroupName(const wxString& line, wxString& name)
 {
     const size_t close = line.find(']');
     if (close == wxString::npos) return false;
     name.clear();
+    size_t depth = 0;
     wxStringTokenizer parts(line.substr(1, close - 1), "/", wxTOKEN_STRTOK);
     while (parts.HasMoreTokens()) {
         const wxString part = parts.GetNextToken().Strip(wxString::both);
         if (part.empty() || part == ".") continue;
         if (part == ".." || part.find_first_of("\\[") != wxString::npos) return false;
+        if (++depth > RegConfig::kMaxGroupDepth) return false;
         if (!name.empty()) name += '/';
         name += part;
     }
@@ -103,11 +104,19 @@ wxString CleanText(const wxString& text)
 std::unique_ptr<wxFileConfig> FromStream(wxInputStream* in)
 {
     if (!in || !in->IsOk()) return nullptr;
-    wxMemoryOutputStream bytes;
-    in->Read(bytes);
-    const size_t size = bytes.GetLength();
-    std::string raw(size, '\0');
-    if (size > 0) bytes.CopyTo(raw.data(), size);
+    // One byte more than is read tells a file that is too large: its last
+    // line that ends within the limit ends what is read.
+    std::string raw(RegConfig::kMaxFileBytes + 1, '\0');
+    size_t size = 0;
+    while (size < raw.size() && !in->Eof()) {
+        const size_t n = in->Read(raw.data() + size, raw.size() - size).LastRead();
+        if (n == 0) break;
+        size += n;
+    }
+    if (size > RegConfig::kMaxFileBytes) {
+        size = RegConfig::kMaxFileBytes;
+        while (size > 0 && raw[size - 1] != '\n' && raw[size - 1] != '\r') --size;
+    }
     wxLogNull quiet;
     wxStringInputStream clean(CleanText(wxString(raw.data(), wxConvAuto(), size)));
     return std::make_unique<wxFileConfig>(clean);
