@@ -245,15 +245,14 @@ bool ReadConfigFile(const wxString& path, wxArrayString& lines, wxArrayString& p
         return false;
     }
     // One byte more than is read as it stands tells a file that is too large.
-    std::string bytes(kMaxConfigFileBytes + 1, '\0');
-    size_t got = 0;
+    std::string bytes;
+    char block[8192];
     ssize_t n = 0;
-    while (got < bytes.size() && (n = read(fd, bytes.data() + got, bytes.size() - got)) > 0)
-        got += static_cast<size_t>(n);
+    while (bytes.size() <= kMaxConfigFileBytes && (n = read(fd, block, sizeof block)) > 0)
+        bytes.append(block, static_cast<size_t>(n));
     close(fd);
     if (n < 0) return false;
-    bytes.resize(got);
-    const bool tooLarge = got > kMaxConfigFileBytes;
+    const bool tooLarge = bytes.size() > kMaxConfigFileBytes;
     if (tooLarge) {
         bytes.resize(kMaxConfigFileBytes);
         bytes.resize(EndOfLastLine(bytes));

@@ -104,15 +104,16 @@ wxString CleanText(const wxString& text)
 std::unique_ptr<wxFileConfig> FromStream(wxInputStream* in)
 {
     if (!in || !in->IsOk()) return nullptr;
-    // One byte more than is read tells a file that is too large: its last
-    // line that ends within the limit ends what is read.
-    std::string raw(RegConfig::kMaxFileBytes + 1, '\0');
-    size_t size = 0;
-    while (size < raw.size() && !in->Eof()) {
-        const size_t n = in->Read(raw.data() + size, raw.size() - size).LastRead();
+    // Of a file too large, what is read ends with its last line that ends
+    // within the limit.
+    std::string raw;
+    char block[8192];
+    while (raw.size() <= RegConfig::kMaxFileBytes && !in->Eof()) {
+        const size_t n = in->Read(block, sizeof block).LastRead();
         if (n == 0) break;
-        size += n;
+        raw.append(block, n);
     }
+    size_t size = raw.size();
     if (size > RegConfig::kMaxFileBytes) {
         size = RegConfig::kMaxFileBytes;
         while (size > 0 && raw[size - 1] != '\n' && raw[size - 1] != '\r') --size;
