@@ -1,6 +1,7 @@
 #include "AppConfig.h"
 
 #include "SafeSave.h"
+#include "qwxFileCommon.h"
 
 #include <wx/convauto.h>
 #include <wx/filename.h>
@@ -259,6 +260,16 @@ bool ReadConfigFile(const wxString& path, wxArrayString& lines, wxArrayString& p
     }
     const wxString text(bytes.data(), wxConvAuto(), bytes.size());
     SplitLines(text, lines);
+    // The decoder hands on characters that are no Unicode characters from
+    // damaged bytes; writing them as UTF-8 again stops on an assertion.
+    for (size_t i = 0; i < lines.size(); ++i) {
+        wxString line = lines[i];
+        ReplaceInvalidCodePoints(line);
+        if (line == lines[i]) continue;
+        lines[i] = line;
+        problems.Add(wxString::Format(
+            "line %zu: characters that are no Unicode characters were replaced by U+FFFD", i + 1));
+    }
     if (tooLarge)
         problems.Add(wxString::Format(
             "the file holds %lld bytes, more than the %zu a settings file may have: "

@@ -16,8 +16,8 @@
 // existing file that others may read is narrowed to that when opened.
 //
 // A file edited by hand into what the toolkit's reader cannot hold (see
-// MendConfigText), or larger than kMaxConfigFileBytes (see ReadConfigFile),
-// is mended first: the file as it was is copied beside it
+// MendConfigText), larger than kMaxConfigFileBytes or holding damaged
+// characters (see ReadConfigFile), is mended first: the file as it was is copied beside it
 // (MendedConfigBackup), the mended text replaces it, and a warning names
 // both and each change. When it cannot be copied or replaced, the file is
 // left untouched, an error says so, and the settings are read from the
@@ -42,8 +42,11 @@ inline constexpr size_t kMaxConfigGroupDepth = 64;
 // (byte-order mark, else UTF-8, else the fallback encoding). Of a file
 // larger than kMaxConfigFileBytes only the lines that end within its first
 // kMaxConfigFileBytes bytes are read, and problems gets one line saying
-// what was dropped. False, with both left empty, when there is no regular
-// file at path or it cannot be read.
+// what was dropped. Characters that are no Unicode scalar value (damaged
+// bytes decode to them, and the toolkit stops on an assertion when it writes
+// them) are replaced by U+FFFD, with one problem line per line changed.
+// False, with both left empty, when there is no regular file at path or it
+// cannot be read.
 bool ReadConfigFile(const wxString& path, wxArrayString& lines, wxArrayString& problems);
 
 // Mends the lines of a configuration file that the toolkit's reader stops

@@ -101,6 +101,21 @@ wxString CleanText(const wxString& text)
     return out;
 }
 
+// The text with every character that is no Unicode scalar value replaced
+// by U+FFFD. The toolkit's decoders hand such characters on from damaged
+// bytes (UTF-8 past U+10FFFF, lone UTF-16 surrogates), and turning them
+// into UTF-8 again, as its reader does, stops on an assertion.
+wxString ScalarValuesOnly(const wxString& text)
+{
+    wxString out;
+    out.reserve(text.length());
+    for (wxUniChar c : text) {
+        const wxUint32 v = c.GetValue();
+        out += v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF) ? wxUniChar(0xFFFD) : c;
+    }
+    return out;
+}
+
 std::unique_ptr<wxFileConfig> FromStream(wxInputStream* in)
 {
     if (!in || !in->IsOk()) return nullptr;
@@ -119,7 +134,7 @@ std::unique_ptr<wxFileConfig> FromStream(wxInputStream* in)
         while (size > 0 && raw[size - 1] != '\n' && raw[size - 1] != '\r') --size;
     }
     wxLogNull quiet;
-    wxStringInputStream clean(CleanText(wxString(raw.data(), wxConvAuto(), size)));
+    wxStringInputStream clean(CleanText(ScalarValuesOnly(wxString(raw.data(), wxConvAuto(), size))));
     return std::make_unique<wxFileConfig>(clean);
 }
 

@@ -471,6 +471,8 @@ TEST(AppConfig, DeepGroupsAndOversizedFilesAreMendedNotRead)
          "more than the 262144 a settings file may have: everything after line 3 was dropped", false},
         {"a value of 300 KiB", head + "big=" + std::string(300 * 1024, 'x') + "\n" + tail,
          "everything after line 3 was dropped", false},
+        {"bytes that decode past U+10FFFF", head + "[\xF4\xB6\xB7\xB6T]\nx=\xF4\xB6\xB7\xB6\n" + tail,
+         "line 4: characters that are no Unicode characters were replaced by U+FFFD", true},
         {"a file of many short lines past the limit", head + tail + [] {
              std::string many;
              for (int i = 0; many.size() < 400 * 1024; ++i) many += "[g" + std::to_string(i) + "]\nk=1\n";
@@ -791,6 +793,10 @@ TEST(SettingsMigration, DeepGroupsAndOversizedFilesAreBounded)
         {"a group 1,000,000 levels deep", head + deep(1000000) + "SatPath=/deep\n", "/docs"},
         {"a value of 300 KiB", head + "MapPath=" + std::string(300 * 1024, 'x') + "\nSatPath=/sat\n",
          "/docs"},
+        // Found by fuzzing: a character past U+10FFFF stopped the reader on
+        // an assertion.
+        {"bytes that decode past U+10FFFF", head + "[\xF4\xB6\xB7\xB6T][/INIT]1\n[IT`\x14]\n[INIT]\nSatPath=/s\xF4\xB6\xB7\xB6\n",
+         "/s\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -800,7 +806,7 @@ TEST(SettingsMigration, DeepGroupsAndOversizedFilesAreBounded)
         ReadOlderSettings(RegConfig::FromStreams(&in, nullptr), frame, plot);
         EXPECT_EQ(frame.pointPath, "/lists");
         EXPECT_EQ(frame.mapPath, "/docs");
-        EXPECT_EQ(frame.satPath, c.satPath);
+        EXPECT_EQ(frame.satPath, wxString::FromUTF8(c.satPath));
     }
 }
 
