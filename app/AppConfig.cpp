@@ -75,7 +75,7 @@ wxString GroupKey(const wxString& name, size_t& depth)
     }
     depth = parts.size();
     wxString key;
-    if (depth > kMaxConfigGroupDepth) return key;  // never used
+    if (depth > kMaxConfigGroupDepth) return key;  // such a header is dropped, key and all
     for (const wxString& p : parts) key << '/' << p.Lower();
     return key;
 }
