@@ -1,12 +1,13 @@
 #include "AppConfig.h"
 
 #include "SafeSave.h"
+#include "qwxFileCommon.h"
 
+#include <wx/convauto.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/sstream.h>
 #include <wx/stream.h>
-#include <wx/textfile.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,7 +52,8 @@ size_t FindUnescaped(const wxString& line, size_t from, wxUniChar stop)
 // between slashes, "." ignored (the reader then keeps it as the start of
 // the next part, and so does this), ".." climbs one level and no further;
 // lower case, as the reader compares names. Empty for the root group.
-wxString GroupKey(const wxString& name)
+// depth: how many levels down the group lies.
+wxString GroupKey(const wxString& name, size_t& depth)
 {
     std::vector<wxString> parts;
     wxString current;
@@ -71,7 +73,9 @@ wxString GroupKey(const wxString& name)
             current += name[i];
         }
     }
+    depth = parts.size();
     wxString key;
+    if (depth > kMaxConfigGroupDepth) return key;  // such a header is dropped, key and all
     for (const wxString& p : parts) key << '/' << p.Lower();
     return key;
 }
@@ -80,39 +84,89 @@ struct Section {
     std::vector<wxString> lines;  // its header first, when it has one
 };
 
-// Reads the whole file as bytes; false when it cannot be read.
-bool ReadBytes(const wxString& path, std::string& bytes)
+// Copies the file at from to a new file at to (never an existing one),
+// readable by its user only, and syncs it; removes what it made on failure.
+bool CopyToNewFile(const wxString& from, const wxString& to)
 {
-    const wxCharBuffer name = path.fn_str();
-    const int fd = name.data() ? open(name.data(), O_RDONLY | O_CLOEXEC) : -1;
-    if (fd < 0) return false;
-    char block[8192];
-    ssize_t n;
-    bytes.clear();
-    while ((n = read(fd, block, sizeof block)) > 0) bytes.append(block, static_cast<size_t>(n));
-    close(fd);
-    return n == 0;
-}
-
-// Writes bytes to a new file (never an existing one), readable by its user
-// only, and syncs it; removes what it made on failure.
-bool WriteNewFile(const wxString& path, const std::string& bytes)
-{
-    const wxCharBuffer name = path.fn_str();
-    if (!name.data()) return false;
+    const wxCharBuffer source = from.fn_str();
+    const wxCharBuffer name = to.fn_str();
+    if (!source.data() || !name.data()) return false;
+    const int in = open(source.data(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
     const int fd = open(name.data(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
+    if (fd < 0) {
+        close(in);
+        return false;
     }
+    char block[65536];
+    bool ok = true;
+    ssize_t n;
+    while (ok && (n = read(in, block, sizeof block)) != 0) {
+        ok = n > 0;
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = write(fd, block + done, static_cast<size_t>(n - done));
+            ok = w > 0;
+            if (ok) done += w;
+        }
+    }
+    close(in);
     ok = ok && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (!ok) unlink(name.data());
     return ok;
+}
+
+// Bytes per code unit and byte order of the text's encoding, from its
+// byte-order mark (UTF-8 and the fallback encodings have single bytes).
+size_t UnitOf(const std::string& bytes, bool& bigEndian)
+{
+    const auto starts = [&](const char* mark, size_t n) {
+        return bytes.size() >= n && bytes.compare(0, n, mark, n) == 0;
+    };
+    bigEndian = false;
+    if (starts("\xFF\xFE\0\0", 4)) return 4;
+    if (starts("\0\0\xFE\xFF", 4)) {
+        bigEndian = true;
+        return 4;
+    }
+    if (starts("\xFF\xFE", 2)) return 2;
+    if (starts("\xFE\xFF", 2)) {
+        bigEndian = true;
+        return 2;
+    }
+    return 1;
+}
+
+// The length of the longest front of bytes that ends with a line end (LF or
+// CR as a whole code unit); 0 when there is none.
+size_t EndOfLastLine(const std::string& bytes)
+{
+    bool bigEndian = false;
+    const size_t unit = UnitOf(bytes, bigEndian);
+    for (size_t end = bytes.size() / unit * unit; end >= unit; end -= unit) {
+        unsigned long code = 0;
+        for (size_t k = 0; k < unit; ++k) {
+            const unsigned char b = static_cast<unsigned char>(bytes[end - unit + (bigEndian ? k : unit - 1 - k)]);
+            code = code << 8 | b;
+        }
+        if (code == '\n' || code == '\r') return end;
+    }
+    return 0;
+}
+
+// The lines of text as the toolkit's text files split them.
+void SplitLines(const wxString& text, wxArrayString& lines)
+{
+    size_t start = 0;
+    const size_t n = text.length();
+    for (size_t i = 0; i < n; ++i) {
+        const wxUniChar c = text[i];
+        if (c != '\n' && c != '\r') continue;
+        lines.Add(text.substr(start, i - start));
+        if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < n) lines.Add(text.substr(start));
 }
 
 // A failure to mend is reported once per file and run: the configuration
@@ -138,24 +192,21 @@ public:
 // in memory because the file could not be replaced.
 std::unique_ptr<wxFileConfig> MendAppConfigFile(const wxString& path)
 {
-    wxTextFile file;
-    {
-        wxLogNull quiet;  // a file that cannot be read is the reader's to report
-        if (!wxFileName::FileExists(path) || !file.Open(path)) return nullptr;
-    }
-    wxArrayString lines;
-    for (size_t i = 0; i < file.GetLineCount(); ++i) lines.Add(file.GetLine(i));
-    file.Close();
+    wxArrayString lines, problems;
+    if (!ReadConfigFile(path, lines, problems)) return nullptr;
     wxString mended;
-    wxArrayString problems;
-    if (!MendConfigText(lines, mended, problems)) return nullptr;
+    wxArrayString mendings;
+    if (!MendConfigText(lines, mended, mendings)) {
+        if (problems.empty()) return nullptr;
+        for (const wxString& line : lines) mended << line << '\n';
+    }
+    WX_APPEND_ARRAY(problems, mendings);
 
     wxString changes;
     for (const wxString& p : problems) changes << "\n  " << p;
-    std::string original;
     const wxString backup = MendedConfigBackup(path);
     wxString failure;
-    if (!ReadBytes(path, original) || !WriteNewFile(backup, original)) {
+    if (!CopyToNewFile(path, backup)) {
         failure = "no copy of it could be made";
     } else {
         const wxScopedCharBuffer utf8 = mended.utf8_str();
@@ -182,6 +233,51 @@ std::unique_ptr<wxFileConfig> MendAppConfigFile(const wxString& path)
 }
 }  // namespace
 
+bool ReadConfigFile(const wxString& path, wxArrayString& lines, wxArrayString& problems)
+{
+    lines.clear();
+    problems.clear();
+    const wxCharBuffer name = path.fn_str();
+    const int fd = name.data() ? open(name.data(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    // One byte more than is read as it stands tells a file that is too large.
+    std::string bytes;
+    char block[8192];
+    ssize_t n = 0;
+    while (bytes.size() <= kMaxConfigFileBytes && (n = read(fd, block, sizeof block)) > 0)
+        bytes.append(block, static_cast<size_t>(n));
+    close(fd);
+    if (n < 0) return false;
+    const bool tooLarge = bytes.size() > kMaxConfigFileBytes;
+    if (tooLarge) {
+        bytes.resize(kMaxConfigFileBytes);
+        bytes.resize(EndOfLastLine(bytes));
+    }
+    const wxString text(bytes.data(), wxConvAuto(), bytes.size());
+    SplitLines(text, lines);
+    // The decoder hands on characters that are no Unicode characters from
+    // damaged bytes; writing them as UTF-8 again stops on an assertion.
+    for (size_t i = 0; i < lines.size(); ++i) {
+        wxString line = lines[i];
+        ReplaceInvalidCodePoints(line);
+        if (line == lines[i]) continue;
+        lines[i] = line;
+        problems.Add(wxString::Format(
+            "line %zu: characters that are no Unicode characters were replaced by U+FFFD", i + 1));
+    }
+    if (tooLarge)
+        problems.Add(wxString::Format(
+            "the file holds %lld bytes, more than the %zu a settings file may have: "
+            "everything after line %zu was dropped",
+            static_cast<long long>(st.st_size), kMaxConfigFileBytes, lines.size()));
+    return true;
+}
+
 bool MendConfigText(const wxArrayString& lines, wxString& mended, wxArrayString& problems)
 {
     mended.clear();
@@ -189,6 +285,7 @@ bool MendConfigText(const wxArrayString& lines, wxString& mended, wxArrayString&
     std::vector<Section> sections(1);  // the root's lines before any header
     std::map<wxString, std::pair<size_t, size_t>> firstHeader;  // key: section, line
     size_t current = 0;
+    bool dropping = false;  // the lines under a header that was dropped
     for (size_t n = 0; n < lines.size(); ++n) {
         const wxString& line = lines[n];
         const size_t start = line.find_first_not_of(" \t\r\n\v\f");
@@ -196,7 +293,18 @@ bool MendConfigText(const wxArrayString& lines, wxString& mended, wxArrayString&
         if (first == '[') {
             const size_t close = FindUnescaped(line, start + 1, ']');
             if (close != wxString::npos) {
-                const wxString key = GroupKey(UnescapeName(line.substr(start + 1, close - start - 1)));
+                size_t depth = 0;
+                const wxString key =
+                    GroupKey(UnescapeName(line.substr(start + 1, close - start - 1)), depth);
+                if (depth > kMaxConfigGroupDepth) {
+                    problems.Add(wxString::Format(
+                        "line %zu: a group nested %zu levels deep (more than %zu) was dropped "
+                        "with its entries",
+                        n + 1, depth, kMaxConfigGroupDepth));
+                    dropping = true;
+                    continue;
+                }
+                dropping = false;
                 const auto seen = firstHeader.find(key);
                 if (!key.empty() && seen != firstHeader.end()) {
                     problems.Add(wxString::Format(
@@ -219,7 +327,7 @@ bool MendConfigText(const wxArrayString& lines, wxString& mended, wxArrayString&
                 continue;
             }
         }
-        sections[current].lines.push_back(line);
+        if (!dropping) sections[current].lines.push_back(line);
     }
     if (problems.empty()) return false;
     for (const Section& s : sections)
@@ -238,15 +346,19 @@ wxString MendedConfigBackup(const wxString& path)
 std::unique_ptr<wxFileConfig> OpenAppConfig(const wxString& appName, const wxString& vendorName)
 {
     const wxString file = AppConfigFilePath(appName);
+    // The toolkit writes a new file beside the one it names and renames it
+    // over: named through a link, it would put a plain file in the link's
+    // place and leave the linked file stale. It is given the file itself.
+    const wxString target = SaveTargetOf(file);
     // The file holds the static-map key: readable by its user only. A new
     // file is made so; an existing one passes its mode on to the file that
     // replaces it on writing, so it is narrowed first.
-    const wxCharBuffer path = file.fn_str();
+    const wxCharBuffer path = target.fn_str();
     struct stat st;
     if (path.data() && lstat(path.data(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
         chmod(path.data(), st.st_mode & 0700);
     if (auto inMemory = MendAppConfigFile(file)) return inMemory;
-    auto config = std::make_unique<wxFileConfig>(appName, vendorName, wxString(), wxString(),
+    auto config = std::make_unique<wxFileConfig>(appName, vendorName, target, wxString(),
                                                  kConfigStyle);
     config->SetUmask(0077);
     return config;

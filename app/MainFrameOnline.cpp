@@ -20,9 +20,11 @@
 #include <thread>
 
 // One download of a static map on a worker thread. The worker only fills
-// the cache file; everything else happens on the UI thread.
+// the cache file, with a copy of the online settings made on the UI thread;
+// everything else happens on the UI thread.
 struct StaticMapFetch {
     wxString query;
+    OnlineSettings settings;
     bool ok = false;  // written by the worker before it queues the call back
     std::thread worker;
     ~StaticMapFetch()
@@ -50,8 +52,8 @@ void MainFrame::UpdateMapQuestMap()
     if (!map) return;
     int zoom = 0;
     const wxString query = StaticMapQuery(zoom);
-    const wxString path = mapQuest.CachePath(query);
-    if (wxFileName::FileExists(path)) {
+    const wxString path = mapQuest.CachedMap(query);
+    if (!path.empty()) {
         AppBusy busy;
         ShowStaticMap(path, zoom);
         return;
@@ -61,11 +63,12 @@ void MainFrame::UpdateMapQuestMap()
     if (staticMapFetch) return;
     auto fetch = std::make_shared<StaticMapFetch>();
     fetch->query = query;
+    fetch->settings = GetOnlineSettings();
     StaticMapFetch* f = fetch.get();
     MapQuest* cache = &mapQuest;
     staticMapFetch = fetch;
     f->worker = std::thread([this, f, cache] {
-        f->ok = cache->DownloadMap(f->query);
+        f->ok = cache->DownloadMap(f->query, f->settings);
         CallAfter(&MainFrame::OnStaticMapFetched);
     });
 }
@@ -149,11 +152,10 @@ void MainFrame::OnMapQuestOptions(wxCommandEvent&)
 void MainFrame::OnCheckUpdate(wxCommandEvent&)
 {
     MainApp& app = wxGetApp();
-    wxString remote;
-    switch (CheckUpdates::Check(app.appName, app.versionNumber, remote)) {
+    wxString remote, failure;
+    switch (CheckUpdates::Check(app.appName, app.versionNumber, remote, failure)) {
     case UpdateOutcome::Failed:
-        // The reason has been logged just before.
-        wxLogError("The check for updates failed.");
+        wxLogError("%s", failure);
         return;
     case UpdateOutcome::NoUpdates:
         wxLogMessage("No updates found.");

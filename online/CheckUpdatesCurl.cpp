@@ -12,9 +12,22 @@
 
 bool CheckUpdates::FindVersion(const wxString& reply, const wxString& key, wxString& version)
 {
-    wxString rest = reply;
-    while (!rest.empty()) {
-        wxString line = NextToken(rest, '\n');
+    // Line by line without cutting the rest of the reply each time, which
+    // took time in the square of its length. A quoted field may hold a line
+    // feed.
+    const wxString::const_iterator end = reply.end();
+    wxString::const_iterator from = reply.begin();
+    while (from != end) {
+        bool quoted = false;
+        wxString::const_iterator to = from;
+        for (; to != end; ++to) {
+            if (*to == '"')
+                quoted = !quoted;
+            else if (*to == '\n' && !quoted)
+                break;
+        }
+        wxString line(from, to);
+        from = to == end ? end : to + 1;
         wxString name = NextToken(line, ',');
         TrimLeftChars(name, " \t");
         TrimRightChars(name, " \t\r");
@@ -31,42 +44,106 @@ bool CheckUpdates::FindVersion(const wxString& reply, const wxString& key, wxStr
     return false;
 }
 
-bool CheckUpdates::FetchList(wxString& reply)
+bool CheckUpdates::IsVersionText(const wxString& text)
+{
+    if (text.length() > kMaxVersionChars)
+        return false;
+    for (wxUniChar c : text) {
+        const wxUint32 v = c.GetValue();
+        if (v < 0x20 || (v >= 0x7F && v < 0xA0))
+            return false;
+    }
+    return true;
+}
+
+wxString CheckUpdates::FailureText(const wxString& reason, const wxString& address)
+{
+    // The reason continues the sentence: "Couldn't connect" reads on as
+    // "couldn't connect" (a word in capitals stays as it is).
+    wxString why = reason;
+    if (why.length() > 1 && wxIsupper(why[0]) && wxIslower(why[1]))
+        why[0] = wxTolower(why[0]);
+    wxString text = "The check for updates failed: " + why;
+    if (wxIsalnum(text.Last()))
+        text += '.';
+    if (!address.empty())
+        text += "\n\nAddress: " + address;
+    return text;
+}
+
+bool CheckUpdates::FetchList(wxString& reply, wxString& failure)
 {
     const OnlineSettings& settings = GetOnlineSettings();
     if (settings.updateHost.empty()) {
-        wxLogError("No update server is configured (setting \"Online/UpdateHost\").");
+        failure = FailureText("no update server is configured (setting \"Online/UpdateHost\").");
         return false;
     }
     EasyCurl curl("Mozilla/5.0");
-    if (!curl.HasHandle())
+    if (!curl.HasHandle()) {
+        failure = FailureText("the transfer library could not be started.");
         return false;
+    }
     const wxString address = OnlineAddress(settings.updateHost, "/soft/versions.txt");
     wxLogDebug("URL:\n%s\n", address);
-    int code = curl.GetToString(address, reply);
+    const int code = curl.GetToString(address, reply, kMaxListBytes);
     if (code != 0) {
-        if (code > 0)
-            wxLogError("%s", curl.ErrorText(code));
-        wxLogError("%s", "Network Error!\n\nURL:\n" + address);
+        failure = FailureText(code > 0 ? curl.ErrorText(code) : wxString("network error"), address);
+        return false;
+    }
+    if (curl.Status() != 200) {
+        const long status = curl.Status();
+        failure = FailureText(
+            wxString::Format("the server answered with HTTP status %ld%s instead of the versions list",
+                             status, status >= 300 && status < 400 ? " (a redirect, which is not followed)" : ""),
+            address);
         return false;
     }
     wxLogDebug("RESPONSE:\n%s\n", reply);
     return true;
 }
 
-bool CheckUpdates::GetVersion(const wxString& key, wxString& version)
+namespace {
+
+// The message of a version that is no version, for key.
+wxString NotAVersion(const wxString& key, const wxString& version)
 {
-    wxString reply;
-    return FetchList(reply) && FindVersion(reply, key, version);
+    return CheckUpdates::FailureText(wxString::Format(
+        "the update server's list gives no usable version of %s (a text of %zu characters "
+        "where a short version belongs)", key, version.length()));
 }
 
-UpdateOutcome CheckUpdates::Check(const wxString& key, const wxString& local, wxString& remote)
+} // namespace
+
+bool CheckUpdates::GetVersion(const wxString& key, wxString& version)
 {
-    wxString reply;
-    if (!FetchList(reply))
+    wxString reply, failure, found;
+    if (!FetchList(reply, failure)) {
+        wxLogError("%s", failure);
+        return false;
+    }
+    if (!FindVersion(reply, key, found))
+        return false;
+    if (!IsVersionText(found)) {
+        wxLogError("%s", NotAVersion(key, found));
+        return false;
+    }
+    version = found;
+    return true;
+}
+
+UpdateOutcome CheckUpdates::Check(const wxString& key, const wxString& local, wxString& remote,
+                                  wxString& failure)
+{
+    wxString reply, found;
+    if (!FetchList(reply, failure))
         return UpdateOutcome::Failed;
-    if (!FindVersion(reply, key, remote))
+    if (!FindVersion(reply, key, found))
         return UpdateOutcome::NoUpdates;
+    if (!IsVersionText(found)) {
+        failure = NotAVersion(key, found);
+        return UpdateOutcome::Failed;
+    }
+    remote = found;
     if (remote == local)
         return UpdateOutcome::UpToDate;
     const std::optional<int> order = CompareVersions(remote, local);

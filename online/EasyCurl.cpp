@@ -7,6 +7,7 @@
 #include <wx/log.h>
 #include <wx/wfstream.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -15,8 +16,8 @@ namespace {
 constexpr size_t maxHeaderBytes = 256 * 1024;
 } // namespace
 
-EasyCurl::EasyCurl(const wxString& userAgent_)
-    : userAgent(userAgent_), handle(nullptr)
+EasyCurl::EasyCurl(const wxString& userAgent_, const OnlineSettings& settings_)
+    : userAgent(userAgent_), settings(settings_), handle(nullptr)
 {
     curl_global_init(CURL_GLOBAL_ALL);
     handle = curl_easy_init();
@@ -41,15 +42,23 @@ wxString EasyCurl::DecodeText(const std::string& bytes)
     return text;
 }
 
-int EasyCurl::SetCommonOptions(const wxString& url)
+int EasyCurl::SetCommonOptions(const wxString& url, size_t maxBytes)
 {
     // Verification of the peer's certificate and host name stays on (the
     // library's default); only the set of trusted authorities can change.
-    const OnlineSettings& s = GetOnlineSettings();
-    replyLimit = static_cast<size_t>(s.maxReplyBytes > 0 ? s.maxReplyBytes : OnlineSettings().maxReplyBytes);
-    timeLimitSecs = s.transferTimeoutSecs > 0 ? s.transferTimeoutSecs : OnlineSettings().transferTimeoutSecs;
+    OnlineSettings s = settings;
+    for (const OnlineLimit& limit : kOnlineLimits) {
+        long& value = s.*limit.member;
+        value = value <= 0 ? limit.byDefault : std::clamp(value, limit.least, limit.most);
+    }
+    replyLimit = static_cast<size_t>(s.maxReplyBytes);
+    ownReplyLimit = maxBytes > 0 && maxBytes < replyLimit;
+    if (ownReplyLimit)
+        replyLimit = maxBytes;
+    timeLimitSecs = s.transferTimeoutSecs;
     tooLarge = false;
     tooSlow = false;
+    status = 0;
     // Plain http only where the address itself asks for it.
     const bool plain = url.Lower().StartsWith("http://");
     CURLcode rc = curl_easy_setopt(handle, CURLOPT_URL, static_cast<const char*>(url.utf8_str()));
@@ -75,6 +84,8 @@ int EasyCurl::SetCommonOptions(const wxString& url)
 int EasyCurl::Perform(const Sink& body)
 {
     const CURLcode rc = curl_easy_perform(handle);
+    if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK)
+        status = 0;
     if (body.overLimit || rc == CURLE_FILESIZE_EXCEEDED)
         tooLarge = true;
     if (rc == CURLE_OPERATION_TIMEDOUT) {
@@ -89,6 +100,9 @@ wxString EasyCurl::ErrorText(int code) const
 {
     if (code <= 0)
         return wxString();
+    if (tooLarge && ownReplyLimit)
+        return wxString::Format("The reply was too large: it exceeded the limit of %zu bytes.",
+                                replyLimit);
     if (tooLarge)
         return wxString::Format("The reply was too large: it exceeded the limit of %zu bytes "
                                 "(setting \"Online/MaxReplySize\").", replyLimit);
@@ -98,24 +112,24 @@ wxString EasyCurl::ErrorText(int code) const
     return wxString::FromUTF8(curl_easy_strerror(static_cast<CURLcode>(code)));
 }
 
-int EasyCurl::GetToString(const wxString& url, wxString& text)
+int EasyCurl::GetToString(const wxString& url, wxString& text, size_t maxBytes)
 {
     headerText.clear();
     if (!handle)
         return -1;
     std::string body;
-    const int rc = GetToBytes(url, body, false);
+    const int rc = GetToBytes(url, body, false, maxBytes);
     text = DecodeText(body);
     return rc;
 }
 
-int EasyCurl::GetToBytes(const wxString& url, std::string& bytes, bool acceptEncodings)
+int EasyCurl::GetToBytes(const wxString& url, std::string& bytes, bool acceptEncodings, size_t maxBytes)
 {
     headerText.clear();
     if (!handle)
         return -1;
     curl_easy_reset(handle);
-    CURLcode rc = static_cast<CURLcode>(SetCommonOptions(url));
+    CURLcode rc = static_cast<CURLcode>(SetCommonOptions(url, maxBytes));
     Sink body;
     body.bytes = &bytes;
     body.limit = replyLimit;

@@ -116,7 +116,7 @@ void RemoveIfExists(const wxString& path)
 // The text of an error reply for a message: no NUL or other control
 // characters (a NUL would end the message), and never the API key, which a
 // service may echo.
-wxString ReplyText(std::string bytes)
+wxString ReplyText(std::string bytes, const wxString& key)
 {
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
         bytes.erase(0, 3);
@@ -126,7 +126,6 @@ wxString ReplyText(std::string bytes)
             c = ' ';
     }
     wxString text = EasyCurl::DecodeText(bytes);
-    const wxString key = GetOnlineSettings().mapQuestKey;
     if (!key.empty()) {
         text.Replace(key, "<key>");
         text.Replace(EscapeKey(key), "<key>");
@@ -138,9 +137,22 @@ wxString ReplyText(std::string bytes)
 
 } // namespace
 
-wxString MapQuestURLPrefix()
+wxString StaticMapFailureText(const wxString& headline, const wxString& reason, const wxString& query)
 {
-    const OnlineSettings& s = GetOnlineSettings();
+    wxString text = reason;
+    text.Trim(true).Trim(false);
+    if (!text.empty())
+        text[0] = wxString(text[0]).Upper()[0];
+    if (!text.empty() && wxIsalnum(text.Last()))
+        text += '.';
+    text = headline + " " + text;
+    if (!query.empty())
+        text += "\n\nMap request: " + query;
+    return text;
+}
+
+wxString MapQuestURLPrefix(const OnlineSettings& s)
+{
     if (s.mapQuestKey.empty())
         return wxString();
     return OnlineAddress(s.mapQuestHost, "/staticmap/v5/map") + "?key=" + EscapeKey(s.mapQuestKey);
@@ -200,19 +212,16 @@ wxString MapQuest::CachePath(const wxString& query) const
     return wxFileName(cacheFolder, MakeSafeFileName(query + ".jpg")).GetFullPath();
 }
 
-wxString MapQuest::GetMap(double latitude, double longitude, int zoom, int width, int height,
-                          int mapType, int scaleBar)
+wxString MapQuest::CachedMap(const wxString& query)
 {
-    const wxString query = BuildParams(latitude, longitude, zoom, width, height, mapType, scaleBar);
     const wxString path = CachePath(query);
-    if (!RequestFits(query))
-        return wxString();
     if (UsableCachedFile(path))
         return path;
     // A damaged entry, or anything else planted under the name, would
     // otherwise be served for ever.
-    RemoveIfExists(path);
-    return DownloadMap(query) ? path : wxString();
+    if (IsCacheFileName(wxFileName(path).GetFullName()))
+        RemoveIfExists(path);
+    return wxString();
 }
 
 bool MapQuest::RequestFits(const wxString& query) const
@@ -221,12 +230,13 @@ bool MapQuest::RequestFits(const wxString& query) const
     if (IsCacheFileName(name) && name.utf8_str().length() <= 255)
         return true;
     wxLogStatus("MapQuest Error!");
-    wxLogError("MapQuest Error!\n\nThe map request is out of range (centre, zoom or size):\n%s",
-               query.Left(300));
+    wxLogError("%s", StaticMapFailureText("MapQuest Error!",
+                                          "the map request is out of range (centre, zoom or size)",
+                                          query.Left(300)));
     return false;
 }
 
-bool MapQuest::DownloadMap(const wxString& query)
+bool MapQuest::DownloadMap(const wxString& query, const OnlineSettings& settings)
 {
     if (!RequestFits(query))
         return false;
@@ -234,15 +244,16 @@ bool MapQuest::DownloadMap(const wxString& query)
     if (!FolderExists(cacheFolder))
         wxFileName::Mkdir(cacheFolder, wxS_IRUSR | wxS_IWUSR | wxS_IXUSR);
 
-    const wxString prefix = MapQuestURLPrefix();
+    const wxString prefix = MapQuestURLPrefix(settings);
     if (prefix.empty()) {
         wxLogStatus("MapQuest Error!");
-        wxLogError("MapQuest Error!\n\nNo MapQuest API key is set (setting \"Online/MapQuestKey\"), "
-                   "so no static map can be requested.");
+        wxLogError("%s", StaticMapFailureText("MapQuest Error!",
+                                              "no MapQuest API key is set (setting \"Online/MapQuestKey\"), "
+                                              "so no static map can be requested"));
         return false;
     }
 
-    EasyCurl curl("Mozilla/5.0");
+    EasyCurl curl("Mozilla/5.0", settings);
     if (!curl.HasHandle())
         return false;
     // The key stays out of the log.
@@ -254,22 +265,31 @@ bool MapQuest::DownloadMap(const wxString& query)
     const int code = curl.GetToBytes(prefix + query, reply);
     if (code != 0 || reply.size() <= 4) {
         wxLogStatus("Network Error!");
+        wxString reason;
         if (code > 0)
-            wxLogError("%s", curl.ErrorText(code));
-        wxLogError("Network Error!\n\n%s", query);
+            reason = curl.ErrorText(code);
+        else if (code < 0)
+            reason = "the transfer library could not be started";
+        else
+            reason = wxString::Format("the service sent no image (a reply of %zu bytes, HTTP status %ld)",
+                                      reply.size(), curl.Status());
+        wxLogError("%s", StaticMapFailureText("Network Error!", reason, query));
         return false;
     }
 
     if (!StartsLikeJpeg(reply)) {
         if (reply.size() > maxErrorReplyBytes)
             reply.resize(maxErrorReplyBytes);
-        wxLogError("MapQuest Error!\n\n%s\n%s", query, ReplyText(std::move(reply)));
+        wxString reason = ReplyText(std::move(reply), settings.mapQuestKey);
+        if (curl.Status() != 200)
+            reason = wxString::Format("the service answered with HTTP status %ld: ", curl.Status()) + reason;
+        wxLogError("%s", StaticMapFailureText("MapQuest Error!", reason, query));
         wxLogStatus("MapQuest Error!");
         return false;
     }
     wxString why;
     if (!UsableJpeg(reply, why)) {
-        wxLogError("MapQuest Error!\n\n%s\nThe reply is no usable image: %s.", query, why);
+        wxLogError("%s", StaticMapFailureText("MapQuest Error!", "the reply is no usable image: " + why, query));
         wxLogStatus("MapQuest Error!");
         return false;
     }

@@ -2,12 +2,21 @@
 // in a small cache of JPEG files named after their request.
 #pragma once
 
+#include "OnlineSettings.h"
+
 #include <wx/string.h>
 
 // The request address up to the query: scheme, API host, path and "?key="
-// followed by the API key of the online settings. Empty when no key is set.
-// Never log it: it holds the key.
-wxString MapQuestURLPrefix();
+// followed by the API key of settings. Empty when no key is set. Never log
+// it: it holds the key.
+wxString MapQuestURLPrefix(const OnlineSettings& settings = GetOnlineSettings());
+
+// The message of a failed static map: the headline ("Network Error!" or
+// "MapQuest Error!"), the reason on the same line (its first letter made a
+// capital, a full stop added), then, when there is one, the request's
+// query text (which never holds the key).
+wxString StaticMapFailureText(const wxString& headline, const wxString& reason,
+                              const wxString& query = wxString());
 
 class MapQuest {
 public:
@@ -30,20 +39,21 @@ public:
     static wxString BuildParams(double latitude, double longitude, int zoom, int width, int height,
                                 int mapType, int scaleBar);
 
-    // Full path of the JPEG for the request: the cached file when it is a
-    // regular file that decodes (no network access), else a fresh download;
-    // anything else under the name is removed first. Empty on failure, after
-    // the failure has been logged.
-    wxString GetMap(double latitude, double longitude, int zoom, int width, int height,
-                    int mapType, int scaleBar);
+    // Full path of the cached image of query when it is one the map view
+    // can show: a regular file of ours (never a link) that decodes. Anything
+    // else under the name is removed, so that it is fetched anew. Empty when
+    // there is none; no network access, nothing logged.
+    wxString CachedMap(const wxString& query);
 
     // Downloads the image of query into its cache file. The reply (bounded
-    // in size and time by the online settings) enters the cache only when
-    // it is a complete JPEG of at most 4096 pixels a side that decodes; it
-    // is written to a new file of a unique name and renamed over the entry
-    // (a link there is replaced, never followed). Every failure is logged
-    // and leaves no file behind.
-    bool DownloadMap(const wxString& query);
+    // in size and time by settings) enters the cache only when it is a
+    // complete JPEG of at most 4096 pixels a side that decodes; it is
+    // written to a new file of a unique name and renamed over the entry (a
+    // link there is replaced, never followed). Every failure is logged, as
+    // one error whose text gives the reason first (StaticMapFailureText),
+    // and leaves no file behind. May run on a worker thread when given a
+    // copy of the settings made on the UI thread.
+    bool DownloadMap(const wxString& query, const OnlineSettings& settings = GetOnlineSettings());
     // False, after "MapQuest Error!" is logged, when the query cannot name
     // a cache file (a centre or size out of any range makes it too long).
     bool RequestFits(const wxString& query) const;

@@ -1,6 +1,7 @@
 #include "OnlineSettings.h"
 
 #include <wx/confbase.h>
+#include <wx/log.h>
 
 namespace {
 const char* const keyHost = "Online/MapQuestHost";
@@ -8,11 +9,14 @@ const char* const keyKey = "Online/MapQuestKey";
 const char* const keyUpdateHost = "Online/UpdateHost";
 const char* const keyHomeUrl = "Online/HomeUrl";
 const char* const keyCaFile = "Online/CACertFile";
-const char* const keyConnect = "Online/ConnectTimeout";
-const char* const keyLowSpeed = "Online/LowSpeedTime";
-const char* const keyTimeout = "Online/TransferTimeout";
-const char* const keyMaxReply = "Online/MaxReplySize";
 } // namespace
+
+const OnlineLimit kOnlineLimits[4] = {
+    {"ConnectTimeout", &OnlineSettings::connectTimeoutSecs, 1, 300, 20, "seconds"},
+    {"LowSpeedTime", &OnlineSettings::lowSpeedTimeSecs, 1, 3600, 30, "seconds"},
+    {"TransferTimeout", &OnlineSettings::transferTimeoutSecs, 1, 3600, 60, "seconds"},
+    {"MaxReplySize", &OnlineSettings::maxReplyBytes, 1024, 256L * 1024 * 1024, 16L * 1024 * 1024, "bytes"},
+};
 
 void OnlineSettings::Load(wxConfigBase& config)
 {
@@ -21,19 +25,33 @@ void OnlineSettings::Load(wxConfigBase& config)
     config.Read(keyUpdateHost, &updateHost, updateHost);
     config.Read(keyHomeUrl, &homeUrl, homeUrl);
     config.Read(keyCaFile, &caFile, caFile);
-    config.Read(keyConnect, &connectTimeoutSecs, connectTimeoutSecs);
-    config.Read(keyLowSpeed, &lowSpeedTimeSecs, lowSpeedTimeSecs);
-    if (connectTimeoutSecs <= 0)
-        connectTimeoutSecs = 20;
-    if (lowSpeedTimeSecs <= 0)
-        lowSpeedTimeSecs = 30;
-    const OnlineSettings defaults;
-    config.Read(keyTimeout, &transferTimeoutSecs, transferTimeoutSecs);
-    config.Read(keyMaxReply, &maxReplyBytes, maxReplyBytes);
-    if (transferTimeoutSecs <= 0)
-        transferTimeoutSecs = defaults.transferTimeoutSecs;
-    if (maxReplyBytes <= 0)
-        maxReplyBytes = defaults.maxReplyBytes;
+    for (const OnlineLimit& limit : kOnlineLimits) {
+        const wxString key = wxString("Online/") + limit.key;
+        wxString text;
+        if (!config.Read(key, &text)) continue;
+        long& value = this->*limit.member;
+        const wxString digits = text.Strip(wxString::both);
+        long long stored = 0;
+        bool number = digits.ToLongLong(&stored);
+        if (!number && !digits.empty() && digits.find_first_not_of("0123456789") == wxString::npos) {
+            number = true;  // too large even for the conversion
+            stored = limit.most + 1LL;
+        }
+        if (number && stored >= limit.least && stored <= limit.most) {
+            value = static_cast<long>(stored);
+            continue;
+        }
+        const wxString range = wxString::Format("%ld to %ld %s", limit.least, limit.most, limit.unit);
+        if (!number || stored <= 0) {
+            value = limit.byDefault;
+            wxLogWarning("The setting \"%s\" (%s) is not a whole number from %s: the default, "
+                         "%ld, is used.", key, text.Left(40), range, value);
+        } else {
+            value = stored < limit.least ? limit.least : limit.most;
+            wxLogWarning("The setting \"%s\" (%s) is outside its range of %s: %ld is used.", key,
+                         text.Left(40), range, value);
+        }
+    }
 }
 
 void OnlineSettings::Save(wxConfigBase& config) const
@@ -43,10 +61,8 @@ void OnlineSettings::Save(wxConfigBase& config) const
     config.Write(keyUpdateHost, updateHost);
     config.Write(keyHomeUrl, homeUrl);
     config.Write(keyCaFile, caFile);
-    config.Write(keyConnect, connectTimeoutSecs);
-    config.Write(keyLowSpeed, lowSpeedTimeSecs);
-    config.Write(keyTimeout, transferTimeoutSecs);
-    config.Write(keyMaxReply, maxReplyBytes);
+    for (const OnlineLimit& limit : kOnlineLimits)
+        config.Write(wxString("Online/") + limit.key, this->*limit.member);
 }
 
 wxString OnlineAddress(const wxString& hostSetting, const wxString& path)

@@ -3,7 +3,6 @@
 #include <wx/convauto.h>
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
 #include <wx/sstream.h>
 #include <wx/tokenzr.h>
 #include <wx/utils.h>
@@ -35,18 +34,20 @@ wxString InFolder(const wxString& folder, const wxString& appName, const wxStrin
 }
 
 // The group a header line names, as a path without leading, trailing or
-// doubled slashes; false for a header that is damaged or climbs out of the
-// tree ("..").
+// doubled slashes; false for a header that is damaged, climbs out of the
+// tree ("..") or lies deeper than RegConfig::kMaxGroupDepth.
 bool GroupName(const wxString& line, wxString& name)
 {
     const size_t close = line.find(']');
     if (close == wxString::npos) return false;
     name.clear();
+    size_t depth = 0;
     wxStringTokenizer parts(line.substr(1, close - 1), "/", wxTOKEN_STRTOK);
     while (parts.HasMoreTokens()) {
         const wxString part = parts.GetNextToken().Strip(wxString::both);
         if (part.empty() || part == ".") continue;
         if (part == ".." || part.find_first_of("\\[") != wxString::npos) return false;
+        if (++depth > RegConfig::kMaxGroupDepth) return false;
         if (!name.empty()) name += '/';
         name += part;
     }
@@ -100,16 +101,40 @@ wxString CleanText(const wxString& text)
     return out;
 }
 
+// The text with every character that is no Unicode scalar value replaced
+// by U+FFFD. The toolkit's decoders hand such characters on from damaged
+// bytes (UTF-8 past U+10FFFF, lone UTF-16 surrogates), and turning them
+// into UTF-8 again, as its reader does, stops on an assertion.
+wxString ScalarValuesOnly(const wxString& text)
+{
+    wxString out;
+    out.reserve(text.length());
+    for (wxUniChar c : text) {
+        const wxUint32 v = c.GetValue();
+        out += v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF) ? wxUniChar(0xFFFD) : c;
+    }
+    return out;
+}
+
 std::unique_ptr<wxFileConfig> FromStream(wxInputStream* in)
 {
     if (!in || !in->IsOk()) return nullptr;
-    wxMemoryOutputStream bytes;
-    in->Read(bytes);
-    const size_t size = bytes.GetLength();
-    std::string raw(size, '\0');
-    if (size > 0) bytes.CopyTo(raw.data(), size);
+    // Of a file too large, what is read ends with its last line that ends
+    // within the limit.
+    std::string raw;
+    char block[8192];
+    while (raw.size() <= RegConfig::kMaxFileBytes && !in->Eof()) {
+        const size_t n = in->Read(block, sizeof block).LastRead();
+        if (n == 0) break;
+        raw.append(block, n);
+    }
+    size_t size = raw.size();
+    if (size > RegConfig::kMaxFileBytes) {
+        size = RegConfig::kMaxFileBytes;
+        while (size > 0 && raw[size - 1] != '\n' && raw[size - 1] != '\r') --size;
+    }
     wxLogNull quiet;
-    wxStringInputStream clean(CleanText(wxString(raw.data(), wxConvAuto(), size)));
+    wxStringInputStream clean(CleanText(ScalarValuesOnly(wxString(raw.data(), wxConvAuto(), size))));
     return std::make_unique<wxFileConfig>(clean);
 }
 

@@ -17,6 +17,7 @@
 #include <wx/fileconf.h>
 #include <wx/string.h>
 
+#include <cstddef>
 #include <memory>
 
 class wxInputStream;
@@ -28,6 +29,14 @@ public:
     ~RegConfig();
     RegConfig(RegConfig&&) noexcept;
     RegConfig& operator=(RegConfig&&) noexcept;
+
+    // Bounds on what is read of each file: its lines that end within the
+    // first kMaxFileBytes bytes, and groups down to kMaxGroupDepth levels (a
+    // deeper header is passed over with its lines). The toolkit's reader
+    // would spend gigabytes on a long line and overflow the stack on a
+    // deep group; the older settings are a few short lines in two groups.
+    static constexpr size_t kMaxFileBytes = 256 * 1024;
+    static constexpr size_t kMaxGroupDepth = 64;
 
     // The older settings of `appName` by `vendorName` at the places above.
     // Files that are missing or cannot be read count as empty; a line the

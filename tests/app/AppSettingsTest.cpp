@@ -14,6 +14,7 @@
 
 #include <wx/ffile.h>
 #include <wx/filename.h>
+#include <wx/mstream.h>
 #include <wx/sstream.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
@@ -442,6 +443,142 @@ TEST(AppConfig, ADamagedFileIsMendedAndKeptAsABackup)
     }
 }
 
+// A header nested deeper than the reader can follow, and files too large
+// to read as they stand, are mended on opening: the toolkit's reader would
+// overflow its stack on the first (a crash at every start), and spend
+// gigabytes on a long line. The file as it was is kept byte for byte.
+TEST(AppConfig, DeepGroupsAndOversizedFilesAreMendedNotRead)
+{
+    const std::string head = "[INIT]\nLAST_X=1100\nLAST_Y=900\n";
+    const std::string tail = "[Recent]\nfile1=/home/someone/lists/route.plotbook\n";
+    const auto deep = [](size_t levels) {
+        std::string header = "[a";
+        header.reserve(2 * levels + 2);
+        for (size_t i = 1; i < levels; ++i) header += "/a";
+        return header + "]\n";
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        const char* problem;
+        bool recentKept;  // the group after the damage is still read
+    } cases[] = {
+        {"fixture: a group 100 levels deep", std::string(FixtureText("group_nested_too_deep.conf").utf8_str()),
+         "line 6: a group nested 100 levels deep (more than 64) was dropped with its entries", true},
+        {"a group 100,000 levels deep within the size limit", head + deep(100000) + "x=1\n" + tail,
+         "line 4: a group nested 100000 levels deep", true},
+        {"a group 1,000,000 levels deep: a 2 MB line", head + deep(1000000) + "x=1\n" + tail,
+         "more than the 262144 a settings file may have: everything after line 3 was dropped", false},
+        {"a value of 300 KiB", head + "big=" + std::string(300 * 1024, 'x') + "\n" + tail,
+         "everything after line 3 was dropped", false},
+        {"bytes that decode past U+10FFFF", head + "[\xF4\xB6\xB7\xB6T]\nx=\xF4\xB6\xB7\xB6\n" + tail,
+         "line 4: characters that are no Unicode characters were replaced by U+FFFD", true},
+        {"a file of many short lines past the limit", head + tail + [] {
+             std::string many;
+             for (int i = 0; many.size() < 400 * 1024; ++i) many += "[g" + std::to_string(i) + "]\nk=1\n";
+             return many;
+         }(), "more than the 262144", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        wxFileName::Mkdir(wxFileName(ConfPath()).GetPath(), 0777, wxPATH_MKDIR_FULL);
+        {
+            wxFFile f(ConfPath(), "wb");
+            ASSERT_TRUE(f.IsOpened());
+            ASSERT_TRUE(f.Write(c.text.data(), c.text.size()) == c.text.size());
+        }
+        {
+            LogCapture log;
+            auto config = OpenAppConfig(kApp, kVendor);
+            EXPECT_TRUE(log.Contains(wxLOG_Warning, "was mended")) << log.Dump().substr(0, 2000);
+            EXPECT_TRUE(log.Contains(wxLOG_Warning, c.problem)) << log.Dump().substr(0, 2000);
+            EXPECT_EQ(config->ReadLong("INIT/LAST_X", 0), 1100);
+            EXPECT_EQ(config->ReadLong("INIT/LAST_Y", 0), 900);
+            EXPECT_FALSE(config->HasGroup("a"));
+            EXPECT_EQ(config->Read("Recent/file1", "") == "/home/someone/lists/route.plotbook",
+                      c.recentKept);
+        }
+        std::string kept;
+        {
+            wxFFile f(ConfPath() + ".damaged", "rb");
+            ASSERT_TRUE(f.IsOpened());
+            kept.resize(f.Length());
+            ASSERT_EQ(f.Read(kept.data(), kept.size()), kept.size());
+        }
+        EXPECT_TRUE(kept == c.text) << "the copy differs";
+        EXPECT_LE(wxFileName::GetSize(ConfPath()), wxULongLong(kMaxConfigFileBytes));
+        LogCapture log;
+        auto again = OpenAppConfig(kApp, kVendor);
+        EXPECT_TRUE(log.Records().empty()) << log.Dump();
+        EXPECT_EQ(again->ReadLong("INIT/LAST_X", 0), 1100);
+    }
+}
+
+// The settings file may be a link to a file kept elsewhere (a dotfiles
+// folder): the program reads and writes that file and the link stays.
+TEST(AppConfig, ALinkedSettingsFileStaysALink)
+{
+    const struct {
+        const char* name;
+        bool relative;
+        bool chain;    // a link to a link
+        bool damaged;  // mended on opening, through the link
+    } cases[] = {
+        {"absolute link", false, false, false},
+        {"relative link", true, false, false},
+        {"link to a link", false, true, false},
+        {"link to a damaged file", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const wxString real = home.Path("dotfiles/plotbook.conf");
+        wxFileName::Mkdir(home.Path("dotfiles"), 0700);
+        wxFileName::Mkdir(wxFileName(ConfPath()).GetPath(), 0700);
+        {
+            wxFFile f(real, "w");
+            ASSERT_TRUE(f.IsOpened());
+            f.Write(c.damaged ? FixtureText("entry_without_name.conf") : wxString("[INIT]\nLAST_X=1100\n"));
+        }
+        ASSERT_EQ(chmod(real.fn_str(), 0600), 0);
+        wxString linkTarget = c.relative ? wxString("../dotfiles/plotbook.conf") : real;
+        if (c.chain) {
+            ASSERT_EQ(symlink(real.fn_str(), home.Path("middle.conf").fn_str()), 0);
+            linkTarget = home.Path("middle.conf");
+        }
+        ASSERT_EQ(symlink(linkTarget.fn_str(), ConfPath().fn_str()), 0);
+
+        {
+            LogCapture log;
+            auto config = OpenAppConfig(kApp, kVendor);
+            EXPECT_EQ(config->ReadLong("INIT/LAST_X", 0), 1100);
+            config->Write("INIT/LAST_Y", 777L);
+        }
+        FrameSettings frame;
+        frame.lastPath = "/saved/through/the/link";
+        PlotData plot;
+        ASSERT_EQ(SaveSettingsFile(kApp, kVendor, frame, plot), "");
+
+        struct stat st {};
+        ASSERT_EQ(lstat(ConfPath().fn_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+        if (c.chain) {
+            ASSERT_EQ(lstat(home.Path("middle.conf").fn_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+        }
+        wxFFile f(real, "r");
+        wxString text;
+        ASSERT_TRUE(f.IsOpened() && f.ReadAll(&text));
+        EXPECT_NE(text.Find("LAST_Y=777"), wxNOT_FOUND) << text;
+        EXPECT_NE(text.Find("LAST_PATH=/saved/through/the/link"), wxNOT_FOUND) << text;
+        ASSERT_EQ(stat(real.fn_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(wxFileName::Exists(home.Path("dotfiles/plotbook.conf.damaged")), false);
+        EXPECT_EQ(wxFileName::FileExists(ConfPath() + ".damaged"), c.damaged);
+    }
+}
+
 // When no copy can be made the file stays as it is, byte for byte; the
 // settings are read from the mended text and the error is said once.
 TEST(AppConfig, ADamagedFileThatCannotBeCopiedIsLeftAsItIs)
@@ -633,6 +770,44 @@ TEST(SettingsMigration, AnUnwritableConfigurationFolderIsReportedAndTheOlderSett
     frame = DefaultFolders();
     EXPECT_EQ(MigrateAndSave(frame, plot), "Unable to save preferences. (E4)");
     EXPECT_EQ(older.Text(), olderText);
+}
+
+// The older settings' reader is bounded as the settings file is: a group
+// header too deep for the toolkit's reader is passed over with its lines,
+// and of a file too large only the lines within the first 256 KiB count.
+TEST(SettingsMigration, DeepGroupsAndOversizedFilesAreBounded)
+{
+    const std::string head = "[INIT]\nPointPath=/lists\n";
+    const auto deep = [](size_t levels) {
+        std::string header = "[INIT";
+        for (size_t i = 1; i < levels; ++i) header += "/a";
+        return header + "]\n";
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        const char* satPath;  // what the line after the damage gives
+    } cases[] = {
+        {"a group 65 levels deep", head + deep(65) + "SatPath=/deep\n[INIT]\nSatPath=/sat\n", "/sat"},
+        {"a group 64 levels deep is read", head + deep(64) + "x=1\n[INIT]\nSatPath=/sat\n", "/sat"},
+        {"a group 1,000,000 levels deep", head + deep(1000000) + "SatPath=/deep\n", "/docs"},
+        {"a value of 300 KiB", head + "MapPath=" + std::string(300 * 1024, 'x') + "\nSatPath=/sat\n",
+         "/docs"},
+        // Found by fuzzing: a character past U+10FFFF stopped the reader on
+        // an assertion.
+        {"bytes that decode past U+10FFFF", head + "[\xF4\xB6\xB7\xB6T][/INIT]1\n[IT`\x14]\n[INIT]\nSatPath=/s\xF4\xB6\xB7\xB6\n",
+         "/s\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wxMemoryInputStream in(c.text.data(), c.text.size());
+        FrameSettings frame = DefaultFolders();
+        PlotData plot;
+        ReadOlderSettings(RegConfig::FromStreams(&in, nullptr), frame, plot);
+        EXPECT_EQ(frame.pointPath, "/lists");
+        EXPECT_EQ(frame.mapPath, "/docs");
+        EXPECT_EQ(frame.satPath, wxString::FromUTF8(c.satPath));
+    }
 }
 
 TEST(AppSettings, TheFileIsReadableByItsUserOnly)

@@ -2488,8 +2488,12 @@ TEST_F(OnlineFrameTest, UpdateCheckSaysWhatItFound)
     {
         LogCapture log;
         Command(ID_CHECK_UPDATE);
-        EXPECT_TRUE(log.Has(wxLOG_Error, "The check for updates failed.")) << log.Dump();
-        EXPECT_TRUE(log.Contains(wxLOG_Error, "Network Error!")) << log.Dump();
+        // One message, the reason first.
+        const std::vector<wxString> errors = log.Texts(wxLOG_Error);
+        EXPECT_EQ(errors.size(), 1u) << log.Dump();
+        EXPECT_TRUE(!errors.empty() &&
+                    errors[0].StartsWith("The check for updates failed: couldn't connect to server."))
+            << log.Dump();
         EXPECT_FALSE(log.Has(wxLOG_Message, "No updates found.")) << log.Dump();
     }
     app.versionNumber = running;

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 #include <wx/dir.h>
+#include <wx/fileconf.h>
+#include <wx/sstream.h>
+#include <wx/tokenzr.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
@@ -17,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <chrono>
+#include <climits>
+#include <map>
 #include <vector>
 #include <sys/wait.h>
 #include <curl/curl.h>
@@ -86,6 +91,18 @@ std::vector<wxString> FilesIn(const wxString& folder)
     wxArrayString all;
     wxDir::GetAllFiles(folder, &all, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN);
     return std::vector<wxString>(all.begin(), all.end());
+}
+
+// A map as the main window gets one: from the cache, else downloaded and
+// then taken from the cache.
+wxString Fetch(MapQuest& cache, double lat, double lon, int zoom, int width, int height, int type,
+               int scaleBar)
+{
+    const wxString query = MapQuest::BuildParams(lat, lon, zoom, width, height, type, scaleBar);
+    wxString path = cache.CachedMap(query);
+    if (path.empty() && cache.DownloadMap(query))
+        path = cache.CachedMap(query);
+    return path;
 }
 
 } // namespace
@@ -206,19 +223,82 @@ TEST_F(Online, UpdateCheckMatchesTheWholeKey)
     EXPECT_EQ(version, "unset");
 }
 
+// Each failed check is one message that gives its reason first; the
+// address asked may follow.
 TEST_F(Online, UpdateCheckFailuresAreReported)
 {
     LogCapture log;
     wxString version = "unset";
     GetOnlineSettings().updateHost = "127.0.0.1:1";
     EXPECT_FALSE(CheckUpdates::GetVersion("Plotbook-Flat", version));
-    EXPECT_TRUE(log.Has(wxLOG_Error, "Network Error!\n\nURL:\nhttps://127.0.0.1:1/soft/versions.txt")) << log.Dump();
+    ASSERT_EQ(log.Texts(wxLOG_Error).size(), 1u) << log.Dump();
+    EXPECT_TRUE(log.Has(wxLOG_Error, "The check for updates failed: couldn't connect to server.\n\n"
+                                     "Address: https://127.0.0.1:1/soft/versions.txt"))
+        << log.Dump();
     EXPECT_EQ(version, "unset");
 
     log.Clear();
     GetOnlineSettings().updateHost.clear();
     EXPECT_FALSE(CheckUpdates::GetVersion("Plotbook-Flat", version));
-    EXPECT_EQ(log.Texts(wxLOG_Error).size(), 1u) << log.Dump();
+    EXPECT_TRUE(log.Has(wxLOG_Error, "The check for updates failed: no update server is configured "
+                                     "(setting \"Online/UpdateHost\").")) << log.Dump();
+}
+
+// A reply that is no versions list fails the check with a message, in
+// bounded time and memory: a redirect or an error page (they once read as
+// "No updates found."), an endless version, a version of 8 MiB.
+TEST_F(Online, UpdateRepliesThatAreNoVersionsListFailTheCheck)
+{
+    const struct {
+        const char* path;  // update host's path on the test server
+        const char* reason;
+    } cases[] = {
+        {"/redirect", "the server answered with HTTP status 302 (a redirect, which is not followed) "
+                      "instead of the versions list.\n\nAddress: "},
+        {"/missing", "the server answered with HTTP status 404 instead of the versions list."},
+        {"/long-version", "the reply was too large: it exceeded the limit of 65536 bytes."},
+        {"/version-line", "the update server's list gives no usable version of Plotbook-Flat "
+                          "(a text of 65 characters where a short version belongs)"},
+        {"/endless", "the reply was too large: it exceeded the limit of 65536 bytes."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        GetOnlineSettings().updateHost = Url(c.path);
+        wxString remote = "unset", failure;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(CheckUpdates::Check("Plotbook-Flat", "1.5", remote, failure), UpdateOutcome::Failed);
+        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_TRUE(failure.StartsWith("The check for updates failed: ")) << failure;
+        EXPECT_TRUE(failure.Contains(c.reason)) << failure;
+        EXPECT_LE(failure.length(), 300u);
+        EXPECT_EQ(remote, "unset");
+        EXPECT_LT(secs, 8.0);
+        LogCapture log;
+        wxString version = "unset";
+        EXPECT_FALSE(CheckUpdates::GetVersion("Plotbook-Flat", version));
+        EXPECT_TRUE(log.Has(wxLOG_Error, failure)) << log.Dump();
+        EXPECT_EQ(version, "unset");
+    }
+    // A version of the longest length is one.
+    GetOnlineSettings().updateHost = Url("/version-64");
+    wxString remote, failure;
+    EXPECT_EQ(CheckUpdates::Check("Plotbook-Flat", "1.5", remote, failure), UpdateOutcome::NoUpdates);
+    EXPECT_EQ(remote.length(), 64u);
+}
+
+TEST(CheckUpdatesList, AVersionIsShortPrintableText)
+{
+    EXPECT_TRUE(CheckUpdates::IsVersionText("1.6"));
+    EXPECT_TRUE(CheckUpdates::IsVersionText(wxString('9', 64)));
+    EXPECT_FALSE(CheckUpdates::IsVersionText(wxString('9', 65)));
+    EXPECT_FALSE(CheckUpdates::IsVersionText("1.6\x1b[2J"));
+    // Many short lines are read in time proportional to their count.
+    wxString many;
+    for (int i = 0; i < 200000; ++i) many << "P" << i << ",1." << i << "\n";
+    many << "K,2.0\n";
+    wxString v;
+    EXPECT_TRUE(CheckUpdates::FindVersion(many, "K", v));
+    EXPECT_EQ(v, "2.0");
 }
 
 // The published version is 1.6 (see https_server.py).
@@ -242,19 +322,23 @@ TEST_F(Online, UpdateCheckOutcomes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.local);
-        wxString remote = "unset";
-        EXPECT_EQ(CheckUpdates::Check(c.key, c.local, remote), c.outcome);
+        wxString remote = "unset", failure;
+        EXPECT_EQ(CheckUpdates::Check(c.key, c.local, remote, failure), c.outcome);
         EXPECT_EQ(remote, c.remote);
+        EXPECT_EQ(failure, "");
     }
 
-    // A failed fetch is a failure, not "no updates", and says why.
+    // A failed fetch is a failure, not "no updates", and says why; the
+    // message is the caller's to show.
     LogCapture log;
     GetOnlineSettings().updateHost = "127.0.0.1:1";
-    wxString remote;
-    EXPECT_EQ(CheckUpdates::Check("Plotbook-Flat", "1.5", remote), UpdateOutcome::Failed);
-    EXPECT_TRUE(log.Has(wxLOG_Error, "Network Error!\n\nURL:\nhttps://127.0.0.1:1/soft/versions.txt")) << log.Dump();
+    wxString remote, failure;
+    EXPECT_EQ(CheckUpdates::Check("Plotbook-Flat", "1.5", remote, failure), UpdateOutcome::Failed);
+    EXPECT_TRUE(failure.StartsWith("The check for updates failed: couldn't connect to server.")) << failure;
     GetOnlineSettings().updateHost.clear();
-    EXPECT_EQ(CheckUpdates::Check("Plotbook-Flat", "1.5", remote), UpdateOutcome::Failed);
+    EXPECT_EQ(CheckUpdates::Check("Plotbook-Flat", "1.5", remote, failure), UpdateOutcome::Failed);
+    EXPECT_TRUE(failure.Contains("Online/UpdateHost")) << failure;
+    EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
 }
 
 TEST(CheckUpdatesList, FieldsAreSplitAsCsv)
@@ -320,24 +404,24 @@ TEST_F(Online, MapIsDownloadedOnceThenServedFromTheCache)
         EXPECT_EQ(st.st_mode & 0777, 0700u);
 
         int before = RequestCount();
-        wxString path = cache.GetMap(10, 20, 1, 64, 32, 3, 2);
+        wxString path = Fetch(cache, 10, 20, 1, 64, 32, 3, 2);
         ASSERT_FALSE(path.empty());
         EXPECT_EQ(RequestCount(), before + 1);
         EXPECT_TRUE(wxFileName::FileExists(path));
 
         // Same request: no network access, even for a file made long ago.
         SetAge(path, 200 * 24 * 3600);
-        EXPECT_EQ(cache.GetMap(10, 20, 1, 64, 32, 3, 2), path);
+        EXPECT_EQ(Fetch(cache, 10, 20, 1, 64, 32, 3, 2), path);
         EXPECT_EQ(RequestCount(), before + 1);
 
         // A damaged cache entry is replaced, not served for ever.
         WriteFile(path, "garbage");
-        EXPECT_EQ(cache.GetMap(10, 20, 1, 64, 32, 3, 2), path);
+        EXPECT_EQ(Fetch(cache, 10, 20, 1, 64, 32, 3, 2), path);
         EXPECT_EQ(RequestCount(), before + 2);
         EXPECT_EQ(static_cast<unsigned char>(ReadFile(path)[0]), 0xFF);
 
         // A compressed reply arrives decompressed.
-        wxString gz = cache.GetMap(10, 20, 5, 64, 32, 0, 0);
+        wxString gz = Fetch(cache, 10, 20, 5, 64, 32, 0, 0);
         ASSERT_FALSE(gz.empty());
         EXPECT_EQ(static_cast<unsigned char>(ReadFile(gz)[1]), 0xD8);
     }
@@ -349,22 +433,24 @@ TEST_F(Online, FailedRepliesLeaveNoFileAndSayWhy)
     wxString folder = NewCacheFolder();
     MapQuest cache(folder);
     struct Case { int zoom; const char* status; const char* errorPart; } cases[] = {
-        {2, "MapQuest Error!", "Illegal zoom"},       // JSON error with status 400
-        {3, "Network Error!", nullptr},               // 2-byte body
-        {4, "MapQuest Error!", "No such map"},        // 404 page
-        {6, "Network Error!", nullptr},               // redirect, not followed
-        {7, "Network Error!", nullptr},               // stall
+        {2, "MapQuest Error!", "HTTP status 400: {\"info\":{\"messages\":[\"Illegal zoom\"]}}"},
+        {3, "Network Error!", "The service sent no image (a reply of 2 bytes, HTTP status 200)"},
+        {4, "MapQuest Error!", "HTTP status 404: <html><body>No such map"},
+        {6, "Network Error!", "The service sent no image (a reply of 0 bytes, HTTP status 302)"},
+        {7, "Network Error!", "Timeout was reached."},
     };
     for (const auto& c : cases) {
         LogCapture log;
         wxString query = MapQuest::BuildParams(1, 2, c.zoom, 64, 32, 0, 0);
-        EXPECT_TRUE(cache.GetMap(1, 2, c.zoom, 64, 32, 0, 0).empty()) << c.zoom;
+        EXPECT_TRUE(Fetch(cache, 1, 2, c.zoom, 64, 32, 0, 0).empty()) << c.zoom;
         EXPECT_TRUE(log.Has(wxLOG_Status, c.status)) << c.zoom << "\n" << log.Dump();
+        // One message: its headline and reason, then the request.
+        const std::vector<wxString> errors = log.Texts(wxLOG_Error);
+        ASSERT_EQ(errors.size(), 1u) << log.Dump();
+        EXPECT_TRUE(errors[0].StartsWith(wxString(c.status) + " ")) << errors[0];
+        EXPECT_TRUE(errors[0].EndsWith("\n\nMap request: " + query)) << errors[0];
         if (c.errorPart) {
-            EXPECT_TRUE(log.Contains(wxLOG_Error, "MapQuest Error!\n\n" + query + "\n")) << log.Dump();
-            EXPECT_TRUE(log.Contains(wxLOG_Error, c.errorPart)) << log.Dump();
-        } else {
-            EXPECT_TRUE(log.Has(wxLOG_Error, "Network Error!\n\n" + query)) << log.Dump();
+            EXPECT_TRUE(errors[0].BeforeFirst('\n').Contains(c.errorPart)) << errors[0];
         }
         for (const auto& r : log.Records())
             EXPECT_FALSE(r.text.Contains("TESTKEY")) << r.text;
@@ -381,9 +467,11 @@ TEST_F(Online, WithoutAKeyNoRequestIsSent)
     MapQuest cache(folder);
     LogCapture log;
     int before = RequestCount();
-    EXPECT_TRUE(cache.GetMap(1, 2, 1, 64, 32, 0, 0).empty());
+    EXPECT_TRUE(Fetch(cache, 1, 2, 1, 64, 32, 0, 0).empty());
     EXPECT_EQ(RequestCount(), before);
-    EXPECT_TRUE(log.Contains(wxLOG_Error, "No MapQuest API key")) << log.Dump();
+    EXPECT_TRUE(log.Has(wxLOG_Error, "MapQuest Error! No MapQuest API key is set (setting "
+                                     "\"Online/MapQuestKey\"), so no static map can be requested."))
+        << log.Dump();
 }
 
 TEST(MapQuestCache, PruneKeepsTheTenNewestAndNothingForeign)
@@ -457,7 +545,7 @@ TEST_F(Online, HostileRepliesEndWithinTheirLimits)
         if (peakKnown)
             ResetPeakMemory();
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(cache.GetMap(1, 2, c.zoom, 64, 32, 0, 0).empty()) << c.what;
+        EXPECT_TRUE(Fetch(cache, 1, 2, c.zoom, 64, 32, 0, 0).empty()) << c.what;
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const long peak = ReadStatusKiB("VmHWM");
         EXPECT_TRUE(log.Contains(wxLOG_Error, c.errorPart)) << c.what << "\n" << log.Dump();
@@ -484,7 +572,7 @@ TEST_F(Online, HostileRepliesEndWithinTheirLimits)
     s.updateHost = Url("/endless");
     wxString version = "unset";
     EXPECT_FALSE(CheckUpdates::GetVersion("Plotbook-Flat", version));
-    EXPECT_TRUE(log.Contains(wxLOG_Error, "The reply was too large")) << log.Dump();
+    EXPECT_TRUE(log.Contains(wxLOG_Error, "the reply was too large")) << log.Dump();
 }
 
 TEST_F(Online, APlantedLinkOrDamagedEntryIsReplacedNeverFollowed)
@@ -498,7 +586,7 @@ TEST_F(Online, APlantedLinkOrDamagedEntryIsReplacedNeverFollowed)
     ASSERT_EQ(symlink(victim.utf8_str(), (path + ".part").utf8_str()), 0);
 
     int before = RequestCount();
-    EXPECT_EQ(cache.GetMap(3, 4, 1, 64, 32, 0, 0), path);
+    EXPECT_EQ(Fetch(cache, 3, 4, 1, 64, 32, 0, 0), path);
     EXPECT_EQ(RequestCount(), before + 1);
     EXPECT_EQ(ReadFile(victim), "precious");
     struct stat st {};
@@ -510,7 +598,7 @@ TEST_F(Online, APlantedLinkOrDamagedEntryIsReplacedNeverFollowed)
     // and fetched again.
     WriteFile(path, std::string("\xFF\xD8", 2) + std::string(78, 'x'));
     before = RequestCount();
-    EXPECT_EQ(cache.GetMap(3, 4, 1, 64, 32, 0, 0), path);
+    EXPECT_EQ(Fetch(cache, 3, 4, 1, 64, 32, 0, 0), path);
     EXPECT_EQ(RequestCount(), before + 1);
     EXPECT_GT(ReadFile(path).size(), 80u);
 }
@@ -526,7 +614,7 @@ TEST_F(Online, TwoInstancesFetchingTheSameMapBothSucceed)
         if (pid == 0) {
             LogCapture log;
             MapQuest cache(folder);
-            const bool ok = !cache.GetMap(5, 6, 13, 64, 32, 0, 0).empty() && log.Texts(wxLOG_Error).empty();
+            const bool ok = !Fetch(cache, 5, 6, 13, 64, 32, 0, 0).empty() && log.Texts(wxLOG_Error).empty();
             _exit(ok ? 0 : 1);
         }
         ASSERT_GT(pid, 0);
@@ -541,7 +629,7 @@ TEST_F(Online, TwoInstancesFetchingTheSameMapBothSucceed)
     ASSERT_EQ(files.size(), 1u);
     MapQuest cache(folder);
     const int before = RequestCount();
-    EXPECT_EQ(cache.GetMap(5, 6, 13, 64, 32, 0, 0), files[0]);
+    EXPECT_EQ(Fetch(cache, 5, 6, 13, 64, 32, 0, 0), files[0]);
     EXPECT_EQ(RequestCount(), before);
 }
 
@@ -551,25 +639,175 @@ TEST_F(Online, TheKeyIsEscapedAndNeverShown)
     MapQuest cache(folder);
     // The server takes this key only when its characters arrive escaped.
     GetOnlineSettings().mapQuestKey = "A&B+C D=E/%";
-    EXPECT_FALSE(cache.GetMap(7, 8, 1, 64, 32, 0, 0).empty());
+    EXPECT_FALSE(Fetch(cache, 7, 8, 1, 64, 32, 0, 0).empty());
 
     GetOnlineSettings().mapQuestKey = "TESTKEY";
     LogCapture log;
-    EXPECT_TRUE(cache.GetMap(7, 8, 14, 64, 32, 0, 0).empty());
+    EXPECT_TRUE(Fetch(cache, 7, 8, 14, 64, 32, 0, 0).empty());
     EXPECT_TRUE(log.Contains(wxLOG_Error, "The key <key> is not valid")) << log.Dump();
     for (const auto& r : log.Records())
         EXPECT_FALSE(r.text.Contains("TESTKEY")) << r.text;
 
     // A reply that starts with NUL still gives its reason.
     log.Clear();
-    EXPECT_TRUE(cache.GetMap(7, 8, 15, 64, 32, 0, 0).empty());
+    EXPECT_TRUE(Fetch(cache, 7, 8, 15, 64, 32, 0, 0).empty());
     EXPECT_TRUE(log.Contains(wxLOG_Error, "Service failure: quota")) << log.Dump();
 
     // A request whose cache name could not exist is refused before any request.
     log.Clear();
     const int before = RequestCount();
-    EXPECT_TRUE(cache.GetMap(1e300, 8, 1, 64, 32, 0, 0).empty());
+    EXPECT_TRUE(Fetch(cache, 1e300, 8, 1, 64, 32, 0, 0).empty());
     EXPECT_EQ(RequestCount(), before);
-    EXPECT_TRUE(log.Contains(wxLOG_Error, "The map request is out of range")) << log.Dump();
+    EXPECT_TRUE(log.Contains(wxLOG_Error, "MapQuest Error! The map request is out of range")) << log.Dump();
     EXPECT_FALSE(log.Has(wxLOG_Status, "Network Error!")) << log.Dump();
+}
+
+// ---- Settings ranges and message texts ----
+
+// Values out of range are brought into it when the settings are read, and
+// each change names its setting; the transfer library never sees a value
+// it refuses.
+TEST(OnlineSettingsRanges, OutOfRangeValuesAreBroughtIntoRange)
+{
+    const struct {
+        const char* key;
+        const char* stored;
+        long expected;
+        const char* warning;  // part of the warning; null: none
+    } cases[] = {
+        {"ConnectTimeout", "45", 45, nullptr},
+        {"ConnectTimeout", "2147484", 300, "\"Online/ConnectTimeout\" (2147484) is outside its range of 1 to 300 seconds: 300 is used."},
+        {"ConnectTimeout", "0", 20, "\"Online/ConnectTimeout\" (0) is not a whole number from 1 to 300 seconds: the default, 20, is used."},
+        {"LowSpeedTime", "-5", 30, "\"Online/LowSpeedTime\" (-5)"},
+        {"LowSpeedTime", "3600", 3600, nullptr},
+        {"TransferTimeout", "2147484", 3600, "\"Online/TransferTimeout\" (2147484) is outside its range"},
+        {"TransferTimeout", "99999999999999999999999", 3600, "\"Online/TransferTimeout\""},
+        {"TransferTimeout", "sixty", 60, "is not a whole number"},
+        {"TransferTimeout", "1.5", 60, "is not a whole number"},
+        {"MaxReplySize", "9223372036854775807", 256L * 1024 * 1024, "\"Online/MaxReplySize\" (9223372036854775807) is outside its range of 1024 to 268435456 bytes"},
+        {"MaxReplySize", "100", 1024, "is outside its range of 1024 to 268435456 bytes: 1024 is used."},
+        {"MaxReplySize", " 2048 ", 2048, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.stored);
+        wxStringInputStream in(wxString::Format("[Online]\n%s=%s\n", c.key, c.stored));
+        wxFileConfig config(in);
+        OnlineSettings s;
+        LogCapture log;
+        s.Load(config);
+        long got = -1;
+        for (const OnlineLimit& limit : kOnlineLimits)
+            if (wxString(limit.key) == c.key)
+                got = s.*limit.member;
+        EXPECT_EQ(got, c.expected);
+        const std::vector<wxString> warnings = log.Texts(wxLOG_Warning);
+        if (!c.warning) {
+            EXPECT_TRUE(warnings.empty()) << log.Dump();
+        } else {
+            ASSERT_EQ(warnings.size(), 1u) << log.Dump();
+            EXPECT_TRUE(warnings[0].Contains(c.warning)) << warnings[0];
+        }
+    }
+}
+
+// Settings set out of range in the program itself (as tests do) still give
+// a working transfer: the transfer keeps each limit within its range.
+TEST_F(Online, TransfersWorkWithLimitsSetOutOfRange)
+{
+    OnlineSettings& s = GetOnlineSettings();
+    s.connectTimeoutSecs = 2147484;
+    s.transferTimeoutSecs = 2147484;
+    s.lowSpeedTimeSecs = LONG_MAX;
+    s.maxReplyBytes = -1;
+    EasyCurl curl("Mozilla/5.0");
+    wxString text;
+    EXPECT_EQ(curl.GetToString(Url("/soft/versions.txt"), text), 0) << curl.ErrorText(1);
+    EXPECT_TRUE(text.StartsWith("Other,2.0"));
+}
+
+// The README's table of the online settings' ranges is the code's.
+TEST(OnlineSettingsRanges, TheReadmeListsTheRangesOfTheCode)
+{
+    wxFFile f(PBF_README, "r");
+    wxString text;
+    ASSERT_TRUE(f.IsOpened() && f.ReadAll(&text));
+    // | `Key` | unit | least | most | default | ... |
+    std::map<wxString, std::vector<wxString>> rows;
+    wxStringTokenizer lines(text, "\n");
+    while (lines.HasMoreTokens()) {
+        const wxString line = lines.GetNextToken().Strip(wxString::both);
+        if (!line.StartsWith("| `")) continue;
+        std::vector<wxString> cells;
+        wxStringTokenizer parts(line, "|", wxTOKEN_STRTOK);
+        while (parts.HasMoreTokens()) cells.push_back(parts.GetNextToken().Strip(wxString::both));
+        if (cells.size() < 5) continue;
+        wxString key = cells[0];
+        key.Replace("`", "");
+        rows[key] = cells;
+    }
+    for (const OnlineLimit& limit : kOnlineLimits) {
+        SCOPED_TRACE(limit.key);
+        const auto row = rows.find(limit.key);
+        ASSERT_NE(row, rows.end()) << "the README has no row for it";
+        const std::vector<wxString>& cells = row->second;
+        EXPECT_EQ(cells[1], limit.unit);
+        long least = -1, most = -1, byDefault = -1;
+        EXPECT_TRUE(cells[2].ToLong(&least) && least == limit.least) << cells[2];
+        EXPECT_TRUE(cells[3].ToLong(&most) && most == limit.most) << cells[3];
+        EXPECT_TRUE(cells[4].ToLong(&byDefault) && byDefault == limit.byDefault) << cells[4];
+        EXPECT_EQ(byDefault, OnlineSettings().*limit.member);
+    }
+    // The limits of the update check the README names.
+    text.Replace("\n", " ");
+    EXPECT_TRUE(text.Contains(wxString::Format("versions list over %zu KiB", CheckUpdates::kMaxListBytes / 1024)));
+    EXPECT_TRUE(text.Contains(wxString::Format("version text over %zu characters", CheckUpdates::kMaxVersionChars)));
+}
+
+// A failure's message gives its reason first, then what was asked, and
+// never the key.
+TEST(OnlineMessages, TheReasonComesFirst)
+{
+    const wxString query = MapQuest::BuildParams(0, 0, 1, 640, 757, 0, 0);
+    const struct {
+        wxString got;
+        const char* expected;
+    } cases[] = {
+        {StaticMapFailureText("Network Error!", "Couldn't resolve host name", query),
+         "Network Error! Couldn't resolve host name.\n\nMap request: &center=0.000000,0.000000&zoom=1&size=640,757"},
+        {StaticMapFailureText("MapQuest Error!", "the reply is no usable image: not a JPEG image", query),
+         "MapQuest Error! The reply is no usable image: not a JPEG image.\n\nMap request: &center=0.000000,0.000000&zoom=1&size=640,757"},
+        {StaticMapFailureText("MapQuest Error!", "no key (setting \"Online/MapQuestKey\")"),
+         "MapQuest Error! No key (setting \"Online/MapQuestKey\")"},
+        {CheckUpdates::FailureText("Couldn't resolve host name", "https://example.org/soft/versions.txt"),
+         "The check for updates failed: couldn't resolve host name.\n\nAddress: https://example.org/soft/versions.txt"},
+        {CheckUpdates::FailureText("no update server is configured (setting \"Online/UpdateHost\")."),
+         "The check for updates failed: no update server is configured (setting \"Online/UpdateHost\")."},
+        {CheckUpdates::FailureText("TLS handshake failed"),
+         "The check for updates failed: TLS handshake failed."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, wxString::FromUTF8(c.expected));
+}
+
+// Without a network, the messages of both services begin with the reason
+// and no message carries the key.
+TEST_F(Online, WithoutANetworkTheMessagesBeginWithTheReason)
+{
+    OnlineSettings& s = GetOnlineSettings();
+    s.mapQuestHost = "no-such-host.invalid";
+    s.updateHost = "no-such-host.invalid";
+    s.mapQuestKey = "SECRETKEY123";
+    LogCapture log;
+    const wxString folder = NewCacheFolder();
+    MapQuest cache(folder);
+    EXPECT_TRUE(Fetch(cache, 0, 0, 1, 640, 757, 0, 0).empty());
+    wxString remote, failure;
+    EXPECT_EQ(CheckUpdates::Check("Plotbook-Flat", "1.5", remote, failure), UpdateOutcome::Failed);
+    const std::vector<wxString> errors = log.Texts(wxLOG_Error);
+    ASSERT_EQ(errors.size(), 1u) << log.Dump();
+    EXPECT_TRUE(errors[0].StartsWith("Network Error! Couldn't resolve host name.\n\nMap request: &center=")) << errors[0];
+    EXPECT_TRUE(failure.StartsWith("The check for updates failed: couldn't resolve host name.\n\nAddress: ")) << failure;
+    for (const auto& r : log.Records())
+        EXPECT_FALSE(r.text.Contains("SECRETKEY123")) << r.text;
+    EXPECT_FALSE(failure.Contains("SECRETKEY123"));
 }

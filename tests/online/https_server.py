@@ -87,6 +87,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.endless("text/plain", b"Plotbook-Flat,1.6\n")
         if url.path == "/soft/versions.txt":
             return self.reply(200, VERSIONS, "text/plain")
+        if url.path == "/redirect/soft/versions.txt":
+            return self.reply(302, b"", "text/html", {"Location": "/soft/versions.txt"})
+        if url.path == "/long-version/soft/versions.txt":
+            return self.reply(200, b"Plotbook-Flat," + b"1." * (4 << 20) + b"1\n", "text/plain")
+        if url.path == "/version-line/soft/versions.txt":
+            return self.reply(200, b"Plotbook-Flat," + b"9" * 65 + b"\n", "text/plain")
+        if url.path == "/version-64/soft/versions.txt":
+            return self.reply(200, b"Plotbook-Flat," + b"9" * 64 + b"\n", "text/plain")
         if url.path == "/latin1.txt":
             return self.reply(200, "Caf\u00e9,1.0\n".encode("latin-1"), "text/plain")
         if url.path == "/echo-accept":
