@@ -3,6 +3,7 @@
 #include "AboutDialog.h"
 #include "BusyCursor.h"
 #include "CommandLine.h"
+#include "HelpWindow.h"
 #include "MainFrame.h"
 #include "ResourceBitmaps.h"
 
@@ -79,7 +80,7 @@ bool MainApp::OnInit()
         splash.Update();
         wxSafeYield(&splash, true);
 
-        helpController = new wxHtmlHelpController(wxHF_DEFAULT_STYLE);
+        helpController = new AppHelpController(wxHF_DEFAULT_STYLE);
         // Kept so that asking for help without a book says so (the controller
         // itself would show nothing).
         helpBookFound = helpController->Initialize(wxFileName(dataDir, appName).GetFullPath());

@@ -116,14 +116,20 @@ MainFrame::MainFrame()
             std::clamp(config->ReadLong("INIT/LAST_X", -1), long(INT_MIN), long(INT_MAX)));
         int height = static_cast<int>(
             std::clamp(config->ReadLong("INIT/LAST_Y", -1), long(INT_MIN), long(INT_MAX)));
-        // A size saved on a larger screen (or edited by hand) is cut to
-        // this screen's work area.
+        // The size is the client area's: the window manager's frame is not
+        // known before the window is shown (wx guesses it), so an outer
+        // size saved at close and set again here grows by the wrong guess
+        // at every start. A size saved on a larger screen (or edited by
+        // hand) is cut to this screen's work area.
+        const wxSize client = GetClientSize();
+        const wxSize frameExtra = GetSize() - client;
         const int display = wxDisplay::GetFromWindow(this);
         const wxRect screen =
             wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
-        const wxSize minimum = GetMinSize();
-        FitSavedWindowSize(width, height, minimum.x, minimum.y, screen.width, screen.height);
-        SetSize(wxDefaultCoord, wxDefaultCoord, width, height, wxSIZE_USE_EXISTING);
+        const wxSize minimum = GetMinSize() - frameExtra;
+        FitSavedWindowSize(width, height, minimum.x, minimum.y, screen.width - frameExtra.x,
+                           screen.height - frameExtra.y);
+        SetClientSize(width > 0 ? width : client.x, height > 0 ? height : client.y);
         CentreOnScreen(wxBOTH);
     }
 
@@ -181,7 +187,7 @@ void MainFrame::OnClose(wxCloseEvent& event)
         if (IsMaximized()) {
             config->Write("INIT/MAX", true);
         } else {
-            const wxSize size = GetSize();
+            const wxSize size = GetClientSize();  // as the constructor sets it
             config->Write("INIT/LAST_X", size.x);
             config->Write("INIT/LAST_Y", size.y);
             config->Write("INIT/MAX", false);

@@ -134,7 +134,7 @@ void MainFrame::OnRecentFile(wxCommandEvent& event)
         return;
     }
     lastPath = GetFileFolder(path);
-    OpenFileByKind(path, ClassifyFile(path, false), false);
+    OpenFileByKind(path, ClassifyFile(path), false);
     ScheduleRedraw();
 }
 

@@ -132,7 +132,7 @@ void MainFrame::OnTimer(wxTimerEvent& event)
             lastPath = wxFileName(startupFile).GetPath();
             // The start-up path: a point list replaces and is centred, grid
             // data is traced without its settings dialog.
-            OpenFileByKind(startupFile, ClassifyFile(startupFile, false), true);
+            OpenFileByKind(startupFile, ClassifyFile(startupFile), true);
         }
         startupFile.clear();
     }

@@ -6,29 +6,23 @@
 #include <algorithm>
 #include <cmath>
 
-int MaxZoom(bool staticMapShown) { return staticMapShown ? 13 : 7; }
-
 ViewPoint MoveView(ViewPoint view, MoveStep step, bool staticMapShown)
 {
-    const double s = std::ldexp(1.0, std::clamp(view.zoom, 0, 30));
+    const int zoom = view.zoom;
     switch (step) {
     case MoveStep::ZoomIn:
         if (view.zoom < MaxZoom(staticMapShown)) ++view.zoom;
         break;
     case MoveStep::ZoomOut:
-        if (view.zoom > 0) --view.zoom;
+        if (view.zoom > kMinZoom) --view.zoom;
         break;
-    case MoveStep::Right: view.lon += 30.0 / s; break;
-    case MoveStep::Left: view.lon -= 30.0 / s; break;
-    case MoveStep::Up: view.lat += 15.0 / s; break;
-    case MoveStep::Down: view.lat -= 15.0 / s; break;
+    case MoveStep::Right: view.lon += PanStepLon(zoom); break;
+    case MoveStep::Left: view.lon -= PanStepLon(zoom); break;
+    case MoveStep::Up: view.lat += PanStepLat(zoom); break;
+    case MoveStep::Down: view.lat -= PanStepLat(zoom); break;
     }
-    if (view.lon >= 180.0)
-        view.lon -= 360.0;
-    else if (view.lon < -180.0)
-        view.lon += 360.0;
-    if (view.lat <= -89.9) view.lat = -89.9;
-    if (view.lat >= 89.9) view.lat = 89.9;
+    view.lon = WrapCentreLon(view.lon);
+    view.lat = ClampCentreLat(view.lat);
     return view;
 }
 
@@ -43,10 +37,9 @@ int ZoomAfterCommand(int zoom, ZoomCommand command, bool staticMapShown)
     return zoom;
 }
 
-FileKind ClassifyFile(const wxString& path, bool ignoreCase)
+FileKind ClassifyFile(const wxString& path)
 {
-    wxString ext = wxFileName(path).GetExt();
-    if (ignoreCase) ext.MakeLower();
+    const wxString ext = wxFileName(path).GetExt().Lower();
     if (ext == "warray") return FileKind::GridData;
     if (ext == "satpat") return FileKind::SatPattern;
     if (ext == "tle" || ext == "txt") return FileKind::ElementSets;

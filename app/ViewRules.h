@@ -3,6 +3,8 @@
 // extension, and which help topic a help request opens.
 #pragma once
 
+#include <MapViewRules.h>
+
 #include <wx/string.h>
 
 #include <vector>
@@ -18,15 +20,12 @@ struct ViewPoint {
 
 enum class MoveStep { Up, Down, Left, Right, ZoomIn, ZoomOut };
 
-// Highest zoom level: 13 while a static map is shown, 7 over the world image.
-int MaxZoom(bool staticMapShown);
-
-// One press of a move or zoom button of the control panel. With s = 2^zoom
-// before the step: Right/Left add/subtract 30/s degrees of longitude, Up/Down
-// add/subtract 15/s degrees of latitude; ZoomIn/ZoomOut change the zoom by
-// one within 0..MaxZoom(staticMapShown). Then a longitude of 180 or more
-// loses 360 and one below -180 gains 360 (once); the latitude is limited to
-// -89.9..89.9. A zoom outside 0..30 is taken as its nearest bound for s.
+// One press of a move or zoom button of the control panel, by the map's
+// view rules (MapViewRules.h): Right/Left add/subtract PanStepLon(zoom)
+// degrees of longitude, Up/Down add/subtract PanStepLat(zoom) degrees of
+// latitude (zoom before the step); ZoomIn/ZoomOut change the zoom by one
+// within 0..MaxZoom(staticMapShown). Then the longitude is wrapped once
+// (WrapCentreLon) and the latitude held within +-89.9 (ClampCentreLat).
 ViewPoint MoveView(ViewPoint view, MoveStep step, bool staticMapShown);
 
 enum class ZoomCommand { In, Out, MaxIn, MaxOut };
@@ -46,9 +45,10 @@ enum class FileKind {
 };
 
 // Kind of the file at `path` by its extension (the text after the last dot
-// of the file name; none when the name has no dot). ignoreCase: the start-up
-// file compares without regard to case, the recent files with it.
-FileKind ClassifyFile(const wxString& path, bool ignoreCase);
+// of the file name; none when the name has no dot), compared without regard
+// to case: the command line and the recent files open one file one way, as
+// the file dialogs do ("ISS.TLE" is element sets on every road).
+FileKind ClassifyFile(const wxString& path);
 
 // ---- Help topics ----
 

@@ -1,6 +1,8 @@
 // The grid legend (colour scale of the grid data's contour levels) and the
-// file legend (world image and every data set shown).
+// file legend (world image and every data set shown), placed so that
+// neither covers the other.
 #include "FlatMapScene.h"
+#include "LegendLayout.h"
 
 #include <CNumbers.h>
 #include <MapArrayPlus.h>
@@ -14,10 +16,6 @@ namespace {
 
 constexpr unsigned kScreenSprite = gfx::SpriteAlphaBlend | gfx::SpriteSortTexture;
 
-constexpr float kGridLegendWidth = 140.0f;
-constexpr float kGridLegendHeight = 220.0f;
-constexpr float kFileLegendWidth = 560.0f;
-constexpr float kFileLegendLineHeight = 17.0f;
 
 // The white-box image stretched to w x h pixels at (x, y), tinted.
 void DrawBox(FlatMapScene& s, float x, float y, float w, float h, gfx::Colour tint)
@@ -42,7 +40,107 @@ void Segment(FlatMapScene& s, float x0, float y0, float x1, float y1, gfx::Colou
     s.line->draw(p, 2, c);
 }
 
+// The file legend's text and its number of lines.
+wxString FileLegendText(const FlatMapScene& s, int& lines)
+{
+    const PlotData& pd = *s.plotData;
+    wxString text = "World Map : ";
+    text << (s.mapQuestMode ? wxString("MapQuest") : s.mapFileName) << "\n";
+    lines = 1;
+    if (pd.showPointLines && !s.pointLines.empty()) {
+        text << "Point List : " << s.pointFileName << "\n";
+        ++lines;
+    }
+    if (pd.showSatPat && !s.satPatLines.empty()) {
+        text << "Satellite Pattern : " << s.satPatFileName << "\n";
+        ++lines;
+    }
+    if (pd.showBeams && !s.beamLines.empty()) {
+        text << "Elliptic Satellite Beams: Sat Longitude:" << FormatNumber(pd.beamSatLon, 3) << "E\n";
+        ++lines;
+    }
+    if (pd.showAzElContours && !s.azElLines.empty()) {
+        const wxString altitude = std::trunc(pd.azElSatAlt) == 35786.0 ? wxString("GEO")
+                                                                         : FormatNumber(pd.azElSatAlt, 3) + " km";
+        text << "AzEl Satellite : Latitude:" << FormatNumber(pd.azElSatLat, 3) << "N, Longitude:"
+             << FormatNumber(pd.azElSatLon, 3) << "E, Altitude:" << altitude << "\n";
+        ++lines;
+    }
+    if (pd.showGridData && !s.gridFileName.empty()) {
+        const MapArrayPlus* grid = s.grid;
+        const bool anyValid = grid && std::isfinite(grid->minValue) && std::isfinite(grid->maxValue);
+        const double minValue = anyValid ? grid->minValue : 0.0;
+        const double maxValue = anyValid ? grid->maxValue : 0.0;
+        text << "Grid Data File: " << s.gridFileName << "\n";
+        text << wxString::FromUTF8(cnum::Format("Grid Data: Min Value:%8.4f, Max Value:%8.4f", minValue, maxValue))
+             << "\n";
+        lines += 2;
+    }
+    if (pd.showTLETrack && !s.tleLines.empty()) {
+        text << "TLE Ground Track: " << s.tleFileName;
+        ++lines;
+    }
+    return text;
+}
+
+// Both legends placed as this frame draws them: the grid legend under the
+// switches renderFrame draws it under, the file legend when it is on.
+LegendLayout LegendsOf(const FlatMapScene& s)
+{
+    const PlotData* pd = s.plotData;
+    const bool fileShown = pd && pd->showFileLegend;
+    int fileLines = 1;
+    if (pd) FileLegendText(s, fileLines);
+    const bool gridShown = s.grid && pd && pd->showGridData && pd->showDataLegend && !s.grid->arrows;
+    const int gridPos = s.grid ? s.grid->legendPos : LEGEND_BOTTOM_RIGHT;
+    LegendLayout layout = PlaceLegends(s.viewWidth, s.viewHeight, gridPos, fileShown,
+                                       pd ? pd->fileLegendPos : FILE_LEGEND_TOP, fileLines);
+    if (!gridShown) {
+        // No grid legend to keep clear of: the file legend stays centred.
+        layout.file = PlaceLegends(s.viewWidth, s.viewHeight, gridPos, false,
+                                   pd ? pd->fileLegendPos : FILE_LEGEND_TOP, fileLines)
+                          .file;
+    }
+    return layout;
+}
+
 }  // namespace
+
+LegendLayout PlaceLegends(float viewWidth, float viewHeight, int gridLegendPos, bool fileLegendShown,
+                          int fileLegendPos, int fileLines)
+{
+    const float vw = std::max(viewWidth, 1.0f), vh = std::max(viewHeight, 1.0f);
+    const bool gridLeft = gridLegendPos == LEGEND_TOP_LEFT || gridLegendPos == LEGEND_BOTTOM_LEFT;
+    const bool gridTop = gridLegendPos == LEGEND_TOP_LEFT || gridLegendPos == LEGEND_TOP_RIGHT;
+    const bool fileTop = fileLegendPos == FILE_LEGEND_TOP;
+    const float fileHeight = kFileLegendLineHeight * static_cast<float>(std::max(fileLines, 1));
+
+    LegendLayout out;
+    out.grid = {gridLeft ? 0.0f : vw - kGridLegendWidth, gridTop ? 0.0f : vh - kGridLegendHeight, kGridLegendWidth,
+                kGridLegendHeight};
+    out.file = {(vw - kFileLegendWidth) / 2.0f, fileTop ? 0.0f : vh - fileHeight, kFileLegendWidth, fileHeight};
+    if (!fileLegendShown || !out.grid.Overlaps(out.file)) return out;
+
+    // The rows the file legend leaves free, and the grid legend at its end
+    // of them.
+    const float freeTop = fileTop ? fileHeight : 0.0f;
+    const float freeBottom = fileTop ? vh : vh - fileHeight;
+    const float freeHeight = freeBottom - freeTop;
+    auto gridInFreeRows = [&](float height) {
+        out.grid.height = height;
+        out.grid.y = gridTop ? freeTop : freeBottom - height;
+    };
+    if (freeHeight >= kGridLegendHeight) {
+        gridInFreeRows(kGridLegendHeight);
+    } else if (vw - kGridLegendWidth >= kFileLegendWidth) {
+        // Centred in the columns beside the grid legend.
+        const float spare = (vw - kGridLegendWidth - kFileLegendWidth) / 2.0f;
+        out.file.x = gridLeft ? kGridLegendWidth + spare : spare;
+    } else if (freeHeight >= kMinGridLegendHeight) {
+        gridInFreeRows(freeHeight);
+    }
+    return out;
+}
 
 void FlatMapScene::DrawGridLegend()
 {
@@ -68,19 +166,16 @@ void FlatMapScene::DrawGridLegend()
         n = static_cast<int>(std::clamp(bands, 1.0, static_cast<double>(MAX_CONTOUR_LEVELS + 1)));
     }
     const bool singleLevel = !(step > 0.0) || !std::isfinite(step);
-    const float a = 190.0f / static_cast<float>(n + 1);
 
-    float x, y;
-    switch (g.legendPos) {
-    case LEGEND_TOP_LEFT: x = 0.0f, y = 0.0f; break;
-    case LEGEND_TOP_RIGHT: x = viewWidth - kGridLegendWidth, y = 0.0f; break;
-    case LEGEND_BOTTOM_LEFT: x = 0.0f, y = viewHeight - kGridLegendHeight; break;
-    default: x = viewWidth - kGridLegendWidth, y = viewHeight - kGridLegendHeight; break;
-    }
+    // At its corner, clear of the file legend; the bands share the box's
+    // height less the title (27 above) and the frame (3 below).
+    const LegendBox box = LegendsOf(*this).grid;
+    const float x = box.x, y = box.y, boxHeight = box.height;
+    const float a = (boxHeight - 30.0f) / static_cast<float>(n + 1);
 
     sprite->begin(kScreenSprite);
     d3dDevice->setAlphaTest(true, 0);
-    DrawBox(*this, x, y, kGridLegendWidth, kGridLegendHeight, gfx::Colour::black());
+    DrawBox(*this, x, y, kGridLegendWidth, boxHeight, gfx::Colour::black());
     sprite->flush();
 
     DrawLegendText(*this, *titleFont, "LEGEND", 1.0, x + 70.0, y + 4.0, gfx::TextCenter | gfx::TextNoClip);
@@ -113,7 +208,7 @@ void FlatMapScene::DrawGridLegend()
     line->setWidth(1.0f);
     line->setAntialias(false);
     line->begin();
-    const float left = x + 2.0f, top = y + 2.0f, right = x + 138.0f, bottom = y + 218.0f;
+    const float left = x + 2.0f, top = y + 2.0f, right = x + kGridLegendWidth - 2.0f, bottom = y + boxHeight - 2.0f;
     const gfx::Colour white = gfx::Colour::white();
     Segment(*this, left, top, right, top, white);
     Segment(*this, right, top, right, bottom, white);
@@ -125,47 +220,10 @@ void FlatMapScene::DrawGridLegend()
 void FlatMapScene::DrawFileLegend()
 {
     if (!plotData || !sprite || !d3dDevice || !legendFont) return;
-    const PlotData& pd = *plotData;
-
-    wxString text = "World Map : ";
-    text << (mapQuestMode ? wxString("MapQuest") : mapFileName) << "\n";
     int lines = 1;
-    if (pd.showPointLines && !pointLines.empty()) {
-        text << "Point List : " << pointFileName << "\n";
-        ++lines;
-    }
-    if (pd.showSatPat && !satPatLines.empty()) {
-        text << "Satellite Pattern : " << satPatFileName << "\n";
-        ++lines;
-    }
-    if (pd.showBeams && !beamLines.empty()) {
-        text << "Elliptic Satellite Beams: Sat Longitude:" << FormatNumber(pd.beamSatLon, 3) << "E\n";
-        ++lines;
-    }
-    if (pd.showAzElContours && !azElLines.empty()) {
-        const wxString altitude = std::trunc(pd.azElSatAlt) == 35786.0 ? wxString("GEO")
-                                                                         : FormatNumber(pd.azElSatAlt, 3) + " km";
-        text << "AzEl Satellite : Latitude:" << FormatNumber(pd.azElSatLat, 3) << "N, Longitude:"
-             << FormatNumber(pd.azElSatLon, 3) << "E, Altitude:" << altitude << "\n";
-        ++lines;
-    }
-    if (pd.showGridData && !gridFileName.empty()) {
-        const bool anyValid = grid && std::isfinite(grid->minValue) && std::isfinite(grid->maxValue);
-        const double minValue = anyValid ? grid->minValue : 0.0;
-        const double maxValue = anyValid ? grid->maxValue : 0.0;
-        text << "Grid Data File: " << gridFileName << "\n";
-        text << wxString::FromUTF8(cnum::Format("Grid Data: Min Value:%8.4f, Max Value:%8.4f", minValue, maxValue))
-             << "\n";
-        lines += 2;
-    }
-    if (pd.showTLETrack && !tleLines.empty()) {
-        text << "TLE Ground Track: " << tleFileName;
-        ++lines;
-    }
-
-    const float height = kFileLegendLineHeight * static_cast<float>(lines);
-    const float x = (viewWidth - kFileLegendWidth) / 2.0f;
-    const float y = pd.fileLegendPos == FILE_LEGEND_TOP ? 0.0f : viewHeight - height;
+    const wxString text = FileLegendText(*this, lines);
+    const LegendBox box = LegendsOf(*this).file;
+    const float x = box.x, y = box.y, height = box.height;
 
     sprite->begin(kScreenSprite);
     d3dDevice->setAlphaTest(true, 0);

@@ -23,8 +23,6 @@ constexpr double kMercatorPixelsPerRadian = 40.74366543152525;
 // Direct3D 9 hardware; a larger image is scaled down to it, keeping its
 // proportions (its stored size stays in imageWidth / imageHeight).
 constexpr int kMaxTextureSide = 8192;
-// Latitude limit of the view centre (as the frame update keeps it).
-constexpr double kCentreLatLimit = 89.9;
 
 void LogErrorIn(const char* func, const wxString& text)
 {
@@ -250,7 +248,7 @@ void FlatMapScene::DrawMapQuest()
     // The view centre in the static map's pixels. The frame update keeps the
     // centre within +-89.9 degrees; held there here too, so that the origin
     // is finite whatever the centre (Mercator of a pole is infinite).
-    const double lat = std::clamp(plotData->centreLat, -kCentreLatLimit, kCentreLatLimit);
+    const double lat = ClampCentreLat(plotData->centreLat);
     const double lon = plotData->centreLon;
     const double originX = MercatorX(lon, mqScale);
     const double originY = MercatorY(lat, mqScale);

@@ -175,33 +175,14 @@ int FlatMapScene::ZoomForExtent(double lat1, double lat2, double lon1, double lo
 void FlatMapScene::updateFrame(float, float)
 {
     if (!plotData) return;
-    const int limit = ZoomLimit();
-    bool changed = false;
-    double lon = plotData->centreLon;
-    double lat = plotData->centreLat;
-    int zoom = plotData->zoom;
-    if (lon >= 180.0) {
-        lon -= 360.0;
-        changed = true;
-    } else if (lon < -180.0) {
-        lon += 360.0;
-        changed = true;
-    }
+    const double lon = WrapCentreLon(plotData->centreLon);
     // A latitude already at the limit is no change.
-    if (lat < -89.9) {
-        lat = -89.9;
-        changed = true;
-    } else if (lat > 89.9) {
-        lat = 89.9;
-        changed = true;
-    }
-    if (zoom < 0) {
-        zoom = 0;
-        changed = true;
-    } else if (zoom > limit) {
-        zoom = limit;
-        changed = true;
-    }
+    const double lat = ClampCentreLat(plotData->centreLat);
+    const int zoom = ClampZoom(plotData->zoom, mapQuestMode);
+    // (A centre that is not a number is left as it is, and is no change.)
+    auto moved = [](double a, double b) { return a != b && !(std::isnan(a) && std::isnan(b)); };
+    const bool changed =
+        moved(lon, plotData->centreLon) || moved(lat, plotData->centreLat) || zoom != plotData->zoom;
     plotData->centreLon = lon;
     plotData->centreLat = lat;
     plotData->zoom = zoom;
@@ -251,10 +232,10 @@ void FlatMapScene::HandleMouse(const MapMouseInput& m)
 
     if (m.kind == MapMouseInput::Wheel && mouseInside && m.verticalWheel) {
         if (m.wheelRotation >= 1) {
-            zoom = std::min(zoom + 1, 7);
+            zoom = std::min(zoom + 1, ZoomLimit());
             changed = true;
         } else if (m.wheelRotation < 0) {
-            zoom = std::max(zoom - 1, 0);
+            zoom = std::max(zoom - 1, kMinZoom);
             changed = true;
         }
     }
@@ -277,16 +258,19 @@ bool FlatMapScene::HandleKey(int keyCode)
         host->HostRefresh();
         return true;
     }
-    const double f = std::pow(2.0, plotData->zoom);
+    const int zoom = plotData->zoom;
     switch (keyCode) {
-    case MAP_KEY_LEFT: plotData->centreLon -= 30.0 / f; break;
-    case MAP_KEY_RIGHT: plotData->centreLon += 30.0 / f; break;
-    case MAP_KEY_UP: plotData->centreLat += 15.0 / f; break;
-    case MAP_KEY_DOWN: plotData->centreLat -= 15.0 / f; break;
+    case MAP_KEY_LEFT: plotData->centreLon -= PanStepLon(zoom); break;
+    case MAP_KEY_RIGHT: plotData->centreLon += PanStepLon(zoom); break;
+    case MAP_KEY_UP: plotData->centreLat += PanStepLat(zoom); break;
+    case MAP_KEY_DOWN: plotData->centreLat -= PanStepLat(zoom); break;
     case MAP_KEY_PAGEUP: plotData->zoom -= 1; break;
     case MAP_KEY_PAGEDOWN: plotData->zoom += 1; break;
     default: return false;
     }
+    // The main window's viewpoint fields follow, as after a drag: a move
+    // button pressed next starts from here, not from the old fields.
+    host->HostQueueViewChanged();
     host->HostRefresh();
     return true;
 }

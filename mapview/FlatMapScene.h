@@ -15,6 +15,7 @@
 #pragma once
 
 #include "DxPanelCore.h"
+#include "MapViewRules.h"
 #include "PlotData.h"
 
 #include <GfxFont.h>
@@ -215,11 +216,12 @@ public:
     // and refreshes when the view changed. Ignored over a static map; enter
     // and leave are still tracked without plotData.
     void HandleMouse(const MapMouseInput& m);
-    // Key input; true when the key was consumed. Arrows pan by 30 / 2^zoom
-    // degrees east-west and 15 / 2^zoom north-south; PageUp zooms out and
-    // PageDown in, one step, unclamped (the frame update clamps). Over a
-    // static map every key is consumed and nothing moves; without plotData
-    // none is.
+    // Key input; true when the key was consumed. Arrows pan by PanStepLon /
+    // PanStepLat of the zoom; PageUp zooms out and PageDown in, one step,
+    // unclamped (the frame update clamps). A key that moves the view queues
+    // the view-changed command as a drag does, so the main window's fields
+    // follow. Over a static map every key is consumed and nothing moves;
+    // without plotData none is.
     bool HandleKey(int keyCode);
     // Pixels per degree of the world image at zoom z in a view of the given
     // size: (viewHeight / 180) 2^z when the view is wider than the image,
@@ -227,7 +229,7 @@ public:
     // the result is finite and above 0 for zooms within 0..7.
     static float EquirectScale(float viewWidth, float viewHeight, int imageWidth, int imageHeight, int zoom);
     // Zoom limit: 13 over a static map, else 7.
-    int ZoomLimit() const { return mapQuestMode ? 13 : 7; }
+    int ZoomLimit() const { return MaxZoom(mapQuestMode); }
 
     // ===================================================================
     // Backgrounds and draw lists (DxFlatMapLists.cpp / DxFlatMapTextures.cpp)

@@ -13,6 +13,7 @@
 #include "SatBeamDlg.h"
 #include "DxFlatMap.h"
 #include "GfxDrawLog.h"
+#include "HelpWindow.h"
 #include "EasyCurl.h"
 #include "GridSettingsDlg.h"
 #include "LocationDlg.h"
@@ -117,7 +118,7 @@ public:
         activator = std::make_unique<wxEventLoopActivator>(loop.get());
         app.dataDir = PBF_BIN_DIR;
         wxFileSystem::AddHandler(new wxArchiveFSHandler);
-        app.helpController = new wxHtmlHelpController(wxHF_DEFAULT_STYLE);
+        app.helpController = new AppHelpController(wxHF_DEFAULT_STYLE);
         app.helpBookFound = app.helpController->Initialize(app.dataDir + "/" + app.appName);
     }
     void TearDown() override
@@ -385,6 +386,48 @@ TEST_F(MainFrameTest, MoveButtonsChangeFieldsPlotDataAndMap)
     EXPECT_TRUE(PumpUntil([&] { return frame->map->d3dDevice->presentCount() > presented; }));
     EXPECT_EQ(frame->plotData.zoom, frame->viewZoom);
     EXPECT_DOUBLE_EQ(frame->plotData.centreLon, frame->viewLon);
+}
+
+TEST_F(MainFrameTest, ArrowKeysThenAMoveButtonKeepTheMovedView)
+{
+    // Keys on the map move the view and the fields follow, as after a drag;
+    // the next move button starts from there instead of jumping back.
+    auto key = [&](int code) {
+        wxKeyEvent e(wxEVT_CHAR);
+        e.m_keyCode = code;
+        e.SetEventObject(frame->map);
+        frame->map->GetEventHandler()->ProcessEvent(e);
+    };
+    frame->viewLat = 0;
+    frame->viewLon = 0;
+    frame->viewZoom = 0;
+    frame->ApplyView();
+    key(WXK_LEFT);
+    key(WXK_LEFT);
+    key(WXK_UP);
+    key(WXK_PAGEDOWN);
+    EXPECT_TRUE(PumpUntil([&] { return frame->viewZoom == 1 && frame->viewLon == -60.0; }));
+    EXPECT_DOUBLE_EQ(frame->viewLat, 15.0);
+    EXPECT_EQ(frame->zoomText->GetValue(), "1");
+    EXPECT_TRUE(frame->longitudeText->GetValue() == "-60") << frame->longitudeText->GetValue();
+
+    Command(ID_MOVE_DOWN, 0, wxEVT_BUTTON);  // 15 / 2 at zoom 1
+    EXPECT_DOUBLE_EQ(frame->viewLat, 7.5);
+    EXPECT_DOUBLE_EQ(frame->viewLon, -60.0);
+    EXPECT_EQ(frame->viewZoom, 1);
+    EXPECT_DOUBLE_EQ(frame->plotData.centreLat, 7.5);
+    EXPECT_DOUBLE_EQ(frame->plotData.centreLon, -60.0);
+    EXPECT_EQ(frame->plotData.zoom, 1);
+
+    // A key move the map has to wrap: the fields end at the wrapped value.
+    frame->viewLon = -170;
+    frame->viewZoom = 0;
+    frame->ApplyView();
+    key(WXK_LEFT);
+    frame->map->Refresh();
+    EXPECT_TRUE(PumpUntil([&] { return frame->viewLon == 160.0; })) << frame->viewLon;
+    Command(ID_MOVE_RIGHT, 0, wxEVT_BUTTON);
+    EXPECT_DOUBLE_EQ(frame->viewLon, -170.0);
 }
 
 TEST_F(MainFrameTest, ZoomMenuClampedByTheMapAndReportedBack)
@@ -660,6 +703,23 @@ TEST_F(MainFrameTest, F1OpensTheContextTopicAndCtrlF1ViewHelp)
     // Other keys go on.
     EXPECT_TRUE(Key(frame, WXK_F2));
     EXPECT_TRUE(log.Records().empty() || !log.Contains(wxLOG_Error, "Help")) << log.Dump();
+}
+
+TEST_F(MainFrameTest, EscapeClosesTheHelpWindow)
+{
+    ASSERT_TRUE(wxGetApp().helpBookFound);
+    Command(wxID_HELP);
+    ASSERT_TRUE(PumpUntil([&] { return wxGetApp().helpController->GetFrame() != nullptr; }));
+    wxHtmlHelpFrame* help = wxGetApp().helpController->GetFrame();
+    // Other keys are the window's own.
+    EXPECT_TRUE(Key(help, 'a'));
+    EXPECT_TRUE(Key(help, WXK_ESCAPE, wxMOD_SHIFT));
+    EXPECT_EQ(wxGetApp().helpController->GetFrame(), help);
+    Key(help, WXK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([&] { return wxGetApp().helpController->GetFrame() == nullptr; }));
+    // It opens again afterwards.
+    Command(wxID_HELP);
+    EXPECT_TRUE(PumpUntil([&] { return wxGetApp().helpController->GetFrame() != nullptr; }));
 }
 
 TEST_F(MainFrameTest, HelpTopicsOfDialogsAndChoosers)
@@ -1656,6 +1716,38 @@ TEST_F(MainFrameTest, APointListAsTxtKeepsTheTrack)
     Command(wxID_FILE1);
     EXPECT_TRUE(frame->pointsLoaded);
     EXPECT_TRUE(frame->tleShown);
+}
+
+TEST_F(MainFrameTest, AnUpperCaseExtensionOpensOneWayOnEveryRoad)
+{
+    // "ISS.TLE" is element sets from the command line and from the recent
+    // files alike, as it is from the ground-track dialog: never a point list
+    // that fails on its numbers.
+    const wxString upper = wxString(g_home->dir) + "/ISS.TLE";
+    ASSERT_TRUE(wxCopyFile(kIss, upper));
+    LogCapture log;
+
+    // The command line: the start-up work opens it.
+    frame->startupDone = false;
+    frame->startupFile = upper;
+    wxTimerEvent tick;
+    tick.SetId(ID_STARTUP_TIMER);
+    frame->GetEventHandler()->ProcessEvent(tick);
+    EXPECT_TRUE(frame->startupDone);
+    EXPECT_TRUE(frame->tleShown) << log.Dump();
+    EXPECT_EQ(frame->tleData.name, "ISS (ZARYA)");
+    EXPECT_FALSE(frame->pointsLoaded);
+    EXPECT_GE(frame->map->tleLines.size(), 1441u);
+
+    // The recent files.
+    Command(ID_DELETE_TLE_TRACK);
+    ASSERT_FALSE(frame->tleShown);
+    ASSERT_EQ(frame->fileHistory->GetHistoryFile(0), upper);
+    Command(wxID_FILE1);
+    EXPECT_TRUE(frame->tleShown) << log.Dump();
+    EXPECT_FALSE(frame->pointsLoaded);
+    EXPECT_GE(frame->map->tleLines.size(), 1441u);
+    EXPECT_FALSE(log.Contains(wxLOG_Error, "Invalid file format")) << log.Dump();
 }
 
 TEST_F(MainFrameTest, ASetThatDoesNotParseIsReportedAndLeavesNoCommands)

@@ -65,33 +65,33 @@ TEST(ViewRules, ZoomMenuCommands)
     EXPECT_EQ(ZoomAfterCommand(9, ZoomCommand::MaxOut, true), 0);
 }
 
-TEST(ViewRules, FilesAreClassifiedByTheirExtension)
+TEST(ViewRules, FilesAreClassifiedByTheirExtensionWithoutRegardToCase)
 {
+    // One file opens one way, whichever road it comes by (command line,
+    // recent files): the extension's letter case does not count.
     const struct {
         const char* path;
-        FileKind startup;  // without regard to case
-        FileKind recent;   // with case
+        FileKind kind;
     } cases[] = {
-        {"/d/grid.warray", FileKind::GridData, FileKind::GridData},
-        {"/d/grid.WARRAY", FileKind::GridData, FileKind::PointList},
-        {"/d/beam.satpat", FileKind::SatPattern, FileKind::SatPattern},
-        {"/d/beam.SatPat", FileKind::SatPattern, FileKind::PointList},
-        {"/d/sats.tle", FileKind::ElementSets, FileKind::ElementSets},
-        {"/d/sats.TLE", FileKind::ElementSets, FileKind::PointList},
-        {"/d/route.txt", FileKind::ElementSets, FileKind::ElementSets},
-        {"/d/route.Txt", FileKind::ElementSets, FileKind::PointList},
-        {"/d/route.plotbook.txt", FileKind::ElementSets, FileKind::ElementSets},
-        {"/d/route.plotbook", FileKind::PointList, FileKind::PointList},
-        {"/d/route.kml", FileKind::PointList, FileKind::PointList},
-        {"/d/route.csv", FileKind::PointList, FileKind::PointList},
-        {"/d/route", FileKind::PointList, FileKind::PointList},
-        {"/d.warray/route", FileKind::PointList, FileKind::PointList},
-        {"/d/warray", FileKind::PointList, FileKind::PointList},
+        {"/d/grid.warray", FileKind::GridData},
+        {"/d/grid.WARRAY", FileKind::GridData},
+        {"/d/beam.satpat", FileKind::SatPattern},
+        {"/d/beam.SatPat", FileKind::SatPattern},
+        {"/d/sats.tle", FileKind::ElementSets},
+        {"/d/ISS.TLE", FileKind::ElementSets},
+        {"/d/route.txt", FileKind::ElementSets},
+        {"/d/route.Txt", FileKind::ElementSets},
+        {"/d/route.plotbook.txt", FileKind::ElementSets},
+        {"/d/route.plotbook", FileKind::PointList},
+        {"/d/route.kml", FileKind::PointList},
+        {"/d/route.KML", FileKind::PointList},
+        {"/d/route.csv", FileKind::PointList},
+        {"/d/route", FileKind::PointList},
+        {"/d.warray/route", FileKind::PointList},
+        {"/d/warray", FileKind::PointList},
+        {"/d/sats.tlex", FileKind::PointList},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ClassifyFile(c.path, true), c.startup) << c.path;
-        EXPECT_EQ(ClassifyFile(c.path, false), c.recent) << c.path;
-    }
+    for (const auto& c : cases) EXPECT_EQ(ClassifyFile(c.path), c.kind) << c.path;
 }
 
 TEST(ViewRules, HelpTopicResolution)

@@ -32,9 +32,10 @@ check "main window shows" test -n "$MAIN"
 check "the file as it was is kept" cmp -s "$DAMAGED" "$CONF.damaged"
 check "the mended file has no nameless entry" bash -c "! grep -Eq '^[[:space:]]*\\\\?[[:space:]]*=' '$CONF'"
 eval "$(xdotool getwindowgeometry --shell "$MAIN")"  # X Y WIDTH HEIGHT
-# The fixture's size, 1100 x 900, is the window's (within the frame's edges).
+# The fixture's size, 1100 x 900, is the window's client area: the window
+# is as wide and taller by its menu and status bars (about 50 pixels).
 check "saved size used (${WIDTH}x${HEIGHT})" near "$WIDTH" 1100 20
-check "saved height used (${HEIGHT})" near "$HEIGHT" 900 40
+check "saved height used (${HEIGHT})" near "$HEIGHT" 950 30
 close_program "$MAIN"
 check "size saved again" grep -Eq '^LAST_X=[0-9]+$' "$CONF"
 check "recent file kept" recent_first "$CONF" /home/someone/lists/route.plotbook

@@ -440,34 +440,43 @@ TEST_F(SceneTest, KeyTable)
         EXPECT_DOUBLE_EQ(plotData.centreLon, c.expLon) << c.key;
         EXPECT_EQ(plotData.zoom, c.expZoom) << c.key;
         EXPECT_EQ(host.refreshes, 1);
-        EXPECT_EQ(host.viewChanged, 0);  // keys tell the parent nothing themselves
+        // The parent's viewpoint fields follow a key move as they follow a
+        // drag (else the next move button starts from the old view).
+        EXPECT_EQ(host.viewChanged, 1) << c.key;
     }
     host.ResetCounts();
     EXPECT_FALSE(scene.HandleKey('a'));
     EXPECT_FALSE(scene.HandleKey(313));  // Home
     EXPECT_EQ(host.refreshes, 0);
+    EXPECT_EQ(host.viewChanged, 0);
 
     scene.mapQuestMode = true;
     EXPECT_TRUE(scene.HandleKey(MAP_KEY_LEFT));
     EXPECT_DOUBLE_EQ(plotData.centreLon, 0);
     EXPECT_EQ(host.refreshes, 1);
+    EXPECT_EQ(host.viewChanged, 0);
 }
 
 TEST_F(SceneTest, KeyMovesAreNormalisedByTheNextFrame)
 {
+    // Each key and each correcting frame tells the parent.
     plotData.centreLon = -170;
     scene.HandleKey(MAP_KEY_LEFT);
     EXPECT_DOUBLE_EQ(plotData.centreLon, -200);
+    EXPECT_EQ(host.viewChanged, 1);
     scene.updateFrame(0, 0);
     EXPECT_DOUBLE_EQ(plotData.centreLon, 160);
-    EXPECT_EQ(host.viewChanged, 1);
+    EXPECT_EQ(host.viewChanged, 2);
 
     plotData.zoom = 7;
     scene.HandleKey(MAP_KEY_PAGEDOWN);
     EXPECT_EQ(plotData.zoom, 8);
     scene.updateFrame(0, 0);
     EXPECT_EQ(plotData.zoom, 7);
-    EXPECT_EQ(host.viewChanged, 2);
+    EXPECT_EQ(host.viewChanged, 4);
+    // A frame with nothing to correct says nothing.
+    scene.updateFrame(0, 0);
+    EXPECT_EQ(host.viewChanged, 4);
 }
 
 // ------------------------------------------------------------ zoom for extent

@@ -3,6 +3,7 @@
 #include "MapViewTestSupport.h"
 
 #include <FlatMapScene.h>
+#include <LegendLayout.h>
 #include <MapArrayPlus.h>
 
 #include <gtest/gtest.h>
@@ -57,6 +58,9 @@ protected:
         scene.whiteBoxSize = {10.0f, 10.0f};
         scene.grid = &grid;
         SmallGrid(grid, 0, 10);
+        // The legends' own geometry first; where they go beside each other
+        // is tested with both shown (PlaceLegends, below).
+        pd.showFileLegend = false;
         log.clear();
     }
 
@@ -444,6 +448,188 @@ TEST_F(FileLegendTest, GridValuesWithoutValidCellsAreZero)
               "Grid Data: Min Value:  0.0000, Max Value:  0.0000\n"
               "TLE Ground Track: track");
     ExpectBox(481 - 4 * 17, 4);
+}
+
+// ------------------------------------------------------------ both legends
+
+bool GridLegendLeft(int pos) { return pos == LEGEND_TOP_LEFT || pos == LEGEND_BOTTOM_LEFT; }
+
+TEST(LegendPlacement, NeitherCoversTheOtherAtAnyPosition)
+{
+    // From the smallest map view the window allows (640 x 320) up; a file
+    // legend of one line (the world image) to nine (every data set).
+    const struct {
+        float w, h;
+    } views[] = {{640, 320}, {700, 320}, {801, 481}, {839, 600}, {1000, 700}, {1600, 1000}};
+    for (const auto& v : views) {
+        for (int gridPos : {int(LEGEND_TOP_LEFT), int(LEGEND_TOP_RIGHT), int(LEGEND_BOTTOM_LEFT), int(LEGEND_BOTTOM_RIGHT), 5}) {
+            for (int filePos : {int(FILE_LEGEND_TOP), int(FILE_LEGEND_BOTTOM)}) {
+                for (int lines = 1; lines <= 9; ++lines) {
+                    const LegendLayout l = PlaceLegends(v.w, v.h, gridPos, true, filePos, lines);
+                    const std::string what = std::to_string(int(v.w)) + "x" + std::to_string(int(v.h)) +
+                                             " grid " + std::to_string(gridPos) + " file " +
+                                             std::to_string(filePos) + " lines " + std::to_string(lines);
+                    EXPECT_FALSE(l.grid.Overlaps(l.file)) << what;
+                    // Both inside the view.
+                    for (const LegendBox& b : {l.grid, l.file}) {
+                        EXPECT_GE(b.x, 0.0f) << what;
+                        EXPECT_GE(b.y, 0.0f) << what;
+                        EXPECT_LE(b.x + b.width, v.w) << what;
+                        EXPECT_LE(b.y + b.height, v.h) << what;
+                    }
+                    // The grid legend keeps its side, and its full height
+                    // wherever the file legend leaves room for it.
+                    EXPECT_FLOAT_EQ(l.grid.x, GridLegendLeft(gridPos) ? 0.0f : v.w - 140.0f) << what;
+                    EXPECT_FLOAT_EQ(l.grid.width, 140.0f) << what;
+                    if (v.h - 17.0f * lines >= 220.0f) {
+                        EXPECT_FLOAT_EQ(l.grid.height, 220.0f) << what;
+                    }
+                    EXPECT_GE(l.grid.height, kMinGridLegendHeight) << what;
+                    // The file legend keeps its edge and size.
+                    EXPECT_FLOAT_EQ(l.file.y, filePos == FILE_LEGEND_TOP ? 0.0f : v.h - 17.0f * lines) << what;
+                    EXPECT_FLOAT_EQ(l.file.width, 560.0f) << what;
+                    EXPECT_FLOAT_EQ(l.file.height, 17.0f * lines) << what;
+                }
+            }
+        }
+    }
+}
+
+TEST(LegendPlacement, LegendsApartKeepTheirPlaces)
+{
+    // Wide enough for both in one row: each where it always was.
+    for (int gridPos : {LEGEND_TOP_LEFT, LEGEND_TOP_RIGHT, LEGEND_BOTTOM_LEFT, LEGEND_BOTTOM_RIGHT}) {
+        for (int filePos : {int(FILE_LEGEND_TOP), int(FILE_LEGEND_BOTTOM)}) {
+            const LegendLayout l = PlaceLegends(1000, 700, gridPos, true, filePos, 3);
+            EXPECT_FLOAT_EQ(l.grid.x, GridLegendLeft(gridPos) ? 0.0f : 860.0f);
+            EXPECT_FLOAT_EQ(l.grid.y, gridPos == LEGEND_TOP_LEFT || gridPos == LEGEND_TOP_RIGHT ? 0.0f : 480.0f);
+            EXPECT_FLOAT_EQ(l.grid.height, 220.0f);
+            EXPECT_FLOAT_EQ(l.file.x, 220.0f);
+        }
+    }
+    // Without the file legend the grid legend stays in its corner.
+    const LegendLayout alone = PlaceLegends(801, 481, LEGEND_BOTTOM_RIGHT, false, FILE_LEGEND_BOTTOM, 3);
+    EXPECT_FLOAT_EQ(alone.grid.x, 661.0f);
+    EXPECT_FLOAT_EQ(alone.grid.y, 261.0f);
+}
+
+TEST(LegendPlacement, WhereTheFileLegendCoveredTheLowerLevels)
+{
+    // The grid legend at the bottom right under a three-line file legend at
+    // the bottom of an 801 x 481 view: it now stands on the file legend.
+    const LegendLayout l = PlaceLegends(801, 481, LEGEND_BOTTOM_RIGHT, true, FILE_LEGEND_BOTTOM, 3);
+    EXPECT_FLOAT_EQ(l.file.y, 430.0f);
+    EXPECT_FLOAT_EQ(l.file.x, 120.5f);
+    EXPECT_FLOAT_EQ(l.grid.y, 210.0f);
+    EXPECT_FLOAT_EQ(l.grid.height, 220.0f);
+    // Too low to stand on it but wide enough: the file legend steps aside.
+    const LegendLayout low = PlaceLegends(760, 320, LEGEND_BOTTOM_RIGHT, true, FILE_LEGEND_BOTTOM, 9);
+    EXPECT_FLOAT_EQ(low.grid.y, 100.0f);
+    EXPECT_FLOAT_EQ(low.file.x, 30.0f);
+    // Too low and too narrow: the grid legend gets lower.
+    const LegendLayout small = PlaceLegends(640, 320, LEGEND_TOP_LEFT, true, FILE_LEGEND_TOP, 9);
+    EXPECT_FLOAT_EQ(small.grid.y, 153.0f);
+    EXPECT_FLOAT_EQ(small.grid.height, 167.0f);
+}
+
+// The boxes as drawn: the black box of each legend is its first sprite.
+LegendBox DrawnBox(const DrawCall* c)
+{
+    return {static_cast<float>(c->transform.x0), static_cast<float>(c->transform.y0),
+            static_cast<float>(c->transform.xx * 10.0), static_cast<float>(c->transform.yy * 10.0)};
+}
+
+TEST_F(LegendTest, DrawnLegendsLeaveEachOtherClear)
+{
+    grid.minContour = 0;
+    grid.maxContour = 50;
+    grid.contourStep = 10;
+    scene.gridFileName = "levels.warray";
+    pd.showFileLegend = true;
+    for (int gridPos : {LEGEND_TOP_LEFT, LEGEND_TOP_RIGHT, LEGEND_BOTTOM_LEFT, LEGEND_BOTTOM_RIGHT}) {
+        for (int filePos : {int(FILE_LEGEND_TOP), int(FILE_LEGEND_BOTTOM)}) {
+            const std::string what = "grid " + std::to_string(gridPos) + " file " + std::to_string(filePos);
+            grid.legendPos = gridPos;
+            pd.fileLegendPos = filePos;
+            log.clear();
+            scene.DrawGridLegend();
+            // Every band, value and line of the grid legend lies in its box.
+            const auto gridSprites = log.of(Kind::Sprite);
+            ASSERT_EQ(gridSprites.size(), 7u) << what;
+            const LegendBox g = DrawnBox(gridSprites[0]);
+            std::vector<LegendBox> bands;
+            for (size_t i = 1; i < gridSprites.size(); ++i) bands.push_back(DrawnBox(gridSprites[i]));
+            for (const LegendBox& band : bands) {
+                EXPECT_GE(band.y, g.y) << what;
+                EXPECT_LE(band.y + band.height, g.y + g.height + 1e-3f) << what;
+            }
+            for (const DrawCall* t : Texts()) {
+                EXPECT_GE(t->transform.y0, g.y) << what;
+                EXPECT_LT(t->transform.y0, g.y + g.height) << what;
+            }
+            for (const DrawCall* l : log.of(Kind::Line))
+                for (const gfx::Vec2& p : l->points) {
+                    EXPECT_GE(p.y, g.y) << what;
+                    EXPECT_LE(p.y, g.y + g.height) << what;
+                }
+            log.clear();
+            scene.DrawFileLegend();
+            const auto fileSprites = log.of(Kind::Sprite);
+            ASSERT_EQ(fileSprites.size(), 1u) << what;
+            const LegendBox f = DrawnBox(fileSprites[0]);
+            EXPECT_FLOAT_EQ(f.height, 3 * 17.0f) << what;
+            EXPECT_FALSE(g.Overlaps(f)) << what;
+            for (size_t i = 0; i < bands.size(); ++i) EXPECT_FALSE(bands[i].Overlaps(f)) << what << " band " << i;
+        }
+    }
+}
+
+TEST(LegendPixels, EveryLevelShowsBesideTheFileLegend)
+{
+    // A whole frame drawn for real: the colour of every level can be seen
+    // at the middle of its band, and the file legend's box is black.
+    ScopedDeviceConfig config(gfx::BackEnd::Cairo);
+    PlotData pd;
+    FlatMapScene scene(641, 481);
+    scene.plotData = &pd;
+    scene.whiteBoxTexture = WhiteBox();
+    scene.whiteBoxSize = {10.0f, 10.0f};
+    MapArrayPlus grid;
+    SmallGrid(grid, 0, 50);
+    grid.minContour = 0;
+    grid.maxContour = 50;
+    grid.contourStep = 10;
+    grid.contourLines = false;
+    scene.grid = &grid;
+    scene.gridFileName = "levels.warray";
+    pd.showFileLegend = true;
+    pd.showCrossHairs = false;
+    pd.showLatLonGrid = false;
+    const int n = 6;
+    for (int gridPos : {LEGEND_TOP_LEFT, LEGEND_TOP_RIGHT, LEGEND_BOTTOM_LEFT, LEGEND_BOTTOM_RIGHT}) {
+        for (int filePos : {int(FILE_LEGEND_TOP), int(FILE_LEGEND_BOTTOM)}) {
+            const std::string what = "grid " + std::to_string(gridPos) + " file " + std::to_string(filePos);
+            grid.legendPos = gridPos;
+            pd.fileLegendPos = filePos;
+            scene.renderFrame();
+            const gfx::FrameView frame = scene.presentedFrame();
+            ASSERT_FALSE(frame.empty()) << what;
+            const LegendLayout l = PlaceLegends(641, 481, gridPos, true, filePos, 3);
+            const float a = (l.grid.height - 30.0f) / (n + 1);
+            for (int i = 0; i < n; ++i) {
+                const int x = static_cast<int>(l.grid.x + 44.0f);
+                // The lower half of a band (a white half band may cover the top one's upper half).
+                const int y = static_cast<int>(l.grid.y + 27.0f + (n - 1 - i + 0.75f) * a);
+                const wxColour want = grid.GetContourColour(i);
+                const uint32_t px = frame.pixel(x, y);
+                EXPECT_NEAR(int((px >> 16) & 255), want.Red(), 2) << what << " level " << i;
+                EXPECT_NEAR(int((px >> 8) & 255), want.Green(), 2) << what << " level " << i;
+                EXPECT_NEAR(int(px & 255), want.Blue(), 2) << what << " level " << i;
+            }
+            EXPECT_EQ(frame.pixel(static_cast<int>(l.file.x) + 3, static_cast<int>(l.file.y) + 1) & 0xFFFFFFu, 0u)
+                << what;
+        }
+    }
 }
 
 }  // namespace
