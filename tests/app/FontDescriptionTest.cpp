@@ -75,8 +75,9 @@ TEST(FontDescription, TheSettingsFileAndTheOlderSettingsRefuseTheSameTexts)
             plot.fontChanged = false;
             ReadSettings(config, frame, plot, "/tmp");
             EXPECT_EQ(plot.fontChanged, c.accepted) << "settings: '" << c.description << "'";
-            if (!c.accepted)
+            if (!c.accepted) {
                 EXPECT_EQ(plot.labelFont.GetNativeFontInfoDesc(), Defaults().labelFont.GetNativeFontInfoDesc());
+            }
         }
         {
             wxStringInputStream in(text);
@@ -85,8 +86,9 @@ TEST(FontDescription, TheSettingsFileAndTheOlderSettingsRefuseTheSameTexts)
             plot.fontChanged = false;
             ReadOlderSettings(RegConfig::FromStreams(&in, nullptr), frame, plot);
             EXPECT_EQ(plot.fontChanged, c.accepted) << "older: '" << c.description << "'";
-            if (!c.accepted)
+            if (!c.accepted) {
                 EXPECT_EQ(plot.labelFont.GetNativeFontInfoDesc(), Defaults().labelFont.GetNativeFontInfoDesc());
+            }
         }
     }
 }

@@ -493,7 +493,7 @@ TEST(MapArrayFile, SpecialFilesAreRefusedAndTheGridKept)
     ASSERT_TRUE(g.CreateFromFile(f.Path()));
     const std::string fifo = f.Path().utf8_string() + ".fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string path : {std::string("/dev/zero"), fifo}) {
+    for (const std::string& path : {std::string("/dev/zero"), fifo}) {
         LogCapture log;
         // A FIFO without a writer would block; /dev/zero never ends.
         EXPECT_FALSE(g.CreateFromFile(wxString::FromUTF8(path))) << path;
