@@ -2,6 +2,9 @@
 
 #include "CNumbers.h"
 
+#include <initializer_list>
+#include <string_view>
+
 namespace gfx {
 
 const char* DrawCallKindName(DrawCall::Kind k)
@@ -35,10 +38,19 @@ std::string Hex(uint32_t v)
     for (int i = 7; i >= 0; --i) s += digits[(v >> (i * 4)) & 0xF];
     return s;
 }
+// Appends the pieces in order. The texts are built this way rather than as
+// "literal" + std::string chains: GCC 12 at -O3 inlines the insert behind
+// such a chain and reports a false overlap (-Wrestrict) in it.
+void Put(std::string& s, std::initializer_list<std::string_view> pieces)
+{
+    for (std::string_view p : pieces) s.append(p);
+}
 std::string Matrix(const Affine2D& m)
 {
-    return "[" + Num(m.xx) + " " + Num(m.yx) + " " + Num(m.xy) + " " + Num(m.yy) + " " + Num(m.x0) +
-           " " + Num(m.y0) + "]";
+    std::string s = "[";
+    Put(s, {Num(m.xx), " ", Num(m.yx), " ", Num(m.xy), " ", Num(m.yy), " ", Num(m.x0), " ",
+            Num(m.y0), "]"});
+    return s;
 }
 }  // namespace
 
@@ -46,31 +58,28 @@ std::string DrawCall::describe() const
 {
     std::string s = DrawCallKindName(kind);
     switch (kind) {
-    case Kind::Clear: s += " " + Hex(colour.argb); break;
+    case Kind::Clear: Put(s, {" ", Hex(colour.argb)}); break;
     case Kind::Reset:
-        s += " " + std::to_string(rect.width()) + "x" + std::to_string(rect.height());
+        Put(s, {" ", std::to_string(rect.width()), "x", std::to_string(rect.height())});
         break;
-    case Kind::SpriteBegin: s += " flags=" + std::to_string(flags); break;
+    case Kind::SpriteBegin: Put(s, {" flags=", std::to_string(flags)}); break;
     case Kind::Sprite:
-        s += " " + textureName + " centre=(" + Num(centre.x) + "," + Num(centre.y) + ") pos=(" +
-             Num(position.x) + "," + Num(position.y) + ") tint=" + Hex(tint.argb) +
-             " m=" + Matrix(transform);
+        Put(s, {" ", textureName, " centre=(", Num(centre.x), ",", Num(centre.y), ") pos=(",
+                Num(position.x), ",", Num(position.y), ") tint=", Hex(tint.argb), " m=",
+                Matrix(transform)});
         break;
-    case Kind::LineBegin:
-        s += " width=" + Num(width) + (antialias ? " aa" : "");
-        break;
+    case Kind::LineBegin: Put(s, {" width=", Num(width), antialias ? " aa" : ""}); break;
     case Kind::Line:
-        s += " " + Hex(colour.argb) + " width=" + Num(width) + (antialias ? " aa" : "");
-        for (const Vec2& p : points) s += " (" + Num(p.x) + "," + Num(p.y) + ")";
+        Put(s, {" ", Hex(colour.argb), " width=", Num(width), antialias ? " aa" : ""});
+        for (const Vec2& p : points) Put(s, {" (", Num(p.x), ",", Num(p.y), ")"});
         break;
     case Kind::Text:
-        s += " \"" + text + "\" fmt=" + std::to_string(format) + " rect=(" +
-             std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
-             std::to_string(rect.right) + "," + std::to_string(rect.bottom) + ") " +
-             Hex(colour.argb) + " m=" + Matrix(transform);
+        Put(s, {" \"", text, "\" fmt=", std::to_string(format), " rect=(", std::to_string(rect.left),
+                ",", std::to_string(rect.top), ",", std::to_string(rect.right), ",",
+                std::to_string(rect.bottom), ") ", Hex(colour.argb), " m=", Matrix(transform)});
         break;
-    case Kind::AlphaTest: s += " ref=" + std::to_string(alphaRef); break;
-    case Kind::TextureCoordScale: s += " (" + Num(centre.x) + "," + Num(centre.y) + ")"; break;
+    case Kind::AlphaTest: Put(s, {" ref=", std::to_string(alphaRef)}); break;
+    case Kind::TextureCoordScale: Put(s, {" (", Num(centre.x), ",", Num(centre.y), ")"}); break;
     default: break;
     }
     return s;
@@ -95,7 +104,7 @@ std::vector<const DrawCall*> DrawLog::of(DrawCall::Kind k) const
 std::string DrawLog::dump() const
 {
     std::string s;
-    for (const DrawCall& c : calls) s += c.describe() + "\n";
+    for (const DrawCall& c : calls) Put(s, {c.describe(), "\n"});
     return s;
 }
 

@@ -12,7 +12,9 @@ packages=(
   libcairo2-dev libpango1.0-dev libgeographiclib-dev libglib2.0-dev
   # tests and benchmarks
   googletest libgtest-dev libbenchmark-dev
-  xvfb xauth imagemagick locales xdotool xclip python3 openbox
+  xvfb xauth imagemagick locales xdotool xclip x11-utils python3
+  # the window manager the GUI scripts also run under (PBF_GUI_WM=openbox)
+  openbox
   fonts-liberation fonts-dejavu-core
   # fuzzing and sanitizer runs
   clang libclang-rt-14-dev

@@ -25,20 +25,7 @@ start_program || true
 check "main window shows" test -n "$MAIN"
 [[ -n "$MAIN" ]] || finish_with_logs
 
-# What is enabled decides how far down a menu an item is.
-ALT=0 POINTS=0 HISTORY=0
-file_items() {
-  echo save-image load-alt
-  ((ALT)) && echo reload
-  echo load-points
-  ((POINTS)) && echo save-points clear-points
-  echo load-satpat load-grid
-  ((HISTORY)) && echo recent
-  echo clear-history exit
-}
-file_menu() {  # file_menu <item>
-  menu_pick "$MAIN" f "$(index_of "$1" $(file_items))"
-}
+file_menu() { menu_pick "$MAIN" File "$1"; }  # file_menu <item label>
 changed() { above "$1" "$2"; }
 # Waits until two shots of the map in a row agree; keeps the last as <image>.
 wait_still() {  # wait_still <image>
@@ -59,26 +46,23 @@ map_shot "$WORK/empty.png"
 for f in app/sample.plotbook app/sample.csv gpx/basic.gpx kml/styles.kml \
   geojson/ogr2ogr_all_types.geojson app/sample.amg; do
   name=${f##*/}
-  check "$name: load dialog opens" file_menu load-points
+  check "$name: load dialog opens" file_menu "Load Point List..."
   check "$name: file chosen" answer_file_dialog '^Select Map Data Input File\.\.\.$' "$DATA/$f"
-  POINTS=1 HISTORY=1
   d=$(wait_map "$WORK/empty.png" changed 0.002)
   check "$name: drawn on the map (difference $d)" changed "$d" 0.002
   # Only the plotbook list is compared again below: kept once the picture
   # has settled (a load may still be centring the view).
   [[ $name == sample.plotbook ]] && wait_still "$WORK/sample.png"
-  check "$name: clear" file_menu clear-points
-  POINTS=0
+  check "$name: clear" file_menu "Clear Point List"
   d=$(wait_map "$WORK/empty.png" same 0.0005)
   check "$name: cleared, the map as before (difference $d)" above 0.0005 "$d"
 done
 
 # A second list asks whether to append or replace; Replace.
-file_menu load-points
+check "load dialog opens" file_menu "Load Point List..."
 check "first list chosen" answer_file_dialog '^Select Map Data Input File\.\.\.$' "$DATA/gpx/basic.gpx"
-POINTS=1
 wait_map "$WORK/empty.png" changed 0.002 >/dev/null
-file_menu load-points
+check "load dialog opens again" file_menu "Load Point List..."
 ASK=$(wait_window '^Please confirm$' 10 || true)
 check "a second list asks to append or replace" test -n "$ASK"
 if [[ -n $ASK ]]; then
@@ -93,7 +77,7 @@ check "Replace shows only the new list (difference $d)" above 0.001 "$d"
 # ---- "Save Point List" in three formats, each loaded back ----
 for ext in plotbook kml json; do
   out="$WORK/out/saved.$ext"
-  check "$ext: save dialog opens" file_menu save-points
+  check "$ext: save dialog opens" file_menu "Save Point List"
   check "$ext: name given" answer_file_dialog '^Select Map Data Output File\.\.\.$' "$out" replace
   wait_until 10 test -s "$out" || true
   check "$ext: file written" test -s "$out"
@@ -102,19 +86,17 @@ check "plotbook text file holds the cities" grep -q 'Sydney' "$WORK/out/saved.pl
 check "KML file is KML" grep -q '<kml' "$WORK/out/saved.kml"
 check "GeoJSON file is a feature collection" grep -q '"FeatureCollection"' "$WORK/out/saved.json"
 for ext in plotbook kml json; do
-  file_menu clear-points
-  POINTS=0
+  check "$ext: clear" file_menu "Clear Point List"
   wait_map "$WORK/empty.png" same 0.0005 >/dev/null
-  file_menu load-points
+  check "$ext: load dialog opens" file_menu "Load Point List..."
   check "$ext: loads back" answer_file_dialog '^Select Map Data Input File\.\.\.$' "$WORK/out/saved.$ext"
-  POINTS=1
   # The same outline and cities; the formats keep colours and labels.
   d=$(wait_map "$WORK/sample.png" same 0.01)
   check "$ext: draws what was saved (difference $d)" above 0.01 "$d"
 done
 
 # ---- "&Save Image" ----
-check "save image dialog opens" file_menu save-image
+check "save image dialog opens" file_menu "Save Image"
 check "image name given" answer_file_dialog '^Save Image As \.\.\.$' "$WORK/out/view.png" replace
 wait_until 10 test -s "$WORK/out/view.png" || true
 fmt=$($IM "$WORK/out/view.png" -format '%m %w' info: 2>/dev/null || true)
@@ -123,35 +105,26 @@ check "the image is a PNG of the map's width ($fmt)" test "${fmt%% *}" = PNG
 # ---- Alternate map and the default again ----
 $IM -size 720x360 xc:'#00ff00' "$WORK/green.png"
 map_shot "$WORK/before-alt.png"
-check "alternate map dialog opens" file_menu load-alt
+check "alternate map dialog opens" file_menu "Load Alternate Map..."
 check "alternate map chosen" answer_file_dialog '^Choose World MAP Image File\.\.\.$' "$WORK/green.png"
-ALT=1
 d=$(wait_map "$WORK/before-alt.png" changed 0.05)
 check "the alternate map shows (difference $d)" changed "$d" 0.05
-check "reload default map" file_menu reload
-ALT=0
+check "reload default map" file_menu "Reload Default Map"
 d=$(wait_map "$WORK/before-alt.png" same 0.001)
 check "the default map is back (difference $d)" above 0.001 "$d"
 
 # ---- Recent files ----
-file_menu clear-points
-POINTS=0
+check "clear before the recent file" file_menu "Clear Point List"
 wait_map "$WORK/empty.png" same 0.0005 >/dev/null
 # The last file loaded heads the list: saved.json.
-xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
-xdotool key --clearmodifiers alt+f
-wait_until 5 menu_open || true
-for ((i = 0; i < $(index_of recent $(file_items)); i++)); do xdotool key Down; done
+check "the recent files submenu" menu_select "$MAIN" File "Recent Files"
 xdotool key Right Return
 d=$(wait_map "$WORK/sample.png" same 0.01)
 check "the first recent file reopens (difference $d)" above 0.01 "$d"
-POINTS=1
 
-check "clear recent history" file_menu clear-history
-HISTORY=0
-# The submenu is empty now and off: Down from "Clear Point List" goes
-# straight past it.
-check "exit from the menu" file_menu exit
+check "clear recent history" file_menu "Clear Recent History"
+# The submenu is empty now and off.
+check "exit from the menu" file_menu Exit
 end=$((SECONDS + 15))
 while kill -0 "$PID" 2>/dev/null && ((SECONDS < end)); do sleep 0.1; done
 rc=0

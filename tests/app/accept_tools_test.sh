@@ -23,10 +23,8 @@ mkdir -p "$OUT"
 
 focus_main() { xdotool windowfocus --sync "$MAIN" 2>/dev/null || true; }
 
-# A menu of the main window by its Alt key, then the keys given. An opened
-# menu selects its first item; the arrows pass over disabled items, so the
-# number of Downs counts the enabled items above the one wanted.
-menu() { menu_command "$MAIN" "$@"; }
+# An item of a menu of the main window, by its label.
+menu() { check "menu $1: $2" menu_pick "$MAIN" "$@"; }
 
 # A save dialog proposes a name: the path typed replaces all of it.
 answer_save_dialog() {  # answer_save_dialog <regex> <path>
@@ -46,12 +44,12 @@ answer() {  # answer <regex> <keys...>
   window_gone "$1" 10
 }
 
-# Replaces the text of the field at <x> <y> of the dialog called <regex>.
-dialog_field() {  # dialog_field <regex> <x> <y> <text>
+# Replaces the text of the field holding <old> in the dialog called <regex>.
+dialog_field() {  # dialog_field <regex> <old> <new>
   local dlg
   dlg=$(wait_window "$1" 10) || return 1
-  xdotool mousemove --window "$dlg" "$2" "$3" click --repeat 3 --delay 50 1
-  xdotool type --delay 20 "$4"
+  tab_to_text "$dlg" "$2" || return 1
+  xdotool type --delay 20 "$3"
 }
 
 # ---- Looking ----
@@ -130,14 +128,12 @@ first_point() { grep -m1 -E '^-?[0-9]+\.[0-9]+,' "$1"; }
 same_text() { diff <(sed '1s/^\xEF\xBB\xBF//' "$1" | tr -d '\r') <(tr -d '\r' <"$2") >/dev/null; }
 # More than <n> pixels counted (COUNT), their mean column x near <column>.
 drawn_again() { ((COUNT > $1)) && near "$x" "$2" "$3"; }
-# A point-list file exported, opened again through "Load Point List..."
-# (the third item of the File menu while no list is loaded).
+# A point-list file exported, opened again through "Load Point List...".
 open_as_point_list() {  # open_as_point_list <file>
-  menu f Down Down Return
+  menu File "Load Point List..."
   answer_file_dialog '^Select Map Data Input File\.\.\.$' "$1"
 }
-# "Clear Point List": the fifth item while a list is loaded.
-clear_point_list() { menu f Down Down Down Down Return; }
+clear_point_list() { menu File "Clear Point List"; }
 # The export of <what> opened as a point list draws more than <n> pixels of
 # <colour> again (their mean column near <column>, when given); "Clear
 # Point List" takes them off.
@@ -163,7 +159,7 @@ MAIN=$(wait_window '^Plotbook-Flat$' 30 || true)
 check "main window shows" test -n "$MAIN"
 [[ -n "$MAIN" ]] || end_test
 wait_until 20 map_shows "$MAIN" || true
-eval "$(xdotool getwindowgeometry --shell "$MAIN")"  # X Y WIDTH HEIGHT
+eval "$(window_geometry "$MAIN")"  # X Y WIDTH HEIGHT
 # The map is the window right of the control panel, between the menu and
 # the status bar.
 MAPW=$((WIDTH - 345))
@@ -175,8 +171,11 @@ TOPLEGEND="150x230+$((X + 355))+$((Y + 30))"
 # The map between the two legends.
 BODY="${MAPW}x$((HEIGHT - 540))+$((X + 345))+$((Y + 270))"
 
-# The file legend switched on with its check box, left in the panel.
-xdotool mousemove --window "$MAIN" 38 510 click 1
+# The file legend switched on with its check box, the fifth switch of the
+# panel.
+legend_box=$(panel_marks "$MAIN" | sed -n 5p)
+check "the File Legend check box found" test -n "$legend_box"
+[[ -n $legend_box ]] && xdotool mousemove $legend_box click 1
 wait_legend 1 || true
 check "the file legend names the world image ($LINES line)" test "$LINES" -eq 1
 
@@ -185,7 +184,7 @@ shot
 for c in '#00ffff' '#00ff00'; do
   check "no $c lines before the contours ($(pixels "$c"))" test "$(pixels "$c")" -lt 50
 done
-menu t s
+menu Tools "Satellite AzEl Contours..."
 check "AzEl dialog: satellite at 60E, OK" \
   answer '^Azimuth & Elevation Contours$' ctrl+a 6 0 Return
 wait_pixels '#00ffff' gt 1000 || true
@@ -193,14 +192,14 @@ check "elevation contours drawn in cyan ($COUNT pixels)" test "$COUNT" -gt 1000
 azel=$COUNT
 check "azimuth lines drawn in green ($(pixels '#00ff00') pixels)" test "$(pixels '#00ff00')" -gt 1000
 
-menu t Down Return
+menu Tools "Save AzEl as Point List"
 check "Save AzEl as Point List: file named" \
   answer_save_dialog '^Select Map Data Output File\.\.\.$' "$OUT/azel.plotbook"
 wait_until 5 test -s "$OUT/azel.plotbook" || true
 check "AzEl export: its header" has_header "$OUT/azel.plotbook" \
   "//AzEl Contour GIS map data file created by Plotbook-Flat version 1.5" \
   "//AzEl Satellite : Latitude:0N, Longitude:60E, Altitude:GEO km"
-menu t Down Down Return
+menu Tools "Delete AzEl Contours"
 wait_pixels '#00ffff' lt 50 || true
 check "Delete AzEl Contours: the cyan lines go ($COUNT)" test "$COUNT" -lt 50
 check "the green lines go too" test "$(pixels '#00ff00')" -lt 50
@@ -208,9 +207,7 @@ check "the green lines go too" test "$(pixels '#00ff00')" -lt 50
 reopen_export "$OUT/azel.plotbook" AzEl '#00ffff' $((azel / 2))
 
 # ---- Satellite TLE Ground Track ----
-# Tools now: AzEl, TLE track, (Save TLE Data, Settings, Save Ground Track,
-# Delete TLE), Add Distance Circle, Add Beam.
-menu t t
+menu Tools "Satellite TLE Ground Track..."
 check "TLE file opened" answer_file_dialog '^Select TLE Input File\.\.\.$' "$DATA/app/iss.tle"
 wait_pixels '#00ff00' gt 3000 || true
 check "24 hours of track drawn in green ($COUNT pixels)" test "$COUNT" -gt 3000
@@ -218,14 +215,14 @@ day=$COUNT
 wait_legend 2 || true
 check "the file legend names the satellite ($LINES lines)" test "$LINES" -eq 2
 
-menu t Down Down Return
+menu Tools "Save TLE Data"
 check "Save TLE Data: file named" answer_save_dialog '^Select TLE Output File Name\.\.\.$' "$OUT/iss.tle"
 wait_until 5 test -s "$OUT/iss.tle" || true
 check "the saved set is the one loaded" same_text "$OUT/iss.tle" "$DATA/app/iss.tle"
 
-menu t g
-# Track Length (hours), the first field of the track times.
-check "Ground Track Settings: two hours" dialog_field '^TLE Ground Track Settings$' 185 259 2
+menu Tools "Ground Track Settings..."
+# Track Length (hours): 24 at first.
+check "Ground Track Settings: two hours" dialog_field '^TLE Ground Track Settings$' 24 2
 xdotool key Return
 window_gone '^TLE Ground Track Settings$' 10 || true
 wait_pixels '#00ff00' lt $((day / 3)) || true
@@ -233,7 +230,7 @@ check "the track is shorter ($day -> $COUNT pixels)" test "$COUNT" -lt $((day / 
 check "and still drawn" test "$COUNT" -gt 300
 track=$COUNT
 
-menu t Down Down Down Down Return
+menu Tools "Save Ground Track as Point List"
 check "Save Ground Track as Point List: file named" \
   answer_save_dialog '^Select Map Data Output File\.\.\.$' "$OUT/orbit.plotbook"
 check "Include Orbit Altitude? Yes" answer '^Include Orbit Altitude\?$' Return
@@ -247,7 +244,7 @@ IFS=, read -r lat lon alt < <(first_point "$OUT/orbit.plotbook")
 ref_alt=$(awk -v a="$ref_alt" 'BEGIN { print a * 1000 }')
 at_reference() { near "$lat" "$ref_lat" 0.001 && near "$lon" "$ref_lon" 0.001 && near "$alt" "$ref_alt" 100; }
 check "orbit export starts where python3-sgp4 puts the ISS ($lat $lon $alt m)" at_reference
-menu t Down Down Down Down Return
+menu Tools "Save Ground Track as Point List"
 check "Save Ground Track as Point List again: file named" \
   answer_save_dialog '^Select Map Data Output File\.\.\.$' "$OUT/track.plotbook"
 check "Include Orbit Altitude? No" answer '^Include Orbit Altitude\?$' alt+n
@@ -258,7 +255,7 @@ check "ground-track export: its header" has_header "$OUT/track.plotbook" \
 check "ground-track export: no altitudes" \
   bash -c "! grep -qE '^-?[0-9.]+,-?[0-9.]+,-?[0-9]' '$OUT/track.plotbook'"
 
-menu t Down Down Down Down Down Return
+menu Tools "Delete TLE Ground Track"
 wait_pixels '#00ff00' lt 50 || true
 check "Delete TLE Ground Track: the track goes ($COUNT)" test "$COUNT" -lt 50
 wait_legend 1 || true
@@ -267,17 +264,16 @@ check "and its legend line ($LINES line)" test "$LINES" -eq 1
 reopen_export "$OUT/orbit.plotbook" orbit '#00ff00' $((track / 2))
 
 # ---- Distance circles ----
-# Tools now: AzEl, TLE, Add Distance Circle, Add Beam.
 shot
 check "nothing red before the circle ($(pixels '#ff0000'))" test "$(pixels '#ff0000')" -lt 50
-menu t Down Down Return
+menu Tools "Add Distance Circle..."
 check "Add Distance Circle: 1000 km round the view's centre, OK" answer '^Add Distance Circle$' Return
 wait_pixels '#ff0000' gt 50 || true
 check "the circle is drawn in red ($COUNT pixels)" test "$COUNT" -gt 50
 circle=$COUNT
 circle_x=$(pixels_x '#ff0000')
 
-menu t Down Down Down Return
+menu Tools "Save Distance Circles as Point List"
 check "Save Distance Circles as Point List: file named" \
   answer_save_dialog '^Select Map Data Output File\.\.\.$' "$OUT/circles.plotbook"
 wait_until 5 test -s "$OUT/circles.plotbook" || true
@@ -285,15 +281,14 @@ check "circle export: its header" has_header "$OUT/circles.plotbook" \
   "//GIS map data file created by Plotbook-Flat version 1.5"
 check "circle export: the radius and the centre" \
   bash -c "grep -qx 'R 1000.000' '$OUT/circles.plotbook' && grep -qx '0.000000,0.000000' '$OUT/circles.plotbook'"
-menu t Down Down Down Down Return
+menu Tools "Delete All Circles"
 wait_pixels '#ff0000' lt 20 || true
 check "Delete All Circles: the circle goes ($COUNT)" test "$COUNT" -lt 20
 
 reopen_export "$OUT/circles.plotbook" circle '#ff0000' $((circle / 2)) "$circle_x" 3
 
 # ---- Satellite elliptic beams ----
-# The last enabled item of Tools while there are none.
-menu t Up Return
+menu Tools "Add Satellite Elliptic Beam..."
 check "Add Satellite Elliptic Beam: satellite at 0E, 3 by 3 degrees, OK" \
   answer '^GEO Satellite Elliptic Beam$' Return
 wait_pixels '#ff0000' gt 100 || true
@@ -302,16 +297,14 @@ beam=$COUNT
 wait_legend 2 || true
 check "the file legend names the beams' satellite ($LINES lines)" test "$LINES" -eq 2
 
-# Tools now: AzEl, TLE, Add Circle, Add Beam, Save as Point List, Save as
-# Satpat, Delete All Elliptic Beams.
-menu t Down Down Down Down Return
+menu Tools "Save Satellite Beams as Point List"
 check "Save Satellite Beams as Point List: file named" \
   answer_save_dialog '^Select Map Data Output File\.\.\.$' "$OUT/beams.plotbook"
 wait_until 5 test -s "$OUT/beams.plotbook" || true
 check "beam export: its header" has_header "$OUT/beams.plotbook" \
   "//GIS map data file created by Plotbook-Flat version 1.5" \
   "//Elliptic Satellite Beams from Satellite at : 0E"
-menu t Down Down Down Down Down Return
+menu Tools "Save Satellite Beams as Satpat File"
 check "Satpat Beam Name: the proposed name" answer '^Satpat Beam Name$' Return
 check "Save Satellite Beams as Satpat File: file named" \
   answer_save_dialog '^Select Map Data Output File\.\.\.$' "$OUT/beams.satpat"
@@ -319,25 +312,24 @@ wait_until 5 test -s "$OUT/beams.satpat" || true
 printf 'SatelliteEllipticBeam\n0.000,0.000,0.000,N\n' >"$WORK/beams-head.txt"
 check "satpat export: the beam's name and satellite" \
   same_text <(head -2 "$OUT/beams.satpat") "$WORK/beams-head.txt"
-menu t Down Down Down Down Down Down Return
+menu Tools "Delete All Elliptic Beams"
 wait_pixels '#ff0000' lt 20 || true
 check "Delete All Elliptic Beams: the beam goes ($COUNT)" test "$COUNT" -lt 20
 wait_legend 1 || true
 check "and its legend line ($LINES line)" test "$LINES" -eq 1
 
-# The satpat export opens as a satellite pattern: File, fourth item.
-menu f Down Down Down Return
+# The satpat export opens as a satellite pattern.
+menu File "Load Satellite Pattern..."
 check "Load Satellite Pattern: the beams' file" \
   answer_file_dialog '^Select Satellite Pattern File\.\.\.$' "$OUT/beams.satpat"
 wait_pixels '#ff0000' gt $((beam / 2)) || true
 check "the beams' satpat file draws the beam again ($COUNT of $beam)" test "$COUNT" -gt $((beam / 2))
-# File with a pattern: ..., Load Satellite Pattern, Save SatPat, Clear.
-menu f Down Down Down Down Down Return
+menu File "Clear Satellite Pattern"
 wait_pixels '#ff0000' lt 20 || true
 check "Clear Satellite Pattern: it goes ($COUNT)" test "$COUNT" -lt 20
 
 # ---- Satellite pattern ----
-menu f Down Down Down Return
+menu File "Load Satellite Pattern..."
 check "Load Satellite Pattern: a pattern file" \
   answer_file_dialog '^Select Satellite Pattern File\.\.\.$' "$DATA/satpat/beam_normal.satpat"
 wait_pixels '#ff0000' gt 200 || true
@@ -346,10 +338,10 @@ pattern_x=$(pixels_x '#ff0000')
 wait_legend 2 || true
 check "the file legend names the pattern ($LINES lines)" test "$LINES" -eq 2
 
-menu o s
-# The satellite's longitude, the first field of its location.
+menu Options "Satellite Pattern Settings..."
+# The satellite's longitude: the file puts it at 156E.
 check "Satellite Pattern Settings: satellite moved to 120E" \
-  dialog_field '^Satellite Pattern Settings$' 152 136 120
+  dialog_field '^Satellite Pattern Settings$' 156 120
 xdotool key Return
 window_gone '^Satellite Pattern Settings$' 10 || true
 # 36 degrees west: a tenth of the map's width.
@@ -358,14 +350,14 @@ seen 10 moved_west || true
 check "the pattern moved west with its satellite (column $pattern_x -> $moved_x)" moved_west
 pattern=$(pixels '#ff0000')
 
-menu f Down Down Down Down Return
+menu File "Save SatPat as Point List"
 check "Save SatPat as Point List: file named" \
   answer_save_dialog '^Select Map Data Output File\.\.\.$' "$OUT/pattern.plotbook"
 wait_until 5 test -s "$OUT/pattern.plotbook" || true
 check "pattern export: its header" has_header "$OUT/pattern.plotbook" \
   "//GIS map data file created by Plotbook-Flat version 1.5" \
   "//From Satellite Pattern File : beam_normal.satpat"
-menu f Down Down Down Down Down Return
+menu File "Clear Satellite Pattern"
 wait_pixels '#ff0000' lt 20 || true
 check "Clear Satellite Pattern: the pattern goes ($COUNT)" test "$COUNT" -lt 20
 wait_legend 1 || true
@@ -374,8 +366,7 @@ check "and its legend line ($LINES line)" test "$LINES" -eq 1
 reopen_export "$OUT/pattern.plotbook" pattern '#ff0000' $((pattern / 3)) "$moved_x" 20
 
 # ---- Map grid data ----
-# File: ..., Load Satellite Pattern, Load Map Grid Data (fifth).
-menu f Down Down Down Down Return
+menu File "Load Map Grid Data..."
 check "Load Map Grid Data: a grid file" \
   answer_file_dialog '^Select Map Grid Data Input File\.\.\.$' "$DATA/warray/reference/smooth_square.warray"
 check "Map Grid Data Settings at load: OK" answer '^Map Grid Data Settings$' Return
@@ -389,11 +380,16 @@ check "the grid is drawn ($whole)" above "$whole" 0.0005
 wait_legend 3 || true
 check "the file legend names the grid file and its range ($LINES lines)" test "$LINES" -eq 3
 
-menu o g
+menu Options "Map Grid Data Settings..."
 dlg=$(wait_window '^Map Grid Data Settings$' 10 || true)
 check "Map Grid Data Settings from the Options menu" test -n "$dlg"
 if [[ -n "$dlg" ]]; then
-  xdotool mousemove --window "$dlg" 22 566 click 1   # Legend Position: Top Left
+  # The dialog's last four marks are the legend corners, two rows of two;
+  # the last, bottom right, ticked.
+  corner=$(window_marks "$dlg" | tail -4 | head -1)
+  check "Legend Position: the Top Left button found" test -n "$corner"
+  [[ -n $corner ]] && xdotool mousemove $corner click 1
+  xdotool windowfocus --sync "$dlg" 2>/dev/null || true
   xdotool key alt+o
   window_gone '^Map Grid Data Settings$' 10 || true
 fi
@@ -401,20 +397,19 @@ legend_top_left() { legend=$(vivid "$GRIDLEGEND"); other=$(vivid "$TOPLEGEND"); 
 seen 10 legend_top_left || true
 check "the colour legend moved to the top left ($other there, $legend bottom right)" legend_top_left
 
-# View: "Centre Map Grid Data", the last item but one, then "Zoom Map Grid
-# Data", the last; the zoom keeps the centre.
+# View: "Centre Map Grid Data", then "Zoom Map Grid Data"; the zoom keeps
+# the centre.
 start_x=$(vivid_x "$BODY")
-menu v Up Up Return
+menu View "Centre Map Grid Data"
 centred() { centred_x=$(vivid_x "$BODY"); near "$centred_x" 0.5 0.05; }
 seen 10 centred || true
 check "Centre Map Grid Data: the grid in the middle (column $start_x -> $centred_x of 1)" centred
-menu v Up Return
+menu View "Zoom Map Grid Data"
 grid_zoomed() { zoomed=$(vivid "$BODY"); zoomed_x=$(vivid_x "$BODY"); zoomed_in "$zoomed" "$whole" "$zoomed_x"; }
 seen 10 grid_zoomed || true
 check "Zoom Map Grid Data: the grid fills the map ($whole -> $zoomed, column $zoomed_x)" grid_zoomed
 
-# File with a grid: ..., Load Map Grid Data, Save Contours, Clear.
-menu f Down Down Down Down Down Return
+menu File "Save Contours as Point List"
 check "Save Contours as Point List: file named" \
   answer_save_dialog '^Select Map Data Output File\.\.\.$' "$OUT/contours.plotbook"
 wait_until 5 test -s "$OUT/contours.plotbook" || true
@@ -426,7 +421,7 @@ range=$(awk 'NR > 3 { for (i = 1; i <= NF; i++) { v = $i + 0; if (v == -999) con
 check "contour export: its header" has_header "$OUT/contours.plotbook" \
   "//GIS map data file created by Plotbook-Flat version 1.5" \
   "//Contours From Grid Data File: smooth_square.warray" "$range"
-menu f Down Down Down Down Down Down Return
+menu File "Clear Map Grid Data"
 grid_gone() { cleared=$(vivid "$MAP"); above 0.0005 "$cleared"; }
 seen 10 grid_gone || true
 check "Clear Map Grid Data: grid and legend go ($cleared)" grid_gone

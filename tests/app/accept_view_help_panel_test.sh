@@ -45,18 +45,7 @@ EOF
 start_program "$POINTS" || true
 check "main window shows" test -n "$MAIN"
 [[ -n "$MAIN" ]] || finish_with_logs
-eval "$(xdotool getwindowgeometry --shell "$MAIN")"  # X Y WIDTH HEIGHT
-
-# Check boxes and radio buttons in a screen region, ticked (blue) or not
-# (grey rim): "x y" of their centres, top to bottom and left to right.
-check_marks() {  # check_marks <x> <y> <width> <height>
-  shot_region "$WORK/marks.png" "${3}x${4}+${1}+${2}"
-  $IM "$WORK/marks.png" -fuzz 12% -fill black -opaque '#3584E4' -fill black -opaque '#BFB8B1' \
-    -fill white +opaque black -define connected-components:verbose=true -connected-components 8 null: |
-    awk '$NF == "srgb(0,0,0)" || $NF == "gray(0)" { split($2, g, /[x+]/)
-      if (g[1] >= 12 && g[1] <= 22 && g[2] >= 12 && g[2] <= 22) print g[4] + int(g[2] / 2), g[3] + int(g[1] / 2) }' |
-    sort -n -k1,1 -k2,2 | awk -v x="$1" -v y="$2" '{ print x + $2, y + $1 }'
-}
+eval "$(window_geometry "$MAIN")"  # X Y WIDTH HEIGHT
 
 focus_main() { xdotool windowfocus --sync "$MAIN" 2>/dev/null || true; }
 press() { focus_main; xdotool key --clearmodifiers "$@"; }
@@ -74,13 +63,12 @@ close_dialog() {  # close_dialog <regex> <key>
   window_gone "$1" 10
 }
 
-# Opens a menu item by the menu's Alt key and the item's place among the
-# enabled ones. A viewpoint field read last keeps the focus and with it the
-# Alt keys: the focus goes to the map first.
-pick() {  # pick <alt key> <downs>
+# Opens a menu item by its label. A viewpoint field read last keeps the
+# focus and with it the Alt keys: the focus goes to the map first.
+pick() {  # pick <menu> <item label>
   # A click on the map (which takes no other action on a click) takes it.
   xdotool mousemove $((X + WIDTH * 3 / 4 + 40)) $((Y + HEIGHT / 2 + 40)) click 1
-  check "menu alt+$1, item $2 opens" menu_pick "$MAIN" "$1" "$2"
+  check "menu $1: $2" menu_pick "$MAIN" "$1" "$2"
 }
 
 # ---- View ----
@@ -109,15 +97,14 @@ press ctrl+plus
 check "Ctrl++ zooms in" wait_field 3 3
 press ctrl+minus
 check "Ctrl+- zooms out" wait_field 3 2
-# View: location 0, in 1, out 2, max in 3, max out 4, centre list 5, zoom list 6.
-pick v 3
+pick View "Max Zoom In"
 check "Max Zoom In" wait_field 3 7
-pick v 4
+pick View "Max Zoom Out"
 check "Max Zoom Out" wait_field 3 0
-pick v 5
+pick View "Centre Point List"
 check "Centre Point List: latitude" wait_field 1 -24.55
 check "Centre Point List: longitude" field_is 2 133.9
-pick v 6
+pick View "Zoom Point List"
 zoomed() { ! field_is 3 0; }
 wait_until 10 zoomed || true
 zoom=$(field_text "$MAIN" 3)
@@ -125,19 +112,17 @@ check "Zoom Point List zooms in on the list (zoom $zoom)" test "$zoom" -gt 0
 check "Zoom Point List keeps the centre" field_is 1 -24.55
 
 # ---- Options ----
-# Options: map settings 0, static map options 1, point list settings 2.
-pick o 0
+pick Options "Map Settings..."
 check "Map Settings opens and closes" close_dialog '^Map Settings$' Escape
-pick o 2
+pick Options "Point List Settings..."
 check "Point List Settings opens and closes" close_dialog '^Point List Settings$' Escape
 
-pick o 1
+pick Options "MapQuest Options..."
 MQ=$(wait_window '^MapQuest Options$' 10 || true)
 check "MapQuest Options opens" test -n "$MQ"
 if [[ -n $MQ ]]; then
   # Five map types, then the scale-bar switch: tick it, then OK.
-  eval "$(xdotool getwindowgeometry --shell --prefix D "$MQ")"
-  box=$(check_marks "$DX" "$DY" "$DWIDTH" "$DHEIGHT" | sed -n 6p)
+  box=$(window_marks "$MQ" | sed -n 6p)
   check "the scale-bar switch found" test -n "$box"
   if [[ -n $box ]]; then
     xdotool mousemove $box click 1
@@ -148,22 +133,21 @@ if [[ -n $MQ ]]; then
 fi
 
 # ---- Help ----
-# Help: view help 0, licence 1, updates 2, about 3.
-pick h 0
+pick Help "View Help"
 HELP=$(wait_window '^Help' 20 || true)
 check "View Help opens the help window" test -n "$HELP"
 help_title_has() { xdotool search --onlyvisible --name '^Help: ' getwindowname %@ 2>/dev/null | grep -q "$1"; }
 check "the help window shows how to use the program" wait_until 10 help_title_has 'Using Plotbook-Flat'
-pick h 1
+pick Help "Licence"
 check "Licence shows the licence page" wait_until 10 help_title_has 'Licence'
 # No window manager here to close it: moved off the screen instead.
 [[ -n $HELP ]] && xdotool windowmove "$HELP" 3000 3000
 
-pick h 2
+pick Help "Check for Updates..."
 # The server lists version 1.6; this is 1.5.
 check "Check for Updates finds the newer version" close_dialog '^Update Available$' Escape
 
-pick h 3
+pick Help "About Plotbook-Flat..."
 check "About opens and closes" close_dialog '^About Plotbook-Flat\.\.\.$' Escape
 
 # ---- Control panel ----
@@ -176,7 +160,7 @@ buttons=$(shot_region "$WORK/panel.png" "$((WIDTH / 3))x300+$X+$Y" &&
   sort -n -k1,1 -k2,2 | awk -v x="$X" -v y="$Y" '{ printf "%d %d\n", x + $2, y + $1 }')
 check "six move and zoom buttons found" test "$(wc -l <<<"$buttons")" -eq 6
 click_button() { xdotool mousemove $(sed -n "${1}p" <<<"$buttons") click 1; }
-pick v 4   # zoom 0
+pick View "Max Zoom Out"
 wait_field 3 0 || true
 lat=$(field_text "$MAIN" 1) lon=$(field_text "$MAIN" 2)
 click_button 1
@@ -195,7 +179,7 @@ check "minus: zoom 0" wait_field 3 0
 
 # Radio buttons and check boxes below the buttons, top to bottom and left
 # to right: the two map types, then the 17 display switches.
-marks=$(check_marks "$X" "$((Y + 210))" "$((WIDTH / 3))" "$((HEIGHT - 210))")
+marks=$(panel_marks "$MAIN")
 check "map types and 17 display switches found ($(wc -l <<<"$marks"))" test "$(wc -l <<<"$marks")" -eq 19
 mark() { sed -n "${1}p" <<<"$marks"; }
 

@@ -31,7 +31,7 @@ check "main window shows" test -n "$MAIN"
 [[ -n "$MAIN" ]] || finish
 check "the file as it was is kept" cmp -s "$DAMAGED" "$CONF.damaged"
 check "the mended file has no nameless entry" bash -c "! grep -Eq '^[[:space:]]*\\\\?[[:space:]]*=' '$CONF'"
-eval "$(xdotool getwindowgeometry --shell "$MAIN")"  # X Y WIDTH HEIGHT
+eval "$(window_geometry "$MAIN")"  # X Y WIDTH HEIGHT
 # The fixture's size, 1100 x 900, is the window's client area: the window
 # is as wide and taller by its menu and status bars (about 50 pixels).
 check "saved size used (${WIDTH}x${HEIGHT})" near "$WIDTH" 1100 20

@@ -47,7 +47,7 @@ PID=$!
 MAIN=$(wait_window '^Plotbook-Flat$' 30 || true)
 check "main window shows" test -n "$MAIN"
 [[ -n "$MAIN" ]] || { cat "$WORK/program.log"; finish; }
-eval "$(xdotool getwindowgeometry --shell "$MAIN")"  # X Y WIDTH HEIGHT
+eval "$(window_geometry "$MAIN")"  # X Y WIDTH HEIGHT
 
 # The legend sits in the bottom right corner of the map, above the status
 # bar; everything above it is the map and the control panel.
@@ -75,14 +75,12 @@ whole=$(vivid "$WORK/start.png" "$BODY")
 check "grid drawn on the map (vivid $whole)" above "$whole" 0.0001
 startx=$(vivid_x "$WORK/start.png" "$BODY")
 
-# View menu, last item but one: "Centre Map Grid Data".
-xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
-xdotool key --delay 150 alt+v Up Up Return
+check "View, Centre Map Grid Data" menu_pick "$MAIN" View "Centre Map Grid Data"
 shot centred start
 centredx=$(vivid_x "$WORK/centred.png" "$BODY")
 
-# Last item: "Zoom Map Grid Data": the view keeps its centre.
-xdotool key --delay 150 alt+v Up Return
+# "Zoom Map Grid Data": the view keeps its centre.
+check "View, Zoom Map Grid Data" menu_pick "$MAIN" View "Zoom Map Grid Data"
 shot zoomed centred
 zoomed=$(vivid "$WORK/zoomed.png" "$BODY")
 zoomedx=$(vivid_x "$WORK/zoomed.png" "$BODY")

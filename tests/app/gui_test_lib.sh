@@ -3,6 +3,8 @@
 #   source "$(dirname "$(readlink -f "$0")")/gui_test_lib.sh"
 #   under_xvfb "$0" "$@"   # the script again under a display of its own
 #   scratch_home           # a temporary HOME in $WORK, removed at exit
+# With PBF_GUI_WM=openbox the display gets that window manager too (the
+# scripts pass with it and without).
 # The caller sets PID to the program's process id so that it is ended at
 # exit, and keeps its counters through check and finish.
 
@@ -64,6 +66,15 @@ window_gone() {  # window_gone <regex> <seconds>
   return 1
 }
 
+# Where the inside of a window lies on the screen, as shell assignments of
+# X, Y, WIDTH and HEIGHT. (xdotool's getwindowgeometry counts the frame of a
+# window manager in twice.)
+window_geometry() {  # eval "$(window_geometry <window id>)"
+  xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X:/ { print "X=" $NF }
+    /Absolute upper-left Y:/ { print "Y=" $NF } /^ *Width:/ { print "WIDTH=" $NF }
+    /^ *Height:/ { print "HEIGHT=" $NF }'
+}
+
 # True when the numbers differ by at most tolerance.
 near() {  # near <a> <b> <tolerance>
   awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(a != "" && d <= t) }'
@@ -100,8 +111,12 @@ answer_file_dialog() {  # answer_file_dialog <regex> <path> [replace]
   [[ ${3:-} == replace ]] && xdotool key ctrl+a
   [[ "$2" == /* ]] || xdotool key ctrl+l
   xdotool type --delay 10 "$2"
-  for _ in 1 2 3 4; do
-    window_gone "$1" 1 && return 0
+  xdotool key Return
+  for _ in 1 2 3; do
+    window_gone "$1" 2 && return 0
+    # Again only while the dialog has the focus: a slow close must not
+    # leave a Return to answer the window that comes next.
+    [[ $(xdotool getwindowfocus 2>/dev/null) == "$dlg" ]] || break
     xdotool key Return
   done
   window_gone "$1" 5
@@ -148,7 +163,7 @@ recent_first() {  # recent_first <configuration file> <path>
 # the selection then hands out.
 fields() {  # fields <window id>: "x y width height" per field, window-relative
   local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$1")"
+  eval "$(window_geometry "$1")"
   import -window root "$WORK/fields.png"
   # The panel ends at the first column (past the margin) without the
   # panel's background colour: the map view's.
@@ -173,7 +188,7 @@ field_text() {  # field_text <window id> <index from 1>
   box=$(fields "$1" | sed -n "${2}p")
   [[ -n "$box" ]] || return 1
   read -r fx fy fw fh <<<"$box"
-  eval "$(xdotool getwindowgeometry --shell "$1")"
+  eval "$(window_geometry "$1")"
   # A marker first (xclip takes the selection in the background), so that
   # the field's text is known to have arrived.
   printf 'no-field-text' | xclip -selection primary -i
@@ -196,20 +211,37 @@ selection_has_text() {
 blue=""
 map_shows() {  # map_shows <window id>
   local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$1")"
+  eval "$(window_geometry "$1")"
   import -window root "$WORK/screen.png"
   blue=$($IM "$WORK/screen.png" -crop "$((WIDTH / 2))x${HEIGHT}+$((X + WIDTH / 2))+${Y}" +repage \
     -resize 200x -fx '(b > r + 0.1 && b > g) ? 1 : 0' -format '%[fx:mean]' info:)
   awk -v s="$blue" 'BEGIN { exit !(s > 0.1) }'
 }
 
-# Runs the calling script again under a display of its own, once:
+# Runs the calling script again under a display of its own, once, and
+# starts the window manager that PBF_GUI_WM names on it (none when empty):
 #   source .../gui_test_lib.sh; under_xvfb "$0" "$@"
 under_xvfb() {
   if [[ -z "${PBF_GUI_TEST_INNER:-}" ]]; then
     export PBF_GUI_TEST_INNER=1
     exec xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
   fi
+  start_window_manager
+}
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+# The window manager ends with the display; its output would only hold
+# ctest's pipe open, so it goes nowhere.
+start_window_manager() {
+  case ${PBF_GUI_WM:-} in
+  "") return 0 ;;
+  openbox) openbox --sm-disable >/dev/null 2>&1 </dev/null & ;;
+  *) echo "FAIL: PBF_GUI_WM=$PBF_GUI_WM: only openbox is known"; exit 1 ;;
+  esac
+  if ! wait_until 15 wm_running; then
+    echo "FAIL: $PBF_GUI_WM does not start"
+    exit 1
+  fi
+  echo "under the window manager $PBF_GUI_WM"
 }
 
 # ---- Menus, file dialogs and screen regions ----
@@ -219,18 +251,245 @@ under_xvfb() {
 menu_open() {
   (($(xdotool search --onlyvisible --name '^Plotbook-Flat$' 2>/dev/null | wc -l) > 1))
 }
-# Opens a menu of the main window by its Alt key and activates the item
-# <downs> presses of Down below the first. The toolkit skips separators and
-# disabled items, so the caller counts the enabled items only.
-menu_pick() {  # menu_pick <window id> <alt key> <downs>
-  xdotool windowfocus --sync "$1" 2>/dev/null || true
-  xdotool key --clearmodifiers "alt+$2"
-  wait_until 5 menu_open || return 1
-  local i
-  for ((i = 0; i < $3; i++)); do xdotool key Down; done
-  xdotool key Return
-  wait_until 5 bash -c '(($(xdotool search --onlyvisible --name "^Plotbook-Flat$" 2>/dev/null | wc -l) < 2))'
+menu_closed() { ! menu_open; }
+
+# The items of the main window's menus, top to bottom, as the program builds
+# them (separators and accelerators left out). A menu on screen with another
+# number of items fails the pick instead of picking a neighbour.
+menu_items() {  # menu_items <menu title>
+  case ${1//&/} in
+  File) printf '%s\n' "&Save Image" "Load &Alternate Map..." "&Reload Default Map" \
+    "Load Point List..." "Save Point List" "Clear Point List" \
+    "Load Satellite Pattern..." "Save SatPat as Point List" "Clear Satellite Pattern" \
+    "Load Map Grid Data..." "Save Contours as Point List" "Clear Map Grid Data" \
+    "&Recent Files" "&Clear Recent History" "E&xit" ;;
+  View) printf '%s\n' "&Location..." "Zoom In" "Zoom Out" "Max Zoom In" "Max Zoom Out" \
+    "Centre Point List" "Zoom Point List" "Centre Map Grid Data" "Zoom Map Grid Data" ;;
+  Options) printf '%s\n' "&Map Settings..." "&MapQuest Options..." "&Point List Settings..." \
+    "&Satellite Pattern Settings..." "Map &Grid Data Settings..." ;;
+  Tools) printf '%s\n' "&Satellite AzEl Contours..." "Save AzEl as Point List" "Delete AzEl Contours" \
+    "Satellite &TLE Ground Track..." "Save TLE Data" "&Ground Track Settings..." \
+    "Save Ground Track as Point List" "Delete TLE Ground Track" \
+    "&Add Distance Circle..." "Save Distance Circles as Point List" "Delete All Circles" \
+    "&Add Satellite Elliptic Beam..." "Save Satellite Beams as Point List" \
+    "Save Satellite Beams as Satpat File" "Delete All Elliptic Beams" ;;
+  Help) printf '%s\n' "&View Help" "&Licence" "&Check for Updates..." "&About Plotbook-Flat..." ;;
+  *) return 1 ;;
+  esac
 }
+# The letter after "&" in a label, lower case (empty when none).
+mnemonic() { [[ $1 == *"&"* ]] && { local m=${1#*&}; echo "${m:0:1}" | tr '[:upper:]' '[:lower:]'; }; }
+
+# The items of the open menu as its popup shows them, top to bottom, one
+# line each: "on" (highlighted), "enabled" or "off". A highlighted row is
+# mostly the selection blue; an item's text is dark, or grey while it is
+# disabled; separators and the popup's rim are lighter than any text.
+menu_rows() {  # menu_rows <popup id>
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(window_geometry "$1")"
+  # Per row, the fractions of the row in the selection blue, darker than
+  # separators (any text) and as dark as enabled text, in three columns.
+  import -window "$1" miff:- | $IM miff:- -crop "$((WIDTH - 6))x${HEIGHT}+3+0" +repage \
+    \( -clone 0 -fuzz 20% -fill black +opaque '#3584E4' -fill white -opaque '#3584E4' -scale "1x${HEIGHT}!" \) \
+    \( -clone 0 -colorspace gray -threshold 80% -negate -scale "1x${HEIGHT}!" \) \
+    \( -clone 0 -colorspace gray -threshold 43% -negate -scale "1x${HEIGHT}!" \) \
+    -delete 0 +append -depth 16 txt:- |
+    awk -F'[,:() ]+' -v h="$HEIGHT" '
+      NR > 1 { v[$2, $1] = $3 / 65535 }
+      function close_band() {
+        if (kind == "H" && rows >= 8) print "on"
+        else if (kind == "T" && rows >= 4) print (ink ? "enabled" : "off")
+        kind = ""; rows = 0; ink = 0; gap = 0
+      }
+      END {
+        for (y = 0; y < h; y++) {
+          k = ""
+          if (v[y, 0] > 0.5) k = "H"
+          # Text never fills 80% of a row; the rim does.
+          else if (v[y, 1] > 0 && v[y, 1] < 0.8) k = "T"
+          # A gap of a few rows (an underline below the text) stays in the item.
+          if (k == "" && kind == "T" && ++gap <= 3) continue
+          if (k != kind) close_band()
+          if (k == "") continue
+          kind = k; rows++; gap = 0; if (v[y, 2] > 0) ink = 1
+        }
+        close_band()
+      }'
+}
+# The open menu's popup: the visible window of the program's name that is
+# not the main window.
+menu_popup() {  # menu_popup <main window id>
+  xdotool search --onlyvisible --name '^Plotbook-Flat$' 2>/dev/null | grep -vx "$1" | tail -1
+}
+# The pointer to the screen's top right corner: left where a click put it,
+# it could highlight the menu item that opens below it.
+pointer_aside() {
+  local w
+  w=$(xdotool getdisplaygeometry | cut -d' ' -f1)
+  xdotool mousemove $((w - 1)) 0 2>/dev/null || true
+}
+# Index (from 0) of the highlighted row in menu_rows' lines; -1 when none.
+highlight_index() { awk '$1 == "on" { print NR - 1; found = 1; exit } END { if (!found) print -1 }'; }
+
+# Opens the menu <title> of the main window by its Alt key; prints the id of
+# its popup. Tried twice: a menu that closes again at once (the focus taken
+# away) is opened again.
+open_menu() {  # open_menu <main window id> <menu title>
+  local popup
+  for _ in 1 2; do
+    pointer_aside
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    xdotool key --clearmodifiers "alt+$(mnemonic "&${2//&/}")"
+    if wait_until 5 menu_open; then
+      popup=$(menu_popup "$1" || true)
+      [[ -n $popup ]] && { echo "$popup"; return 0; }
+    fi
+    wait_until 5 menu_closed || xdotool key Escape
+  done
+  echo "open_menu: the $2 menu does not open" >&2
+  return 1
+}
+
+# Opens the menu <title> of the main window by its Alt key and highlights the
+# item with the label given ("&" and the accelerator left out: "Save Point
+# List", "Exit"). The keys pressed are found from the popup itself: how many
+# enabled items lie between the highlight and the item. Fails, with the menu
+# closed and a message, when the item is disabled or the menu on screen does
+# not have the items of menu_items.
+menu_select() {  # menu_select <main window id> <menu title> <item label>
+  local main=$1 title=$2 label=$3 items=() want=-1 i popup rows on n k key state
+  mapfile -t items < <(menu_items "$title")
+  for i in "${!items[@]}"; do [[ ${items[i]//&/} == "$label" ]] && want=$i; done
+  if ((want < 0)); then
+    echo "menu_select: no item \"$label\" in the $title menu" >&2
+    return 1
+  fi
+  n=${#items[@]}
+  popup=$(open_menu "$main" "$title") || return 1
+  all_rows() { rows=$(menu_rows "$popup"); (($(grep -c . <<<"$rows") == n)); }
+  if ! wait_until 5 all_rows; then
+    echo "menu_select: the $title menu shows $(grep -c . <<<"$rows") items, not the $n known:" $rows >&2
+    xdotool key Escape
+    return 1
+  fi
+  state=$(sed -n "$((want + 1))p" <<<"$rows")
+  if [[ $state == off ]]; then
+    echo "menu_select: \"$label\" is disabled" >&2
+    xdotool key Escape
+    return 1
+  fi
+  highlighted() { rows=$(menu_rows "$popup"); (($(highlight_index <<<"$rows") == want)); }
+  for _ in 1 2 3; do
+    on=$(highlight_index <<<"$rows")
+    ((on == want)) && return 0
+    if ((on < 0)); then
+      xdotool key Down  # the first enabled item
+    else
+      # Down (or Up) once per enabled item passed, the item itself included.
+      if ((want > on)); then key=Down; else key=Up; fi
+      k=$(awk -v a="$on" -v b="$want" 'NR - 1 > (a < b ? a : b) && NR - 1 <= (a < b ? b : a) && $1 != "off"' <<<"$rows" | wc -l)
+      for ((i = 0; i < k; i++)); do xdotool key "$key"; done
+    fi
+    wait_until 3 highlighted && return 0
+  done
+  echo "menu_select: \"$label\" is not highlighted:" $rows >&2
+  xdotool key Escape
+  return 1
+}
+
+# Activates the item <label> of the menu <title> (see menu_select) and waits
+# for the menu to close. An item whose "&" letter no other item of its menu
+# shares is chosen by that letter; the others are highlighted and chosen
+# with Return.
+#   menu_pick "$MAIN" File "Save Point List"
+# The older form, an Alt key and a count of Downs past enabled items, is
+# still taken; it picks a neighbour as soon as one more item is enabled.
+menu_pick() {  # menu_pick <main window id> <menu title> <item label>
+  local main=$1 items=() letter same=0 item
+  if [[ $2 =~ ^[a-z]$ && $3 =~ ^[0-9]+$ ]]; then
+    echo "menu_pick: by count of Downs (alt+$2, $3); give the menu and item labels" >&2
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    xdotool key --clearmodifiers "alt+$2"
+    wait_until 5 menu_open || return 1
+    for ((item = 0; item < $3; item++)); do xdotool key Down; done
+    xdotool key Return
+    wait_until 5 menu_closed
+    return
+  fi
+  mapfile -t items < <(menu_items "$2")
+  for item in "${items[@]}"; do
+    [[ ${item//&/} == "$3" ]] && letter=$(mnemonic "$item")
+  done
+  if [[ -n ${letter:-} ]]; then
+    for item in "${items[@]}"; do [[ $(mnemonic "$item") == "$letter" ]] && same=$((same + 1)); done
+  fi
+  if ((same == 1)); then
+    open_menu "$main" "$2" >/dev/null || return 1
+    xdotool key "$letter"
+  else
+    menu_select "$@" || return 1
+    xdotool key Return
+  fi
+  wait_until 5 menu_closed && return 0
+  # Still open: the item is disabled.
+  echo "menu_pick: \"$3\" does not close the $2 menu (disabled?)" >&2
+  xdotool key Escape
+  return 1
+}
+
+# ---- Dialog controls ----
+
+# Moves the focus in the window with Tab until a text field holding <text>
+# has it. The toolkit selects a field's whole text when Tab brings the focus
+# there, and the selection hands it out; text typed next replaces it.
+tab_to_text() {  # tab_to_text <window id> <text>
+  local i j before now
+  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  printf 'no-field-text' | xclip -selection primary -i
+  wait_until 5 selection_is no-field-text || return 1
+  before=no-field-text
+  for ((i = 0; i < 40; i++)); do
+    xdotool key Tab
+    # A field takes the selection at once; a control that is no text field
+    # leaves it as it was. (The field before never holds the text wanted.)
+    for ((j = 0; j < 10; j++)); do
+      now=$(xclip -o -selection primary 2>/dev/null || true)
+      [[ $now != "$before" ]] && break
+      sleep 0.1
+    done
+    [[ $now == "$2" ]] && return 0
+    before=$now
+  done
+  echo "tab_to_text: no field holds \"$2\"" >&2
+  return 1
+}
+
+# Check boxes and radio buttons in a screen region, ticked (blue) or not
+# (grey rim): "x y" of their centres on the screen, top to bottom and left
+# to right.
+check_marks() {  # check_marks <x> <y> <width> <height>
+  shot_region "$WORK/marks.png" "${3}x${4}+${1}+${2}"
+  $IM "$WORK/marks.png" -fuzz 12% -fill black -opaque '#3584E4' -fill black -opaque '#BFB8B1' \
+    -fill white +opaque black -define connected-components:verbose=true -connected-components 8 null: |
+    awk '$NF == "srgb(0,0,0)" || $NF == "gray(0)" { split($2, g, /[x+]/)
+      if (g[1] >= 12 && g[1] <= 22 && g[2] >= 12 && g[2] <= 22) print g[4] + int(g[2] / 2), g[3] + int(g[1] / 2) }' |
+    sort -n -k1,1 -k2,2 | awk -v x="$1" -v y="$2" '{ print x + $2, y + $1 }'
+}
+# The same in a window.
+window_marks() {  # window_marks <window id>
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(window_geometry "$1")"
+  check_marks "$X" "$Y" "$WIDTH" "$HEIGHT"
+}
+# The display switches of the main window's control panel, below its move
+# buttons: the two map types, then the 17 check boxes in their order on the
+# panel ("Cross Hairs" third, "File Legend" fifth).
+panel_marks() {  # panel_marks <main window id>
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(window_geometry "$1")"
+  check_marks "$X" "$((Y + 210))" "$((WIDTH / 3))" "$((HEIGHT - 210))"
+}
+
 # Position of a word in the rest of the arguments, from 0.
 index_of() {  # index_of <word> <words...>
   local want=$1 i=0
@@ -259,7 +518,7 @@ above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a != "" && a > b) }'; }
 MAPREGION=""
 map_region() {  # map_region <window id>
   local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$1")"
+  eval "$(window_geometry "$1")"
   MAPREGION="$((WIDTH * 62 / 100))x$((HEIGHT - 70))+$((X + WIDTH * 37 / 100))+$((Y + 35))"
 }
 map_shot() { shot_region "$1" "$MAPREGION"; }

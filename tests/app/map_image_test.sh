@@ -55,7 +55,7 @@ PID=$!
 MAIN=$(wait_window '^Plotbook-Flat$' 30 || true)
 check "main window shows" test -n "$MAIN"
 [[ -n "$MAIN" ]] || end_test
-eval "$(xdotool getwindowgeometry --shell "$MAIN")"  # X Y WIDTH HEIGHT
+eval "$(window_geometry "$MAIN")"  # X Y WIDTH HEIGHT
 
 # ---- the view saved in each format, compared with the screen ----
 
@@ -132,7 +132,7 @@ check "default map shows (blue $(wait_fraction blue_fraction 0.1 10 || true))" \
   bash -c "awk -v v=$(blue_fraction) 'BEGIN { exit !(v > 0.1) }'"
 
 ALTMAP='^Choose World MAP Image File\.\.\.$'
-check "alternate map command" menu_command "$MAIN" f a
+check "alternate map command" menu_pick "$MAIN" File "Load Alternate Map..."
 # A full path into a folder the dialog does not show.
 check "alternate map dialog answered" answer_file_dialog "$ALTMAP" "$WORK/maps/red.png"
 # The map is taller than the world at zoom 0: the image fills a band of it.
@@ -141,7 +141,7 @@ check "alternate map shows (red $red)" awk -v v="$red" 'BEGIN { exit !(v > 0.3) 
 
 # The next dialog opens in the folder of the file chosen, not in the one it
 # showed: a name alone finds the file beside it.
-check "alternate map command again" menu_command "$MAIN" f a
+check "alternate map command again" menu_pick "$MAIN" File "Load Alternate Map..."
 check "a name alone is taken in the folder of the last map" answer_file_dialog "$ALTMAP" green.png
 if ! window_gone "$ALTMAP" 1; then
   xdotool key Escape
@@ -150,7 +150,7 @@ fi
 green=$(wait_fraction green_fraction 0.3 10 || true)
 check "the map beside it shows (green $green)" awk -v v="$green" 'BEGIN { exit !(v > 0.3) }'
 
-check "alternate map command a third time" menu_command "$MAIN" f a
+check "alternate map command a third time" menu_pick "$MAIN" File "Load Alternate Map..."
 check "broken map chosen" answer_file_dialog "$ALTMAP" "$IMAGES/truncated.jpg"
 ERR=$(wait_window 'Error$' 10 || true)
 check "the broken map is refused in an error box" test -n "$ERR"
@@ -162,7 +162,7 @@ fi
 green=$(green_fraction)
 check "the alternate map stays (green $green)" awk -v v="$green" 'BEGIN { exit !(v > 0.3) }'
 
-check "default map command" menu_command "$MAIN" f r Return
+check "default map command" menu_pick "$MAIN" File "Reload Default Map"
 blue=$(wait_fraction blue_fraction 0.1 10 || true)
 check "default map is back (blue $blue)" awk -v v="$blue" 'BEGIN { exit !(v > 0.1) }'
 green=$(green_fraction)

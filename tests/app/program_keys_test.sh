@@ -30,7 +30,7 @@ PID=$!
 MAIN=$(wait_window '^Plotbook-Flat$' 30 || true)
 check "main window shows" test -n "$MAIN"
 [[ -n "$MAIN" ]] || finish
-eval "$(xdotool getwindowgeometry --shell "$MAIN")"  # X Y WIDTH HEIGHT
+eval "$(window_geometry "$MAIN")"  # X Y WIDTH HEIGHT
 check "window fits the screen (${WIDTH}x${HEIGHT} at $X,$Y)" \
   test "$WIDTH" -le 1280 -a "$HEIGHT" -le 1024 -a "$X" -ge 0 -a "$Y" -ge 0
 # The start-up work (world image) runs after the first show.

@@ -24,7 +24,7 @@ check "main window shows" test -n "$MAIN"
 # x and y as fractions of the window.
 red_pixels() {
   import -window root "$WORK/screen.png"
-  eval "$(xdotool getwindowgeometry --shell "$MAIN")"  # X Y WIDTH HEIGHT
+  eval "$(window_geometry "$MAIN")"  # X Y WIDTH HEIGHT
   $IM "$WORK/screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage txt:- |
     awk -F'[(),: ]+' 'NR > 1 && $3 >= 230 && $4 <= 40 && $5 <= 40 { n++; sx += $1; sy += $2 }
       END { if (n) printf "%d %.3f %.3f\n", n, sx / n / '"$WIDTH"', sy / n / '"$HEIGHT"'; else print "0 0 0" }'

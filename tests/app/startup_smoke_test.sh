@@ -24,7 +24,7 @@ MAIN=$(wait_window '^Plotbook-Flat$' 20 || true)
 check "main window shows" test -n "$MAIN"
 [[ -n "$MAIN" ]] || finish
 
-eval "$(xdotool getwindowgeometry --shell "$MAIN")"  # X Y WIDTH HEIGHT
+eval "$(window_geometry "$MAIN")"  # X Y WIDTH HEIGHT
 
 # The start-up work (world image, point list) runs after the first show.
 wait_until 20 map_shows "$MAIN" || true

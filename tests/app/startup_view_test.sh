@@ -19,7 +19,7 @@ PID=$!
 MAIN=$(wait_window '^Plotbook-Flat$' 30 || true)
 check "main window shows" test -n "$MAIN"
 [[ -n "$MAIN" ]] || finish
-eval "$(xdotool getwindowgeometry --shell "$MAIN")"  # X Y WIDTH HEIGHT
+eval "$(window_geometry "$MAIN")"  # X Y WIDTH HEIGHT
 
 lat="" lon=""
 view_centred() {

@@ -38,16 +38,16 @@ check "main window shows" test -n "$MAIN"
 CHOOSER=$(wait_window '^Select Satellite:$' 30 || true)
 check "the chooser opens for a file of three satellites" test -n "$CHOOSER"
 [[ -n "$CHOOSER" ]] || end_test
-eval "$(xdotool getwindowgeometry --shell "$MAIN")"  # X Y WIDTH HEIGHT
+eval "$(window_geometry "$MAIN")"  # X Y WIDTH HEIGHT
 before=$(green_fraction)
 
-# The filter, typed in lower case, narrows the list to one name; a double
-# click on its row (the first, below the column headings) chooses it.
+# The filter (Tab from the list), typed in lower case, narrows the list to
+# one name; back in the list, Home selects its first row and Return chooses
+# it. The program takes the keys in order: the list is narrowed first.
 xdotool windowfocus --sync "$CHOOSER" 2>/dev/null || true
 xdotool key Tab
 xdotool type --delay 20 "zarya"
-sleep 0.5
-xdotool mousemove --window "$CHOOSER" 45 60 click --repeat 2 --delay 80 1
+xdotool key shift+Tab Home Return
 check "the chooser closes" window_gone '^Select Satellite:$' 10
 
 after=$(wait_green gt "$(awk -v b="$before" 'BEGIN { print b + 0.003 }')" 15 || true)
@@ -56,10 +56,7 @@ check "the track is drawn in green (green $before -> $after)" \
 
 # Tools > Satellite TLE Ground Track... starts by removing the track; the
 # open dialog cancelled leaves none.
-xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
-xdotool key alt+t
-sleep 0.3
-xdotool key t
+check "Tools, Satellite TLE Ground Track..." menu_pick "$MAIN" Tools "Satellite TLE Ground Track..."
 OPEN=$(wait_window '^Select TLE Input File\.\.\.$' 10 || true)
 check "the TLE open dialog shows" test -n "$OPEN"
 if [[ -n "$OPEN" ]]; then

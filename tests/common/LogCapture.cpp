@@ -48,7 +48,14 @@ bool LogCapture::Contains(wxLogLevel level, const wxString& part) const
 std::string LogCapture::Dump() const
 {
     std::string s;
-    for (const auto& r : records)
-        s += "[" + std::to_string(r.level) + "] " + std::string(r.text.utf8_str()) + "\n";
+    // Appended piece by piece: a "literal" + std::string chain makes GCC 12
+    // at -O3 report a false overlap (-Wrestrict).
+    for (const auto& r : records) {
+        s += '[';
+        s += std::to_string(r.level);
+        s += "] ";
+        s += r.text.utf8_str().data();
+        s += '\n';
+    }
     return s;
 }

@@ -43,7 +43,11 @@ std::vector<std::string> Tags(TagLoop& loop, TagLoop::Status* last = nullptr)
     MarkupTag tag;
     TagLoop::Status s;
     while ((s = loop.Next(tag)) == TagLoop::TAG) {
-        std::string t = (tag.closing ? "/" : "") + std::string(tag.name) + (tag.selfClosing ? "/" : "");
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict)
+        // on a "literal" + std::string chain.
+        std::string t = tag.closing ? "/" : "";
+        t += std::string(tag.name);
+        t += tag.selfClosing ? "/" : "";
         tags.push_back(t + "@" + std::to_string(loop.LineAt(tag.offset)));
     }
     if (last)

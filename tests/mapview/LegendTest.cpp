@@ -309,7 +309,13 @@ protected:
     std::string Text() const
     {
         const auto texts = Texts();
-        return texts.size() == 1 ? texts[0]->text : std::string("<" + std::to_string(texts.size()) + " texts>");
+        if (texts.size() == 1)
+            return texts[0]->text;
+        // Not "<" + std::to_string(...): GCC 12 at -O3 warns falsely (-Wrestrict).
+        std::string s = "<";
+        s += std::to_string(texts.size());
+        s += " texts>";
+        return s;
     }
     // Box position and height in lines.
     void ExpectBox(float y, int lines)

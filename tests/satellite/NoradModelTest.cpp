@@ -156,7 +156,8 @@ TEST_F(VerificationSet, StatesStayThoseOfTheRecordedRun)
                                  got[k].v[2]}) {
                     char buf[32];
                     const auto res = std::to_chars(buf, buf + sizeof buf, v);
-                    out += " " + std::string(buf, res.ptr);
+                    out += ' ';
+                    out.append(buf, res.ptr);
                 }
                 out += "\n";
             }
