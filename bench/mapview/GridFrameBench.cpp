@@ -12,6 +12,7 @@
 #include "../griddata/BenchGrids.h"
 
 #include <FlatMapScene.h>
+#include <FrameCaches.h>
 
 #include <benchmark/benchmark.h>
 
@@ -100,6 +101,8 @@ void BM_GridFrame(benchmark::State& state)
     b.plotData.centreLat = lat0;
     b.plotData.centreLon = lon0;
     static const char* const kinds[] = {"still", "pan", "first after zoom change"};
+    // What the kept layers and indexes hold after the run.
+    state.counters["kept_MB"] = static_cast<double>(sc.frameCaches().KeptBytes()) / 1e6;
     state.SetLabel(std::string(state.range(0) == 0 ? "1500x1500, 55 levels" : "2000x2000, 20 levels") + ", " +
                    kinds[state.range(2)]);
 }

@@ -4,6 +4,7 @@
 // a city over twelve days, drawn at zoom 0 (the whole world), 5 and 7:
 // still frames, pans, drags and the first frame after a zoom change.
 #include <FlatMapScene.h>
+#include <FrameCaches.h>
 
 #include <benchmark/benchmark.h>
 
@@ -99,6 +100,8 @@ void BM_MarkerFrame(benchmark::State& state)
     b.plotData.centreLat = lat0;
     b.plotData.centreLon = lon0;
     static const char* const kinds[] = {"still", "pan", "drag", "first after zoom change"};
+    // What the kept layers and indexes hold after the run.
+    state.counters["kept_MB"] = static_cast<double>(sc.frameCaches().KeptBytes()) / 1e6;
     state.SetLabel(kinds[kind]);
 }
 BENCHMARK(BM_MarkerFrame)
