@@ -484,7 +484,7 @@ void FlatMapScene::DrawGridLayers()
         drawAll();  // markers as large as the window: nothing to gain
         return;
     }
-    if (!BlendKeptLayer(*this, caches_->gridLayer, std::move(key), reach, drawAll)) drawAll();
+    if (!BlendKeptLayer(*this, caches_->gridLayer.For(pixelsPerDegree), std::move(key), reach, drawAll)) drawAll();
 }
 
 void FlatMapScene::DrawPointMarkers()
@@ -501,7 +501,7 @@ void FlatMapScene::DrawPointMarkers()
     key.layers.push_back(LayerStamp::Of(pointLabels));
     key.settings = {static_cast<double>(labelAll), static_cast<double>(plotData->markerStyle), KeyValue(texture)};
     const float reach = texture ? 0.2f * static_cast<float>(std::hypot(texture->width(), texture->height())) / 2.0f + 1.0f : 1.0f;
-    if (!BlendKeptLayer(*this, caches_->markerLayer, std::move(key), reach, drawAll)) drawAll();
+    if (!BlendKeptLayer(*this, caches_->markerLayer.For(pixelsPerDegree), std::move(key), reach, drawAll)) drawAll();
 }
 
 void FlatMapScene::DrawLinesDirect(const Plotbook& layer, float width)

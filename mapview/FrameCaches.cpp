@@ -84,12 +84,40 @@ size_t MarkerIndex::Bytes(bool withMarkers) const
            tileStart.capacity() * sizeof(uint32_t);
 }
 
+LineOverlayCache& FrameCaches::LayersByScale::For(double pixelsPerDegree)
+{
+    size_t pick = 0;
+    bool found = false;
+    for (size_t i = 0; i < kScales && !found; ++i)
+        if (slots[i].overlay && slots[i].key.pixelsPerDegree == pixelsPerDegree) {
+            pick = i;
+            found = true;
+        }
+    if (!found)
+        for (size_t i = 1; i < kScales; ++i)
+            if (lastUse[i] < lastUse[pick]) pick = i;
+    lastUse[pick] = ++uses;
+    return slots[pick];
+}
+
+void FrameCaches::LayersByScale::Invalidate()
+{
+    for (LineOverlayCache& s : slots) s.valid = false;
+}
+
+unsigned FrameCaches::LayersByScale::Redraws() const
+{
+    unsigned n = 0;
+    for (const LineOverlayCache& s : slots) n += s.redraws;
+    return n;
+}
+
 void FrameCaches::Drop()
 {
     if (lineCache) lineCache->Clear();
     if (lineOverlay) lineOverlay->valid = false;
-    gridLayer.valid = false;
-    markerLayer.valid = false;
+    gridLayer.Invalidate();
+    markerLayer.Invalidate();
     markerIndexes.clear();
 }
 
@@ -101,8 +129,8 @@ size_t FrameCaches::KeptBytes() const
             bytes += static_cast<size_t>(oc->overlay->width()) * static_cast<size_t>(oc->overlay->height()) * 4u;
     };
     layer(lineOverlay.get());
-    layer(&gridLayer);
-    layer(&markerLayer);
+    for (const LineOverlayCache& s : gridLayer.slots) layer(&s);
+    for (const LineOverlayCache& s : markerLayer.slots) layer(&s);
     for (size_t i = 0; i < markerIndexes.size(); ++i) {
         // Markers shared with an index before this one are counted there.
         bool shared = false;

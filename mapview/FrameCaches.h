@@ -70,10 +70,23 @@ struct FrameCaches {
     // The line layers of the last frame as drawn, for frames that only move
     // the view (made at the first use).
     std::unique_ptr<LineOverlayCache> lineOverlay;
+    // A layer kept at each of the last few scales, so that zooming out and
+    // back in again finds the layer of the scale it comes back to.
+    struct LayersByScale {
+        static constexpr size_t kScales = 2;
+        LineOverlayCache slots[kScales];
+        unsigned lastUse[kScales] = {};
+        unsigned uses = 0;
+        // The layer kept at `pixelsPerDegree`, else the one used longest ago.
+        LineOverlayCache& For(double pixelsPerDegree);
+        void Invalidate();
+        // Layers drawn afresh, all scales together (for tests).
+        unsigned Redraws() const;
+    };
     // The grid data's cell markers and contour lines as last drawn.
-    LineOverlayCache gridLayer;
+    LayersByScale gridLayer;
     // The point list's markers as last drawn.
-    LineOverlayCache markerLayer;
+    LayersByScale markerLayer;
     // Indexes of the long labels layers' markers, by layer and scale; the
     // most recently used last.
     std::vector<MarkerIndex> markerIndexes;

@@ -8,7 +8,8 @@
 // east and 3 north a frame, 20 frames out and back, as the arrow keys and
 // scrolling move whole pixels), and the first frame after a zoom change
 // (the view zoomed out one step and back again, only the frame back at the
-// benchmark's zoom timed).
+// benchmark's zoom timed), also with nothing kept from an earlier visit to
+// that zoom (the first frame at a zoom not seen before).
 #include "../griddata/BenchGrids.h"
 
 #include <FlatMapScene.h>
@@ -58,7 +59,7 @@ Bench& TheBench()
     return *b;
 }
 
-enum Frame { kStill = 0, kPan = 1, kZoomChange = 2 };
+enum Frame { kStill = 0, kPan = 1, kZoomChange = 2, kNewZoom = 3 };
 
 // Arguments: grid (0: 1500 x 1500, 55 levels; 1: 2000 x 2000, 20 levels),
 // zoom, frame kind.
@@ -89,9 +90,12 @@ void BM_GridFrame(benchmark::State& state)
             break;
         }
         case kZoomChange:
+        case kNewZoom:
             state.PauseTiming();
             b.plotData.zoom = zoom > 0 ? zoom - 1 : 1;
             sc.renderFrame();
+            // Nothing kept from an earlier visit to the zoom.
+            if (state.range(2) == kNewZoom) sc.DropLineCache();
             b.plotData.zoom = zoom;
             state.ResumeTiming();
             sc.renderFrame();
@@ -100,14 +104,14 @@ void BM_GridFrame(benchmark::State& state)
     }
     b.plotData.centreLat = lat0;
     b.plotData.centreLon = lon0;
-    static const char* const kinds[] = {"still", "pan", "first after zoom change"};
+    static const char* const kinds[] = {"still", "pan", "first after zoom change", "first at a zoom not kept"};
     // What the kept layers and indexes hold after the run.
     state.counters["kept_MB"] = static_cast<double>(sc.frameCaches().KeptBytes()) / 1e6;
     state.SetLabel(std::string(state.range(0) == 0 ? "1500x1500, 55 levels" : "2000x2000, 20 levels") + ", " +
                    kinds[state.range(2)]);
 }
 BENCHMARK(BM_GridFrame)
-    ->ArgsProduct({{0, 1}, {0, 3, 6}, {kStill, kPan, kZoomChange}})
+    ->ArgsProduct({{0, 1}, {0, 3, 6}, {kStill, kPan, kZoomChange, kNewZoom}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);
 

@@ -55,14 +55,15 @@ Bench& TheBench()
     return b;
 }
 
-enum Frame { kStill = 0, kPan = 1, kDrag = 2, kZoomChange = 3 };
+enum Frame { kStill = 0, kPan = 1, kDrag = 2, kZoomChange = 3, kNewZoom = 4 };
 
 // Arguments: zoom (the view on the city's centre) and the frame: a still
 // frame (a redraw of the same view); a pan frame (7 pixels east and 3 north
 // a frame, 20 frames out and back); a drag frame (the pointer 3 pixels east
 // and 1 north a frame, which moves the view 2.22 of its pixels per mouse
 // pixel, no whole number); the first frame after a zoom change (zoomed out
-// one step and back, only the frame back at the zoom timed).
+// one step and back, only the frame back at the zoom timed), also with
+// nothing kept from an earlier visit to that zoom.
 void BM_MarkerFrame(benchmark::State& state)
 {
     Bench& b = TheBench();
@@ -80,10 +81,12 @@ void BM_MarkerFrame(benchmark::State& state)
     sc.dragging = kind == kDrag;
     int k = 0;
     for (auto _ : state) {
-        if (kind == kZoomChange) {
+        if (kind == kZoomChange || kind == kNewZoom) {
             state.PauseTiming();
             b.plotData.zoom = zoom > 0 ? zoom - 1 : 1;
             sc.renderFrame();
+            // Nothing kept from an earlier visit to the zoom.
+            if (kind == kNewZoom) sc.DropLineCache();
             b.plotData.zoom = zoom;
             state.ResumeTiming();
         } else if (kind != kStill) {
@@ -99,13 +102,13 @@ void BM_MarkerFrame(benchmark::State& state)
     sc.dragging = false;
     b.plotData.centreLat = lat0;
     b.plotData.centreLon = lon0;
-    static const char* const kinds[] = {"still", "pan", "drag", "first after zoom change"};
+    static const char* const kinds[] = {"still", "pan", "drag", "first after zoom change", "first at a zoom not kept"};
     // What the kept layers and indexes hold after the run.
     state.counters["kept_MB"] = static_cast<double>(sc.frameCaches().KeptBytes()) / 1e6;
     state.SetLabel(kinds[kind]);
 }
 BENCHMARK(BM_MarkerFrame)
-    ->ArgsProduct({{0, 5, 7}, {kStill, kPan, kDrag, kZoomChange}})
+    ->ArgsProduct({{0, 5, 7}, {kStill, kPan, kDrag, kZoomChange, kNewZoom}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);
 

@@ -618,7 +618,7 @@ TEST(KeptDataLayers, MovedFramesLookAsIfDrawnAfresh)
         d.pd.centreLon = k.lon;
         scene.renderFrame();
         const FrameCaches& fc = scene.frameCaches();
-        const unsigned gridFirst = fc.gridLayer.redraws, markerFirst = fc.markerLayer.redraws;
+        const unsigned gridFirst = fc.gridLayer.Redraws(), markerFirst = fc.markerLayer.Redraws();
         EXPECT_EQ(gridFirst, 1u) << k.name;
         EXPECT_EQ(markerFirst, 1u) << k.name;
         const double step = 1.0 / scene.pixelsPerDegree;
@@ -635,8 +635,8 @@ TEST(KeptDataLayers, MovedFramesLookAsIfDrawnAfresh)
             std::printf("%s: mean %.4f, %.5f%% over 64, largest %d\n", what.c_str(), diff.meanDiff,
                         100 * diff.largeShare, diff.maxDiff);
         }
-        EXPECT_EQ(fc.gridLayer.redraws - gridFirst, k.redraws) << k.name;
-        EXPECT_EQ(fc.markerLayer.redraws - markerFirst, k.redraws) << k.name;
+        EXPECT_EQ(fc.gridLayer.Redraws() - gridFirst, k.redraws) << k.name;
+        EXPECT_EQ(fc.markerLayer.Redraws() - markerFirst, k.redraws) << k.name;
     }
 }
 
@@ -687,6 +687,34 @@ TEST(KeptDataLayers, ChangesAreDrawnAgain)
     scene.dragging = true;
     expectFresh("dragged");  // the grid shows its outline only
     scene.dragging = false;
+}
+
+// Zooming out and back in again finds the layers kept at the scale it comes
+// back to, as long as the view has not moved beyond them; a third scale
+// takes the place of the one used longest ago.
+TEST(KeptDataLayers, ZoomingBackFindsTheLayersOfThatScale)
+{
+    ScopedDeviceConfig config(gfx::BackEnd::Cairo);
+    gfx::ProcessDeviceConfig().drawLog = nullptr;
+    DataScene d(640, 360);
+    FlatMapScene& scene = d.scene;
+    d.pd.centreLat = 40;
+    d.pd.centreLon = 10;
+    const FrameCaches& fc = scene.frameCaches();
+    const struct {
+        int zoom;
+        unsigned redraws;  // of each layer, since the start
+    } steps[] = {{3, 1}, {2, 2}, {3, 2}, {2, 2}, {3, 2}, {4, 3}, {3, 3}, {2, 4}};
+    for (const auto& st : steps) {
+        d.pd.zoom = st.zoom;
+        const std::vector<uint32_t> kept = DataFrame(scene, true);
+        const std::string what = "zoom " + std::to_string(st.zoom);
+        EXPECT_EQ(fc.gridLayer.Redraws(), st.redraws) << what;
+        EXPECT_EQ(fc.markerLayer.Redraws(), st.redraws) << what;
+        const FrameDiff diff = Compare(DataFrame(scene, false), kept);
+        EXPECT_LT(diff.meanDiff, 1.5) << what;
+        EXPECT_LT(diff.largeShare, 0.002) << what;
+    }
 }
 
 }  // namespace
