@@ -208,6 +208,31 @@ TEST(LineLayerCache, KeepsACopyPerScaleUntilTheLayerChanges)
     EXPECT_EQ(scene.frameCaches().lineCache->LayerCount(), 0u);
 }
 
+// A layer that no reduction thins (contour pieces of two points, each its
+// own run) is copied once: the copy made at one scale serves every larger
+// scale, while a smaller scale, which may merge more, gets its own.
+TEST(LineLayerCache, ALayerNothingThinsIsCopiedOnceForTheLargerScales)
+{
+    Plotbook pieces;
+    for (int i = 0; i < 3000; ++i) {
+        pieces.push_back(Rec(10 + i * 0.01, 20, wxColour(255, 0, 0)));
+        pieces.push_back(Rec(10 + i * 0.01, 20.3, wxColour(255, 0, 0)));
+        pieces.AddBreak();
+    }
+    ASSERT_GE(pieces.size(), LineLayerCache::kMinCachedRecords);
+    LineLayerCache cache;
+    ReducedLine scratch;
+    const ReducedLine* at10 = &cache.Get(pieces, 10.0, scratch);
+    EXPECT_EQ(at10->vertices.size(), 6000u);
+    const ReducedLine& at40 = cache.Get(pieces, 40.0, scratch);
+    EXPECT_EQ(&at40, at10);
+    const ReducedLine& direct = scratch = ReduceLine(FlattenLineLayer(pieces), 40.0, LineLayerCache::kTolerancePx);
+    ASSERT_EQ(direct.vertices.size(), at40.vertices.size());
+    EXPECT_EQ(direct.blocks.size(), at40.blocks.size());
+    const ReducedLine& at2 = cache.Get(pieces, 2.0, scratch);
+    EXPECT_NE(&at2, at10);
+}
+
 // ------------------------------------------------------- pixel comparison
 
 struct FrameDiff {
