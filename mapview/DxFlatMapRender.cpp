@@ -607,11 +607,36 @@ void FlatMapScene::DrawSegment(MapPoint a, MapPoint b)
 
 void FlatMapScene::DrawLabels(const Plotbook& layer, bool labelAll, bool small, bool fixedPlacement)
 {
-    for (const MapPoint& r : layer) {
-        if (r.label.empty()) continue;
-        if (labelAll || r.type == POINT_MARKED || r.type == POINT_CIRCLE)
-            DrawLabel(r.label, r.lat, r.lon, r.colour, small, fixedPlacement);
+    auto labelled = [&](const MapPoint& r) {
+        return !r.label.empty() && (labelAll || r.type == POINT_MARKED || r.type == POINT_CIRCLE);
+    };
+    if (layer.size() < LineLayerCache::kMinCachedRecords) {
+        for (const MapPoint& r : layer)
+            if (labelled(r)) DrawLabel(r.label, r.lat, r.lon, r.colour, small, fixedPlacement);
+        return;
     }
+    // A long layer: its labelled records found once while it stays the same.
+    const LayerStamp stamp = LayerStamp::Of(layer);
+    std::vector<FrameCaches::LabelIndex>& indexes = caches_->labelIndexes;
+    auto it = std::find_if(indexes.begin(), indexes.end(), [&](const FrameCaches::LabelIndex& l) {
+        return l.layer == stamp && l.labelAll == labelAll;
+    });
+    if (it == indexes.end()) {
+        indexes.erase(std::remove_if(indexes.begin(), indexes.end(),
+                                     [&](const FrameCaches::LabelIndex& l) {
+                                         return l.layer.layer == &layer && !(l.layer == stamp);
+                                     }),
+                      indexes.end());
+        if (indexes.size() >= FrameCaches::kMaxLabelIndexes) indexes.erase(indexes.begin());
+        FrameCaches::LabelIndex made;
+        made.layer = stamp;
+        made.labelAll = labelAll;
+        for (const MapPoint& r : layer)
+            if (labelled(r)) made.records.push_back(&r);
+        indexes.push_back(std::move(made));
+        it = indexes.end() - 1;
+    }
+    for (const MapPoint* r : it->records) DrawLabel(r->label, r->lat, r->lon, r->colour, small, fixedPlacement);
 }
 
 void FlatMapScene::DrawLabel(const wxString& text, double lat, double lon, const wxColour& colour, bool small,

@@ -313,7 +313,9 @@ public:
     // One whole frame, presented: background, grid data (its outline while
     // the map is dragged), latitude/longitude grid, point markers, line
     // layers, label layers, satellite icons, grid legend, file legend, cross
-    // hairs, each under its display switch. Rebuilds the label font first
+    // hairs, each under its display switch. Large grid data and a long
+    // point list's markers are blended from layers kept from earlier frames
+    // (see keepDataLayers and DrawLineLayers). Rebuilds the label font first
     // when the settings ask for it. Nothing without plotData or a device;
     // drawing failures are not reported.
     void renderFrame() override;
@@ -353,7 +355,8 @@ public:
     void DrawSegment(MapPoint a, MapPoint b);
     // The texts of a labels layer: records with a label that are
     // POINT_MARKED or POINT_CIRCLE, or every labelled record with labelAll;
-    // as DrawLabel places them.
+    // as DrawLabel places them. The labelled records of a long layer are
+    // found once while it stays the same.
     void DrawLabels(const Plotbook& layer, bool labelAll, bool small, bool fixedPlacement);
     // One text at (lat, lon) in `colour` (drawn opaque): the legend font at
     // 0.9 when small, else the label font at 1.2; placed away from the view

@@ -119,6 +119,7 @@ void FrameCaches::Drop()
     gridLayer.Invalidate();
     markerLayer.Invalidate();
     markerIndexes.clear();
+    labelIndexes.clear();
 }
 
 size_t FrameCaches::KeptBytes() const
@@ -137,6 +138,7 @@ size_t FrameCaches::KeptBytes() const
         for (size_t j = 0; j < i; ++j) shared = shared || markerIndexes[j].markers == markerIndexes[i].markers;
         bytes += markerIndexes[i].Bytes(!shared);
     }
+    for (const LabelIndex& l : labelIndexes) bytes += l.records.capacity() * sizeof(const MapPoint*);
     bytes += markerSeen.capacity() * sizeof(uint32_t);
     return bytes;
 }

@@ -91,6 +91,15 @@ struct FrameCaches {
     // most recently used last.
     std::vector<MarkerIndex> markerIndexes;
     static constexpr size_t kMaxMarkerIndexes = 3;
+    // The records of the long labels layers that get a text, so a frame
+    // does not walk a million records without one.
+    struct LabelIndex {
+        LayerStamp layer;
+        bool labelAll = false;
+        std::vector<const MapPoint*> records;
+    };
+    std::vector<LabelIndex> labelIndexes;
+    static constexpr size_t kMaxLabelIndexes = 4;
     // Markers drawn per window pixel by the last DrawMarkers calls.
     std::vector<uint32_t> markerSeen;
     uint32_t markerCall = 0;  // 0..255

@@ -634,6 +634,15 @@ TEST_F(RenderTest, WhichRecordsGetLabels)
     };
     EXPECT_EQ(texts(false), (std::vector<std::string>{"marked", "circle"}));
     EXPECT_EQ(texts(true), (std::vector<std::string>{"marked", "line", "circle"}));
+    // A long layer (its labelled records found once) follows the same rule,
+    // also after records are added to it.
+    for (int i = 0; i < 5000; ++i) layer.push_back(Rec(1, 0, i % 2 ? POINT_MARKED : POINT_LINE, ""));
+    layer.push_back(Rec(0, 4, POINT_LINE, "line 2"));
+    EXPECT_EQ(texts(false), (std::vector<std::string>{"marked", "circle"}));
+    EXPECT_EQ(texts(true), (std::vector<std::string>{"marked", "line", "circle", "line 2"}));
+    layer.push_back(Rec(0, 5, POINT_MARKED, "marked 2"));
+    EXPECT_EQ(texts(false), (std::vector<std::string>{"marked", "circle", "marked 2"}));
+    EXPECT_EQ(texts(true), (std::vector<std::string>{"marked", "line", "circle", "line 2", "marked 2"}));
 }
 
 // ---------------------------------------------------------------- markers
