@@ -8,8 +8,7 @@
 
 #include <CWorld.h>
 #include <MapArrayPlus.h>
-#include <LineOverlay.h>
-#include <ReducedLines.h>
+#include "FrameCaches.h"
 #include <qwxFileCommon.h>
 
 #include <algorithm>
@@ -265,6 +264,5 @@ void FlatMapScene::ClearGridData()
 
 void FlatMapScene::DropLineCache()
 {
-    if (lineCache) lineCache->Clear();
-    if (lineOverlay) lineOverlay->valid = false;
+    caches_->Drop();
 }

@@ -5,10 +5,10 @@
 
 #include "MapProjection.h"
 
+#include "FrameCaches.h"
+
 #include <MapArrayPlus.h>
 #include <NumberHelpers.h>
-#include <LineOverlay.h>
-#include <ReducedLines.h>
 
 #include <algorithm>
 #include <climits>
@@ -146,18 +146,15 @@ void FlatMapScene::renderFrame()
     }
 
     if (grid && pd.showGridData) {
-        if (dragging) {
+        if (dragging)
             DrawGridOutline();
-        } else {
-            if (grid->pointMarkers) DrawGridData();
-            if (grid->contourLines) DrawLines(grid->contours, grid->lineWidth);
-        }
+        else
+            DrawGridLayers();
     }
 
     if (pd.showLatLonGrid) DrawGrid();
 
-    if (!pointLabels.empty() && (pd.showPointLabels || pd.showPointLines))
-        DrawMarkers(pointLabels, pd.labelAllWaypoints);
+    if (!pointLabels.empty() && (pd.showPointLabels || pd.showPointLines)) DrawPointMarkers();
 
     DrawLineLayers();
 
@@ -189,7 +186,7 @@ void FlatMapScene::renderFrame()
 
 void FlatMapScene::DrawBackground()
 {
-    KeptBackground::Key key;
+    FrameCaches::KeptBackground::Key key;
     key.texture = mapTexture;
     key.texWidth = texWidth;
     key.texHeight = texHeight;
@@ -200,7 +197,7 @@ void FlatMapScene::DrawBackground()
     key.centreLon = plotData->centreLon;
     key.viewWidth = viewWidth;
     key.viewHeight = viewHeight;
-    KeptBackground& kb = keptBackground;
+    FrameCaches::KeptBackground& kb = caches_->keptBackground;
     // The draw log wants every call.
     const bool keep = keepBackground && d3dDevice->rasterising() && !d3dDevice->drawLog();
     if (keep && kb.kept && kb.last == key && Succeeded(d3dDevice->restoreBackBuffer(kb.pixels))) {
@@ -227,9 +224,10 @@ void FlatMapScene::DrawLines(const Plotbook& layer, float width)
         DrawLinesDirect(layer, width);
         return;
     }
-    if (!lineCache) lineCache = std::make_unique<LineLayerCache>();
+    std::unique_ptr<LineLayerCache>& cache = caches_->lineCache;
+    if (!cache) cache = std::make_unique<LineLayerCache>();
     ReducedLine scratch;
-    const ReducedLine& reduced = lineCache->Get(layer, ppd, scratch);
+    const ReducedLine& reduced = cache->Get(layer, ppd, scratch);
 
     line->setWidth(width);
     line->setAntialias(true);
@@ -298,6 +296,115 @@ double LonDifference(double a, double b)
 
 }  // namespace
 
+namespace {
+
+// Whether a frame may draw into a kept layer at all: a rasterising device
+// without a draw log (which wants every call), over the flat map at a
+// usable scale.
+bool CanKeep(const FlatMapScene& s)
+{
+    const double ppd = s.pixelsPerDegree;
+    return s.d3dDevice && s.d3dDevice->rasterising() && !s.d3dDevice->drawLog() && !s.mapQuestMode && ppd > 0.0 &&
+           std::isfinite(ppd);
+}
+
+// Blends the layer `oc` kept for `key` onto the frame, shifted by the whole
+// pixels the view moved since it was drawn (rounded while dragging), or,
+// when it was drawn for something else or the move is not whole pixels or
+// beyond its reach, first draws it afresh with `draw`: `draw` then sees the
+// layer as the window (viewWidth, viewHeight and the targets of the line
+// drawer and the sprite batch are the layer's). `reach` is how far, pixels,
+// a drawing reaches beyond its positions. False when no layer could be had
+// (nothing was drawn; the caller draws into the frame).
+template <typename Draw>
+bool BlendKeptLayer(FlatMapScene& s, LineOverlayCache& oc, LineOverlayCache::Key key, float reach, Draw&& draw)
+{
+    const double ppd = s.pixelsPerDegree;
+    const int vw = static_cast<int>(s.viewWidth), vh = static_cast<int>(s.viewHeight);
+    key.pixelsPerDegree = ppd;
+    key.viewWidth = vw;
+    key.viewHeight = vh;
+
+    const double clat = s.plotData->centreLat, c = s.plotData->centreLon;
+    long rx = 0, ry = 0;
+    bool reuse = oc.valid && oc.overlay && oc.key == key;
+    if (reuse) {
+        const double dx = LonDifference(c, oc.centreLon) * ppd, dy = (clat - oc.centreLat) * ppd;
+        rx = std::lround(dx);
+        ry = std::lround(dy);
+        const bool whole = std::fabs(dx - static_cast<double>(rx)) < 0.01 && std::fabs(dy - static_cast<double>(ry)) < 0.01;
+        if (!whole && !s.dragging) reuse = false;
+        if (std::labs(ry) > oc.padY) reuse = false;
+        if (!oc.wholeTurn && std::labs(rx) > oc.padX) reuse = false;
+    }
+
+    // The world band: one turn of longitude around the centre.
+    const double turn = 360.0 * ppd;
+    const long turnPx = std::lround(turn);
+    if (!reuse) {
+        // One whole turn fits in the window and lands on whole pixels.
+        oc.wholeTurn = std::fabs(turn - static_cast<double>(turnPx)) < 1e-3 && turnPx <= vw && (vw - turnPx) % 2 == 0;
+        // Reach of a drawing beyond its positions, pixels.
+        const int margin = static_cast<int>(std::ceil(reach)) + 3;
+        oc.padY = vh / 4;
+        oc.padX = 0;
+        if (!oc.wholeTurn) {
+            // Keep the seam off the layer however far it is moved: then a
+            // position that changes sides of the seam, as the centre moves,
+            // changes the picture only beyond the layer's edge (a segment
+            // is always drawn the short way round).
+            const double room = (turn / 2.0 - (vw - 1) / 2.0 - margin) / 2.0;
+            oc.padX = static_cast<int>(std::clamp(std::floor(room), 0.0, static_cast<double>(vw / 4)));
+        }
+        const int ow = oc.wholeTurn ? static_cast<int>(turnPx) : vw + 2 * oc.padX;
+        const int oh = vh + 2 * oc.padY;
+        if (!oc.overlay || oc.overlay->width() != ow || oc.overlay->height() != oh) {
+            oc.overlay = gfx::Overlay::create(ow, oh);
+        } else {
+            oc.overlay->clear();
+        }
+        if (!oc.overlay) {
+            oc.valid = false;
+            return false;
+        }
+        oc.key = std::move(key);
+        oc.centreLat = clat;
+        oc.centreLon = c;
+        // The layer's pixels as a window of its size around the same centre.
+        const float savedW = s.viewWidth, savedH = s.viewHeight;
+        s.viewWidth = static_cast<float>(ow);
+        s.viewHeight = static_cast<float>(oh);
+        if (s.line) s.line->setTarget(oc.overlay.get());
+        if (s.sprite) s.sprite->setTarget(oc.overlay.get());
+        draw();
+        if (s.line) s.line->setTarget(nullptr);
+        if (s.sprite) s.sprite->setTarget(nullptr);
+        s.viewWidth = savedW;
+        s.viewHeight = savedH;
+        oc.valid = true;
+        ++oc.redraws;
+        rx = ry = 0;
+    }
+
+    const int y = static_cast<int>(ry) - oc.padY;
+    if (oc.wholeTurn) {
+        const int band = (vw - static_cast<int>(turnPx)) / 2;
+        const int p = static_cast<int>(turnPx);
+        const int x = band + static_cast<int>(((-rx) % p + p) % p);
+        const gfx::IntRect clip{band, 0, band + p, vh};
+        oc.overlay->blendOnto(*s.d3dDevice, x, y, clip);
+        oc.overlay->blendOnto(*s.d3dDevice, x - p, y, clip);
+    } else {
+        oc.overlay->blendOnto(*s.d3dDevice, -oc.padX - static_cast<int>(rx), y, gfx::IntRect{0, 0, vw, vh});
+    }
+    return true;
+}
+
+// A pointer or a count as a key value (exact: below 2^53).
+double KeyValue(const void* p) { return static_cast<double>(reinterpret_cast<uintptr_t>(p)); }
+
+}  // namespace
+
 void FlatMapScene::DrawLineLayers()
 {
     if (!plotData) return;
@@ -320,20 +427,18 @@ void FlatMapScene::DrawLineLayers()
     add(satPatLines, pd.showSatPat, pd.widthSatPat);
     add(tleLines, pd.showTLETrack, pd.widthTLE);
 
-    const double ppd = pixelsPerDegree;
-    const int vw = static_cast<int>(viewWidth), vh = static_cast<int>(viewHeight);
-    // Short layers are drawn faster than a window-sized layer is blended;
-    // the draw log wants every call.
-    const bool keep = keepLineLayers && line && d3dDevice && d3dDevice->rasterising() && !d3dDevice->drawLog() && reduceLines &&
-                      !mapQuestMode && ppd > 0.0 && std::isfinite(ppd) &&
+    auto drawAll = [&] {
+        for (const Shown& s : shown) DrawLines(*s.layer, s.width);
+    };
+    // Short layers are drawn faster than a window-sized layer is blended.
+    const bool keep = keepLineLayers && line && reduceLines && CanKeep(*this) &&
                       records >= LineLayerCache::kMinCachedRecords;
     if (!keep) {
-        for (const Shown& s : shown) DrawLines(*s.layer, s.width);
+        drawAll();
         return;
     }
-
-    if (!lineOverlay) lineOverlay = std::make_unique<LineOverlayCache>();
-    LineOverlayCache& oc = *lineOverlay;
+    std::unique_ptr<LineOverlayCache>& oc = caches_->lineOverlay;
+    if (!oc) oc = std::make_unique<LineOverlayCache>();
     LineOverlayCache::Key key;
     float widest = 1.0f;
     for (const Shown& s : shown) {
@@ -341,81 +446,62 @@ void FlatMapScene::DrawLineLayers()
         key.widths.push_back(s.width);
         if (std::isfinite(s.width)) widest = std::max(widest, s.width);
     }
-    key.pixelsPerDegree = ppd;
-    key.viewWidth = vw;
-    key.viewHeight = vh;
+    if (!BlendKeptLayer(*this, *oc, std::move(key), widest / 2.0f, drawAll)) drawAll();
+}
 
-    const double clat = pd.centreLat, c = pd.centreLon;
-    long rx = 0, ry = 0;
-    bool reuse = oc.valid && oc.overlay && oc.key == key;
-    if (reuse) {
-        const double dx = LonDifference(c, oc.centreLon) * ppd, dy = (clat - oc.centreLat) * ppd;
-        rx = std::lround(dx);
-        ry = std::lround(dy);
-        const bool whole = std::fabs(dx - static_cast<double>(rx)) < 0.01 && std::fabs(dy - static_cast<double>(ry)) < 0.01;
-        if (!whole && !dragging) reuse = false;
-        if (std::labs(ry) > oc.padY) reuse = false;
-        if (!oc.wholeTurn && std::labs(rx) > oc.padX) reuse = false;
+void FlatMapScene::DrawGridLayers()
+{
+    const MapArrayPlus& g = *grid;
+    auto drawAll = [&] {
+        if (g.pointMarkers) DrawGridData();
+        if (g.contourLines) DrawLines(g.contours, g.lineWidth);
+    };
+    const size_t cells = HasData(&g) ? static_cast<size_t>(g.rows) * static_cast<size_t>(g.cols) : 0;
+    const bool big = (g.pointMarkers && cells >= LineLayerCache::kMinCachedRecords) ||
+                     (g.contourLines && g.contours.size() >= LineLayerCache::kMinCachedRecords);
+    if (!(keepDataLayers && big && CanKeep(*this))) {
+        drawAll();
+        return;
     }
+    LineOverlayCache::Key key;
+    key.layers.push_back(LayerStamp::Of(g.contours));
+    key.widths.push_back(g.lineWidth);
+    // Whatever DrawGridData and DrawLines read of the grid and the scene.
+    key.settings = {KeyValue(&g), KeyValue(g.data), static_cast<double>(g.rows), static_cast<double>(g.cols),
+                    g.lat1, g.lon1, g.latStep, g.lonStep, g.minValue, g.maxValue, g.minContour, g.maxContour,
+                    g.contourStep, static_cast<double>(g.brightness), static_cast<double>(g.markerSize),
+                    static_cast<double>(g.pointMarkers), static_cast<double>(g.contourLines),
+                    static_cast<double>(g.arrows), static_cast<double>(g.showOutside),
+                    static_cast<double>(g.arrowColour.GetRGB()), KeyValue(arrowTexture.get()),
+                    KeyValue(circleTexture.get()), static_cast<double>(reduceLines)};
+    // A cell marker reaches half its diagonal from its cell.
+    const double v = pixelsPerDegree * 0.0008 * g.markerSize;
+    float reach = std::isfinite(g.lineWidth) ? g.lineWidth / 2.0f : 1.0f;
+    for (const gfx::Texture* t : {arrowTexture.get(), circleTexture.get()})
+        if (t && g.pointMarkers && std::isfinite(v))
+            reach = std::max(reach, static_cast<float>(std::fabs(v) * std::hypot(t->width(), t->height()) / 2.0 + 1.0));
+    if (!(reach < 0.25f * viewHeight)) {
+        drawAll();  // markers as large as the window: nothing to gain
+        return;
+    }
+    if (!BlendKeptLayer(*this, caches_->gridLayer.For(pixelsPerDegree), std::move(key), reach, drawAll)) drawAll();
+}
 
-    // The world band: one turn of longitude around the centre.
-    const double turn = 360.0 * ppd;
-    const long turnPx = std::lround(turn);
-    if (!reuse) {
-        // One whole turn fits in the window and lands on whole pixels.
-        oc.wholeTurn = std::fabs(turn - static_cast<double>(turnPx)) < 1e-3 && turnPx <= vw && (vw - turnPx) % 2 == 0;
-        // Line reach beyond its vertices, pixels.
-        const int reach = static_cast<int>(std::ceil(widest / 2.0f)) + 3;
-        oc.padY = vh / 4;
-        oc.padX = 0;
-        if (!oc.wholeTurn) {
-            // Keep the seam off the layer however far it is moved: then a
-            // vertex that changes sides of the seam, as the centre moves,
-            // changes the picture only beyond the layer's edge (a segment
-            // is always drawn the short way round).
-            const double room = (turn / 2.0 - (vw - 1) / 2.0 - reach) / 2.0;
-            oc.padX = static_cast<int>(std::clamp(std::floor(room), 0.0, static_cast<double>(vw / 4)));
-        }
-        const int ow = oc.wholeTurn ? static_cast<int>(turnPx) : vw + 2 * oc.padX;
-        const int oh = vh + 2 * oc.padY;
-        if (!oc.overlay || oc.overlay->width() != ow || oc.overlay->height() != oh) {
-            oc.overlay = gfx::Overlay::create(ow, oh);
-        } else {
-            oc.overlay->clear();
-        }
-        if (!oc.overlay) {
-            oc.valid = false;
-            for (const Shown& s : shown) DrawLines(*s.layer, s.width);
-            return;
-        }
-        oc.key = key;
-        oc.centreLat = clat;
-        oc.centreLon = c;
-        // The layer's pixels as a window of its size around the same centre.
-        const float savedW = viewWidth, savedH = viewHeight;
-        viewWidth = static_cast<float>(ow);
-        viewHeight = static_cast<float>(oh);
-        line->setTarget(oc.overlay.get());
-        for (const Shown& s : shown) DrawLines(*s.layer, s.width);
-        line->setTarget(nullptr);
-        viewWidth = savedW;
-        viewHeight = savedH;
-        oc.valid = true;
-        ++oc.redraws;
-        rx = ry = 0;
+void FlatMapScene::DrawPointMarkers()
+{
+    const bool labelAll = plotData->labelAllWaypoints;
+    auto drawAll = [&] { DrawMarkers(pointLabels, labelAll); };
+    if (!(keepDataLayers && pointLabels.size() >= LineLayerCache::kMinCachedRecords && CanKeep(*this))) {
+        drawAll();
+        return;
     }
-
-    const int y = static_cast<int>(ry) - oc.padY;
-    if (oc.wholeTurn) {
-        const int band = (vw - static_cast<int>(turnPx)) / 2;
-        const int p = static_cast<int>(turnPx);
-        const int x = band + static_cast<int>(((-rx) % p + p) % p);
-        const gfx::IntRect clip{band, 0, band + p, vh};
-        oc.overlay->blendOnto(*d3dDevice, x, y, clip);
-        oc.overlay->blendOnto(*d3dDevice, x - p, y, clip);
-    } else {
-        oc.overlay->blendOnto(*d3dDevice, -oc.padX - static_cast<int>(rx), y, gfx::IntRect{0, 0, vw, vh});
-    }
+    const bool square = plotData->markerStyle == MARKER_SQUARE;
+    const gfx::Texture* texture = square ? markerTexture.get() : circleTexture.get();
+    LineOverlayCache::Key key;
+    key.layers.push_back(LayerStamp::Of(pointLabels));
+    key.settings = {static_cast<double>(labelAll), static_cast<double>(plotData->markerStyle), KeyValue(texture)};
+    const float reach = texture ? 0.2f * static_cast<float>(std::hypot(texture->width(), texture->height())) / 2.0f + 1.0f : 1.0f;
+    if (!BlendKeptLayer(*this, caches_->markerLayer.For(pixelsPerDegree), std::move(key), reach, drawAll)) drawAll();
 }
 
 void FlatMapScene::DrawLinesDirect(const Plotbook& layer, float width)
@@ -521,11 +607,36 @@ void FlatMapScene::DrawSegment(MapPoint a, MapPoint b)
 
 void FlatMapScene::DrawLabels(const Plotbook& layer, bool labelAll, bool small, bool fixedPlacement)
 {
-    for (const MapPoint& r : layer) {
-        if (r.label.empty()) continue;
-        if (labelAll || r.type == POINT_MARKED || r.type == POINT_CIRCLE)
-            DrawLabel(r.label, r.lat, r.lon, r.colour, small, fixedPlacement);
+    auto labelled = [&](const MapPoint& r) {
+        return !r.label.empty() && (labelAll || r.type == POINT_MARKED || r.type == POINT_CIRCLE);
+    };
+    if (layer.size() < LineLayerCache::kMinCachedRecords) {
+        for (const MapPoint& r : layer)
+            if (labelled(r)) DrawLabel(r.label, r.lat, r.lon, r.colour, small, fixedPlacement);
+        return;
     }
+    // A long layer: its labelled records found once while it stays the same.
+    const LayerStamp stamp = LayerStamp::Of(layer);
+    std::vector<FrameCaches::LabelIndex>& indexes = caches_->labelIndexes;
+    auto it = std::find_if(indexes.begin(), indexes.end(), [&](const FrameCaches::LabelIndex& l) {
+        return l.layer == stamp && l.labelAll == labelAll;
+    });
+    if (it == indexes.end()) {
+        indexes.erase(std::remove_if(indexes.begin(), indexes.end(),
+                                     [&](const FrameCaches::LabelIndex& l) {
+                                         return l.layer.layer == &layer && !(l.layer == stamp);
+                                     }),
+                      indexes.end());
+        if (indexes.size() >= FrameCaches::kMaxLabelIndexes) indexes.erase(indexes.begin());
+        FrameCaches::LabelIndex made;
+        made.layer = stamp;
+        made.labelAll = labelAll;
+        for (const MapPoint& r : layer)
+            if (labelled(r)) made.records.push_back(&r);
+        indexes.push_back(std::move(made));
+        it = indexes.end() - 1;
+    }
+    for (const MapPoint* r : it->records) DrawLabel(r->label, r->lat, r->lon, r->colour, small, fixedPlacement);
 }
 
 void FlatMapScene::DrawLabel(const wxString& text, double lat, double lon, const wxColour& colour, bool small,
@@ -578,33 +689,25 @@ void FlatMapScene::DrawMarkers(const Plotbook& layer, bool labelAll)
     const int w = std::max(1, static_cast<int>(viewWidth)), h = std::max(1, static_cast<int>(viewHeight));
     // The colour drawn last at each window pixel, tagged with this call's
     // number so the buffer is cleared only when the numbers wrap.
+    FrameCaches& fc = *caches_;
     const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
-    markerCall = (markerCall + 1) & 0xFFu;
-    if (markerSeen.size() != pixels || markerCall == 0) {
-        markerSeen.assign(pixels, 0u);
-        markerCall = 1;
+    fc.markerCall = (fc.markerCall + 1) & 0xFFu;
+    if (fc.markerSeen.size() != pixels || fc.markerCall == 0) {
+        fc.markerSeen.assign(pixels, 0u);
+        fc.markerCall = 1;
     }
-    const uint32_t tag = markerCall << 24;
-    wxColour lastColour;
-    gfx::Colour tint = gfx::Colour::black();
-    bool haveTint = false;
-    for (const MapPoint& r : layer) {
-        if (!(r.type == POINT_MARKED || (labelAll && !r.label.empty()))) continue;
+    const uint32_t tag = fc.markerCall << 24;
+    auto drawOne = [&](double lat, double lon, gfx::Colour tint) {
         float x, y;
-        LatLonToScreen(r.lat, r.lon, x, y);
+        LatLonToScreen(lat, lon, x, y);
         if (!(x > -reach && x < static_cast<float>(w) - 1.0f + reach && y > -reach &&
               y < static_cast<float>(h) - 1.0f + reach))
-            continue;
-        if (!haveTint || (r.colour.GetRefData() != lastColour.GetRefData() && r.colour != lastColour)) {
-            lastColour = r.colour;
-            tint = OpaqueColour(r.colour);
-            haveTint = true;
-        }
+            return;
         const long px = std::lround(x), py = std::lround(y);
         if (px >= 0 && px < w && py >= 0 && py < h) {
-            uint32_t& seen = markerSeen[static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px)];
+            uint32_t& seen = fc.markerSeen[static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px)];
             const uint32_t stamp = tag | (tint.argb & 0xFFFFFFu);
-            if (seen == stamp) continue;
+            if (seen == stamp) return;
             seen = stamp;
         }
         sprite->begin(kScreenSprite);
@@ -612,7 +715,101 @@ void FlatMapScene::DrawMarkers(const Plotbook& layer, bool labelAll)
         sprite->setTransform(gfx::Affine2D::scaling(0.2, 0.2) * gfx::Affine2D::translation(x, y));
         if (texture) sprite->draw(*texture, nullptr, centre, gfx::Vec2{}, tint);
         sprite->end();
+    };
+
+    const double ppd = pixelsPerDegree;
+    if (layer.size() < LineLayerCache::kMinCachedRecords || mapQuestMode || !(ppd > 0.0) || !std::isfinite(ppd)) {
+        wxColour lastColour;
+        gfx::Colour tint = gfx::Colour::black();
+        bool haveTint = false;
+        for (const MapPoint& r : layer) {
+            if (!(r.type == POINT_MARKED || (labelAll && !r.label.empty()))) continue;
+            if (!haveTint || (r.colour.GetRefData() != lastColour.GetRefData() && r.colour != lastColour)) {
+                lastColour = r.colour;
+                tint = OpaqueColour(r.colour);
+                haveTint = true;
+            }
+            drawOne(r.lat, r.lon, tint);
+        }
+        return;
     }
+
+    // A long layer through its index for this scale, made at the first use.
+    const MarkerIndex::Key key{LayerStamp::Of(layer), labelAll, ppd};
+    std::vector<MarkerIndex>& indexes = fc.markerIndexes;
+    auto found = std::find_if(indexes.begin(), indexes.end(), [&](const MarkerIndex& m) { return m.key == key; });
+    if (found == indexes.end()) {
+        // Indexes of an older state of the layer go; of the others the
+        // oldest goes when there are too many (a few layers at a few scales).
+        indexes.erase(std::remove_if(indexes.begin(), indexes.end(),
+                                     [&](const MarkerIndex& m) {
+                                         return m.key.layer.layer == &layer && !(m.key.layer == key.layer);
+                                     }),
+                      indexes.end());
+        if (indexes.size() >= FrameCaches::kMaxMarkerIndexes) indexes.erase(indexes.begin());
+        // The markers of the same layer at another scale are the same.
+        MarkerIndex made;
+        const auto sibling = std::find_if(indexes.begin(), indexes.end(), [&](const MarkerIndex& m) {
+            return m.key.layer == key.layer && m.key.labelAll == key.labelAll;
+        });
+        made.Build(layer, key, sibling == indexes.end() ? nullptr : &*sibling);
+        indexes.push_back(std::move(made));
+        found = indexes.end() - 1;
+    } else if (found != indexes.end() - 1) {
+        // Most recent last.
+        std::rotate(found, found + 1, indexes.end());
+        found = indexes.end() - 1;
+    }
+    const MarkerIndex& index = *found;
+    const std::vector<MarkerIndex::Marker>& markers = *index.markers;
+    if (markers.empty()) return;
+
+    // The tiles the window shows: latitudes around the centre, longitudes
+    // as LatLonToScreen takes them (once brought within 180 of the centre).
+    const double c = plotData->centreLon, clat = plotData->centreLat;
+    const double hx = (static_cast<double>(viewWidth) - 1.0) / 2.0, hy = (static_cast<double>(viewHeight) - 1.0) / 2.0;
+    const double reachLon = (hx + reach + 1.0) / ppd, reachLat = (hy + reach + 1.0) / ppd;
+    const double t = index.tileDegrees;
+    auto rowOf = [&](double lat) { return (lat - index.latOrigin) / t; };
+    auto colOf = [&](double lon) { return (lon - index.lonOrigin) / t; };
+    const int r0 = static_cast<int>(std::clamp(std::floor(rowOf(clat - reachLat)), 0.0, index.tileRows - 1.0));
+    const int r1 = static_cast<int>(std::clamp(std::floor(rowOf(clat + reachLat)), -1.0, index.tileRows - 1.0));
+    std::vector<std::pair<int, int>> cols;  // column ranges, inclusive
+    if (reachLon >= 180.0) {
+        cols.push_back({0, index.tileCols - 1});
+    } else {
+        for (double turn : {-360.0, 0.0, 360.0}) {
+            const double lo = colOf(c - reachLon + turn), hi = colOf(c + reachLon + turn);
+            if (hi < 0.0 || lo >= index.tileCols) continue;
+            cols.push_back({static_cast<int>(std::max(0.0, std::floor(lo))),
+                            static_cast<int>(std::min(index.tileCols - 1.0, std::floor(hi)))});
+        }
+    }
+    size_t inTiles = 0;
+    for (int r = r0; r <= r1; ++r)
+        for (const auto& [a, b] : cols) {
+            const size_t row = static_cast<size_t>(r) * static_cast<size_t>(index.tileCols);
+            inTiles += index.tileStart[row + b + 1] - index.tileStart[row + a];
+        }
+    if (inTiles == 0) return;
+    if (inTiles * 4 >= markers.size()) {
+        // Most of the layer is in view: walk it whole, in its order.
+        for (const MarkerIndex::Marker& m : markers) drawOne(m.lat, m.lon, m.tint);
+        return;
+    }
+    // The markers of the tiles shown, back in the layer's order (overlapping
+    // markers cover one another as they would drawn one by one).
+    std::vector<uint32_t> shown;
+    shown.reserve(inTiles);
+    for (int r = r0; r <= r1; ++r)
+        for (const auto& [a, b] : cols) {
+            const size_t row = static_cast<size_t>(r) * static_cast<size_t>(index.tileCols);
+            shown.insert(shown.end(), index.order.begin() + index.tileStart[row + a],
+                         index.order.begin() + index.tileStart[row + b + 1]);
+        }
+    std::sort(shown.begin(), shown.end());
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    for (uint32_t i : shown) drawOne(markers[i].lat, markers[i].lon, markers[i].tint);
 }
 
 void FlatMapScene::DrawSatellite(double lat, double lon)
@@ -708,33 +905,75 @@ void FlatMapScene::DrawGridData()
     // A marker is sized from the width of one degree of longitude at the grid.
     const double v = DegreeWidth(*this) * 0.0008 * g.markerSize;
 
+    // The rows and the column ranges (in order) whose markers can reach the
+    // window; every cell over a static map or a grid with odd steps.
+    int rowFirst = 0, rowLast = g.rows - 1;
+    std::vector<std::pair<int, int>> columns;
+    const double ppd = pixelsPerDegree;
+    double reach = 2.0;
+    for (const gfx::Texture* t : {arrowTexture.get(), circleTexture.get()})
+        if (t) reach = std::max(reach, std::fabs(v) * std::hypot(t->width(), t->height()) / 2.0 + 2.0);
+    if (!mapQuestMode && ppd > 0.0 && std::isfinite(ppd) && g.latStep > 0.0 && g.lonStep > 0.0 &&
+        std::isfinite(g.latStep) && std::isfinite(g.lonStep) && std::isfinite(g.lat1) && std::isfinite(g.lon1) &&
+        std::isfinite(reach) && plotData) {
+        const double hx = (static_cast<double>(viewWidth) - 1.0) / 2.0, hy = (static_cast<double>(viewHeight) - 1.0) / 2.0;
+        const double reachLon = (hx + reach) / ppd, reachLat = (hy + reach) / ppd;
+        const double c = plotData->centreLon, clat = plotData->centreLat;
+        auto index = [](double q, int last) { return static_cast<int>(std::clamp(q, -1.0, last + 1.0)); };
+        rowFirst = std::max(0, index(std::floor((g.lat1 - (clat + reachLat)) / g.latStep), g.rows - 1));
+        rowLast = std::min(g.rows - 1, index(std::ceil((g.lat1 - (clat - reachLat)) / g.latStep), g.rows - 1));
+        if (reachLon >= 180.0) {
+            columns.push_back({0, g.cols - 1});
+        } else {
+            for (double turn : {-360.0, 0.0, 360.0}) {
+                const int a = std::max(0, index(std::floor((c - reachLon + turn - g.lon1) / g.lonStep), g.cols - 1));
+                const int b = std::min(g.cols - 1, index(std::ceil((c + reachLon + turn - g.lon1) / g.lonStep), g.cols - 1));
+                if (a <= b) columns.push_back({a, b});
+            }
+            // In order and apart, so each cell is visited once, west to east.
+            std::sort(columns.begin(), columns.end());
+            std::vector<std::pair<int, int>> merged;
+            for (const auto& r : columns) {
+                if (!merged.empty() && r.first <= merged.back().second + 1)
+                    merged.back().second = std::max(merged.back().second, r.second);
+                else
+                    merged.push_back(r);
+            }
+            columns.swap(merged);
+        }
+    } else {
+        columns.push_back({0, g.cols - 1});
+    }
+
     sprite->begin(kScreenSprite);
     d3dDevice->setAlphaTest(true, 1);
-    for (int i = 0; i < g.rows; ++i) {
+    for (int i = rowFirst; i <= rowLast; ++i) {
         const double lat = g.lat1 - i * g.latStep;
-        for (int j = 0; j < g.cols; ++j) {
-            const double z = g.data[j][i];
-            if (z == GRID_NO_DATA || !std::isfinite(z)) continue;
-            float x, y;
-            LatLonToScreen(lat, g.lon1 + j * g.lonStep, x, y);
-            if (g.arrows) {
-                const float angle = static_cast<float>(z / 180.0 * PI);
-                sprite->setTransform(gfx::Affine2D::scaling(v, v) * gfx::Affine2D::rotationZ(angle) *
-                                     gfx::Affine2D::translation(x, y));
-                if (arrowTexture)
-                    sprite->draw(*arrowTexture, nullptr, arrowCentre, gfx::Vec2{}, OpaqueColour(g.arrowColour));
-                continue;
+        for (const auto& [jFirst, jLast] : columns) {
+            for (int j = jFirst; j <= jLast; ++j) {
+                const double z = g.data[j][i];
+                if (z == GRID_NO_DATA || !std::isfinite(z)) continue;
+                float x, y;
+                LatLonToScreen(lat, g.lon1 + j * g.lonStep, x, y);
+                if (g.arrows) {
+                    const float angle = static_cast<float>(z / 180.0 * PI);
+                    sprite->setTransform(gfx::Affine2D::scaling(v, v) * gfx::Affine2D::rotationZ(angle) *
+                                         gfx::Affine2D::translation(x, y));
+                    if (arrowTexture)
+                        sprite->draw(*arrowTexture, nullptr, arrowCentre, gfx::Vec2{}, OpaqueColour(g.arrowColour));
+                    continue;
+                }
+                if (!(z >= lowest || g.showOutside)) continue;
+                gfx::Colour colour;
+                if (g.showOutside && z == top)
+                    colour = gfx::Colour::white();
+                else if (g.showOutside && z < lowest)
+                    colour = gfx::Colour::black();
+                else
+                    colour = GridDataColour(z, lowest, step).Packed();
+                sprite->setTransform(gfx::Affine2D::scaling(v, v) * gfx::Affine2D::translation(x, y));
+                if (circleTexture) sprite->draw(*circleTexture, nullptr, circleCentre, gfx::Vec2{}, colour);
             }
-            if (!(z >= lowest || g.showOutside)) continue;
-            gfx::Colour colour;
-            if (g.showOutside && z == top)
-                colour = gfx::Colour::white();
-            else if (g.showOutside && z < lowest)
-                colour = gfx::Colour::black();
-            else
-                colour = GridDataColour(z, lowest, step).Packed();
-            sprite->setTransform(gfx::Affine2D::scaling(v, v) * gfx::Affine2D::translation(x, y));
-            if (circleTexture) sprite->draw(*circleTexture, nullptr, circleCentre, gfx::Vec2{}, colour);
         }
     }
     sprite->end();

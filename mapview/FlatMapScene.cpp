@@ -2,9 +2,9 @@
 
 #include "MapProjection.h"
 
+#include "FrameCaches.h"
+
 #include <MapArrayPlus.h>
-#include <LineOverlay.h>
-#include <ReducedLines.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +19,7 @@ gfx::Colour OpaqueColour(const wxColour& c)
 void FlatMapScene::initMembers()
 {
     plotData = nullptr;
+    caches_ = std::make_unique<FrameCaches>();
     texWidth = texHeight = 0;
     viewHeight = viewWidth = 1.0f;
     imageWidth = imageHeight = 0;

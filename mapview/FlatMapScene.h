@@ -32,8 +32,7 @@
 #include <vector>
 
 class MapArrayPlus;
-class LineLayerCache;
-struct LineOverlayCache;
+struct FrameCaches;
 
 // A colour as four floats 0..1 (red, green, blue, alpha).
 struct MapColour {
@@ -143,32 +142,15 @@ public:
     // Line layers are drawn from copies reduced for the current scale;
     // false draws every record at every frame (for comparing the two).
     bool reduceLines = true;
-    std::unique_ptr<LineLayerCache> lineCache;  // made at the first use
-    // The cleared frame with the world image, kept when two frames in a row
-    // show the same view, for the frames that follow at that view.
-    struct KeptBackground {
-        struct Key {
-            std::shared_ptr<gfx::Texture> texture;
-            int texWidth = 0, texHeight = 0, imageWidth = 0, imageHeight = 0, zoom = 0;
-            double centreLat = 0.0, centreLon = 0.0;
-            float viewWidth = 0.0f, viewHeight = 0.0f;
-            bool operator==(const Key&) const = default;
-        };
-        Key last;        // the view of the last frame over the world image
-        bool kept = false;  // pixels hold the background of `last`
-        std::vector<uint32_t> pixels;
-    };
-    KeptBackground keptBackground;
-    bool keepBackground = true;  // false draws the world image into every frame
+    // false draws the world image into every frame, not the one kept from
+    // the frame before at the same view.
+    bool keepBackground = true;
     // Long line layers are drawn into a layer kept for the frames that
     // follow (DrawLineLayers); false draws them into every frame.
     bool keepLineLayers = true;
-    // The line layers of the last frame as drawn, for frames that only move
-    // the view (made at the first use).
-    std::unique_ptr<LineOverlayCache> lineOverlay;
-    // Markers drawn per window pixel by the last DrawMarkers calls.
-    std::vector<uint32_t> markerSeen;
-    uint32_t markerCall = 0;  // 0..255
+    // Large grid data (cell markers and contour lines) and long point lists'
+    // markers likewise; false draws them into every frame.
+    bool keepDataLayers = true;
 
     // Input state kept between mouse events.
     bool mouseInside;
@@ -333,7 +315,9 @@ public:
     // One whole frame, presented: background, grid data (its outline while
     // the map is dragged), latitude/longitude grid, point markers, line
     // layers, label layers, satellite icons, grid legend, file legend, cross
-    // hairs, each under its display switch. Rebuilds the label font first
+    // hairs, each under its display switch. Large grid data and a long
+    // point list's markers are blended from layers kept from earlier frames
+    // (see keepDataLayers and DrawLineLayers). Rebuilds the label font first
     // when the settings ask for it. Nothing without plotData or a device;
     // drawing failures are not reported.
     void renderFrame() override;
@@ -359,8 +343,9 @@ public:
     // sit half a pixel off the map until the drag ends); a move that is not
     // whole pixels or beyond the layer's reach draws them afresh.
     void DrawLineLayers();
-    // Forgets the reduced copies of the line layers and the drawn layer
-    // (the layer setters do).
+    // Forgets the reduced copies of the line layers, the kept layers and
+    // the marker indexes (the layer and grid setters do; a layer or grid
+    // changed in place needs it too).
     void DropLineCache();
     // One segment from a to b (longitudes of any value, brought within 180
     // degrees of the view centre) in b's colour. When the two longitudes are
@@ -372,7 +357,8 @@ public:
     void DrawSegment(MapPoint a, MapPoint b);
     // The texts of a labels layer: records with a label that are
     // POINT_MARKED or POINT_CIRCLE, or every labelled record with labelAll;
-    // as DrawLabel places them.
+    // as DrawLabel places them. The labelled records of a long layer are
+    // found once while it stays the same.
     void DrawLabels(const Plotbook& layer, bool labelAll, bool small, bool fixedPlacement);
     // One text at (lat, lon) in `colour` (drawn opaque): the legend font at
     // 0.9 when small, else the label font at 1.2; placed away from the view
@@ -385,7 +371,9 @@ public:
     // labelAll at each labelled record, shown 0.2 times the image's size and
     // tinted with the record's colour. A marker whose centre falls on the
     // window pixel of one already drawn by this call in the same colour is
-    // left out, as are markers wholly outside the window.
+    // left out, as are markers wholly outside the window. A long layer is
+    // walked through an index made once per layer and scale, which visits
+    // only the part of the layer the window shows.
     void DrawMarkers(const Plotbook& layer, bool labelAll);
     // The satellite image at (lat, lon), 0.2 times its size, untinted.
     void DrawSatellite(double lat, double lon);
@@ -397,7 +385,8 @@ public:
     // Cross hairs on the view centre pixel, each arm (viewWidth - 1) / 80
     // pixels long on either side, not antialiased.
     void DrawCrossHairs();
-    // A marker per grid cell with data, in one sprite batch: arrows turned
+    // A marker per grid cell with data, in one sprite batch (cells whose
+    // marker cannot reach the window are not visited): arrows turned
     // by the cell value (degrees clockwise) in the arrow colour, or circles
     // in the colour scale (contour levels, or ten steps over the data when
     // the contours are not set up). With showOutside, cells below the lowest
@@ -431,6 +420,16 @@ public:
     // cells show as 0.
     void DrawFileLegend();
 
+    // What is kept from frame to frame (FrameCaches.h): for tests and
+    // benchmarks.
+    FrameCaches& frameCaches() { return *caches_; }
+    const FrameCaches& frameCaches() const { return *caches_; }
+
 private:
     void initMembers();
+    // Point markers of the point list, through the kept layer when it pays.
+    void DrawPointMarkers();
+    // Grid data's cell markers and contour lines, likewise.
+    void DrawGridLayers();
+    std::unique_ptr<FrameCaches> caches_;
 };

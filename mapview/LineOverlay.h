@@ -1,7 +1,7 @@
-// The line layers of a frame drawn into a layer of their own and kept, so
-// that a frame at the same scale, a whole number of pixels away (or any
-// distance while the map is dragged), blends the kept layer instead of
-// drawing a million segments again.
+// Layers of a frame (the line layers, grid data, point markers) drawn into
+// a layer of their own and kept, so that a frame at the same scale, a whole
+// number of pixels away (or any distance while the map is dragged), blends
+// the kept layer instead of drawing a million segments or markers again.
 #pragma once
 
 #include "ReducedLines.h"
@@ -17,6 +17,7 @@ struct LineOverlayCache {
     struct Key {
         std::vector<LayerStamp> layers;
         std::vector<float> widths;
+        std::vector<double> settings;  // whatever else the drawing reads
         double pixelsPerDegree = 0.0;
         int viewWidth = 0, viewHeight = 0;
         bool operator==(const Key&) const = default;

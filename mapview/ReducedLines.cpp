@@ -212,10 +212,22 @@ const ReducedLine& LineLayerCache::Get(const Plotbook& layer, double pixelsPerDe
     for (; s != e.scales.end(); ++s)
         if (s->pixelsPerDegree == pixelsPerDegree) break;
     if (s == e.scales.end()) {
-        e.scales.push_front(Scale{pixelsPerDegree, ReduceLine(e.flat, pixelsPerDegree, kTolerancePx)});
+        std::shared_ptr<const ReducedLine> line;
+        if (e.whole && pixelsPerDegree >= e.wholeFrom) {
+            line = e.whole;
+        } else {
+            line = std::make_shared<const ReducedLine>(ReduceLine(e.flat, pixelsPerDegree, kTolerancePx));
+            // Pixel distances only grow with the scale: what merged nothing
+            // here merges nothing at any larger scale.
+            if (line->vertices.size() == e.flat.size() && pixelsPerDegree > 0.0 && std::isfinite(pixelsPerDegree)) {
+                e.whole = line;
+                e.wholeFrom = pixelsPerDegree;
+            }
+        }
+        e.scales.push_front(Scale{pixelsPerDegree, std::move(line)});
         if (e.scales.size() > kMaxScales) e.scales.pop_back();
     } else if (s != e.scales.begin()) {
         e.scales.splice(e.scales.begin(), e.scales, s);
     }
-    return e.scales.front().line;
+    return *e.scales.front().line;
 }

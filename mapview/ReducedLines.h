@@ -94,12 +94,17 @@ public:
 private:
     struct Scale {
         double pixelsPerDegree;
-        ReducedLine line;
+        std::shared_ptr<const ReducedLine> line;
     };
     struct Entry {
         LayerStamp stamp;
         std::vector<LineVertex> flat;
         std::list<Scale> scales;  // most recent first
+        // A reduction that left every vertex in (contour pieces of two
+        // points, sparse lines) leaves them all in at every larger scale
+        // too: that copy is shared by those scales instead of made again.
+        double wholeFrom = 0.0;  // smallest such scale; 0 for none yet
+        std::shared_ptr<const ReducedLine> whole;
     };
     std::list<Entry> entries_;  // most recent first
 };

@@ -15,26 +15,34 @@ struct P {
     double x, y;
 };
 
+// A convex polygon of at most 8 vertices: a quad clipped by four edges.
+struct Poly {
+    P v[8];
+    int n = 0;
+};
+
 // Sutherland-Hodgman clip of a convex polygon to [x0, x1] x [y0, y1].
-std::vector<P> ClipPolygon(std::vector<P> poly, double x0, double y0, double x1, double y1)
+Poly ClipPolygon(const Poly& in, double x0, double y0, double x1, double y1)
 {
+    Poly poly = in;
     auto clipEdge = [&](auto inside, auto cut) {
-        std::vector<P> out;
-        if (poly.empty()) return;
-        P prev = poly.back();
+        if (poly.n == 0) return;
+        Poly out;
+        P prev = poly.v[poly.n - 1];
         bool prevIn = inside(prev);
-        for (const P& cur : poly) {
+        for (int i = 0; i < poly.n; ++i) {
+            const P cur = poly.v[i];
             const bool curIn = inside(cur);
             if (curIn) {
-                if (!prevIn) out.push_back(cut(prev, cur));
-                out.push_back(cur);
+                if (!prevIn) out.v[out.n++] = cut(prev, cur);
+                out.v[out.n++] = cur;
             } else if (prevIn) {
-                out.push_back(cut(prev, cur));
+                out.v[out.n++] = cut(prev, cur);
             }
             prev = cur;
             prevIn = curIn;
         }
-        poly.swap(out);
+        poly = out;
     };
     auto atX = [](double x) {
         return [x](const P& a, const P& b) {
@@ -57,10 +65,33 @@ std::vector<P> ClipPolygon(std::vector<P> poly, double x0, double y0, double x1,
 
 }  // namespace
 
+Sprite::~Sprite()
+{
+    if (targetCr_) cairo_destroy(targetCr_);
+}
+
+void Sprite::setTarget(Overlay* overlay)
+{
+    if (overlay == target_) return;
+    target_ = overlay;
+    // The context keeps its surface alive: let it go with the target.
+    if (targetCr_ && !open_) {
+        cairo_destroy(targetCr_);
+        targetCr_ = nullptr;
+    }
+}
+
 Result Sprite::begin(unsigned flags)
 {
     if (open_) return Result::InvalidCall;
     open_ = true;
+    if (target_ && device_->rasterising()) {
+        if (!targetCr_ || cairo_get_target(targetCr_) != target_->surface()) {
+            if (targetCr_) cairo_destroy(targetCr_);
+            targetCr_ = cairo_create(target_->surface());
+        }
+        batchCr_ = targetCr_;
+    }
     flags_ = flags;
     transform_ = Affine2D::identity();
     if (device_->drawLog()) {
@@ -87,6 +118,7 @@ Result Sprite::end()
 {
     if (!open_) return Result::InvalidCall;
     open_ = false;
+    batchCr_ = nullptr;
     if (device_->drawLog()) {
         DrawCall c;
         c.kind = DrawCall::Kind::SpriteEnd;
@@ -130,16 +162,31 @@ Result Sprite::draw(const Texture& texture, const IntRect* source, Vec2 centre, 
     src.bottom = std::clamp(src.bottom, 0, texture.height());
     if (src.width() <= 0 || src.height() <= 0) return Result::Ok;
 
-    std::vector<P> quad;
+    // The area drawn on: the back buffer, or the target layer.
+    const double CW = batchCr_ ? target_->width() : W, CH = batchCr_ ? target_->height() : H;
+    Poly quad;
+    double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
     for (const auto& [u, v] : std::array<std::pair<int, int>, 4>{
              {{src.left, src.top}, {src.right, src.top}, {src.right, src.bottom}, {src.left, src.bottom}}}) {
         double x = u, y = v;
         q.apply(x, y);
         if (!std::isfinite(x) || !std::isfinite(y)) return Result::InvalidCall;
-        quad.push_back({x, y});
+        if (quad.n == 0) {
+            xMin = xMax = x;
+            yMin = yMax = y;
+        } else {
+            xMin = std::min(xMin, x);
+            xMax = std::max(xMax, x);
+            yMin = std::min(yMin, y);
+            yMax = std::max(yMax, y);
+        }
+        quad.v[quad.n++] = {x, y};
     }
-    quad = ClipPolygon(std::move(quad), 0.0, 0.0, W, H);
-    if (quad.size() < 3) return Result::Ok;
+    // Wholly off the area: nothing to clip or draw (most markers of a large
+    // data set while zoomed in).
+    if (xMax < 0.0 || yMax < 0.0 || xMin > CW || yMin > CH) return Result::Ok;
+    quad = ClipPolygon(quad, 0.0, 0.0, CW, CH);
+    if (quad.n < 3) return Result::Ok;
 
     // Window pixel -> sampled texel (level 0 units).
     const bool wrap = (flags_ & SpriteKeepDeviceState) != 0;
@@ -156,7 +203,7 @@ Result Sprite::draw(const Texture& texture, const IntRect* source, Vec2 centre, 
     sample = sample * Affine2D::scaling(lsx, lsy);
 
     cairo_surface_t* surf = texture.drawSurface(level, tint, alphaRef, blend);
-    cairo_t* cr = device_->context();
+    cairo_t* cr = batchCr_ ? batchCr_ : device_->context();
     cairo_pattern_t* pat = cairo_pattern_create_for_surface(surf);
     cairo_matrix_t pm;
     cairo_matrix_init(&pm, sample.xx, sample.yx, sample.xy, sample.yy, sample.x0, sample.y0);
@@ -172,8 +219,8 @@ Result Sprite::draw(const Texture& texture, const IntRect* source, Vec2 centre, 
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     cairo_new_path(cr);
-    cairo_move_to(cr, quad[0].x, quad[0].y);
-    for (size_t i = 1; i < quad.size(); ++i) cairo_line_to(cr, quad[i].x, quad[i].y);
+    cairo_move_to(cr, quad.v[0].x, quad.v[0].y);
+    for (int i = 1; i < quad.n; ++i) cairo_line_to(cr, quad.v[i].x, quad.v[i].y);
     cairo_close_path(cr);
     cairo_set_source(cr, pat);
     cairo_fill(cr);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "GfxDevice.h"
+#include "GfxOverlay.h"
 #include "GfxTexture.h"
 #include "GfxTypes.h"
 
@@ -30,7 +31,18 @@ class Sprite {
 public:
     explicit Sprite(Device& device) : device_(&device) {}
 
-    // Starts a batch. InvalidCall when one is already open.
+    ~Sprite();
+    Sprite(const Sprite&) = delete;
+    Sprite& operator=(const Sprite&) = delete;
+
+    // Draws the next batches into `overlay` (window pixels are then its
+    // pixels; it must outlive the batches), or into the back buffer when
+    // null, as at creation. Calls into the draw log are the same either way.
+    void setTarget(Overlay* overlay);
+    Overlay* target() const { return target_; }
+
+    // Starts a batch; the target is fixed until end(). InvalidCall when one
+    // is already open.
     Result begin(unsigned flags);
     // The transform applied to every later draw of the batch; reset to
     // identity by begin(). Composed as Affine2D::scaling(..) *
@@ -64,6 +76,9 @@ private:
     Affine2D transform_;
     unsigned flags_ = 0;
     bool open_ = false;
+    Overlay* target_ = nullptr;
+    _cairo* targetCr_ = nullptr;  // the target's context, kept while it stays the target
+    _cairo* batchCr_ = nullptr;   // targetCr_ while a batch is open
 };
 
 }  // namespace gfx

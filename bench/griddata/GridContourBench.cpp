@@ -16,6 +16,8 @@
 //   bench_griddata --trace-plain FILE MIN MAX STEP
 //       the same into the plain result only (no point list); prints the
 //       number of pieces.
+#include "BenchGrids.h"
+
 #include <CNumbers.h>
 #include <MapArrayPlus.h>
 
@@ -43,27 +45,6 @@ double PeakMegabytes()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;
-}
-
-// Hills and a tilt over 2000 x 2000 nodes of 0.01 degrees.
-void MakeSmooth(MapArrayPlus& g, int n = 2000)
-{
-    g.Clear();
-    g.lat1 = 40.0;
-    g.lon1 = 0.0;
-    g.latStep = g.lonStep = 0.01;
-    g.lat2 = g.lat1 - (n - 1) * g.latStep;
-    g.lon2 = g.lon1 + (n - 1) * g.lonStep;
-    g.Create(n, n);
-    for (int c = 0; c < n; ++c)
-        for (int r = 0; r < n; ++r) {
-            const double v = 100.0 * std::sin(c * 0.004 + 0.3) * std::cos(r * 0.0035) +
-                             30.0 * std::exp(-((c - 1200.0) * (c - 1200.0) + (r - 700.0) * (r - 700.0)) / 2e5) +
-                             0.01 * c;
-            g.data[c][r] = v;
-            g.maxValue = std::max(g.maxValue, v);
-            g.minValue = std::min(g.minValue, v);
-        }
 }
 
 // Independent uniform values in [0, 1000) over 1000 x 1000 nodes.

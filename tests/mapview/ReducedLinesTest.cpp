@@ -6,7 +6,8 @@
 #include "ReferenceScene.h"
 
 #include <FlatMapScene.h>
-#include <LineOverlay.h>
+#include <FrameCaches.h>
+#include <MapArrayPlus.h>
 #include <ReducedLines.h>
 
 #include <gtest/gtest.h>
@@ -180,31 +181,56 @@ TEST(LineLayerCache, KeepsACopyPerScaleUntilTheLayerChanges)
     scene.SetTLETrack(track, "track");
     ASSERT_GE(scene.tleLines.size(), LineLayerCache::kMinCachedRecords);
     scene.renderFrame();
-    ASSERT_TRUE(scene.lineCache);
-    EXPECT_EQ(scene.lineCache->LayerCount(), 1u);
+    ASSERT_TRUE(scene.frameCaches().lineCache);
+    EXPECT_EQ(scene.frameCaches().lineCache->LayerCount(), 1u);
     ReducedLine scratch;
-    const ReducedLine* first = &scene.lineCache->Get(scene.tleLines, scene.pixelsPerDegree, scratch);
+    const ReducedLine* first = &scene.frameCaches().lineCache->Get(scene.tleLines, scene.pixelsPerDegree, scratch);
     const size_t reducedSize = first->vertices.size();
     EXPECT_LT(reducedSize, scene.tleLines.size() / 2);
     // Panning keeps the copy.
     pd.centreLon = 40;
     pd.centreLat = 10;
     scene.renderFrame();
-    EXPECT_EQ(&scene.lineCache->Get(scene.tleLines, scene.pixelsPerDegree, scratch), first);
+    EXPECT_EQ(&scene.frameCaches().lineCache->Get(scene.tleLines, scene.pixelsPerDegree, scratch), first);
     // Another zoom has its own copy, with more of the points.
     pd.zoom = 3;
     scene.renderFrame();
-    const ReducedLine& zoomed = scene.lineCache->Get(scene.tleLines, scene.pixelsPerDegree, scratch);
+    const ReducedLine& zoomed = scene.frameCaches().lineCache->Get(scene.tleLines, scene.pixelsPerDegree, scratch);
     EXPECT_NE(&zoomed, first);
     EXPECT_GT(zoomed.vertices.size(), reducedSize);
     // A layer changed behind the view's back is not drawn from the old copy.
     scene.tleLines.push_back(Rec(0, 0));
-    const ReducedLine& grown = scene.lineCache->Get(scene.tleLines, scene.pixelsPerDegree, scratch);
+    const ReducedLine& grown = scene.frameCaches().lineCache->Get(scene.tleLines, scene.pixelsPerDegree, scratch);
     EXPECT_EQ(grown.vertices.back().lat, 0.0);
     EXPECT_EQ(grown.vertices.back().lon, 0.0);
     // A new track drops every copy.
     scene.SetTLETrack(track, "track");
-    EXPECT_EQ(scene.lineCache->LayerCount(), 0u);
+    EXPECT_EQ(scene.frameCaches().lineCache->LayerCount(), 0u);
+}
+
+// A layer that no reduction thins (contour pieces of two points, each its
+// own run) is copied once: the copy made at one scale serves every larger
+// scale, while a smaller scale, which may merge more, gets its own.
+TEST(LineLayerCache, ALayerNothingThinsIsCopiedOnceForTheLargerScales)
+{
+    Plotbook pieces;
+    for (int i = 0; i < 3000; ++i) {
+        pieces.push_back(Rec(10 + i * 0.01, 20, wxColour(255, 0, 0)));
+        pieces.push_back(Rec(10 + i * 0.01, 20.3, wxColour(255, 0, 0)));
+        pieces.AddBreak();
+    }
+    ASSERT_GE(pieces.size(), LineLayerCache::kMinCachedRecords);
+    LineLayerCache cache;
+    ReducedLine scratch;
+    const ReducedLine* at10 = &cache.Get(pieces, 10.0, scratch);
+    EXPECT_EQ(at10->vertices.size(), 6000u);
+    const ReducedLine& at40 = cache.Get(pieces, 40.0, scratch);
+    EXPECT_EQ(&at40, at10);
+    const ReducedLine& direct = scratch = ReduceLine(FlattenLineLayer(pieces), 40.0, LineLayerCache::kTolerancePx);
+    ASSERT_EQ(direct.vertices.size(), at40.vertices.size());
+    EXPECT_EQ(direct.blocks.size(), at40.blocks.size());
+    const ReducedLine& at2 = cache.Get(pieces, 2.0, scratch);
+    EXPECT_NE(&at2, at10);
 }
 
 // ------------------------------------------------------- pixel comparison
@@ -357,8 +383,8 @@ TEST(KeptLineLayer, MovedFramesLookAsIfDrawnAfresh)
         pd.centreLat = k.lat;
         pd.centreLon = k.lon;
         scene.renderFrame();
-        ASSERT_TRUE(scene.lineOverlay) << k.name;
-        const unsigned first = scene.lineOverlay->redraws;
+        ASSERT_TRUE(scene.frameCaches().lineOverlay) << k.name;
+        const unsigned first = scene.frameCaches().lineOverlay->redraws;
         const double step = 1.0 / scene.pixelsPerDegree;
         for (const auto& [east, north] : k.moves) {
             pd.centreLon = k.lon + east * step;
@@ -373,7 +399,7 @@ TEST(KeptLineLayer, MovedFramesLookAsIfDrawnAfresh)
             std::printf("%s: mean %.4f, %.5f%% over 64, largest %d\n", what.c_str(), d.meanDiff, 100 * d.largeShare,
                         d.maxDiff);
         }
-        EXPECT_EQ(scene.lineOverlay->redraws - first, k.redraws) << k.name;
+        EXPECT_EQ(scene.frameCaches().lineOverlay->redraws - first, k.redraws) << k.name;
     }
 }
 
@@ -397,19 +423,19 @@ TEST(KeptLineLayer, FractionalMovesRedrawUnlessDragging)
     scene.mapTexture.reset();
     pd.zoom = 1;
     scene.renderFrame();
-    ASSERT_TRUE(scene.lineOverlay);
-    const unsigned first = scene.lineOverlay->redraws;
+    ASSERT_TRUE(scene.frameCaches().lineOverlay);
+    const unsigned first = scene.frameCaches().lineOverlay->redraws;
     const double step = 1.0 / scene.pixelsPerDegree;
 
     pd.centreLon = 2.4 * step;
     scene.renderFrame();
-    EXPECT_EQ(scene.lineOverlay->redraws, first + 1);
+    EXPECT_EQ(scene.frameCaches().lineOverlay->redraws, first + 1);
 
     scene.dragging = true;
     pd.centreLon = 4.7 * step;
     pd.centreLat = -1.3 * step;
     const std::vector<uint32_t> dragged = Frame(scene, true);
-    EXPECT_EQ(scene.lineOverlay->redraws, first + 1);
+    EXPECT_EQ(scene.frameCaches().lineOverlay->redraws, first + 1);
     scene.dragging = false;
     // 2.3 and -1.3 pixels from the kept layer's view: 2 and -1.
     pd.centreLon = 4.4 * step;
@@ -421,7 +447,7 @@ TEST(KeptLineLayer, FractionalMovesRedrawUnlessDragging)
     pd.centreLon = 4.7 * step;
     pd.centreLat = -1.3 * step;
     const std::vector<uint32_t> after = Frame(scene, true);
-    EXPECT_EQ(scene.lineOverlay->redraws, first + 2);
+    EXPECT_EQ(scene.frameCaches().lineOverlay->redraws, first + 2);
     const FrameDiff e = Compare(Frame(scene, true, false), after);
     EXPECT_LT(e.meanDiff, 1.5);
     EXPECT_LT(e.largeShare, 0.002);
@@ -440,12 +466,12 @@ TEST(KeptLineLayer, ChangedLayersAreDrawnAgain)
     FillReferenceScene(scene, track, 100000);
     scene.tleLines.swap(track);
     scene.renderFrame();
-    ASSERT_TRUE(scene.lineOverlay);
-    unsigned redraws = scene.lineOverlay->redraws;
+    ASSERT_TRUE(scene.frameCaches().lineOverlay);
+    unsigned redraws = scene.frameCaches().lineOverlay->redraws;
     auto expectRedrawn = [&](const char* what, bool again) {
         const std::vector<uint32_t> kept = Frame(scene, true);
-        EXPECT_EQ(scene.lineOverlay->redraws, redraws + (again ? 1 : 0)) << what;
-        redraws = scene.lineOverlay->redraws;
+        EXPECT_EQ(scene.frameCaches().lineOverlay->redraws, redraws + (again ? 1 : 0)) << what;
+        redraws = scene.frameCaches().lineOverlay->redraws;
         const FrameDiff d = Compare(Frame(scene, true, false), kept);
         EXPECT_LT(d.meanDiff, 1.5) << what;
         EXPECT_LT(d.largeShare, 0.002) << what;
@@ -524,8 +550,195 @@ TEST(KeptBackground, FramesAreThoseDrawnAfresh)
         }
         const std::vector<uint32_t> a = Frame(kept, true), b = Frame(fresh, true);
         EXPECT_TRUE(a == b) << st.name;
-        EXPECT_EQ(kept.keptBackground.kept, st.keptAfter) << st.name;
+        EXPECT_EQ(kept.frameCaches().keptBackground.kept, st.keptAfter) << st.name;
         EXPECT_EQ(kept.pixelsPerDegree, fresh.pixelsPerDegree) << st.name;
+    }
+}
+
+// ------------------------------------------------ kept data layers
+
+// Grid data (a marker per cell and contour lines) and a long point list's
+// markers, as users load them, in a scene of `width` x `height`.
+struct DataScene {
+    PlotData pd;
+    FlatMapScene scene;
+    MapArrayPlus grid;
+    DataScene(int width, int height) : scene(width, height)
+    {
+        scene.plotData = &pd;
+        pd.showPointLines = false;
+        // A field of 240 x 200 cells of 0.25 degrees from 60 N 20 W, with
+        // hills and a fall to the south, levels every 2.
+        grid.Create(240, 200);
+        grid.lat1 = 60;
+        grid.lon1 = -20;
+        grid.latStep = grid.lonStep = 0.25;
+        grid.lat2 = 60 - 199 * 0.25;
+        grid.lon2 = -20 + 239 * 0.25;
+        for (int c = 0; c < 240; ++c)
+            for (int r = 0; r < 200; ++r) {
+                const double v = 20 * std::sin(c * 0.05) * std::cos(r * 0.04) + r * 0.1;
+                grid.data[c][r] = v;
+                grid.minValue = std::min(grid.minValue, v);
+                grid.maxValue = std::max(grid.maxValue, v);
+            }
+        grid.SetDefaultMarkerSize();
+        grid.minContour = -20;
+        grid.maxContour = 40;
+        grid.contourStep = 2;
+        grid.CalculateContours();
+        scene.SetGridData(&grid);
+        // A walk of 30,000 marked points in two colours over the grid.
+        std::mt19937 rng(5);
+        std::normal_distribution<double> step(0.0, 0.05);
+        double lat = 40, lon = 10;
+        for (int i = 0; i < 30000; ++i) {
+            lat = std::clamp(lat + step(rng), 20.0, 55.0);
+            lon = std::clamp(lon + step(rng), -15.0, 35.0);
+            scene.pointLabels.push_back(Rec(lat, lon, i / 1000 % 2 ? wxColour(255, 0, 0) : wxColour(0, 0, 255),
+                                            POINT_MARKED));
+        }
+    }
+};
+
+std::vector<uint32_t> DataFrame(FlatMapScene& scene, bool keep)
+{
+    scene.keepDataLayers = keep;
+    scene.renderFrame();
+    scene.keepDataLayers = true;
+    const gfx::FrameView f = scene.presentedFrame();
+    std::vector<uint32_t> px;
+    px.reserve(static_cast<size_t>(f.width) * f.height);
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) px.push_back(f.pixel(x, y));
+    return px;
+}
+
+// Frames that move the view, their grid data and markers blended from the
+// layers kept at the first frame, against the same frames with both drawn
+// into them afresh: the same picture within the tolerance of the line
+// layers, and the kept layers drawn again only where the move asks for it.
+TEST(KeptDataLayers, MovedFramesLookAsIfDrawnAfresh)
+{
+    ScopedDeviceConfig config(gfx::BackEnd::Cairo);
+    gfx::ProcessDeviceConfig().drawLog = nullptr;
+    struct Case {
+        const char* name;
+        int zoom;
+        double lat, lon;
+        std::vector<std::pair<double, double>> moves;  // pixels east and north, from the first frame
+        unsigned redraws;                              // layers drawn afresh after the first frame
+    };
+    const Case cases[] = {
+        {"zoom 0", 0, 30, 0, {{0, 0}, {7, 3}, {-140, -60}, {400, 0}}, 0},
+        {"zoom 3", 3, 40, 10, {{0, 0}, {7, 3}, {-90, 40}, {0, 0}}, 0},
+        // A fraction of a pixel, and beyond the layer's reach.
+        {"zoom 5", 5, 40, 10, {{0, 0}, {0.5, 0}, {0.5, 300}}, 2},
+    };
+    for (const Case& k : cases) {
+        DataScene d(800, 450);
+        FlatMapScene& scene = d.scene;
+        d.pd.zoom = k.zoom;
+        d.pd.centreLat = k.lat;
+        d.pd.centreLon = k.lon;
+        scene.renderFrame();
+        const FrameCaches& fc = scene.frameCaches();
+        const unsigned gridFirst = fc.gridLayer.Redraws(), markerFirst = fc.markerLayer.Redraws();
+        EXPECT_EQ(gridFirst, 1u) << k.name;
+        EXPECT_EQ(markerFirst, 1u) << k.name;
+        const double step = 1.0 / scene.pixelsPerDegree;
+        for (const auto& [east, north] : k.moves) {
+            d.pd.centreLon = k.lon + east * step;
+            d.pd.centreLat = k.lat + north * step;
+            const std::string what = std::string(k.name) + ", moved " + std::to_string(east) + " east, " +
+                                     std::to_string(north) + " north";
+            const std::vector<uint32_t> kept = DataFrame(scene, true);
+            const std::vector<uint32_t> fresh = DataFrame(scene, false);
+            const FrameDiff diff = Compare(fresh, kept);
+            EXPECT_LT(diff.meanDiff, 1.5) << what;
+            EXPECT_LT(diff.largeShare, 0.002) << what;
+            std::printf("%s: mean %.4f, %.5f%% over 64, largest %d\n", what.c_str(), diff.meanDiff,
+                        100 * diff.largeShare, diff.maxDiff);
+        }
+        EXPECT_EQ(fc.gridLayer.Redraws() - gridFirst, k.redraws) << k.name;
+        EXPECT_EQ(fc.markerLayer.Redraws() - markerFirst, k.redraws) << k.name;
+    }
+}
+
+// Changed grid data or settings, other markers, a new scale or a drag are
+// never taken from the kept layers: each such frame is the frame drawn
+// afresh.
+TEST(KeptDataLayers, ChangesAreDrawnAgain)
+{
+    ScopedDeviceConfig config(gfx::BackEnd::Cairo);
+    gfx::ProcessDeviceConfig().drawLog = nullptr;
+    DataScene d(640, 360);
+    FlatMapScene& scene = d.scene;
+    d.pd.zoom = 2;
+    d.pd.centreLat = 40;
+    d.pd.centreLon = 10;
+    scene.renderFrame();
+    auto expectFresh = [&](const char* what) {
+        const std::vector<uint32_t> kept = DataFrame(scene, true);
+        // While dragging, the grid's outline changes colour at each frame:
+        // compare with the frame after next.
+        if (scene.dragging) DataFrame(scene, false);
+        const FrameDiff diff = Compare(DataFrame(scene, false), kept);
+        EXPECT_LT(diff.meanDiff, 1.5) << what;
+        EXPECT_LT(diff.largeShare, 0.002) << what;
+    };
+    expectFresh("the same frame");
+    d.grid.markerSize *= 3;
+    expectFresh("larger cell markers");
+    d.grid.showOutside = true;
+    d.grid.minContour = 0;
+    expectFresh("other levels");
+    d.grid.contourLines = false;
+    expectFresh("contours off");
+    for (int c = 0; c < 240; ++c)
+        for (int r = 0; r < 200; ++r) d.grid.data[c][r] = -d.grid.data[c][r];
+    std::swap(d.grid.minValue, d.grid.maxValue);
+    d.grid.minValue = -d.grid.minValue;
+    d.grid.maxValue = -d.grid.maxValue;
+    scene.SetGridData(&d.grid);  // as the main window does after changing the cells
+    expectFresh("other cells");
+    d.pd.markerStyle = MARKER_CIRCLE;
+    expectFresh("round markers");
+    for (MapPoint& r : scene.pointLabels) r.lat -= 5;
+    scene.DropLineCache();  // the layer changed in place
+    expectFresh("markers moved");
+    d.pd.zoom = 3;
+    expectFresh("zoomed in");
+    scene.dragging = true;
+    expectFresh("dragged");  // the grid shows its outline only
+    scene.dragging = false;
+}
+
+// Zooming out and back in again finds the layers kept at the scale it comes
+// back to, as long as the view has not moved beyond them; a third scale
+// takes the place of the one used longest ago.
+TEST(KeptDataLayers, ZoomingBackFindsTheLayersOfThatScale)
+{
+    ScopedDeviceConfig config(gfx::BackEnd::Cairo);
+    gfx::ProcessDeviceConfig().drawLog = nullptr;
+    DataScene d(640, 360);
+    FlatMapScene& scene = d.scene;
+    d.pd.centreLat = 40;
+    d.pd.centreLon = 10;
+    const FrameCaches& fc = scene.frameCaches();
+    const struct {
+        int zoom;
+        unsigned redraws;  // of each layer, since the start
+    } steps[] = {{3, 1}, {2, 2}, {3, 2}, {2, 2}, {3, 2}, {4, 3}, {3, 3}, {2, 4}};
+    for (const auto& st : steps) {
+        d.pd.zoom = st.zoom;
+        const std::vector<uint32_t> kept = DataFrame(scene, true);
+        const std::string what = "zoom " + std::to_string(st.zoom);
+        EXPECT_EQ(fc.gridLayer.Redraws(), st.redraws) << what;
+        EXPECT_EQ(fc.markerLayer.Redraws(), st.redraws) << what;
+        const FrameDiff diff = Compare(DataFrame(scene, false), kept);
+        EXPECT_LT(diff.meanDiff, 1.5) << what;
+        EXPECT_LT(diff.largeShare, 0.002) << what;
     }
 }
 

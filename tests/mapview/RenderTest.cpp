@@ -634,6 +634,15 @@ TEST_F(RenderTest, WhichRecordsGetLabels)
     };
     EXPECT_EQ(texts(false), (std::vector<std::string>{"marked", "circle"}));
     EXPECT_EQ(texts(true), (std::vector<std::string>{"marked", "line", "circle"}));
+    // A long layer (its labelled records found once) follows the same rule,
+    // also after records are added to it.
+    for (int i = 0; i < 5000; ++i) layer.push_back(Rec(1, 0, i % 2 ? POINT_MARKED : POINT_LINE, ""));
+    layer.push_back(Rec(0, 4, POINT_LINE, "line 2"));
+    EXPECT_EQ(texts(false), (std::vector<std::string>{"marked", "circle"}));
+    EXPECT_EQ(texts(true), (std::vector<std::string>{"marked", "line", "circle", "line 2"}));
+    layer.push_back(Rec(0, 5, POINT_MARKED, "marked 2"));
+    EXPECT_EQ(texts(false), (std::vector<std::string>{"marked", "circle", "marked 2"}));
+    EXPECT_EQ(texts(true), (std::vector<std::string>{"marked", "line", "circle", "line 2", "marked 2"}));
 }
 
 // ---------------------------------------------------------------- markers
@@ -717,6 +726,70 @@ TEST_F(RenderTest, MarkersOnAPixelAlreadyMarkedInTheirColourAreLeftOut)
         log.clear();
         scene.DrawMarkers(layer, false);
         EXPECT_EQ(Calls(log, Kind::Sprite).size(), c.drawn.size()) << c.name;
+    }
+}
+
+// A long layer is drawn through its index, which visits only the tiles the
+// window shows: the markers drawn are still those of the rule above, in the
+// layer's order, checked against the rule applied record by record, for
+// views inside the data, beside the seam and with most of it in view.
+TEST_F(RenderTest, LongLayersDrawTheMarkersOfTheRuleThroughTheirIndex)
+{
+    pd.markerStyle = MARKER_SQUARE;
+    const wxColour palette[] = {wxColour(255, 0, 0), wxColour(0, 0, 255), wxColour(0, 255, 0)};
+    Plotbook layer;
+    // 20,000 marked records in runs of one colour, spread over the world with
+    // a dense cluster beside the seam; every fifth one unmarked.
+    uint64_t seed = 7;
+    auto uni = [&] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(seed >> 11) / 9007199254740992.0;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const bool cluster = i % 2 == 0;
+        const double lat = cluster ? 10 + uni() * 4 : uni() * 170 - 85;
+        const double lon = cluster ? 177 + uni() * 6 - (i % 4 == 0 ? 360 : 0) : uni() * 360 - 180;
+        layer.push_back(Rec(lat, lon, i % 5 == 4 ? POINT_LINE : POINT_MARKED, "", palette[(i / 50) % 3]));
+    }
+    const struct {
+        double ppd, lat, lon;
+    } views[] = {{64, 12, 179.5}, {64, 12, -179.9}, {16, 0, 30}, {1.78, 0, 0}, {256, 11, 178.2}};
+    for (const auto& v : views) {
+        scene.pixelsPerDegree = static_cast<float>(v.ppd);
+        pd.centreLat = v.lat;
+        pd.centreLon = v.lon;
+        // The rule record by record: inside the window's reach, and not on a
+        // pixel that holds the last marker drawn there in the same colour.
+        const float reach = 0.2f * 30 + 1;
+        std::map<std::pair<long, long>, gfx::Colour> seen;
+        std::vector<std::pair<gfx::Vec2, gfx::Colour>> expected;
+        for (const MapPoint& r : layer) {
+            if (r.type != POINT_MARKED) continue;
+            float x, y;
+            scene.LatLonToScreen(r.lat, r.lon, x, y);
+            if (!(x > -reach && x < 640 + reach && y > -reach && y < 320 + reach)) continue;
+            const gfx::Colour tint = gfx::Colour::opaque(r.colour.Red(), r.colour.Green(), r.colour.Blue());
+            const std::pair<long, long> px{std::lround(x), std::lround(y)};
+            if (px.first >= 0 && px.first < 641 && px.second >= 0 && px.second < 321) {
+                auto it = seen.find(px);
+                if (it != seen.end() && it->second == tint) continue;
+                seen[px] = tint;
+            }
+            expected.push_back({{x, y}, tint});
+        }
+        const std::string what = "ppd " + std::to_string(v.ppd) + " at " + std::to_string(v.lon);
+        for (int pass = 0; pass < 2; ++pass) {  // the index made, then reused
+            log.clear();
+            scene.DrawMarkers(layer, false);
+            const auto sprites = Calls(log, Kind::Sprite);
+            ASSERT_EQ(sprites.size(), expected.size()) << what;
+            for (size_t i = 0; i < sprites.size(); ++i) {
+                EXPECT_EQ(sprites[i]->transform.x0, expected[i].first.x) << what << " " << i;
+                EXPECT_EQ(sprites[i]->transform.y0, expected[i].first.y) << what << " " << i;
+                EXPECT_EQ(sprites[i]->tint, expected[i].second) << what << " " << i;
+            }
+        }
+        EXPECT_GT(expected.size(), 0u) << what;
     }
 }
 
@@ -899,6 +972,65 @@ TEST_F(GridDataTest, CellsInTheColourScaleWithOutsideValues)
         const std::vector<double> expected =
             outside ? std::vector<double>{0, 1, 2, 3, 5, 6, 7, 8} : std::vector<double>{2, 3, 5, 6, 7, 8};
         EXPECT_EQ(drawn, expected) << "outside " << outside;
+    }
+}
+
+// Cells whose markers cannot reach the window are not visited: every cell
+// whose marker touches the window is drawn, row by row and west to east,
+// and none farther out than its marker's reach and a cell, also for a grid across the
+// seam seen from both sides and for arrows, which turn.
+TEST_F(GridDataTest, OnlyCellsWhoseMarkersReachTheWindowAreDrawn)
+{
+    // 300 x 120 cells of 0.5 degrees from 170 E across the seam.
+    FillGrid(grid, 300, 120, 40, 170, 0.5, 0.5, [](int c, int r) { return (c * 7 + r * 3) % 50; });
+    grid.minContour = 0;
+    grid.maxContour = 50;
+    grid.contourStep = 5;
+    grid.markerSize = 15;
+    const struct {
+        float ppd;
+        double lat, lon;
+        bool arrows;
+    } views[] = {{32, 20, 178, false}, {32, 20, -170, false}, {64, 0, 175, false},
+                   {8, 10, -150, false}, {16, 35, 160, false}, {32, 20, 178, true}};
+    for (const auto& v : views) {
+        scene.pixelsPerDegree = v.ppd;
+        pd.centreLat = v.lat;
+        pd.centreLon = v.lon;
+        grid.arrows = v.arrows;
+        const double size = v.ppd * 0.0008 * grid.markerSize * 32;  // the marker's side, pixels
+        log.clear();
+        scene.DrawGridData();
+        std::vector<std::pair<int, int>> drawn;
+        for (const DrawCall* c : Cells()) {
+            double lon = pd.centreLon + (c->transform.x0 - 320.0) / v.ppd;
+            const double lat = pd.centreLat + (160.0 - c->transform.y0) / v.ppd;
+            lon = std::fmod(lon - 170.0 + 720.0, 360.0);
+            drawn.push_back({static_cast<int>(std::lround((40 - lat) / 0.5)), static_cast<int>(std::lround(lon / 0.5))});
+        }
+        const std::string what = "ppd " + std::to_string(v.ppd) + " at " + std::to_string(v.lon);
+        EXPECT_TRUE(std::is_sorted(drawn.begin(), drawn.end())) << what;
+        std::set<std::pair<int, int>> drawnSet(drawn.begin(), drawn.end());
+        EXPECT_EQ(drawnSet.size(), drawn.size()) << what;
+        size_t touching = 0;
+        for (int r = 0; r < 120; ++r)
+            for (int c = 0; c < 300; ++c) {
+                float x, y;
+                scene.LatLonToScreen(40 - r * 0.5, 170 + c * 0.5, x, y);
+                // How far the cell's point lies outside the window.
+                const double dx = std::max({0.0, -double(x), x - 640.0}), dy = std::max({0.0, -double(y), y - 320.0});
+                const bool isDrawn = drawnSet.count({r, c}) > 0;
+                if (std::max(dx, dy) < size / 2) {
+                    ++touching;
+                    EXPECT_TRUE(isDrawn) << what << ": row " << r << ", column " << c;
+                }
+                // The cut is made on whole rows and columns: one cell's spacing more.
+                if (std::max(dx, dy) > size + 0.5 * v.ppd + 3) {
+                    EXPECT_FALSE(isDrawn) << what << ": row " << r << ", column " << c;
+                }
+            }
+        EXPECT_GT(touching, 0u) << what;
+        EXPECT_LT(drawn.size(), 300u * 120u) << what;
     }
 }
 
