@@ -533,8 +533,9 @@ TEST(SatViewProjection, LimbClamp)
         const double wantAzimuth = std::atan2(tx, ty);
         const double gotAzimuth = std::atan2(std::tan(east * M_PI / 180.0), std::tan(north * M_PI / 180.0));
         EXPECT_NEAR(gotAzimuth, c.x < 90 ? wantAzimuth : M_PI / 2, 1e-9);
-        if (c.limb > 0)
+        if (c.limb > 0) {
             EXPECT_NEAR(OffNadir(east, north), c.limb, 1e-9);
+        }
         // Just inside the limb the ray meets the Earth next to that point.
         const double s = 0.99999;
         double lat2 = 0, lon2 = 0;
