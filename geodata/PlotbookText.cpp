@@ -1,9 +1,8 @@
 // The native point-list text format: reader, writer and the dispatch of
 // both to the other formats by file extension.
-#include "MarkupScanner.h"
 #include "Plotbook.h"
 #include "PlotbookNative.h"
-#include "TextLineReader.h"
+#include "TextSource.h"
 
 #include "CNumbers.h"
 #include "NumberHelpers.h"
@@ -56,6 +55,16 @@ void ResetReaderState(Plotbook& list)
     list.spokeCentre.alt = NO_ALTITUDE;
     list.spokeCentre.altRef = ALTREF_SEA_LEVEL;
     list.currentColour = list.defaultColour;
+}
+
+wxString MessageLine(const Plotbook& list, const wxString& text)
+{
+    wxString shown = text;
+    if (shown.length() > MESSAGE_TEXT_MAX)
+        shown = shown.Left(MESSAGE_TEXT_MAX - 3) + "...";
+    if (list.readerLine <= 0)
+        return shown;
+    return wxString::Format("Line %ld: %s", list.readerLine, shown);
 }
 
 namespace {
@@ -153,7 +162,7 @@ CommandResult ApplyCommand(Plotbook& list, const wxString& line)
             // An endless or undefined radius would fill the list with
             // undefined ring points.
             wxLogError("Invalid file format.\n\nCircle radius out of range.\n%s\nTerminating file load.\n",
-                       line);
+                       MessageLine(list, line));
             return CommandResult::Error;
         }
         list.radius = km;
@@ -189,6 +198,18 @@ bool FieldIsNumber(const wxString& field, double& value)
     if (end == buf || static_cast<size_t>(end - buf) != n || !std::isfinite(v))
         return false;
     value = v;
+    return true;
+}
+
+bool FinishLoad(Plotbook& list, const Plotbook::LoadStart& start, bool error)
+{
+    list.AddBreak();
+    if (list.empty())
+        return false;
+    if (error) {
+        list.UndoLoad(start, false);
+        return false;
+    }
     return true;
 }
 
@@ -402,41 +423,29 @@ bool Plotbook::LoadData(const wxString& path, bool append)
     ResetReaderState(*this);
     const LoadStart start = BeginLoad(path, append);
 
-    // Regular files only; a file cut short while it is read fails the read.
-    FilePtr file = OpenDataFile(path);
-    if (!file)
+    TextSource reader;
+    if (!reader.Open(path))
         return false;
 
-    LineReader reader(file.get());
     bool error = false;
     wxString line;
-    if (reader.Wide()) {
-        while (!error && reader.NextWide(line))
-            error = AddFromString(std::move(line));
-    } else {
-        const char* bytes = nullptr;
-        size_t size = 0;
-        while (!error && reader.NextBytes(bytes, size)) {
-            if (AddPlainDataLine(*this, bytes, size))
-                continue;
-            reader.Decode(bytes, size, line);
-            error = AddFromString(std::move(line));
-        }
+    const char* bytes = nullptr;
+    size_t size = 0;
+    readerLine = 0;
+    while (!error && reader.NextLine(bytes, size)) {
+        readerLine = reader.LineNumber();
+        if (AddPlainDataLine(*this, bytes, size))
+            continue;
+        reader.Decode(bytes, size, line);
+        error = AddFromString(std::move(line));
     }
     if (!error && reader.Failed()) {
-        wxLogError("Error - Failed to read file:\n%s", path);
+        wxLogError("Error - Failed to read file:\n%s\n\nReading stopped after line %ld.", path, readerLine);
         error = true;
     }
+    readerLine = 0;
 
-    AddBreak();
-
-    if (empty())
-        return false;
-    if (error) {
-        UndoLoad(start, false);
-        return false;
-    }
-    return true;
+    return FinishLoad(*this, start, error);
 }
 
 bool Plotbook::AddFromString(wxString line)
@@ -493,7 +502,7 @@ bool Plotbook::AddFromString(wxString line)
     // Written so that NaN fails as well.
     if (!(std::fabs(record.lat) <= 90.0) || !(std::fabs(record.lon) <= 360.0)) {
         wxLogError("Invalid file format.\n\nLatitude or Longitude value out of range.\n%s\nTerminating file load.\n",
-                   original);
+                   MessageLine(*this, original));
         return true;
     }
 
