@@ -1730,8 +1730,8 @@ TEST_F(MainFrameTest, AnUpperCaseExtensionOpensOneWayOnEveryRoad)
     // The command line: the start-up work opens it.
     frame->startupDone = false;
     frame->startupFile = upper;
-    wxTimerEvent tick;
-    tick.SetId(ID_STARTUP_TIMER);
+    wxTimer startupTimer(frame, ID_STARTUP_TIMER);
+    wxTimerEvent tick(startupTimer);
     frame->GetEventHandler()->ProcessEvent(tick);
     EXPECT_TRUE(frame->startupDone);
     EXPECT_TRUE(frame->tleShown) << log.Dump();
