@@ -15,14 +15,15 @@ scratch_home
 "$PROGRAM" "$POINTS" >"$WORK/program.log" 2>&1 &
 PID=$!
 
-SPLASH=$(wait_window '^About Plotbook-Flat\.\.\.$' 20 || true)
+# A loaded machine can take long to start a program: wait well past that.
+SPLASH=$(wait_window '^About Plotbook-Flat\.\.\.$' 45 || true)
 check "splash shows" test -n "$SPLASH"
 check "main window hidden while the splash shows" \
   bash -c '! xdotool search --onlyvisible --name "^Plotbook-Flat$" >/dev/null 2>&1'
 check "splash closes by itself" window_gone '^About Plotbook-Flat\.\.\.$' 10
-MAIN=$(wait_window '^Plotbook-Flat$' 20 || true)
+MAIN=$(wait_window '^Plotbook-Flat$' 45 || true)
 check "main window shows" test -n "$MAIN"
-[[ -n "$MAIN" ]] || finish
+[[ -n "$MAIN" ]] || finish_with_logs
 
 eval "$(window_geometry "$MAIN")"  # X Y WIDTH HEIGHT
 

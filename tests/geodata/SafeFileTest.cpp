@@ -5,6 +5,7 @@
 #include "SafeFile.h"
 #include "SafeSave.h"
 #include "TestFiles.h"
+#include "common/ChildProcess.h"
 #include "common/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -57,23 +58,6 @@ std::vector<std::string> OtherNames(const std::string& folder, const std::vector
     return other;
 }
 
-// Runs body in a child process (a file-size limit or a mount must not reach
-// the test runner) and returns its exit code; -1 when it died. A file-size
-// limit gives write errors there instead of the default signal.
-int RunInChild(const std::function<int()>& body)
-{
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        _exit(body());
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 // In the child: saves a large list over path and checks that the save
 // reported a write error and left the earlier file and nothing else.
 // Returns 0 when all held, else a code naming the first check that failed.
@@ -93,37 +77,6 @@ int SaveLargeListOver(const std::string& path)
     return 0;
 }
 
-bool WriteMap(const char* file, const std::string& text)
-{
-    const int fd = open(file, O_WRONLY);
-    if (fd < 0)
-        return false;
-    const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    close(fd);
-    return ok;
-}
-
-// In a child: a private mount namespace (with a user namespace of its own
-// when not root) and a small tmpfs on folder. False when the kernel refuses.
-bool MountSmallTmpfs(const std::string& folder, const char* size)
-{
-    const uid_t uid = geteuid();
-    const gid_t gid = getegid();
-    if (uid != 0) {
-        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-            return false;
-        WriteMap("/proc/self/setgroups", "deny");
-        if (!WriteMap("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-            !WriteMap("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
-            return false;
-    } else if (unshare(CLONE_NEWNS) != 0) {
-        return false;
-    }
-    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return false;
-    return mount("tmpfs", folder.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
-}
-
 } // namespace
 
 TEST(SafeSave, AFileSizeLimitLeavesTheEarlierFileByteIdentical)
@@ -134,7 +87,7 @@ TEST(SafeSave, AFileSizeLimitLeavesTheEarlierFileByteIdentical)
         Plotbook small = MakeList(50);
         small.SaveData(wxString::FromUTF8(path), "header");
         ASSERT_TRUE(fs::exists(path)) << ext;
-        const int code = RunInChild([&] {
+        const int code = testchild::Run([&] {
             const rlim_t limit = 64 * 1024;
             const struct rlimit rl = {limit, limit};
             if (setrlimit(RLIMIT_FSIZE, &rl) != 0)
@@ -155,9 +108,9 @@ TEST(SafeSave, AFullFileSystemLeavesTheEarlierFileByteIdentical)
     TempDir dir;
     const std::string small = dir.Path("small");
     fs::create_directory(small);
-    const int code = RunInChild([&] {
-        if (!MountSmallTmpfs(small, "256k"))
-            return 77;
+    const int code = testchild::Run([&] {
+        if (!testchild::MountSmallTmpfs(small, "256k"))
+            return testchild::NO_TMPFS;
         for (const char* ext : kWriterExts) {
             const std::string path = small + "/a." + ext;
             Plotbook list = MakeList(50);
@@ -170,7 +123,7 @@ TEST(SafeSave, AFullFileSystemLeavesTheEarlierFileByteIdentical)
         }
         return 0;
     });
-    if (code == 77)
+    if (code == testchild::NO_TMPFS)
         GTEST_SKIP() << "the kernel refused a private tmpfs (no user or mount namespace)";
     EXPECT_EQ(code, 0);
 }
