@@ -357,10 +357,15 @@ std::unique_ptr<wxFileConfig> OpenAppConfig(const wxString& appName, const wxStr
     struct stat st;
     if (path.data() && lstat(path.data(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
         chmod(path.data(), st.st_mode & 0700);
-    if (auto inMemory = MendAppConfigFile(file)) return inMemory;
-    auto config = std::make_unique<wxFileConfig>(appName, vendorName, target, wxString(),
-                                                 kConfigStyle);
-    config->SetUmask(0077);
+    auto config = MendAppConfigFile(file);
+    if (!config) {
+        config = std::make_unique<wxFileConfig>(appName, vendorName, target, wxString(),
+                                                kConfigStyle);
+        config->SetUmask(0077);
+    }
+    // Values are file names and texts as saved: "$HOME" or "$(x)" in a path
+    // is part of its name, and expanding nested "$(" takes seconds.
+    config->SetExpandEnvVars(false);
     return config;
 }
 

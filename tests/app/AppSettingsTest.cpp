@@ -517,6 +517,25 @@ TEST(AppConfig, DeepGroupsAndOversizedFilesAreMendedNotRead)
 
 // The settings file may be a link to a file kept elsewhere (a dotfiles
 // folder): the program reads and writes that file and the link stays.
+TEST(AppConfig, DollarSignsInValuesAreReadAsWritten)
+{
+    // Clean and mended files alike: a file name is never expanded.
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "mended file" : "clean file");
+        TempHome home;
+        wxFileName::Mkdir(wxFileName(ConfPath()).GetPath(), 0700);
+        {
+            wxFFile f(ConfPath(), "w");
+            ASSERT_TRUE(f.IsOpened());
+            f.Write(wxString("[INIT]\nLAST_PATH=/l/$HOME/${USER}/$(a$(b\n") +
+                    (damaged ? "=nameless\n" : ""));
+        }
+        LogCapture log;
+        auto config = OpenAppConfig(kApp, kVendor);
+        EXPECT_EQ(config->Read("INIT/LAST_PATH", ""), "/l/$HOME/${USER}/$(a$(b");
+    }
+}
+
 TEST(AppConfig, ALinkedSettingsFileStaysALink)
 {
     const struct {
