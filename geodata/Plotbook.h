@@ -18,7 +18,7 @@
 #include <memory>
 
 class wxFFileInputStream;
-class TextSource;
+class wxTextInputStream;
 class wxXmlNode;
 
 // Role of a record.
@@ -148,8 +148,7 @@ public:
     bool LoadData(const wxString& path, bool append);
     // Applies one native line (command or data line) to the list and its
     // reader state. Latitudes must lie in [-90, 90] and longitudes in
-    // [-360, 360]; other values log an error that names readerLine (when
-    // set) and a shortened copy of the line. Returns true when the line is
+    // [-360, 360]; other values log an error. Returns true when the line is
     // an error that ends the load.
     bool AddFromString(wxString line);
     // Saves the list in the format chosen by the extension: "kml" and
@@ -214,7 +213,7 @@ public:
     // Applies one AMG line; reads further lines of stream for a record whose
     // zone stands alone on its line. Returns true when the line is an error
     // that ends the load.
-    bool AddFromAMGString(wxString line, TextSource& stream);
+    bool AddFromAMGString(wxString line, wxTextInputStream& stream);
 
     // ---- GPX reader (GpxReader.h, PlotbookGPX.cpp) ----
     bool LoadGPX(const wxString& path, bool append);
@@ -256,6 +255,17 @@ public:
     // message and returns false with the list and fileName as they were;
     // on success replaces (or appends after a break) and sets fileName.
     bool LoadGeoJSON(wxString path, bool append);
+    // One member of "features"; a null geometry adds nothing. False on error.
+    bool LoadFeature(const nlohmann::ordered_json& value);
+    // A geometry object, in the given colour and label unless it names its
+    // own. depth: nesting level of GeometryCollections (at most
+    // GEOJSON_MAX_COLLECTION_DEPTH). False on error.
+    bool LoadGeometry(const nlohmann::ordered_json& value, wxColour colour, wxString label,
+                      int depth = 0);
+    // A "coordinates" array of a geometry of index kind (0..5), or one line
+    // vertex (kind -1). Only the first position read carries the label.
+    bool LoadCoordinates(const nlohmann::ordered_json& value, int kind, wxColour colour,
+                         wxString label);
     // Index of text among GeoJSONTypeNames (exact, case-sensitive), -1 if none.
     static int GeoJSONTypeIndex(const wxString& text);
 
@@ -273,5 +283,4 @@ public:
     AltitudeReference altRef = ALTREF_SEA_LEVEL; // reader: reference of each point; native writer: last written
     bool groundAltitudeSeen = false;           // GeoJSON save wrote an altitude above ground
     bool readFailed = false;                   // a read error (a file cut short included) hit the stream of OpenForLoad
-    long readerLine = 0;                       // reader: 1-based file line being read, 0 outside a load
 };

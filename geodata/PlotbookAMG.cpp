@@ -5,9 +5,12 @@
 #include "Plotbook.h"
 #include "PlotbookNative.h"
 #include "qwxFileCommon.h"
-#include "TextSource.h"
+#include "SafeFile.h"
 
+#include <wx/convauto.h>
 #include <wx/log.h>
+#include <wx/txtstrm.h>
+#include <wx/wfstream.h>
 
 #include <cmath>
 #include <cstdio>
@@ -17,18 +20,18 @@ using namespace plotbook_native;
 
 namespace {
 
-// The next line, or an empty one at the end of the file.
-wxString NextLine(TextSource& source)
+// The next line with what a damaged UTF-16 or UTF-32 file decodes to
+// outside Unicode replaced.
+wxString NextLine(wxTextInputStream& stream)
 {
-    wxString line;
-    if (!source.NextLine(line))
-        line.clear();
+    wxString line = stream.ReadLine();
+    ReplaceInvalidCodePoints(line);
     return line;
 }
 
-wxString NextTrimmedLine(TextSource& source)
+wxString NextTrimmedLine(wxTextInputStream& stream)
 {
-    wxString line = NextLine(source);
+    wxString line = NextLine(stream);
     TrimLeftChars(line, kFieldTrim);
     TrimRightChars(line, kFieldTrim);
     return line;
@@ -113,21 +116,29 @@ bool Plotbook::LoadAMG(const wxString& path, bool append)
     const LoadStart start = BeginLoad(path, append);
     amgDatum = DATUM_GDA94;
 
-    TextSource source;
-    if (!source.Open(path))
+    readFailed = false;
+    std::unique_ptr<wxFFileInputStream> file = OpenDataStream(path, &readFailed);
+    if (!file)
         return false;
+    wxFFileInputStream& input = *file;
+    wxTextInputStream text(input, " \t", wxConvAuto());
 
-    bool error = false;
-    wxString line;
-    while (!error && source.NextLine(line))
-        error = AddFromAMGString(std::move(line), source);
-    // LoadData undoes a load whose file could not be read whole.
-    if (source.Failed())
-        readFailed = true;
-    return FinishLoad(*this, start, error);
+    bool error = AddFromAMGString(NextLine(text), text);
+    while (!error && input.IsOk())
+        error = AddFromAMGString(NextLine(text), text);
+
+    AddBreak();
+
+    if (empty())
+        return false;
+    if (error) {
+        UndoLoad(start, false);
+        return false;
+    }
+    return true;
 }
 
-bool Plotbook::AddFromAMGString(wxString line, TextSource& stream)
+bool Plotbook::AddFromAMGString(wxString line, wxTextInputStream& stream)
 {
     TrimLeftChars(line, kFieldTrim);
     TrimRightChars(line, kFieldTrim);

@@ -16,12 +16,6 @@ inline const wxString kFieldTrim = "\t ,";
 // the default colour.
 void ResetReaderState(Plotbook& list);
 
-// The line of an error message: "Line N: text" with the line's text cut to
-// at most MESSAGE_TEXT_MAX characters (ending "...") when the list's reader
-// knows the line's number; the text alone otherwise.
-constexpr size_t MESSAGE_TEXT_MAX = 80;
-wxString MessageLine(const Plotbook& list, const wxString& text);
-
 enum class CommandResult {
     NotCommand, // a data line
     Applied,    // a command, comment or empty line; applied
@@ -37,11 +31,6 @@ CommandResult ApplyCommand(Plotbook& list, const wxString& line);
 // Reads '.' as the decimal point whatever the locale. "nan", "inf" and
 // numbers beyond the double range are not numbers here.
 bool FieldIsNumber(const wxString& field, double& value);
-
-// Ends a line-based load: a closing break, then false when the list is empty
-// or error is set (the load is undone then: when it appended to records,
-// exactly its own records go; otherwise the list is cleared); true otherwise.
-bool FinishLoad(Plotbook& list, const Plotbook::LoadStart& start, bool error);
 
 // Places one data record as the reader state says: as a spoke from the
 // spokes centre, as the centre of a distance circle, or appended (followed

@@ -1,8 +1,9 @@
 // The native point-list text format: reader, writer and the dispatch of
 // both to the other formats by file extension.
+#include "MarkupScanner.h"
 #include "Plotbook.h"
 #include "PlotbookNative.h"
-#include "TextSource.h"
+#include "TextLineReader.h"
 
 #include "CNumbers.h"
 #include "NumberHelpers.h"
@@ -55,16 +56,6 @@ void ResetReaderState(Plotbook& list)
     list.spokeCentre.alt = NO_ALTITUDE;
     list.spokeCentre.altRef = ALTREF_SEA_LEVEL;
     list.currentColour = list.defaultColour;
-}
-
-wxString MessageLine(const Plotbook& list, const wxString& text)
-{
-    wxString shown = text;
-    if (shown.length() > MESSAGE_TEXT_MAX)
-        shown = shown.Left(MESSAGE_TEXT_MAX - 3) + "...";
-    if (list.readerLine <= 0)
-        return shown;
-    return wxString::Format("Line %ld: %s", list.readerLine, shown);
 }
 
 namespace {
@@ -162,7 +153,7 @@ CommandResult ApplyCommand(Plotbook& list, const wxString& line)
             // An endless or undefined radius would fill the list with
             // undefined ring points.
             wxLogError("Invalid file format.\n\nCircle radius out of range.\n%s\nTerminating file load.\n",
-                       MessageLine(list, line));
+                       line);
             return CommandResult::Error;
         }
         list.radius = km;
@@ -198,18 +189,6 @@ bool FieldIsNumber(const wxString& field, double& value)
     if (end == buf || static_cast<size_t>(end - buf) != n || !std::isfinite(v))
         return false;
     value = v;
-    return true;
-}
-
-bool FinishLoad(Plotbook& list, const Plotbook::LoadStart& start, bool error)
-{
-    list.AddBreak();
-    if (list.empty())
-        return false;
-    if (error) {
-        list.UndoLoad(start, false);
-        return false;
-    }
     return true;
 }
 
@@ -423,29 +402,41 @@ bool Plotbook::LoadData(const wxString& path, bool append)
     ResetReaderState(*this);
     const LoadStart start = BeginLoad(path, append);
 
-    TextSource reader;
-    if (!reader.Open(path))
+    // Regular files only; a file cut short while it is read fails the read.
+    FilePtr file = OpenDataFile(path);
+    if (!file)
         return false;
 
+    LineReader reader(file.get());
     bool error = false;
     wxString line;
-    const char* bytes = nullptr;
-    size_t size = 0;
-    readerLine = 0;
-    while (!error && reader.NextLine(bytes, size)) {
-        readerLine = reader.LineNumber();
-        if (AddPlainDataLine(*this, bytes, size))
-            continue;
-        reader.Decode(bytes, size, line);
-        error = AddFromString(std::move(line));
+    if (reader.Wide()) {
+        while (!error && reader.NextWide(line))
+            error = AddFromString(std::move(line));
+    } else {
+        const char* bytes = nullptr;
+        size_t size = 0;
+        while (!error && reader.NextBytes(bytes, size)) {
+            if (AddPlainDataLine(*this, bytes, size))
+                continue;
+            reader.Decode(bytes, size, line);
+            error = AddFromString(std::move(line));
+        }
     }
     if (!error && reader.Failed()) {
-        wxLogError("Error - Failed to read file:\n%s\n\nReading stopped after line %ld.", path, readerLine);
+        wxLogError("Error - Failed to read file:\n%s", path);
         error = true;
     }
-    readerLine = 0;
 
-    return FinishLoad(*this, start, error);
+    AddBreak();
+
+    if (empty())
+        return false;
+    if (error) {
+        UndoLoad(start, false);
+        return false;
+    }
+    return true;
 }
 
 bool Plotbook::AddFromString(wxString line)
@@ -502,7 +493,7 @@ bool Plotbook::AddFromString(wxString line)
     // Written so that NaN fails as well.
     if (!(std::fabs(record.lat) <= 90.0) || !(std::fabs(record.lon) <= 360.0)) {
         wxLogError("Invalid file format.\n\nLatitude or Longitude value out of range.\n%s\nTerminating file load.\n",
-                   MessageLine(*this, original));
+                   original);
         return true;
     }
 

@@ -46,6 +46,150 @@ std::int64_t FileSizeOf(const wxString& path)
 
 } // namespace
 
+// ---- Line reader ----
+
+namespace {
+
+bool StartsWith(const std::string& s, std::initializer_list<unsigned char> bom)
+{
+    if (s.size() < bom.size())
+        return false;
+    size_t i = 0;
+    for (unsigned char b : bom)
+        if (static_cast<unsigned char>(s[i++]) != b)
+            return false;
+    return true;
+}
+
+} // namespace
+
+WarrayLineReader::WarrayLineReader() = default;
+
+WarrayLineReader::~WarrayLineReader()
+{
+    delete file;
+}
+
+bool WarrayLineReader::Open(const wxString& path)
+{
+    delete file;
+    file = new wxFFile;
+    readError = false;
+    // Regular files only ("Not a regular file" is said here; the caller
+    // reports other failures in its own words).
+    FilePtr fp = OpenDataFile(path, true);
+    if (!fp)
+        return false;
+    file->Attach(fp.release(), path);
+    buffer.assign(ReadBlockSize(file->fp(), WarrayLineReader::READ_BLOCK), '\0');
+    start = stop = 0;
+    atEnd = false;
+    while (stop < 4 && Fill()) {
+    }
+    if (file->Error())
+        return false;
+    const std::string head = buffer.substr(0, std::min<size_t>(stop, 4));
+    if (StartsWith(head, {0xEF, 0xBB, 0xBF})) {
+        start = 3;
+    } else if (StartsWith(head, {0xFF, 0xFE}) || StartsWith(head, {0xFE, 0xFF}) ||
+               StartsWith(head, {0x00, 0x00, 0xFE, 0xFF})) {
+        // UTF-16 or UTF-32: decode the whole file once.
+        std::string bytes = buffer.substr(0, stop);
+        stop = 0;
+        while (Fill()) {
+            bytes.append(buffer, 0, stop);
+            stop = 0;
+        }
+        if (file->Error())
+            return false;
+        SetText(std::move(bytes));
+    }
+    return true;
+}
+
+void WarrayLineReader::SetText(std::string bytes)
+{
+    if (StartsWith(bytes, {0xFF, 0xFE}) || StartsWith(bytes, {0xFE, 0xFF}) ||
+        StartsWith(bytes, {0x00, 0x00, 0xFE, 0xFF})) {
+        wxConvAuto conv;
+        wxString wide(bytes.data(), conv, bytes.size());
+        ReplaceInvalidCodePoints(wide);
+        bytes = wide.utf8_string();
+    }
+    start = StartsWith(bytes, {0xEF, 0xBB, 0xBF}) ? 3 : 0;
+    buffer = std::move(bytes);
+    stop = buffer.size();
+    atEnd = true;
+    delete file;
+    file = nullptr;
+}
+
+bool WarrayLineReader::Fill()
+{
+    if (atEnd || file == nullptr) {
+        atEnd = true;
+        return false;
+    }
+    if (start > 0) {
+        // Keep the unread rest at the front.
+        std::memmove(buffer.data(), buffer.data() + start, stop - start);
+        stop -= start;
+        start = 0;
+    }
+    if (buffer.size() - stop < std::max<size_t>(buffer.size() / 2, 1))
+        buffer.resize(buffer.size() * 2, '\0');   // a very long line
+    const size_t got = file->Read(buffer.data() + stop, buffer.size() - stop);
+    stop += got;
+    if (file->Error())
+        readError = true;
+    if (got == 0 || file->Eof() || file->Error())
+        atEnd = true;
+    return got > 0;
+}
+
+bool WarrayLineReader::NextLine(std::string_view& line)
+{
+    size_t i = start;
+    for (;;) {
+        const char* p = buffer.data();
+        while (i < stop && p[i] != '\n' && p[i] != '\r')
+            ++i;
+        if (i < stop && !(p[i] == '\r' && i + 1 == stop && !atEnd)) {
+            line = std::string_view(p + start, i - start);
+            size_t next = i + 1;
+            if (p[i] == '\r' && next < stop && p[next] == '\n')
+                ++next;
+            start = next;
+            return true;
+        }
+        // No ending buffered yet (or a CR whose next byte is not read yet).
+        const size_t scanned = i - start;
+        const bool more = Fill();
+        i = start + scanned;
+        if (!more && i >= stop) {
+            if (start >= stop)
+                return false;
+            line = std::string_view(buffer.data() + start, stop - start);
+            start = stop;
+            return true;
+        }
+    }
+}
+
+size_t WarrayLineReader::CharLength(std::string_view s) const
+{
+    if (s.empty())
+        return 0;
+    const auto lead = static_cast<unsigned char>(s[0]);
+    const size_t n = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
+    if (n == 1 || n > s.size())
+        return 1;
+    for (size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80)
+            return 1;
+    return n;
+}
+
 namespace warray {
 
 bool IsSeparator(char c)
