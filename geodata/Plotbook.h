@@ -148,7 +148,8 @@ public:
     bool LoadData(const wxString& path, bool append);
     // Applies one native line (command or data line) to the list and its
     // reader state. Latitudes must lie in [-90, 90] and longitudes in
-    // [-360, 360]; other values log an error. Returns true when the line is
+    // [-360, 360]; other values log an error that names readerLine (when
+    // set) and a shortened copy of the line. Returns true when the line is
     // an error that ends the load.
     bool AddFromString(wxString line);
     // Saves the list in the format chosen by the extension: "kml" and
@@ -283,4 +284,5 @@ public:
     AltitudeReference altRef = ALTREF_SEA_LEVEL; // reader: reference of each point; native writer: last written
     bool groundAltitudeSeen = false;           // GeoJSON save wrote an altitude above ground
     bool readFailed = false;                   // a read error (a file cut short included) hit the stream of OpenForLoad
+    long readerLine = 0;                       // reader: 1-based file line being read, 0 outside a load
 };

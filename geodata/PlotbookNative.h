@@ -16,6 +16,12 @@ inline const wxString kFieldTrim = "\t ,";
 // the default colour.
 void ResetReaderState(Plotbook& list);
 
+// The line of an error message: "Line N: text" with the line's text cut to
+// at most MESSAGE_TEXT_MAX characters (ending "...") when the list's reader
+// knows the line's number; the text alone otherwise.
+constexpr size_t MESSAGE_TEXT_MAX = 80;
+wxString MessageLine(const Plotbook& list, const wxString& text);
+
 enum class CommandResult {
     NotCommand, // a data line
     Applied,    // a command, comment or empty line; applied

@@ -58,6 +58,16 @@ void ResetReaderState(Plotbook& list)
     list.currentColour = list.defaultColour;
 }
 
+wxString MessageLine(const Plotbook& list, const wxString& text)
+{
+    wxString shown = text;
+    if (shown.length() > MESSAGE_TEXT_MAX)
+        shown = shown.Left(MESSAGE_TEXT_MAX - 3) + "...";
+    if (list.readerLine <= 0)
+        return shown;
+    return wxString::Format("Line %ld: %s", list.readerLine, shown);
+}
+
 namespace {
 
 // "A" or "H" followed by "+": the reference changes within a line. The writer
@@ -153,7 +163,7 @@ CommandResult ApplyCommand(Plotbook& list, const wxString& line)
             // An endless or undefined radius would fill the list with
             // undefined ring points.
             wxLogError("Invalid file format.\n\nCircle radius out of range.\n%s\nTerminating file load.\n",
-                       line);
+                       MessageLine(list, line));
             return CommandResult::Error;
         }
         list.radius = km;
@@ -410,13 +420,17 @@ bool Plotbook::LoadData(const wxString& path, bool append)
     LineReader reader(file.get());
     bool error = false;
     wxString line;
+    readerLine = 0;
     if (reader.Wide()) {
-        while (!error && reader.NextWide(line))
+        while (!error && reader.NextWide(line)) {
+            ++readerLine;
             error = AddFromString(std::move(line));
+        }
     } else {
         const char* bytes = nullptr;
         size_t size = 0;
         while (!error && reader.NextBytes(bytes, size)) {
+            ++readerLine;
             if (AddPlainDataLine(*this, bytes, size))
                 continue;
             reader.Decode(bytes, size, line);
@@ -424,9 +438,10 @@ bool Plotbook::LoadData(const wxString& path, bool append)
         }
     }
     if (!error && reader.Failed()) {
-        wxLogError("Error - Failed to read file:\n%s", path);
+        wxLogError("Error - Failed to read file:\n%s\n\nReading stopped after line %ld.", path, readerLine);
         error = true;
     }
+    readerLine = 0;
 
     AddBreak();
 
@@ -493,7 +508,7 @@ bool Plotbook::AddFromString(wxString line)
     // Written so that NaN fails as well.
     if (!(std::fabs(record.lat) <= 90.0) || !(std::fabs(record.lon) <= 360.0)) {
         wxLogError("Invalid file format.\n\nLatitude or Longitude value out of range.\n%s\nTerminating file load.\n",
-                   original);
+                   MessageLine(*this, original));
         return true;
     }
 

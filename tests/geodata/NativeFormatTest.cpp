@@ -44,10 +44,11 @@ bool LoadText(Plotbook& pb, const std::string& text, bool append = false)
 
 const char* kOutOfRange = "Invalid file format.\n\nLatitude or Longitude value out of range.\n%s\nTerminating file load.\n";
 
-wxString OutOfRange(const wxString& line)
+// The message of an out-of-range data line: it names the file line.
+wxString OutOfRange(int lineNumber, const wxString& line)
 {
     wxString s = kOutOfRange;
-    s.Replace("%s", line);
+    s.Replace("%s", wxString::Format("Line %d: %s", lineNumber, line));
     return s;
 }
 
@@ -214,7 +215,7 @@ TEST(NativeReader, OutOfRangeEndsTheLoadAndRollsBack)
     const auto before = Records(pb);
 
     EXPECT_FALSE(LoadText(pb, "5,5\n95,10\n6,6\n", true));
-    EXPECT_TRUE(log.Has(wxLOG_Error, OutOfRange("95,10"))) << log.Dump();
+    EXPECT_TRUE(log.Has(wxLOG_Error, OutOfRange(2, "95,10"))) << log.Dump();
     auto after = Records(pb);
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i)
@@ -234,15 +235,54 @@ TEST(NativeReader, NonFiniteCoordinatesAreRejected)
         Plotbook pb;
         EXPECT_FALSE(LoadText(pb, std::string("1,1\n") + line + "\n"));
         EXPECT_TRUE(pb.empty());
-        EXPECT_TRUE(log.Has(wxLOG_Error, OutOfRange(line))) << log.Dump();
+        EXPECT_TRUE(log.Has(wxLOG_Error, OutOfRange(2, line))) << log.Dump();
     }
     // A radius that is not finite would make a ring of undefined points.
     LogCapture log;
     Plotbook pb;
     EXPECT_FALSE(LoadText(pb, "1,1\nR inf\n2,2\n"));
     EXPECT_TRUE(log.Has(wxLOG_Error,
-                        "Invalid file format.\n\nCircle radius out of range.\nR inf\nTerminating file load.\n"))
+                        "Invalid file format.\n\nCircle radius out of range.\nLine 2: R inf\nTerminating file load.\n"))
         << log.Dump();
+}
+
+// Every message of the reader says where the file went wrong: the line's
+// number, counted over every line end and encoding, and its text, shortened
+// when long.
+TEST(NativeReader, MessagesNameTheLine)
+{
+    const std::string longLabel(200, 'x');
+    const std::string longLine = "95,10," + longLabel;
+    const wxString longShown = wxString::FromUTF8(longLine.substr(0, 77)) + "...";
+    const struct {
+        const char* name;
+        std::string bytes;
+        wxString message;
+    } cases[] = {
+        {"LF with comments and blanks", "// header\n\n1,1\n  95,10  \n", OutOfRange(4, "95,10")},
+        {"CR LF", "1,1\r\n2,2\r\n3,400\r\n", OutOfRange(3, "3,400")},
+        {"CR", "1,1\r2,2\r3,400\r", OutOfRange(3, "3,400")},
+        {"labelled line", "1,1,\"A\"\n-91,0,\"South\"\n", OutOfRange(2, "-91,0,\"South\"")},
+        {"long line", "1,1\n" + longLine + "\n", OutOfRange(2, longShown)},
+        {"UTF-16LE", std::string("\xFF\xFE" "1\0,\0" "1\0\n\0" "9\0" "5\0,\0" "1\0\n\0", 20),
+         OutOfRange(2, "95,1")},
+        {"radius", "1,1\n\nR nan\n", "Invalid file format.\n\nCircle radius out of range.\nLine 3: R nan\n"
+                                       "Terminating file load.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        Plotbook pb;
+        EXPECT_FALSE(LoadText(pb, c.bytes));
+        EXPECT_TRUE(log.Has(wxLOG_Error, c.message)) << log.Dump();
+    }
+    // A line applied on its own, outside a file load, has no number to name.
+    LogCapture log;
+    Plotbook pb;
+    EXPECT_TRUE(pb.AddFromString("95,10"));
+    wxString bare = kOutOfRange;
+    bare.Replace("%s", "95,10");
+    EXPECT_TRUE(log.Has(wxLOG_Error, bare)) << log.Dump();
 }
 
 TEST(NativeReader, LineEndsAndEncodings)
