@@ -195,7 +195,8 @@ GridSettingsDlg::GridSettingsDlg(wxWindow* parent, wxWindowID id, const wxString
 
     auto* legendBox = group("Legend Position:", wxVERTICAL);
     auto* legendGrid = new wxFlexGridSizer(3, 0, 0);
-    const char* corners[4] = {"Top Left", "Top Right", "Bottom Left", "Bottom Right"};
+    // Mnemonics let the keyboard reach each corner: Alt+T, R, B, I.
+    const char* corners[4] = {"&Top Left", "Top &Right", "&Bottom Left", "Bottom R&ight"};
     for (int k = 0; k < 4; ++k) {
         legendRadios[k] = new wxRadioButton(this, ID_GRID_LEGEND_TOP_LEFT + k, corners[k],
                                             wxDefaultPosition, wxDefaultSize,

@@ -384,12 +384,9 @@ menu Options "Map Grid Data Settings..."
 dlg=$(wait_window '^Map Grid Data Settings$' 10 || true)
 check "Map Grid Data Settings from the Options menu" test -n "$dlg"
 if [[ -n "$dlg" ]]; then
-  # The dialog's last four marks are the legend corners, two rows of two;
-  # the last, bottom right, ticked.
-  corner=$(window_marks "$dlg" | tail -4 | head -1)
-  check "Legend Position: the Top Left button found" test -n "$corner"
-  [[ -n $corner ]] && xdotool mousemove $corner click 1
+  # Each legend corner has its mnemonic: Alt+T is Top Left.
   xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+  xdotool key alt+t
   xdotool key alt+o
   window_gone '^Map Grid Data Settings$' 10 || true
 fi

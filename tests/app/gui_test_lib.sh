@@ -464,12 +464,12 @@ tab_to_text() {  # tab_to_text <window id> <text>
   return 1
 }
 
-# Check boxes and radio buttons in a screen region, ticked (blue) or not
-# (grey rim): "x y" of their centres on the screen, top to bottom and left
-# to right.
+# Check boxes and radio buttons in a screen region, ticked (blue; pale blue
+# in a window without the focus) or not (grey rim): "x y" of their centres
+# on the screen, top to bottom and left to right.
 check_marks() {  # check_marks <x> <y> <width> <height>
   shot_region "$WORK/marks.png" "${3}x${4}+${1}+${2}"
-  $IM "$WORK/marks.png" -fuzz 12% -fill black -opaque '#3584E4' -fill black -opaque '#BFB8B1' \
+  $IM "$WORK/marks.png" -fuzz 12% -fill black -opaque '#3584E4' -fill black -opaque '#ADCDF4' -fill black -opaque '#BFB8B1' \
     -fill white +opaque black -define connected-components:verbose=true -connected-components 8 null: |
     awk '$NF == "srgb(0,0,0)" || $NF == "gray(0)" { split($2, g, /[x+]/)
       if (g[1] >= 12 && g[1] <= 22 && g[2] >= 12 && g[2] <= 22) print g[4] + int(g[2] / 2), g[3] + int(g[1] / 2) }' |
