@@ -2,16 +2,22 @@
 // display settings the map view draws with, the recent-files history, the
 // timers and the locks of the worker exchange.
 //
-// Its code is split by concern:
+// Its code is split by concern (13 files):
 //   MainFrame.cpp          members, construction, close and teardown, event table
 //   MainFrameControls.cpp  menus, control panel, status bar and map view
 //   MainFrameEvents.cpp    window events, start-up timer, view synchronisation,
-//                          update-UI handlers
+//                          move buttons, update-UI handlers
 //   MainFrameHelp.cpp      help commands, About and F1
-//   MainFrameSettings.cpp  settings persistence
-//   MainFrameCommands.cpp  file, view, tool and worker commands
+//   MainFrameSettings.cpp  settings persistence and the older-settings migration
+//   MainFrameCommands.cpp  point-list, recent-file and view commands, opening
+//                          a file by its kind, redraw scheduling
 //   MainFrameMapImage.cpp  saving the view, alternate and default world images
 //   MainFrameOnline.cpp    static-map background, its options, update check
+//   MainFrameGrid.cpp      grid data, its settings and the contour worker
+//   MainFrameSatPat.cpp    satellite patterns: load, show, settings
+//   MainFrameTLE.cpp       element-set files and ground tracks
+//   MainFrameOverlays.cpp  AzEl contours, distance circles and elliptic beams
+//   MainFrameExports.cpp   saving overlays and lists as point lists or patterns
 #pragma once
 
 #include "MapArrayPlus.h"
@@ -223,6 +229,8 @@ public:
 
     // ---- View synchronisation and start-up (MainFrameEvents.cpp) ----
     void ApplyView();
+
+    // ---- Overlays (MainFrameOverlays.cpp) ----
     // The AzEl contour settings the frame and its display settings hold.
     AzElSettings CurrentAzElSettings() const;
     // The beam outlines projected onto the map's beam layers.
@@ -231,6 +239,9 @@ public:
     // line and the recent files say what happened. False when not written.
     bool DoSaveBeamPoints(const wxString& path);
     bool DoSaveBeamSatPat(const wxString& path);
+
+    // ---- Saving overlays and lists (MainFrameExports.cpp; DoSavePoints in
+    // MainFrameCommands.cpp) ----
     // The overlay exports after their file dialog: each writes its list with
     // its comment header to path, puts path in the recent files and says
     // "Done." only when the file was written. False when nothing was written.
@@ -248,7 +259,9 @@ public:
     bool SavePointListAs(Plotbook& list, const wxString& path, const wxString& header,
                          const wxString& failedText = wxString());
 
-    // ---- Commands and loaders (MainFrameCommands.cpp) ----
+    // ---- Commands and loaders (MainFrameCommands.cpp; the world image in
+    // MainFrameMapImage.cpp, grid data in MainFrameGrid.cpp, patterns in
+    // MainFrameSatPat.cpp, element sets in MainFrameTLE.cpp) ----
     void DoNotify(const wxString& text);
     bool LoadDefaultMap();
     // The map image commands without their dialogs (MainFrameMapImage.cpp):

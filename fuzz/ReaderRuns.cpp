@@ -4,6 +4,7 @@
 #include "MapArray.h"
 #include "Norad.h"
 #include "Plotbook.h"
+#include "GeoJsonTreeReader.h"
 #include "PlotbookGeoJSON.h"
 #include "RegConfig.h"
 #include "SatOrbit.h"

@@ -1,8 +1,8 @@
 // The GeoJSON reader proper: records are made while the document is parsed,
 // so a file of millions of positions never stands whole in memory as a tree.
 //
-// It reads as the tree reader (LoadFeature, LoadGeometry, LoadCoordinates)
-// does, members in any order: the colour and label of a feature or geometry
+// It reads as the tree reader kept beside the tests (tests/support) does,
+// members in any order: the colour and label of a feature or geometry
 // may follow its coordinates, so records start without them and get them
 // when the object closes. A geometry whose "type" follows its coordinates
 // (or a root whose "type" follows its content) keeps that member as a tree

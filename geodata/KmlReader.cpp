@@ -139,7 +139,7 @@ void KmlReader::ReadName(uint64_t tagOffset)
         if (cdata) {
             // HTML in a CDATA section: its markup goes, its common entities
             // are replaced.
-            StripMarkup(piece);
+            RemoveAngleBracketRuns(piece);
             ReplaceAll(piece, "&amp;", "&");
             ReplaceAll(piece, "&nbsp;", " ");
             ReplaceAll(piece, "&lt;", "<");

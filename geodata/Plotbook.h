@@ -18,7 +18,7 @@
 #include <memory>
 
 class wxFFileInputStream;
-class wxTextInputStream;
+class TextSource;
 class wxXmlNode;
 
 // Role of a record.
@@ -214,7 +214,7 @@ public:
     // Applies one AMG line; reads further lines of stream for a record whose
     // zone stands alone on its line. Returns true when the line is an error
     // that ends the load.
-    bool AddFromAMGString(wxString line, wxTextInputStream& stream);
+    bool AddFromAMGString(wxString line, TextSource& stream);
 
     // ---- GPX reader (GpxReader.h, PlotbookGPX.cpp) ----
     bool LoadGPX(const wxString& path, bool append);
@@ -256,17 +256,6 @@ public:
     // message and returns false with the list and fileName as they were;
     // on success replaces (or appends after a break) and sets fileName.
     bool LoadGeoJSON(wxString path, bool append);
-    // One member of "features"; a null geometry adds nothing. False on error.
-    bool LoadFeature(const nlohmann::ordered_json& value);
-    // A geometry object, in the given colour and label unless it names its
-    // own. depth: nesting level of GeometryCollections (at most
-    // GEOJSON_MAX_COLLECTION_DEPTH). False on error.
-    bool LoadGeometry(const nlohmann::ordered_json& value, wxColour colour, wxString label,
-                      int depth = 0);
-    // A "coordinates" array of a geometry of index kind (0..5), or one line
-    // vertex (kind -1). Only the first position read carries the label.
-    bool LoadCoordinates(const nlohmann::ordered_json& value, int kind, wxColour colour,
-                         wxString label);
     // Index of text among GeoJSONTypeNames (exact, case-sensitive), -1 if none.
     static int GeoJSONTypeIndex(const wxString& text);
 

@@ -5,12 +5,9 @@
 #include "Plotbook.h"
 #include "PlotbookNative.h"
 #include "qwxFileCommon.h"
-#include "SafeFile.h"
+#include "TextSource.h"
 
-#include <wx/convauto.h>
 #include <wx/log.h>
-#include <wx/txtstrm.h>
-#include <wx/wfstream.h>
 
 #include <cmath>
 #include <cstdio>
@@ -20,18 +17,18 @@ using namespace plotbook_native;
 
 namespace {
 
-// The next line with what a damaged UTF-16 or UTF-32 file decodes to
-// outside Unicode replaced.
-wxString NextLine(wxTextInputStream& stream)
+// The next line, or an empty one at the end of the file.
+wxString NextLine(TextSource& source)
 {
-    wxString line = stream.ReadLine();
-    ReplaceInvalidCodePoints(line);
+    wxString line;
+    if (!source.NextLine(line))
+        line.clear();
     return line;
 }
 
-wxString NextTrimmedLine(wxTextInputStream& stream)
+wxString NextTrimmedLine(TextSource& source)
 {
-    wxString line = NextLine(stream);
+    wxString line = NextLine(source);
     TrimLeftChars(line, kFieldTrim);
     TrimRightChars(line, kFieldTrim);
     return line;
@@ -116,29 +113,21 @@ bool Plotbook::LoadAMG(const wxString& path, bool append)
     const LoadStart start = BeginLoad(path, append);
     amgDatum = DATUM_GDA94;
 
-    readFailed = false;
-    std::unique_ptr<wxFFileInputStream> file = OpenDataStream(path, &readFailed);
-    if (!file)
+    TextSource source;
+    if (!source.Open(path))
         return false;
-    wxFFileInputStream& input = *file;
-    wxTextInputStream text(input, " \t", wxConvAuto());
 
-    bool error = AddFromAMGString(NextLine(text), text);
-    while (!error && input.IsOk())
-        error = AddFromAMGString(NextLine(text), text);
-
-    AddBreak();
-
-    if (empty())
-        return false;
-    if (error) {
-        UndoLoad(start, false);
-        return false;
-    }
-    return true;
+    bool error = false;
+    wxString line;
+    while (!error && source.NextLine(line))
+        error = AddFromAMGString(std::move(line), source);
+    // LoadData undoes a load whose file could not be read whole.
+    if (source.Failed())
+        readFailed = true;
+    return FinishLoad(*this, start, error);
 }
 
-bool Plotbook::AddFromAMGString(wxString line, wxTextInputStream& stream)
+bool Plotbook::AddFromAMGString(wxString line, TextSource& stream)
 {
     TrimLeftChars(line, kFieldTrim);
     TrimRightChars(line, kFieldTrim);

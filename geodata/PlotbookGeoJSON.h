@@ -49,12 +49,8 @@ wxString GetFeatureLabel(const JSONValue& value);
 // Reads a GeoJSON document (a FeatureCollection, a Feature or a bare
 // geometry) from the stream and appends its records to list while parsing,
 // never holding the document whole; features without a colour take
-// list.defaultColour. The records are those of Plotbook::LoadGeoJSON, which
-// uses it. On failure logs one message (the parser's two for a document
-// that is not JSON) and returns false with part of the records appended.
+// list.defaultColour. Plotbook::LoadGeoJSON uses it; the tests hold it to
+// the tree-based reader kept beside them (tests/support). On failure logs
+// one message (the parser's two for a document that is not JSON) and
+// returns false with part of the records appended.
 bool ReadGeoJSONEvents(wxInputStream& stream, Plotbook& list);
-
-// The same reading over a document already parsed whole, through
-// Plotbook::LoadFeature, LoadGeometry and LoadCoordinates: the reference the
-// tests and the fuzz target hold ReadGeoJSONEvents to.
-bool ReadGeoJSONTree(const JSONValue& root, Plotbook& list);

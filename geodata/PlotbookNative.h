@@ -38,6 +38,11 @@ CommandResult ApplyCommand(Plotbook& list, const wxString& line);
 // numbers beyond the double range are not numbers here.
 bool FieldIsNumber(const wxString& field, double& value);
 
+// Ends a line-based load: a closing break, then false when the list is empty
+// or error is set (the load is undone then: when it appended to records,
+// exactly its own records go; otherwise the list is cleared); true otherwise.
+bool FinishLoad(Plotbook& list, const Plotbook::LoadStart& start, bool error);
+
 // Places one data record as the reader state says: as a spoke from the
 // spokes centre, as the centre of a distance circle, or appended (followed
 // by a break when each point stands alone).

@@ -1,9 +1,8 @@
 // The native point-list text format: reader, writer and the dispatch of
 // both to the other formats by file extension.
-#include "MarkupScanner.h"
 #include "Plotbook.h"
 #include "PlotbookNative.h"
-#include "TextLineReader.h"
+#include "TextSource.h"
 
 #include "CNumbers.h"
 #include "NumberHelpers.h"
@@ -199,6 +198,18 @@ bool FieldIsNumber(const wxString& field, double& value)
     if (end == buf || static_cast<size_t>(end - buf) != n || !std::isfinite(v))
         return false;
     value = v;
+    return true;
+}
+
+bool FinishLoad(Plotbook& list, const Plotbook::LoadStart& start, bool error)
+{
+    list.AddBreak();
+    if (list.empty())
+        return false;
+    if (error) {
+        list.UndoLoad(start, false);
+        return false;
+    }
     return true;
 }
 
@@ -412,30 +423,21 @@ bool Plotbook::LoadData(const wxString& path, bool append)
     ResetReaderState(*this);
     const LoadStart start = BeginLoad(path, append);
 
-    // Regular files only; a file cut short while it is read fails the read.
-    FilePtr file = OpenDataFile(path);
-    if (!file)
+    TextSource reader;
+    if (!reader.Open(path))
         return false;
 
-    LineReader reader(file.get());
     bool error = false;
     wxString line;
+    const char* bytes = nullptr;
+    size_t size = 0;
     readerLine = 0;
-    if (reader.Wide()) {
-        while (!error && reader.NextWide(line)) {
-            ++readerLine;
-            error = AddFromString(std::move(line));
-        }
-    } else {
-        const char* bytes = nullptr;
-        size_t size = 0;
-        while (!error && reader.NextBytes(bytes, size)) {
-            ++readerLine;
-            if (AddPlainDataLine(*this, bytes, size))
-                continue;
-            reader.Decode(bytes, size, line);
-            error = AddFromString(std::move(line));
-        }
+    while (!error && reader.NextLine(bytes, size)) {
+        readerLine = reader.LineNumber();
+        if (AddPlainDataLine(*this, bytes, size))
+            continue;
+        reader.Decode(bytes, size, line);
+        error = AddFromString(std::move(line));
     }
     if (!error && reader.Failed()) {
         wxLogError("Error - Failed to read file:\n%s\n\nReading stopped after line %ld.", path, readerLine);
@@ -443,15 +445,7 @@ bool Plotbook::LoadData(const wxString& path, bool append)
     }
     readerLine = 0;
 
-    AddBreak();
-
-    if (empty())
-        return false;
-    if (error) {
-        UndoLoad(start, false);
-        return false;
-    }
-    return true;
+    return FinishLoad(*this, start, error);
 }
 
 bool Plotbook::AddFromString(wxString line)

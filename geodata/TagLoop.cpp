@@ -10,9 +10,6 @@
 
 namespace {
 
-// Largest block read at a time; small files get a buffer of their size.
-constexpr size_t BLOCK_SIZE = 1 << 20;
-
 bool IsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -44,25 +41,6 @@ struct TagStops {
     }
 };
 const TagStops TAG_STOPS;
-
-void AppendUtf8(uint32_t c, std::string& out)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // The character an entity or character reference (the text between "&" and
 // ";") stands for, or 0 when it is none of those XML defines.
@@ -170,7 +148,7 @@ bool MarkupTag::Attribute(std::string_view attr, std::string_view& value) const
 // ---- TagLoop ----
 
 TagLoop::TagLoop(FILE* f, const char* root)
-    : file(f), rootName(root)
+    : source(f), rootName(root)
 {
     Start();
 }
@@ -180,7 +158,6 @@ void TagLoop::Start()
     pos = end = 0;
     base = 0;
     eof = false;
-    whole = false;
     inCdata = false;
     lineEndKnown = false;
     lineEnd = '\n';
@@ -190,60 +167,6 @@ void TagLoop::Start()
     errorLine = 0;
     cutTagLine = 0;
     rootPrefix.clear();
-    while (end < 4 && Fill()) {
-    }
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(buf.data());
-    auto starts = [&](std::initializer_list<unsigned char> mark) {
-        return end >= mark.size() && std::equal(mark.begin(), mark.end(), b);
-    };
-    if (starts({0xEF, 0xBB, 0xBF})) {
-        pos = 3;
-    } else if (starts({0xFF, 0xFE, 0x00, 0x00})) {
-        ConvertWide(4, false);
-    } else if (starts({0x00, 0x00, 0xFE, 0xFF})) {
-        ConvertWide(4, true);
-    } else if (starts({0xFF, 0xFE})) {
-        ConvertWide(2, false);
-    } else if (starts({0xFE, 0xFF})) {
-        ConvertWide(2, true);
-    }
-}
-
-void TagLoop::ConvertWide(int unit, bool bigEndian)
-{
-    while (Fill()) {
-    }
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(buf.data());
-    auto at = [&](size_t i) -> uint32_t {
-        uint32_t v = 0;
-        for (int k = 0; k < unit; ++k) {
-            const uint32_t byte = b[i + (bigEndian ? k : unit - 1 - k)];
-            v = (v << 8) | byte;
-        }
-        return v;
-    };
-    std::string out;
-    out.reserve(end);
-    const size_t step = static_cast<size_t>(unit);
-    for (size_t i = step; i + step <= end; i += step) {
-        uint32_t c = at(i);
-        if (unit == 2 && c >= 0xD800 && c <= 0xDBFF && i + 2 * step <= end) {
-            const uint32_t low = at(i + step);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                i += step;
-            }
-        }
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = 0xFFFD;
-        AppendUtf8(c, out);
-    }
-    buf.swap(out);
-    pos = 0;
-    end = buf.size();
-    whole = true;
-    lineEndKnown = false;
-    LearnLineEnd();
 }
 
 void TagLoop::LearnLineEnd()
@@ -256,7 +179,7 @@ void TagLoop::LearnLineEnd()
     const void* cr = std::memchr(b, '\r', end);
     if (cr && (!lf || cr < lf)) {
         const size_t at = static_cast<size_t>(static_cast<const char*>(cr) - b);
-        if (at + 1 < end || eof || whole) {
+        if (at + 1 < end || eof) {
             lineEnd = at + 1 < end && b[at + 1] == '\n' ? '\n' : '\r';
             lineEndKnown = true;
         }
@@ -267,7 +190,7 @@ void TagLoop::LearnLineEnd()
 
 bool TagLoop::Fill()
 {
-    if (eof || whole)
+    if (eof)
         return false;
     if (pos > 0) {
         CountLines(base + pos);
@@ -277,14 +200,14 @@ bool TagLoop::Fill()
         pos = 0;
         baseLines = countedLines;
     }
-    const size_t block = ReadBlockSize(file, BLOCK_SIZE);
+    const size_t block = source.BlockSize();
     if (buf.size() < end + block)
         buf.resize(end + block);
-    const size_t got = std::fread(buf.data() + end, 1, block, file);
+    const size_t got = source.Read(buf.data() + end, block);
     end += got;
     if (got < block) {
         eof = true; // end of file, or a read error
-        readError = readError || std::ferror(file);
+        readError = readError || source.Failed();
     }
     LearnLineEnd();
     return got > 0;
@@ -522,20 +445,8 @@ TagLoop::Status TagLoop::Next(MarkupTag& tag)
 
 bool TagLoop::Rewind()
 {
-    if (whole) {
-        pos = 0;
-        inCdata = false;
-        countedTo = 0;
-        countedLines = 0;
-        baseLines = 0;
-        errorLine = 0;
-        cutTagLine = 0;
-        rootPrefix.clear();
-        return true;
-    }
-    if (std::fseek(file, 0, SEEK_SET) != 0)
+    if (!source.Rewind())
         return false;
-    std::clearerr(file);
     Start();
     return true;
 }
@@ -756,7 +667,7 @@ void AppendDecoded(std::string_view text, std::string& out)
     }
 }
 
-void StripMarkup(std::string& text)
+void RemoveAngleBracketRuns(std::string& text)
 {
     std::string result;
     size_t pos = 0;

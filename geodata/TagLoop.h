@@ -21,14 +21,16 @@
 // Where a file breaks these rules the loop stays lenient: a "<" inside a tag
 // means the earlier "<" was text, and that text is passed over.
 //
-// Encoding: a UTF-16 or UTF-32 file (by its byte-order mark) is converted
-// to UTF-8 once, when the loop is made; characters that are no Unicode
-// scalar value become U+FFFD. Any other file is read as bytes (after an
-// optional UTF-8 mark); LabelText decodes a text as UTF-8 when it is valid
-// UTF-8, else in the toolkit's fallback 8-bit encoding.
+// Encoding: the file is read through a TextSource (TextSource.h), which
+// converts a UTF-16 or UTF-32 file to UTF-8 block by block and hands any
+// other file on as bytes (after an optional UTF-8 mark); LabelText decodes a
+// text as UTF-8 when it is valid UTF-8, else in the toolkit's fallback 8-bit
+// encoding.
 //
 // Line numbers count LF, CR LF and (in files without LF) lone CR line ends.
 #pragma once
+
+#include "TextSource.h"
 
 #include <wx/string.h>
 
@@ -132,7 +134,7 @@ public:
     bool AtEnd();
 
 private:
-    FILE* file;
+    TextSource source;
     const std::string rootName;
     std::string rootPrefix; // lower case, with its ":"
     std::string buf;
@@ -141,7 +143,6 @@ private:
     uint64_t base = 0;      // text offset of buf[0]
     bool eof = false;       // nothing more to read into buf
     bool readError = false;
-    bool whole = false;     // buf holds the whole text (converted wide file)
     bool inCdata = false;   // SkipSpace is inside a CDATA section
     char lineEnd = '\n';    // the character counted as a line end
     bool lineEndKnown = false;
@@ -163,7 +164,6 @@ private:
     // Passes over a comment or processing instruction at the current "<".
     bool SkipCommentOrPi();
     void CountLines(uint64_t to);
-    void ConvertWide(int unit, bool bigEndian);
 };
 
 template <typename Reader>
@@ -202,8 +202,10 @@ const char* ScanNumber(const char* p, const char* last, double& value);
 // Anything else starting with "&" is kept as written.
 void AppendDecoded(std::string_view text, std::string& out);
 
-// Removes every "<...>" run from text (an unclosed "<" and all after it).
-void StripMarkup(std::string& text);
+// Removes every "<...>" run from text, an unclosed "<" and all after it too:
+// KML descriptions hold HTML whose every "<" opens markup. (GeoJSON labels
+// use RemoveWellFormedTags, which keeps a "<" that opens no tag.)
+void RemoveAngleBracketRuns(std::string& text);
 
 // Removes XML white space (blank, tab, CR, LF) from both ends.
 std::string_view TrimSpace(std::string_view text);

@@ -2,51 +2,52 @@
 // tests use it directly).
 #pragma once
 
-#include <wx/string.h>
+#include "TextSource.h"
 
-class wxFFile;
+#include <wx/string.h>
 
 #include <string>
 #include <string_view>
 
-// A ".warray" file handed out line by line, read in blocks. Lines end with
-// LF, CR LF or CR; a last line without an ending is still a line.
+// A ".warray" file handed out line by line through the readers' text source
+// (TextSource.h): read in blocks, regular files only, a file cut short
+// noticed. Lines end with LF, CR LF or CR; a last line without an ending is
+// still a line. A UTF-8 byte-order mark is skipped; a file with a UTF-16 or
+// UTF-32 mark is converted to UTF-8. Any other file is taken as it is:
+// numbers and separators are ASCII in UTF-8 and in the 8-bit encodings alike.
 class WarrayLineReader {
 public:
-    static constexpr size_t READ_BLOCK = 1 << 20;   // bytes read at a time
+    static constexpr size_t READ_BLOCK = TextSource::MAX_BLOCK; // bytes read at a time
 
-    WarrayLineReader();
-    ~WarrayLineReader();
-    WarrayLineReader(const WarrayLineReader&) = delete;
-    WarrayLineReader& operator=(const WarrayLineReader&) = delete;
-
-    // Opens the file. A UTF-8 byte-order mark is skipped; a file with a
-    // UTF-16 or UTF-32 mark is decoded to UTF-8 whole. Any other file is
-    // taken as it is: numbers and separators are ASCII in UTF-8 and in the
-    // single-byte encodings alike. False when the file cannot be opened or
-    // read; nothing is logged.
-    bool Open(const wxString& path);
+    // Opens the file. False when it cannot be opened; only "Not a regular
+    // file" is logged (the caller reports other failures in its own words).
+    bool Open(const wxString& path) { return source.Open(path, true); }
     // Uses bytes as the file's contents (as Open would read them).
-    void SetText(std::string bytes);
+    void SetText(std::string bytes) { source.SetBytes(std::move(bytes)); }
     // Next line without its ending, valid until the next call; false at the
     // end of the text or on a read error.
-    bool NextLine(std::string_view& line);
+    bool NextLine(std::string_view& line) { return source.NextLine(line); }
     // True when a read error (a file cut short while it was read included)
     // ended the text early.
-    bool Failed() const { return readError; }
+    bool Failed() const { return source.Failed(); }
     // Bytes of the first character of s: a well-formed UTF-8 sequence counts
     // as one character, any other byte as one.
-    size_t CharLength(std::string_view s) const;
+    size_t CharLength(std::string_view s) const
+    {
+        if (s.empty())
+            return 0;
+        const auto lead = static_cast<unsigned char>(s[0]);
+        const size_t n = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
+        if (n == 1 || n > s.size())
+            return 1;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80)
+                return 1;
+        return n;
+    }
 
 private:
-    bool Fill();   // reads more after what is buffered; false at the end
-
-    wxFFile* file = nullptr;
-    bool readError = false;
-    std::string buffer;    // [start, stop) is still to be handed out
-    size_t start = 0;
-    size_t stop = 0;
-    bool atEnd = false;    // nothing more to read from the file
+    TextSource source;
 };
 
 namespace warray {

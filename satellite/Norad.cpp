@@ -134,7 +134,8 @@ wxString TrimRightBlanks(const wxString& s)
     return s.Left(end);
 }
 
-// Days from 1970-01-01 to the given civil date (proleptic Gregorian).
+} // namespace
+
 long long DaysFromCivil(long long y, unsigned m, unsigned d)
 {
     y -= m <= 2;
@@ -144,8 +145,6 @@ long long DaysFromCivil(long long y, unsigned m, unsigned d)
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<long long>(doe) - 719468;
 }
-
-} // namespace
 
 const char* NoradStatusText(int status)
 {

@@ -36,6 +36,11 @@ enum NoradStatus {
 // ("" for NORAD_OK, a generic text for unknown values).
 const char* NoradStatusText(int status);
 
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar: any
+// year (negative ones included), month 1..12, day 1..31 (a day past the
+// month's end counts on into the next month). Exact integer arithmetic.
+long long DaysFromCivil(long long y, unsigned m, unsigned d);
+
 // The checksum test of one element line: the line must be exactly 69
 // characters; columns 1-68 are summed (a digit counts its value, '-' counts 1,
 // anything else 0) and the last digit of the sum must equal column 69.

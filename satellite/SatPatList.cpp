@@ -4,7 +4,7 @@
 #include "CWorld.h"
 #include "NumberHelpers.h"
 #include "SafeSave.h"
-#include "TextLineReader.h"
+#include "TextSource.h"
 #include "qwxFileCommon.h"
 
 #include <wx/log.h>
@@ -113,25 +113,14 @@ void SatPatList::Clear()
 bool SatPatList::LoadData(const wxString& path)
 {
     Clear();
-    FilePtr file = OpenDataFile(path);
-    if (!file)
+    TextSource reader;
+    if (!reader.Open(path))
         return false;
     fileName = path;
 
-    LineReader reader(file.get());
-    const bool wide = reader.Wide();
     size_t lineNumber = 0;
     auto nextLine = [&](wxString& line) {
-        bool more;
-        if (wide) {
-            more = reader.NextWide(line);
-        } else {
-            const char* bytes = nullptr;
-            size_t size = 0;
-            more = reader.NextBytes(bytes, size);
-            if (more)
-                reader.Decode(bytes, size, line);
-        }
+        const bool more = reader.NextLine(line);
         lineNumber += more;
         return more;
     };

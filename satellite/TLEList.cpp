@@ -3,7 +3,7 @@
 
 #include "Norad.h"
 #include "SafeSave.h"
-#include "MarkupScanner.h"
+#include "TextSource.h"
 #include "qwxFileCommon.h"
 
 #include <wx/filename.h>
@@ -50,17 +50,17 @@ bool TLEList::LoadFile(const wxString& path)
     clear();
     fileName.clear();
 
-    std::unique_ptr<wxFFileInputStream> file = OpenInputFile(path);
-    if (!file)
+    TextSource stream;
+    if (!stream.Open(path))
         return false;
     fileName = path;
 
-    MarkupStream stream(*file);
     wxString name;      // the last line that may name the next set
     wxString line1;     // a line 1 waiting for its line 2
     bool haveName = false;
-    while (!stream.AtEnd()) {
-        wxString line = TrimmedLine(stream.ReadLine());
+    wxString text;
+    while (stream.NextLine(text)) {
+        wxString line = TrimmedLine(text);
         if (line.empty() || IsComment(line))
             continue;
         if (!line1.empty()) {
@@ -90,7 +90,7 @@ bool TLEList::LoadFile(const wxString& path)
             haveName = true;
         }
     }
-    const bool readError = file->GetLastError() == wxSTREAM_READ_ERROR;
+    const bool readError = stream.Failed();
     const bool anyLine = stream.LineNumber() > 0;
 
     sort(NameLess); // std::list::sort is stable

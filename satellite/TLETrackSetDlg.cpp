@@ -34,17 +34,6 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-// Days from 1970-01-01 of a proleptic Gregorian date (month 1..12).
-long long DaysFromCivil(long long y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long long>(doe) - 719468;
-}
-
 // A UTC date-time from its clock reading.
 wxDateTime UtcFromFields(int year, int month0, int day, int hour, int minute, int second)
 {

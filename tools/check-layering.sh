@@ -2,8 +2,11 @@
 # Checks that dependencies point down:
 #   - no file outside app/ includes a header of app/;
 #   - the windowless libraries' files include no window, dialog or
-#     message-box header of the toolkit and open no such window.
-# Usage: check-layering.sh <source root> -- <windowless files...>
+#     message-box header of the toolkit and open no such window;
+#   - the shared dialog pieces (ui_common, ui/) include no header of a
+#     window library, and no window library includes a header of another.
+# Usage: check-layering.sh <source root> -- <windowless files...> [-- <library>=<file>...]
+#   (the files of ui_common and of each window library, tagged with its name)
 set -euo pipefail
 
 ROOT=$1
@@ -11,6 +14,15 @@ shift
 [[ "${1:-}" == "--" ]] && shift
 
 status=0
+
+windowless=()
+while [[ $# -gt 0 && "$1" != "--" ]]; do
+  windowless+=("$1")
+  shift
+done
+[[ "${1:-}" == "--" ]] && shift
+tagged=("$@")
+set -- "${windowless[@]}"
 
 # Headers of app/, matched by name (every folder's headers are on the
 # include path by name alone).
@@ -35,5 +47,33 @@ for f in "$@"; do
   done < <(grep -En "#include <$window_headers>|\\b($window_calls)\\b" "$f" | grep -v '^[0-9]*: *//' || true)
 done
 
-[[ $status -eq 0 ]] && echo "layering ok: ${#app_headers[@]} app headers, $# windowless files"
+# Window libraries: which library each header belongs to (by name, as they
+# are included).
+declare -A header_lib=()
+for pair in "${tagged[@]}"; do
+  lib=${pair%%=*}
+  file=${pair#*=}
+  [[ "$file" == *.h && "$lib" != ui_common ]] && header_lib[${file##*/}]=$lib
+done
+for pair in "${tagged[@]}"; do
+  lib=${pair%%=*}
+  file=${pair#*=}
+  [[ -f "$file" ]] || continue
+  while IFS= read -r line; do
+    num=${line%%:*}
+    inc=${line#*#include }
+    inc=${inc:1}
+    inc=${inc%%[\">]*}
+    other=${header_lib[${inc##*/}]:-}
+    [[ -z "$other" || "$other" == "$lib" ]] && continue
+    if [[ "$lib" == ui_common ]]; then
+      echo "ui/ includes window library $other: $file:$num: $inc"
+    else
+      echo "window library $lib includes window library $other: $file:$num: $inc"
+    fi
+    status=1
+  done < <(grep -En '^[[:space:]]*#include [<"]' "$file" || true)
+done
+
+[[ $status -eq 0 ]] && echo "layering ok: ${#app_headers[@]} app headers, $# windowless files, ${#tagged[@]} window-library files"
 exit $status

@@ -1,5 +1,6 @@
 // GeoJSON reader and writer of point lists.
 #include "Plotbook.h"
+#include "GeoJsonTreeReader.h"
 #include "PlotbookGeoJSON.h"
 #include "wxJSONFile.h"
 

@@ -118,12 +118,14 @@ TEST(ReaderHang, KmlCdataInCoordinatesEnds)
 TEST(ReaderBadUnicode, LabelsOutsideUnicodeBecomeReplacementCharacters)
 {
     const auto loadData = [](Plotbook& l, const wxString& p) { return l.LoadData(p, false); };
+    // Every reader now reads through one text source: each lone surrogate
+    // becomes one replacement character, as the markup readers always had it.
     ExpectLabelsLoadAndSaveBack({
         {"plotbook/utf16_two_low_surrogates_in_label_stopped_on_assertion.plotbook", loadData,
-         L"Bad\uFFFDLabel"},
+         L"Bad\uFFFD\uFFFDLabel"},
         {"plotbook/utf32_past_unicode_in_label_stopped_on_assertion.plotbook", loadData, L"X\uFFFDY"},
         {"amg/utf16_two_low_surrogates_in_label_stopped_on_assertion.amg",
-         [](Plotbook& l, const wxString& p) { return l.LoadAMG(p, false); }, L"Syd\uFFFDney"},
+         [](Plotbook& l, const wxString& p) { return l.LoadAMG(p, false); }, L"Syd\uFFFD\uFFFDney"},
         // The markup readers convert a UTF-16 file once, each lone surrogate
         // to one replacement character.
         {"gpx/utf16_two_low_surrogates_in_name_stopped_on_assertion.gpx",

@@ -164,7 +164,7 @@ TEST(DxFlatMapWindow, PaintsResizesShowsTheLastFrameAndSaves)
     faults->restore();
 
     // Saving writes the view as it is on screen.
-    const wxString base = wxFileName::CreateTempFileName("m1gui");
+    const wxString base = wxFileName::CreateTempFileName("flatmap-saved-view");
     const wxString path = base + ".png";
     EXPECT_TRUE(map->saveBackBuffer(path));
     wxImage saved;
