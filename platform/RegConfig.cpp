@@ -116,6 +116,47 @@ wxString ScalarValuesOnly(const wxString& text)
     return out;
 }
 
+bool IsNameChar(wxUniChar c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// One linear pass over the text. The toolkit's own expansion takes time
+// far beyond the text's length on values full of nested "$(".
+wxString ExpandEnvironmentRefs(const wxString& text)
+{
+    if (text.find('$') == wxString::npos) return text;
+    wxString out;
+    const size_t n = text.length();
+    size_t i = 0;
+    while (i < n) {
+        const wxUniChar c = text[i];
+        if (c != '$') {
+            out += c;
+            ++i;
+            continue;
+        }
+        size_t start = i + 1;
+        wxUniChar close = 0;
+        if (start < n && (text[start] == '{' || text[start] == '(')) {
+            close = text[start] == '{' ? '}' : ')';
+            ++start;
+        }
+        size_t end = start;
+        while (end < n && IsNameChar(text[end])) ++end;
+        const bool closed = close == 0 || (end < n && text[end] == close);
+        wxString value;
+        if (end > start && closed && wxGetEnv(text.substr(start, end - start), &value)) {
+            out += value;
+            i = close == 0 ? end : end + 1;
+        } else {
+            out += c;  // kept as written; what follows is copied on
+            ++i;
+        }
+    }
+    return out;
+}
+
 std::unique_ptr<wxFileConfig> FromStream(wxInputStream* in)
 {
     if (!in || !in->IsOk()) return nullptr;
@@ -135,7 +176,9 @@ std::unique_ptr<wxFileConfig> FromStream(wxInputStream* in)
     }
     wxLogNull quiet;
     wxStringInputStream clean(CleanText(ScalarValuesOnly(wxString(raw.data(), wxConvAuto(), size))));
-    return std::make_unique<wxFileConfig>(clean);
+    auto config = std::make_unique<wxFileConfig>(clean);
+    config->SetExpandEnvVars(false);  // done by Read, in one pass
+    return config;
 }
 
 std::unique_ptr<wxFileConfig> FromFile(const wxString& path)
@@ -206,7 +249,7 @@ bool RegConfig::Read(const wxString& key, wxString* value) const
         if (!config) continue;
         wxString text;
         if (config->Read(key, &text)) {
-            *value = text;
+            *value = ExpandEnvironmentRefs(text);
             return true;
         }
     }

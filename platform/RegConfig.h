@@ -57,9 +57,11 @@ public:
     bool HasSettings() const;
 
     // The text stored under `key` ("GROUP/NAME"), per user first, then
-    // machine-wide, with environment-variable references ($NAME, ${NAME})
-    // expanded as the toolkit's configuration does by default. False and
-    // *value unchanged when neither has the key.
+    // machine-wide, with environment-variable references ($NAME, ${NAME},
+    // $(NAME)) replaced by the variable's value in one pass: a reference to
+    // an unset variable, or one without its closing bracket, stays as
+    // written, and values are not expanded again. False and *value
+    // unchanged when neither has the key.
     bool Read(const wxString& key, wxString* value) const;
     // The same, or `defaultValue` when the key is absent.
     wxString Read(const wxString& key, const wxString& defaultValue) const;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string>
 
 namespace {
 
@@ -136,6 +137,32 @@ TEST(RegConfig, EnvironmentReferencesAreExpanded)
     EXPECT_EQ(reg.Read("INIT/MapPath", wxString()), "/data/maps/world");
     EXPECT_EQ(reg.Read("INIT/PointPath", wxString()), "/data/maps");
     EXPECT_EQ(reg.Read("INIT/SatPath", wxString()), "/plain");
+
+    // Each form once, left to right; what is not a whole reference to a set
+    // variable stays as written, and a value is not expanded twice.
+    EnvVar self("PBF_REG_TEST_SELF", "$PBF_REG_TEST_DIR");
+    unsetenv("PBF_REG_TEST_UNSET");
+    const struct {
+        const char* stored;
+        const char* read;
+    } cases[] = {
+        {"$(PBF_REG_TEST_DIR)/a", "/data/maps/a"},
+        {"x$PBF_REG_TEST_DIR$PBF_REG_TEST_DIR", "x/data/maps/data/maps"},
+        {"$PBF_REG_TEST_UNSET/a", "$PBF_REG_TEST_UNSET/a"},
+        {"${PBF_REG_TEST_DIR/a", "${PBF_REG_TEST_DIR/a"},
+        {"$(PBF_REG_TEST_DIR}", "$(PBF_REG_TEST_DIR}"},
+        {"$(${PBF_REG_TEST_DIR})", "$(/data/maps)"},
+        {"$PBF_REG_TEST_SELF", "$PBF_REG_TEST_DIR"},
+        {"cost $5 $", "cost $5 $"},
+    };
+    for (const auto& c : cases) {
+        const RegConfig one = FromTexts((std::string("[INIT]\nMapPath=") + c.stored + "\n").c_str(), nullptr);
+        EXPECT_EQ(one.Read("INIT/MapPath", wxString()), c.read) << c.stored;
+    }
+    // Found by fuzzing: values full of nested "$(" took seconds to expand.
+    const RegConfig nested =
+        RegConfig::FromFiles(PBF_TEST_DATA_DIR "/registry/nested-dollar-brackets-slow-to-expand.ini", "");
+    EXPECT_TRUE(nested.Read("INIT/MapPath", wxString()).StartsWith("$(h"));
 }
 
 TEST(RegConfig, DamagedLinesArePassedOverQuietly)
