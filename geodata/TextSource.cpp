@@ -216,7 +216,9 @@ bool TextSource::Fill()
     if (AtEnd())
         return false;
     if (buffer.empty())
-        buffer.resize(encoding == BYTES ? BlockSize() : MAX_BLOCK);
+        // Converted text takes at most 1.5 times the bytes of the file (UTF-16
+        // to UTF-8); a smaller buffer only means another fill.
+        buffer.resize(encoding == BYTES ? BlockSize() : std::min(BlockSize() * 2, MAX_BLOCK));
     end = Read(buffer.data(), buffer.size());
     pos = 0;
     return end > 0;
