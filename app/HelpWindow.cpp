@@ -18,7 +18,8 @@ void LayOutPages(wxWindow* top)
         wxWindow* w = pending.back();
         pending.pop_back();
         for (wxWindow* child : w->GetChildren()) pending.push_back(child);
-        if (auto* book = wxDynamicCast(w, wxNotebook)) {
+        // Not wxDynamicCast: it casts down before it checks the class.
+        if (auto* book = dynamic_cast<wxNotebook*>(w)) {
             for (size_t i = 0; i < book->GetPageCount(); ++i) {
                 wxWindow* page = book->GetPage(i);
                 page->SetSize(book->GetClientSize());

@@ -59,7 +59,7 @@ int AskAppendOrReplace(wxWindow* parent, const wxString& what)
     dlg.SetYesNoLabels(_("&Append"), _("&Replace"));
     // The program icon is the main window's.
     if (wxTheApp) {
-        if (auto* top = wxDynamicCast(wxTheApp->GetTopWindow(), wxTopLevelWindow)) {
+        if (auto* top = dynamic_cast<wxTopLevelWindow*>(wxTheApp->GetTopWindow())) {
             if (top->GetIcon().IsOk())
                 dlg.SetIcon(top->GetIcon());
         }

@@ -22,7 +22,7 @@ void OnCharHook(wxWindow* dialog, wxKeyEvent& event)
 
 void HelpHookFunctor::operator()(wxEvtHandler* handler, wxEvent& event)
 {
-    OnCharHook(wxDynamicCast(handler, wxWindow), static_cast<wxKeyEvent&>(event));
+    OnCharHook(dynamic_cast<wxWindow*>(handler), static_cast<wxKeyEvent&>(event));
 }
 
 bool HelpHookFunctor::IsMatching(const wxEventFunctor& other) const
