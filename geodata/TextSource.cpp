@@ -221,6 +221,7 @@ bool TextSource::Fill()
         buffer.resize(encoding == BYTES ? BlockSize() : std::min(BlockSize() * 2, MAX_BLOCK));
     end = Read(buffer.data(), buffer.size());
     pos = 0;
+    nextLF = nextCR = NOT_FOUND;
     return end > 0;
 }
 
@@ -247,9 +248,15 @@ bool TextSource::NextLine(const char*& data, size_t& size)
         }
         const char* begin = buffer.data() + pos;
         const char* stop = buffer.data() + end;
-        const char* p = begin;
-        while (p != stop && *p != '\n' && *p != '\r')
-            ++p;
+        auto find = [&](size_t& at, char c) {
+            if (at == NOT_FOUND || at < pos) {
+                const void* q = std::memchr(begin, c, end - pos);
+                at = q ? static_cast<size_t>(static_cast<const char*>(q) - buffer.data()) : end;
+            }
+        };
+        find(nextLF, '\n');
+        find(nextCR, '\r');
+        const char* p = buffer.data() + std::min(nextLF, nextCR);
         if (p == stop) {
             pending.append(begin, p);
             pos = end;

@@ -111,6 +111,13 @@ private:
     std::string pending;
     size_t pos = 0;
     size_t end = 0;
+    // Where the next LF and CR of the buffer lie at or after pos (end when
+    // there is none; NOT_FOUND until looked for): each is looked for once
+    // per occurrence, so a file of CR lines is not searched for LF at every
+    // line.
+    static constexpr size_t NOT_FOUND = static_cast<size_t>(-1);
+    size_t nextLF = NOT_FOUND;
+    size_t nextCR = NOT_FOUND;
     bool skipLF = false;
     bool fallback = false;
     long lineNumber = 0;
