@@ -271,7 +271,10 @@ check "Add Distance Circle: 1000 km round the view's centre, OK" answer '^Add Di
 wait_pixels '#ff0000' gt 50 || true
 check "the circle is drawn in red ($COUNT pixels)" test "$COUNT" -gt 50
 circle=$COUNT
-circle_x=$(pixels_x '#ff0000')
+# Its column once two screenshots agree: a frame caught while it is being
+# drawn puts it elsewhere.
+circle_settled() { local before; before=$(pixels_x '#ff0000'); shot; circle_x=$(pixels_x '#ff0000'); [[ $circle_x == "$before" ]]; }
+seen 10 circle_settled || true
 
 menu Tools "Save Distance Circles as Point List"
 check "Save Distance Circles as Point List: file named" \
