@@ -2,6 +2,7 @@
 // northing, label) as survey exports write them, converted to latitude and
 // longitude on load.
 #include "Plotbook.h"
+#include "BenchTemp.h"
 
 #include "CNumbers.h"
 
@@ -20,7 +21,7 @@ const std::string& SampleFile()
     static std::string path;
     if (!path.empty())
         return path;
-    path = (std::filesystem::temp_directory_path() / "pbf-bench-200k.amg").string();
+    path = benchtemp::Path("200k.amg");
     std::FILE* f = std::fopen(path.c_str(), "w");
     std::fputs("// survey marks\nD 84\nC,0,255,0\n", f);
     for (int i = 0; i < kRecords; ++i) {

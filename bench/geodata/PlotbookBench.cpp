@@ -5,6 +5,7 @@
 #include "Plotbook.h"
 
 #include "BenchMemory.h"
+#include "BenchTemp.h"
 
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
@@ -53,8 +54,7 @@ const std::string& SampleFile(int labelEvery = 1)
     std::string& path = paths[labelEvery];
     if (!path.empty())
         return path;
-    path = (std::filesystem::temp_directory_path() / ("pbf-bench-1m-" + std::to_string(labelEvery) + ".plotbook"))
-               .string();
+    path = benchtemp::Path("1m-" + std::to_string(labelEvery) + ".plotbook");
     std::FILE* f = std::fopen(path.c_str(), "w");
     std::fputs("\xEF\xBB\xBF// generated\n\nC,255,0,0\n", f);
     for (int i = 0; i < kPoints; ++i) {
@@ -125,7 +125,7 @@ void BM_SaveNative(benchmark::State& state)
 {
     Plotbook pb;
     pb.LoadData(SampleFile(), false);
-    const std::string out = (std::filesystem::temp_directory_path() / "pbf-bench-out.plotbook").string();
+    const std::string out = benchtemp::Path("out.plotbook");
     long long allocs = 0;
     for (auto _ : state) {
         const long long before = g_allocations.load();
@@ -147,7 +147,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::filesystem::remove(SampleFile(1));
-    std::filesystem::remove(SampleFile(100));
     return 0;
 }

@@ -17,6 +17,7 @@
 //       the same into the plain result only (no point list); prints the
 //       number of pieces.
 #include "BenchGrids.h"
+#include "BenchTemp.h"
 
 #include <CNumbers.h>
 #include <MapArrayPlus.h>
@@ -185,9 +186,7 @@ void WriteAscii(const MapArrayPlus& g, const std::string& path)
 
 void BM_LoadSmooth2000x2000File(benchmark::State& state)
 {
-    const auto dir = std::filesystem::temp_directory_path() / "bench_griddata_load";
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / "smooth.warray").string();
+    const std::string path = benchtemp::Path("smooth.warray");
     WriteWarray(Smooth(), path);
     MapArrayPlus g;
     for (auto _ : state) {
@@ -197,7 +196,7 @@ void BM_LoadSmooth2000x2000File(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(std::filesystem::file_size(path)));
     state.counters["peak_MB"] = PeakMegabytes();
-    std::filesystem::remove_all(dir);
+    std::filesystem::remove(path);
 }
 BENCHMARK(BM_LoadSmooth2000x2000File)->Unit(benchmark::kMillisecond);
 

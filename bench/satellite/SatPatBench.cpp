@@ -2,6 +2,7 @@
 // each, written as the program writes patterns (CR line ends, points to
 // eight decimals, a blank line and a level before each contour).
 #include "SatPatList.h"
+#include "BenchTemp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +21,7 @@ const std::string& SampleFile()
     static std::string path;
     if (!path.empty())
         return path;
-    path = (std::filesystem::temp_directory_path() / "pbf-bench-40k.satpat").string();
+    path = benchtemp::Path("40k.satpat");
     std::FILE* out = std::fopen(path.c_str(), "wb");
     std::fprintf(out, "Ku Band East Beam\r156.000,0.000,0.000,N\r//EIRP contours in dBW\r");
     for (int c = 0; c < kContours; ++c) {

@@ -1,6 +1,7 @@
 // Element-set files: loading a catalogue of 30,000 named sets (three-line
 // layout with CR LF ends, as the public catalogues serve it).
 #include "TLEList.h"
+#include "BenchTemp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +26,7 @@ const std::string& SampleFile()
             line.pop_back();
         lines.push_back(line);
     }
-    path = (std::filesystem::temp_directory_path() / "pbf-bench-30k.tle").string();
+    path = benchtemp::Path("30k.tle");
     std::ofstream out(path, std::ios::binary);
     const size_t sets = lines.size() / 3;
     for (int i = 0; i < kSets; ++i) {
