@@ -159,7 +159,9 @@ private:
     void LearnLineEnd();
     bool Ensure(size_t n);
     bool StartsWith(const char* s, size_t n);
-    bool SkipPast(const char* marker, size_t n);
+    // Kept out of line: comments, CDATA and declarations are rare, and
+    // inlined here the search takes registers from the loop over tags.
+    [[gnu::noinline]] bool SkipPast(const char* marker, size_t n);
     bool SkipDeclaration();
     // Passes over a comment or processing instruction at the current "<".
     bool SkipCommentOrPi();
