@@ -1,9 +1,11 @@
 // Files a benchmark run makes for itself go in a folder of the run's own
 // under the temporary folder, removed when the run ends: two runs side by
 // side (a before-and-after comparison) never write or delete each other's
-// files.
+// files. Set PBF_BENCH_KEEP=1 to keep them, for instance to time another
+// reader on the same input.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -24,6 +26,8 @@ inline const std::filesystem::path& Dir()
         }
         ~Folder()
         {
+            if (std::getenv("PBF_BENCH_KEEP"))
+                return;
             std::error_code ignored;
             std::filesystem::remove_all(path, ignored);
         }

@@ -1,21 +1,19 @@
 // GPX and KML reading speed on large generated files, and KML writing.
-// Set PBF_BENCH_KEEP=1 to keep the generated files (their paths are printed),
-// for instance to time another reader on the same input.
+// PBF_BENCH_KEEP=1 keeps the generated files (their paths are printed).
 #include "Plotbook.h"
 
 #include "BenchMemory.h"
+#include "BenchTemp.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
 
 namespace {
 
@@ -24,15 +22,6 @@ constexpr int GPX_WAYPOINTS = 1000;
 constexpr int KML_PLACEMARKS = 100000;
 constexpr int KML_LINE_VERTICES = 200000;
 
-std::string Folder()
-{
-    static std::string dir = [] {
-        auto p = std::filesystem::temp_directory_path() / ("pbf_markup_bench_" + std::to_string(getpid()));
-        std::filesystem::create_directories(p);
-        return p.string();
-    }();
-    return dir;
-}
 
 std::string Fixed(double v, int digits = 6)
 {
@@ -49,7 +38,7 @@ std::string Fixed(double v, int digits = 6)
 const std::string& GpxFile()
 {
     static std::string path = [] {
-        std::string p = Folder() + "/track.gpx";
+        std::string p = benchtemp::Path("track.gpx");
         std::ofstream out(p, std::ios::binary);
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<gpx version=\"1.1\" creator=\"bench\"\n"
@@ -88,7 +77,7 @@ const std::string& GpxFile()
 const std::string& KmlFile()
 {
     static std::string path = [] {
-        std::string p = Folder() + "/placemarks.kml";
+        std::string p = benchtemp::Path("placemarks.kml");
         std::ofstream out(p, std::ios::binary);
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<kml xmlns=\"http://www.opengis.net/kml/2.2\"\n     xmlns:gx=\"http://www.google.com/kml/ext/2.2\">\n"
@@ -176,7 +165,7 @@ void BM_SaveKML_100k(benchmark::State& state)
         list.push_back(MapPoint(-45.0 + i * 0.0005, 100.0 + i * 0.0005, NO_ALTITUDE, POINT_MARKED,
                                 wxString::Format("P%d", i), wxColour(255, 0, 0)));
     }
-    const std::string path = Folder() + "/saved.kml";
+    const std::string path = benchtemp::Path("saved.kml");
     for (auto _ : state)
         list.SaveKML(path, "//bench");
     // Each marked point gives a point placemark, and the run one line.
@@ -193,9 +182,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!std::getenv("PBF_BENCH_KEEP")) {
-        std::error_code ec;
-        std::filesystem::remove_all(Folder(), ec);
-    }
     return 0;
 }
