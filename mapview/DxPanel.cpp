@@ -68,6 +68,13 @@ void DxPanel::HostSetCursor(MapCursor cursor)
 
 void DxPanel::HostTakeFocus() { SetFocus(); }
 
+// Queued to the window's own thread; the view's workers are stopped before
+// the window goes, so no call arrives for a window that is gone.
+void DxPanel::HostWorkReady()
+{
+    CallAfter([this] { Refresh(true); });
+}
+
 void DxPanel::OnEraseBackground(wxEraseEvent&) {}
 
 void DxPanel::OnPaint(wxPaintEvent&)

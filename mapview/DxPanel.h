@@ -35,6 +35,7 @@ public:
     void HostQueueViewChanged() override;
     void HostSetCursor(MapCursor cursor) override;
     void HostTakeFocus() override;
+    void HostWorkReady() override;
 
     // What a paint does: one frame when one may be drawn, then the last
     // presented frame into dc (black beyond it, up to width x height).

@@ -4,6 +4,7 @@
 // recording host, which only counts and remembers.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 // Cursors the map view shows.
@@ -31,6 +32,10 @@ public:
     virtual void HostQueueViewChanged() = 0;
     virtual void HostSetCursor(MapCursor cursor) = 0;
     virtual void HostTakeFocus() = 0;
+    // Background work of the view has a result ready (a layer drawn, a
+    // list built). Callable from any thread: the window refreshes later on
+    // its own thread.
+    virtual void HostWorkReady() = 0;
 };
 
 // A host without a window: every request is counted. Shown on screen with
@@ -54,6 +59,7 @@ public:
     void HostQueueViewChanged() override { ++viewChanged; }
     void HostSetCursor(MapCursor c) override { cursor = c; cursorChanges.push_back(c); }
     void HostTakeFocus() override { ++focusTaken; }
+    void HostWorkReady() override { workReady.fetch_add(1); }
 
     // What a host without a window reports.
     bool shown = true;
@@ -68,6 +74,7 @@ public:
     MapCursor cursor = MapCursor::Hand;
     std::vector<MapCursor> cursorChanges;
     int focusTaken = 0;
+    std::atomic<int> workReady{0};
 
     void ResetCounts()
     {
@@ -76,5 +83,6 @@ public:
         viewChanged = 0;
         cursorChanges.clear();
         focusTaken = 0;
+        workReady = 0;
     }
 };
