@@ -34,6 +34,9 @@
 class MapArrayPlus;
 struct FrameCaches;
 
+// A lines layer as MakeDrawLists builds it and DrawLines draws it.
+using LinesLayer = Plotbook;
+
 // A colour as four floats 0..1 (red, green, blue, alpha).
 struct MapColour {
     float r = 0.0f, g = 0.0f, b = 0.0f, a = 1.0f;
@@ -122,12 +125,8 @@ public:
     // Layers drawn by renderFrame, built by the setters below: each *Lines
     // layer holds runs cut by POINT_BREAK records, each *Labels layer the
     // marked or labelled records. Every position is finite with |lat| < 90.
-    Plotbook pointLines, pointLabels;
-    Plotbook satPatLines, satPatLabels;
-    Plotbook azElLines, azElLabels;
-    Plotbook tleLines, tleLabels;
-    Plotbook circleLines, circleLabels;
-    Plotbook beamLines, beamLabels;
+    LinesLayer pointLines, satPatLines, azElLines, tleLines, circleLines, beamLines;
+    Plotbook pointLabels, satPatLabels, azElLabels, tleLabels, circleLabels, beamLabels;
     MapArrayPlus* grid;              // the main window's grid data, not owned; null for none
     bool dragging;                   // a left-button drag is in progress
     bool gridOutlineWhite = false;   // the next grid outline is white (it alternates)
@@ -269,7 +268,7 @@ public:
     // labelled circle at the group's last record. Every stored position is
     // finite with |lat| < 90 (poles are held 1e-6 degrees inside);
     // altitudes are NO_ALTITUDE. Never fails.
-    static void MakeDrawLists(const Plotbook& source, Plotbook& lines, Plotbook& labels);
+    static void MakeDrawLists(const Plotbook& source, LinesLayer& lines, Plotbook& labels);
     // Appends the WGS-84 geodesic from (lat1, lon1) to (lat2, lon2):
     // latitudes in [-90, 90], longitudes any value (best within +-180).
     // steps - 1 points equally spaced in distance (longitudes within +-180),
@@ -278,14 +277,14 @@ public:
     // records copy pointTemplate's colour and altitude reference, with no
     // label, POINT_LINE and NO_ALTITUDE. Positions that are not finite
     // become a break.
-    static void AppendGreatCircle(Plotbook& lines, int steps, double lat1, double lon1, double lat2,
+    static void AppendGreatCircle(LinesLayer& lines, int steps, double lat1, double lon1, double lat2,
                                   double lon2, const MapPoint& pointTemplate);
     // Appends a distance circle: the WGS-84 points radiusKm (km) from the
     // centre (lat [-90, 90]; lon brought once into +-180) on bearings 0, 1,
     // ..., 360 degrees, neighbours joined along geodesics, as one closed run
     // of POINT_LINE records in `colour`, then a break. A centre or radius
     // that is not finite appends nothing.
-    static void AppendCircle(Plotbook& lines, double centreLat, double centreLon, double radiusKm,
+    static void AppendCircle(LinesLayer& lines, double centreLat, double centreLon, double radiusKm,
                              const wxColour& colour);
     // The layer setters rebuild their two layers from the list with
     // MakeDrawLists (empty layers for an empty list), forget the reduced
@@ -330,11 +329,11 @@ public:
     // for long layers; a layer changed in place needs DropLineCache), with
     // blocks wholly outside the window passed over; over a static map, with
     // reduceLines off or a scale not above 0, as DrawLinesDirect.
-    void DrawLines(const Plotbook& layer, float width);
+    void DrawLines(const LinesLayer& layer, float width);
     // DrawLines walking and projecting every record: vertices within a pixel
     // (0.75 x width for wide lines) of the last one drawn to are merged, and
     // segments wholly off one side of the window are skipped.
-    void DrawLinesDirect(const Plotbook& layer, float width);
+    void DrawLinesDirect(const LinesLayer& layer, float width);
     // The line layers in their order (points, azimuth/elevation contours,
     // circles, beams, satellite pattern, ground track), each as DrawLines
     // draws it. When they hold many records they are drawn into a layer
