@@ -120,6 +120,12 @@ wxString ExpandEnvironmentRefs(const wxString& text, const wxString& key)
     if (text.find('$') == wxString::npos) return text;
     const size_t limit = std::max(RegConfig::kMaxExpandedLength, text.length());
     wxString out;
+    const auto givenUp = [&] {
+        wxLogWarning("The older setting %s would be longer than %zu characters with its "
+                     "environment variables expanded: it is kept as written.",
+                     key, limit);
+        return text;
+    };
     const size_t n = text.length();
     size_t i = 0;
     while (i < n) {
@@ -140,12 +146,7 @@ wxString ExpandEnvironmentRefs(const wxString& text, const wxString& key)
         const bool closed = close == 0 || (end < n && text[end] == close);
         wxString value;
         if (end > start && closed && wxGetEnv(text.substr(start, end - start), &value)) {
-            if (value.length() > limit - std::min(limit, out.length())) {
-                wxLogWarning("The older setting %s would be longer than %zu characters with its "
-                             "environment variables expanded: it is kept as written.",
-                             key, limit);
-                return text;
-            }
+            if (out.length() + value.length() > limit) return givenUp();
             out += value;
             i = close == 0 ? end : end + 1;
         } else {
@@ -153,7 +154,7 @@ wxString ExpandEnvironmentRefs(const wxString& text, const wxString& key)
             ++i;
         }
     }
-    return out;
+    return out.length() > limit ? givenUp() : out;
 }
 
 // The settings of a file's first bytes (at most kMaxFileBytes + 1: one more

@@ -186,7 +186,8 @@ TEST(RegConfig, AnExpansionTooLongKeepsTheValueAsWritten)
         {"120,000 references to a 100 KB variable", manyRefs, false},
         {"one reference to a 100 KB variable", "/a/${B}", false},
         {"exactly the bound", fourRefs, true},
-        {"one character past the bound", "x" + fourRefs, false},
+        {"one character past the bound, before the references", "x" + fourRefs, false},
+        {"one character past the bound, after them", fourRefs + "x", false},
         {"a long value without references", std::string(limit + 10, 'v'), true},
     };
     for (const auto& c : cases) {
