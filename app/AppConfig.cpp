@@ -1,5 +1,6 @@
 #include "AppConfig.h"
 
+#include "ConfigGroupPath.h"
 #include "SafeSave.h"
 #include "qwxFileCommon.h"
 
@@ -48,31 +49,12 @@ size_t FindUnescaped(const wxString& line, size_t from, wxUniChar stop)
     return wxString::npos;
 }
 
-// The group a header names, as the reader's path handling makes it: parts
-// between slashes, "." ignored (the reader then keeps it as the start of
-// the next part, and so does this), ".." climbs one level and no further;
-// lower case, as the reader compares names. Empty for the root group.
-// depth: how many levels down the group lies.
+// The group a header names (ConfigGroupPath.h), lower case, as the reader
+// compares names. Empty for the root group. depth: how many levels down the
+// group lies.
 wxString GroupKey(const wxString& name, size_t& depth)
 {
-    std::vector<wxString> parts;
-    wxString current;
-    for (size_t i = 0;; ++i) {
-        const bool end = i == name.length();
-        if (end || name[i] == '/') {
-            if (current == ".") {
-            } else if (current == "..") {
-                if (!parts.empty()) parts.pop_back();
-                current.clear();
-            } else if (!current.empty()) {
-                parts.push_back(current);
-                current.clear();
-            }
-            if (end) break;
-        } else {
-            current += name[i];
-        }
-    }
+    const std::vector<wxString> parts = ResolveConfigGroupPath(name);
     depth = parts.size();
     wxString key;
     if (depth > kMaxConfigGroupDepth) return key;  // such a header is dropped, key and all
@@ -185,6 +167,75 @@ class UnsavableConfig : public wxFileConfig {
 public:
     using wxFileConfig::wxFileConfig;
     bool Flush(bool) override { return false; }
+};
+
+// The settings file itself, which a flush never turns from a device, FIFO
+// or socket into a plain file: the toolkit's writer would put its new file
+// in that place (as root, a link to /dev/zero made it an 18-byte file).
+class AppFileConfig : public wxFileConfig {
+public:
+    AppFileConfig(const wxString& appName, const wxString& vendorName, const wxString& target)
+        : wxFileConfig(appName, vendorName, target, wxString(), kConfigStyle), target(target)
+    {
+    }
+    // The toolkit's destructor saves through its own Flush, past this one.
+    ~AppFileConfig() override
+    {
+        if (!Flush() || !AppConfigSaveRefusal(target).empty()) DisableAutoSave();
+    }
+    bool Flush(bool currentOnly = false) override
+    {
+        const wxString refusal = AppConfigSaveRefusal(target);
+        if (refusal.empty()) {
+            if (!wxFileConfig::Flush(currentOnly)) return false;
+            changed = false;
+            return true;
+        }
+        if (!changed) return true;  // nothing to write
+        if (!reported) wxLogError("%s", refusal);
+        reported = true;
+        return false;
+    }
+    bool RenameEntry(const wxString& from, const wxString& to) override
+    {
+        return Changed(wxFileConfig::RenameEntry(from, to));
+    }
+    bool RenameGroup(const wxString& from, const wxString& to) override
+    {
+        return Changed(wxFileConfig::RenameGroup(from, to));
+    }
+    bool DeleteEntry(const wxString& key, bool groupIfEmptyAlso = true) override
+    {
+        return Changed(wxFileConfig::DeleteEntry(key, groupIfEmptyAlso));
+    }
+    bool DeleteGroup(const wxString& key) override { return Changed(wxFileConfig::DeleteGroup(key)); }
+
+protected:
+    bool DoWriteString(const wxString& key, const wxString& value) override
+    {
+        return Changed(wxFileConfig::DoWriteString(key, value));
+    }
+    bool DoWriteLong(const wxString& key, long value) override
+    {
+        return Changed(wxFileConfig::DoWriteLong(key, value));
+    }
+#if wxUSE_BASE64
+    bool DoWriteBinary(const wxString& key, const wxMemoryBuffer& buf) override
+    {
+        return Changed(wxFileConfig::DoWriteBinary(key, buf));
+    }
+#endif
+
+private:
+    wxString target;
+    bool changed = false;   // something to save (the toolkit keeps its own flag to itself)
+    bool reported = false;  // the refusal was logged: once is enough
+
+    bool Changed(bool done)
+    {
+        changed = changed || done;
+        return done;
+    }
 };
 
 // Mends the file at path when it needs it (see OpenAppConfig). Null when
@@ -359,8 +410,7 @@ std::unique_ptr<wxFileConfig> OpenAppConfig(const wxString& appName, const wxStr
         chmod(path.data(), st.st_mode & 0700);
     auto config = MendAppConfigFile(file);
     if (!config) {
-        config = std::make_unique<wxFileConfig>(appName, vendorName, target, wxString(),
-                                                kConfigStyle);
+        config = std::make_unique<AppFileConfig>(appName, vendorName, target);
         config->SetUmask(0077);
     }
     // Values are file names and texts as saved: "$HOME" or "$(x)" in a path
@@ -372,4 +422,18 @@ std::unique_ptr<wxFileConfig> OpenAppConfig(const wxString& appName, const wxStr
 wxString AppConfigFilePath(const wxString& appName)
 {
     return wxFileConfig::GetLocalFileName(appName, kConfigStyle);
+}
+
+wxString AppConfigSaveRefusal(const wxString& path)
+{
+    // The data writers' rule (SafeSave.h), of which only special files
+    // matter here: the toolkit's writer cannot put its file in a folder's
+    // place and fails by itself, and it replaces a read-only file as any
+    // other (the folder is the user's).
+    if (ClassifySaveTarget(path) != SaveTargetKind::NotRegular) return wxString();
+    const wxString target = SaveTargetOf(path);
+    if (wxFileName::DirExists(target)) return wxString();
+    return wxString::Format("Unable to save preferences: %s is not a regular file "
+                            "(a device, FIFO or socket). (E4)",
+                            target);
 }

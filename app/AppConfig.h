@@ -25,7 +25,10 @@
 // returns false.
 //
 // A file reached through symbolic links is read and written where they
-// lead: the links stay and show the new settings.
+// lead: the links stay and show the new settings. When that is no regular
+// file (a device, FIFO or socket), a flush with something to write
+// writes nothing, logs AppConfigSaveRefusal as an error and returns false,
+// and closing the configuration writes nothing either.
 std::unique_ptr<wxFileConfig> OpenAppConfig(const wxString& appName, const wxString& vendorName);
 
 // Largest settings file read as it is. The toolkit's reader spends about 25
@@ -72,3 +75,10 @@ wxString MendedConfigBackup(const wxString& path);
 
 // Full path of that file (whether it exists or not).
 wxString AppConfigFilePath(const wxString& appName);
+
+// Why a save to the settings file at path (links followed) is refused:
+// "Unable to save preferences: <file> is not a regular file (a device, FIFO
+// or socket). (E4)" when it is one, which the save would turn into a plain
+// file; empty when a save may be tried (a folder in the file's place fails
+// the save by itself). Looks at the file's metadata only, never opens it.
+wxString AppConfigSaveRefusal(const wxString& path);

@@ -191,6 +191,9 @@ wxString SaveSettingsFile(const wxString& appName, const wxString& vendorName,
     if (extra) extra(*config);
     const bool written = config->Flush();
     config.reset();
-    if (!written) return "Unable to save preferences. (E4)";
+    if (!written) {
+        const wxString refusal = AppConfigSaveRefusal(file.GetFullPath());
+        return refusal.empty() ? wxString("Unable to save preferences. (E4)") : refusal;
+    }
     return wxString();
 }

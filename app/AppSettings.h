@@ -72,6 +72,9 @@ bool WriteSettings(wxConfigBase& config, const FrameSettings& frame, const PlotD
 //   "Unable to save preferences. (E2)"  its folder does not exist and cannot be made
 //   "Unable to save preferences. (E1)"  the first value cannot be written
 //   "Unable to save preferences. (E4)"  the file cannot be written to disk
+//   "Unable to save preferences: <file> is not a regular file (a device,
+//    FIFO or socket). (E4)"             it is one, and is left as it is
+//                                       (AppConfigSaveRefusal)
 // Returns the message, empty on success. `extra` (may be null) writes more
 // keys into the same configuration before it is written out. The toolkit's
 // own error messages of a failed write are suppressed.

@@ -81,7 +81,26 @@ void SyncFolder(const std::string& folder)
     }
 }
 
+// The rule of ClassifySaveTarget for a target whose links are followed.
+SaveTargetKind KindOf(const std::string& target, struct stat& st)
+{
+    if (stat(target.c_str(), &st) != 0)
+        return errno == ENOENT ? SaveTargetKind::Absent : SaveTargetKind::Unusable;
+    if (!S_ISREG(st.st_mode))
+        return SaveTargetKind::NotRegular;
+    return access(target.c_str(), W_OK) == 0 ? SaveTargetKind::Replaceable : SaveTargetKind::ReadOnly;
+}
+
 } // namespace
+
+SaveTargetKind ClassifySaveTarget(const wxString& path)
+{
+    std::string target = NativePath(path);
+    if (target.empty() || !FollowLinks(target))
+        return SaveTargetKind::Unusable;
+    struct stat st;
+    return KindOf(target, st);
+}
 
 wxString SaveTargetOf(const wxString& path)
 {
@@ -105,14 +124,13 @@ SaveOutcome SaveReplacingStdio(const wxString& path, const std::function<bool(FI
     bool exists = false;
     if (lstat(target.c_str(), &earlier) == 0 && S_ISLNK(earlier.st_mode)) {
         // Only when not following links: the link itself is replaced.
-    } else if (stat(target.c_str(), &earlier) == 0) {
+    } else {
         // A read-only file is not replaced behind the user's back, and a
         // device or FIFO is never turned into a plain file.
-        if (!S_ISREG(earlier.st_mode) || access(target.c_str(), W_OK) != 0)
+        const SaveTargetKind kind = KindOf(target, earlier);
+        if (kind != SaveTargetKind::Replaceable && kind != SaveTargetKind::Absent)
             return SaveOutcome::OpenFailed;
-        exists = true;
-    } else if (errno != ENOENT) {
-        return SaveOutcome::OpenFailed;
+        exists = kind == SaveTargetKind::Replaceable;
     }
 
     // Hidden, unique and created exclusively, so neither a planted link nor

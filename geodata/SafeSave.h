@@ -38,6 +38,18 @@ SaveOutcome SaveReplacing(const wxString& path, const std::function<bool(wxOutpu
 SaveOutcome SaveReplacingStdio(const wxString& path, const std::function<bool(FILE*)>& write,
                                bool followLinks = true);
 
+// What a save to path would find at its target (links followed as by
+// SaveReplacing), judged from the target's metadata alone: nothing is opened,
+// so classifying a device or FIFO never blocks or writes.
+enum class SaveTargetKind {
+    Absent,      // nothing there yet (a dangling link included): a new file is made
+    Replaceable, // a regular file the user may write
+    ReadOnly,    // a regular file the user may not write: refused
+    NotRegular,  // a folder, device, FIFO or socket: refused, never made a plain file
+    Unusable     // the links loop or the target cannot be examined: refused
+};
+SaveTargetKind ClassifySaveTarget(const wxString& path);
+
 // The file a save to path replaces: path with its symbolic links followed
 // (a dangling link gives where it points). path itself when it is no link
 // or the links loop.

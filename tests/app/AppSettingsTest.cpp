@@ -4,6 +4,7 @@
 // older versions taken over into a new file.
 #include "AppConfig.h"
 #include "AppSettings.h"
+#include "ConfigGroupPath.h"
 #include "PlotData.h"
 #include "RegConfig.h"
 #include "SettingsMigration.h"
@@ -19,12 +20,17 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -631,6 +637,61 @@ TEST(AppConfig, ADamagedFileThatCannotBeCopiedIsLeftAsItIs)
     EXPECT_FALSE(wxFileName::FileExists(ConfPath() + ".damaged"));
 }
 
+// A settings file reached through a link to a FIFO or a device: a save
+// writes nothing, says why, and the special file stays what it was.
+TEST(AppConfig, ASettingsFileThatIsNoRegularFileIsNotSaved)
+{
+    const struct {
+        const char* name;
+        mode_t type;
+    } cases[] = {
+        {"FIFO", S_IFIFO},
+        // The null device's numbers, made in the test's own folder (root only).
+        {"character device", S_IFCHR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        wxFileName::Mkdir(wxFileName(ConfPath()).GetPath(), 0700);
+        const wxString special = home.Path("special");
+        if (mknod(special.fn_str(), c.type | 0600, c.type == S_IFCHR ? makedev(1, 3) : 0) != 0) {
+            ASSERT_EQ(c.type, S_IFCHR) << "mkfifo failed";
+            std::printf("(no %s: making one needs root)\n", c.name);
+            continue;
+        }
+        ASSERT_EQ(symlink(special.fn_str(), ConfPath().fn_str()), 0);
+        const wxString message = "Unable to save preferences: " + special +
+                                 " is not a regular file (a device, FIFO or socket). (E4)";
+        EXPECT_EQ(AppConfigSaveRefusal(ConfPath()), message);
+        {
+            LogCapture log;
+            auto config = OpenAppConfig(kApp, kVendor);  // would block if it opened the FIFO
+            EXPECT_TRUE(config->Flush()) << "nothing to write yet";
+            config->Write("INIT/LAST_X", 1000);
+            EXPECT_FALSE(config->Flush());
+            EXPECT_FALSE(config->Flush());
+            EXPECT_EQ(log.Texts(wxLOG_Error), std::vector<wxString>{message}) << log.Dump();
+        }  // closing writes nothing either
+        FrameSettings frame;
+        PlotData plot;
+        EXPECT_EQ(SaveSettingsFile(kApp, kVendor, frame, plot), message);
+        struct stat st {};
+        ASSERT_EQ(lstat(special.fn_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type) << "the special file was replaced";
+        ASSERT_EQ(lstat(ConfPath().fn_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        // No temporary file is left beside either.
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(home.dir))
+            left.push_back(e.path().lexically_relative(home.dir).string());
+        std::sort(left.begin(), left.end());
+        const std::string folder = wxFileName(ConfPath()).GetDirs().Last().utf8_string();
+        const std::vector<std::string> expected = {folder, folder + "/" + wxFileName(ConfPath()).GetFullName().utf8_string(),
+                                                   "special"};
+        EXPECT_EQ(left, expected);
+    }
+}
+
 // ---- Settings of older versions ----
 
 // Older settings from the texts of the per-user and machine-wide files
@@ -813,9 +874,10 @@ TEST(SettingsMigration, DeepGroupsAndOversizedFilesAreBounded)
         {"a value of 300 KiB", head + "MapPath=" + std::string(300 * 1024, 'x') + "\nSatPath=/sat\n",
          "/docs"},
         // Found by fuzzing: a character past U+10FFFF stopped the reader on
-        // an assertion.
+        // an assertion. Such bytes are no UTF-8: from that line on, the text
+        // is read in the fallback 8-bit encoding, as every reader reads it.
         {"bytes that decode past U+10FFFF", head + "[\xF4\xB6\xB7\xB6T][/INIT]1\n[IT`\x14]\n[INIT]\nSatPath=/s\xF4\xB6\xB7\xB6\n",
-         "/s\xEF\xBF\xBD"},
+         "/s\xC3\xB4\xC2\xB6\xC2\xB7\xC2\xB6"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -844,6 +906,53 @@ TEST(AppSettings, TheFileIsReadableByItsUserOnly)
     ASSERT_EQ(SaveSettingsFile(kApp, kVendor, frame, plot), "");
     ASSERT_EQ(stat(ConfPath().fn_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// ---- One rule for group headers ----
+
+// The program's settings and the older ones resolve a header alike, as the
+// toolkit's reader (the reference) resolves it.
+TEST(SettingsGroups, BothReadersResolveAHeaderAsTheToolkitDoes)
+{
+    const struct {
+        const char* header;
+        const char* group;  // "" for the top
+    } cases[] = {
+        {"INIT", "INIT"},
+        {"/INIT/", "INIT"},
+        {"a//b", "a/b"},
+        {"a/../b", "b"},
+        {"../INIT", "INIT"},       // climbs no further than the top
+        {"a/b/../../..", ""},
+        {"Recent/..", ""},
+        {"a/b/..", "a"},
+        {"a/./b", "a/.b"},         // the reader keeps the dot of "." with the next part
+        {"./x", ".x"},
+        {"a/.", "a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        const wxString key = wxString(c.group).empty() ? wxString("k") : wxString(c.group) + "/k";
+        wxString resolved;
+        for (const wxString& part : ResolveConfigGroupPath(c.header)) resolved << (resolved.empty() ? "" : "/") << part;
+        EXPECT_EQ(resolved, c.group);
+        const wxString text = wxString("[") + c.header + "]\nk=v\n";
+        wxLogNull quiet;  // the toolkit warns of a ".." at the top
+        {
+            wxStringInputStream in(text);
+            wxFileConfig reference(in);
+            EXPECT_EQ(reference.Read(key, "none"), "v");
+        }
+        EXPECT_EQ(OlderFromTexts(text.utf8_str(), nullptr).Read(key, wxString("none")), "v");
+        // The program's own file: a header naming a group met before joins it.
+        const wxString twice = wxString("[") + c.group + "]\nj=w\n" + text;
+        wxArrayString problems;
+        const wxString mended = Mended(twice, &problems);
+        EXPECT_EQ(mended == twice, wxString(c.group).empty()) << mended;
+        wxStringInputStream in(mended);
+        wxFileConfig own(in);
+        EXPECT_EQ(own.Read(key, "none"), "v");
+    }
 }
 
 }  // namespace

@@ -213,6 +213,52 @@ TEST(SafeSave, DevicesAndFifosAreNeverWritten)
     }
 }
 
+// What a save would find at a path, from its metadata alone: /dev/null is
+// only looked at, never opened.
+TEST(SafeSave, TargetsAreClassifiedByWhatTheLinksLeadTo)
+{
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+    fs::create_directory(dir.Path("folder"));
+    {
+        std::FILE* f = std::fopen(dir.Path("plain").c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fclose(f);
+    }
+    fs::create_symlink(dir.Path("fifo"), dir.Path("to-fifo"));
+    fs::create_symlink("to-fifo", dir.Path("to-to-fifo"));
+    fs::create_symlink("/dev/null", dir.Path("to-null"));
+    fs::create_symlink("plain", dir.Path("to-plain"));
+    fs::create_symlink("nowhere", dir.Path("dangling"));
+    fs::create_symlink("loopB", dir.Path("loopA"));
+    fs::create_symlink("loopA", dir.Path("loopB"));
+    const struct {
+        std::string path;
+        SaveTargetKind kind;
+    } cases[] = {
+        {dir.Path("missing"), SaveTargetKind::Absent},
+        {dir.Path("dangling"), SaveTargetKind::Absent},
+        {dir.Path("plain"), SaveTargetKind::Replaceable},
+        {dir.Path("to-plain"), SaveTargetKind::Replaceable},
+        {dir.Path("folder"), SaveTargetKind::NotRegular},
+        {dir.Path("fifo"), SaveTargetKind::NotRegular},
+        {dir.Path("to-fifo"), SaveTargetKind::NotRegular},
+        {dir.Path("to-to-fifo"), SaveTargetKind::NotRegular},
+        {"/dev/null", SaveTargetKind::NotRegular},
+        {dir.Path("to-null"), SaveTargetKind::NotRegular},
+        {dir.Path("loopA"), SaveTargetKind::Unusable},
+        {dir.Path("missing-folder/x"), SaveTargetKind::Absent},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(static_cast<int>(ClassifySaveTarget(wxString::FromUTF8(c.path))), static_cast<int>(c.kind))
+            << c.path;
+    if (geteuid() != 0) { // root may write any file
+        chmod(dir.Path("plain").c_str(), 0444);
+        EXPECT_EQ(ClassifySaveTarget(dir.Str("plain")), SaveTargetKind::ReadOnly);
+    }
+    EXPECT_TRUE(fs::is_fifo(dir.Path("fifo")));
+}
+
 // ---- Reading ----
 
 TEST(DataFiles, SpecialFilesAreRefusedWithAMessage)

@@ -1,6 +1,7 @@
 // The older settings read from INI-style files: per user before
-// machine-wide, key by key; environment references expanded; damaged lines
-// passed over; the files never written.
+// machine-wide, key by key; every encoding the text source reads, damaged
+// units and all; environment references expanded, within a bound; damaged
+// lines passed over; the files never written.
 #include "common/LogCapture.h"
 
 #include "RegConfig.h"
@@ -12,10 +13,10 @@
 #include <wx/mstream.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string>
 #include <string>
 
 namespace {
@@ -165,6 +166,107 @@ TEST(RegConfig, EnvironmentReferencesAreExpanded)
     EXPECT_TRUE(nested.Read("INIT/MapPath", wxString()).StartsWith("$(h"));
 }
 
+// An expansion past the bound keeps the value as written and says so, by
+// key; one within it is made whole.
+TEST(RegConfig, AnExpansionTooLongKeepsTheValueAsWritten)
+{
+    const size_t limit = RegConfig::kMaxExpandedLength;
+    // The variable's name is short so that the value fits in the file.
+    EnvVar big("B", wxString(100 * 1000, 'b'));
+    EnvVar quarter("PBF_REG_TEST_QUARTER", wxString(limit / 4, 'q'));
+    std::string manyRefs;
+    for (int i = 0; i < 120000; ++i) manyRefs += "$B";
+    std::string fourRefs;
+    for (int i = 0; i < 4; ++i) fourRefs += "${PBF_REG_TEST_QUARTER}";
+    const struct {
+        const char* name;
+        std::string stored;
+        bool expanded;
+    } cases[] = {
+        {"120,000 references to a 100 KB variable", manyRefs, false},
+        {"one reference to a 100 KB variable", "/a/${B}", false},
+        {"exactly the bound", fourRefs, true},
+        {"one character past the bound, before the references", "x" + fourRefs, false},
+        {"one character past the bound, after them", fourRefs + "x", false},
+        {"a long value without references", std::string(limit + 10, 'v'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        const std::string text = "[INIT]\nMapPath=" + c.stored + "\n";
+        wxMemoryInputStream in(text.data(), text.size());
+        const RegConfig reg = RegConfig::FromStreams(&in, nullptr);
+        const wxString value = reg.Read("INIT/MapPath", wxString());
+        if (c.expanded) {
+            EXPECT_LE(value.length(), std::max(limit, c.stored.size()));
+            EXPECT_EQ(value.find('$'), wxString::npos);
+            EXPECT_TRUE(log.Records().empty()) << log.Dump();
+        } else {
+            EXPECT_TRUE(value == wxString::FromUTF8(c.stored)) << "not kept as written";
+            EXPECT_TRUE(log.Has(wxLOG_Warning,
+                                wxString::Format("The older setting INIT/MapPath would be longer than "
+                                                 "%zu characters with its environment variables "
+                                                 "expanded: it is kept as written.",
+                                                 std::max(limit, c.stored.size()))))
+                << log.Dump();
+        }
+    }
+}
+
+// Every encoding reads through the text source: a damaged unit spoils its
+// own character only, and a NUL its own line.
+TEST(RegConfig, DamagedEncodingsLoseOnlyWhatIsDamaged)
+{
+    const auto utf16be = [](const std::u16string& s) {
+        std::string out = "\xFE\xFF";
+        for (char16_t c : s) out += static_cast<char>(c >> 8), out += static_cast<char>(c & 0xFF);
+        return out;
+    };
+    const auto utf32le = [](const std::u32string& s) {
+        std::string out("\xFF\xFE\0\0", 4);
+        for (char32_t c : s)
+            for (int k = 0; k < 4; ++k) out += static_cast<char>((c >> (8 * k)) & 0xFF);
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::string bytes;     // empty: the fixture of that name
+        const char* mapPath;   // null: no such key
+    } cases[] = {
+        {"utf16-lone-surrogate.ini", "", "/maps/\xef\xbf\xbdx"},
+        {"utf16-odd-last-byte.ini", "", nullptr},
+        {"nul-in-the-middle.ini", "", nullptr},
+        {"UTF-16 BE", utf16be(u"[INIT]\r\nPointPath=/home/u/lists\r\nSatPath=/srv/tle\r\nMapPath=/home/u/Z\u00fcrich\r\n"),
+         "/home/u/Z\xc3\xbcrich"},
+        {"UTF-32 LE with a value past U+10FFFF",
+         utf32le(U"[INIT]\nPointPath=/home/u/lists\nMapPath=/m\U0010FFFF") + std::string("\0\0\x11\0", 4) +
+             utf32le(U"\nSatPath=/srv/tle\n").substr(4),
+         "/m\xf4\x8f\xbf\xbf\xef\xbf\xbd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        RegConfig reg;
+        if (c.bytes.empty()) {
+            reg = RegConfig::FromFiles(wxString(PBF_TEST_DATA_DIR "/registry/") + c.name, "");
+        } else {
+            wxMemoryInputStream in(c.bytes.data(), c.bytes.size());
+            reg = RegConfig::FromStreams(&in, nullptr);
+        }
+        EXPECT_EQ(reg.Read("INIT/PointPath", wxString()), "/home/u/lists");
+        EXPECT_EQ(reg.Read("INIT/SatPath", wxString()), "/srv/tle");
+        wxString mapPath = "none";
+        EXPECT_EQ(reg.Read("INIT/MapPath", &mapPath), c.mapPath != nullptr);
+        if (c.mapPath) {
+            EXPECT_EQ(mapPath, wxString::FromUTF8(c.mapPath));
+        }
+        EXPECT_TRUE(log.Records().empty()) << log.Dump();
+    }
+    // The keys after a NUL are all there.
+    const RegConfig nul = RegConfig::FromFiles(PBF_TEST_DATA_DIR "/registry/nul-in-the-middle.ini", "");
+    EXPECT_EQ(nul.Read("Recent/file1", wxString()), "/r/a.plotbook");
+}
+
 TEST(RegConfig, DamagedLinesArePassedOverQuietly)
 {
     LogCapture log;
@@ -182,7 +284,8 @@ TEST(RegConfig, DamagedLinesArePassedOverQuietly)
     EXPECT_EQ(twice.Read("INIT/MapPath", wxString()), "/m");  // the first value of a name
     EXPECT_EQ(twice.Read("INIT/SatPath", wxString()), "/s");
     EXPECT_EQ(twice.Read("Recent/file1", wxString()), "/r");
-    EXPECT_EQ(twice.Read("INIT/LAST_PATH", wxString("none")), "none");
+    // ".." climbs, as in the program's own settings (ConfigGroupPath.h).
+    EXPECT_EQ(twice.Read("INIT/LAST_PATH", wxString("none")), "/out");
     // Files found by fuzzing that stopped the toolkit's parser.
     const RegConfig found = RegConfig::FromFiles(PBF_TEST_DATA_DIR "/registry/duplicate-groups.ini", "");
     EXPECT_EQ(found.Read("Recent/MapPath", wxString()), wxGetHomeDir() + "/maps");

@@ -30,22 +30,32 @@ public:
     RegConfig(RegConfig&&) noexcept;
     RegConfig& operator=(RegConfig&&) noexcept;
 
-    // Bounds on what is read of each file: its lines that end within the
-    // first kMaxFileBytes bytes, and groups down to kMaxGroupDepth levels (a
+    // Bounds on what is read of each file: of its first kMaxFileBytes bytes
+    // the lines but the last, which the limit may have cut (all of them when
+    // the file is no larger), and groups down to kMaxGroupDepth levels (a
     // deeper header is passed over with its lines). The toolkit's reader
     // would spend gigabytes on a long line and overflow the stack on a
     // deep group; the older settings are a few short lines in two groups.
     static constexpr size_t kMaxFileBytes = 256 * 1024;
     static constexpr size_t kMaxGroupDepth = 64;
+    // Longest value, in characters, that Read makes by expanding environment
+    // references. The values are folders (a Linux path has at most 4096
+    // bytes) and a font description, so 64 Ki characters is far beyond any
+    // real one, while a few references to a large variable could otherwise
+    // take gigabytes.
+    static constexpr size_t kMaxExpandedLength = 64 * 1024;
 
     // The older settings of `appName` by `vendorName` at the places above.
-    // Files that are missing or cannot be read count as empty; a line the
-    // format does not allow is passed over. Reports nothing.
+    // Each file is read through the text source (TextSource.h): a byte-order
+    // mark selects UTF-8, UTF-16 or UTF-32, damaged units become U+FFFD, and
+    // text without a mark is UTF-8 until a line is not, then the fallback
+    // 8-bit encoding. Files that are missing, are no regular files or cannot
+    // be read whole count as empty; a line the format does not allow (one
+    // holding a NUL included) is passed over. Reports nothing.
     static RegConfig Open(const wxString& appName, const wxString& vendorName);
     // The same from two given files; an empty name means no such file.
     static RegConfig FromFiles(const wxString& userFile, const wxString& machineFile);
-    // The same from the text of two streams (either may be null), read at
-    // once (UTF-8, or the system's encoding when the text is not UTF-8).
+    // The same from the bytes of two streams (either may be null).
     static RegConfig FromStreams(wxInputStream* user, wxInputStream* machine);
 
     // Full paths where Open looks for the two files (the machine-wide one is
@@ -60,7 +70,9 @@ public:
     // machine-wide, with environment-variable references ($NAME, ${NAME},
     // $(NAME)) replaced by the variable's value in one pass: a reference to
     // an unset variable, or one without its closing bracket, stays as
-    // written, and values are not expanded again. False and *value
+    // written, and values are not expanded again. A value whose expansion
+    // would be longer than kMaxExpandedLength characters (and than the value)
+    // is kept as written, after a warning naming the key. False and *value
     // unchanged when neither has the key.
     bool Read(const wxString& key, wxString* value) const;
     // The same, or `defaultValue` when the key is absent.

@@ -1,13 +1,18 @@
 #include "RegConfig.h"
 
-#include <wx/convauto.h>
+#include "ConfigGroupPath.h"
+#include "SafeFile.h"
+#include "TextSource.h"
+
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/sstream.h>
+#include <wx/stream.h>
 #include <wx/tokenzr.h>
 #include <wx/utils.h>
-#include <wx/wfstream.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -33,35 +38,35 @@ wxString InFolder(const wxString& folder, const wxString& appName, const wxStrin
     return name.GetFullPath();
 }
 
-// The group a header line names, as a path without leading, trailing or
-// doubled slashes; false for a header that is damaged, climbs out of the
-// tree ("..") or lies deeper than RegConfig::kMaxGroupDepth.
+// The group a header line names (ConfigGroupPath.h), as a path without
+// leading, trailing or doubled slashes; false for a header that is damaged,
+// holds escapes or brackets (names are handed on unescaped) or lies deeper
+// than RegConfig::kMaxGroupDepth.
 bool GroupName(const wxString& line, wxString& name)
 {
     const size_t close = line.find(']');
     if (close == wxString::npos) return false;
+    const wxString inner = line.substr(1, close - 1);
+    if (inner.find_first_of("\\[") != wxString::npos) return false;
+    const std::vector<wxString> parts = ResolveConfigGroupPath(inner);
+    if (parts.size() > RegConfig::kMaxGroupDepth) return false;
     name.clear();
-    size_t depth = 0;
-    wxStringTokenizer parts(line.substr(1, close - 1), "/", wxTOKEN_STRTOK);
-    while (parts.HasMoreTokens()) {
-        const wxString part = parts.GetNextToken().Strip(wxString::both);
-        if (part.empty() || part == ".") continue;
-        if (part == ".." || part.find_first_of("\\[") != wxString::npos) return false;
-        if (++depth > RegConfig::kMaxGroupDepth) return false;
+    for (const wxString& part : parts) {
         if (!name.empty()) name += '/';
         name += part;
     }
     return true;
 }
 
-// The file's text reduced to what the toolkit's parser takes without
+// The file's lines reduced to what the toolkit's parser takes without
 // complaint: one header per group (later headers of a group, also in other
 // letter case, add to the first), names without slashes, escapes or
-// brackets, the first value of a name kept. The parser stops on an
-// assertion for some damaged files (empty names, a group header seen
-// twice), and they are only a starting point anyway: lines it could not
-// hold are passed over without a word.
-wxString CleanText(const wxString& text)
+// brackets, the first value of a name kept, no line holding a NUL (the
+// parser would end the line there). The parser stops on an assertion for
+// some damaged files (empty names, a group header seen twice), and they are
+// only a starting point anyway: lines it could not hold are passed over
+// without a word.
+wxString CleanText(const std::vector<wxString>& text)
 {
     // The toolkit compares names without regard to case.
     struct Group {
@@ -73,10 +78,10 @@ wxString CleanText(const wxString& text)
     std::map<wxString, size_t> index{{wxString(), 0}};  // by lower-case name
     size_t current = 0;
     bool skipping = false;
-    wxStringTokenizer lines(text, "\r\n", wxTOKEN_STRTOK);
-    while (lines.HasMoreTokens()) {
-        const wxString line = lines.GetNextToken().Strip(wxString::both);
+    for (const wxString& raw : text) {
+        const wxString line = wxString(raw).Strip(wxString::both);
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        if (line.find(wxUniChar(0)) != wxString::npos) continue;
         if (line[0] == '[') {
             wxString name;
             skipping = !GroupName(line, name);
@@ -101,32 +106,26 @@ wxString CleanText(const wxString& text)
     return out;
 }
 
-// The text with every character that is no Unicode scalar value replaced
-// by U+FFFD. The toolkit's decoders hand such characters on from damaged
-// bytes (UTF-8 past U+10FFFF, lone UTF-16 surrogates), and turning them
-// into UTF-8 again, as its reader does, stops on an assertion.
-wxString ScalarValuesOnly(const wxString& text)
-{
-    wxString out;
-    out.reserve(text.length());
-    for (wxUniChar c : text) {
-        const wxUint32 v = c.GetValue();
-        out += v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF) ? wxUniChar(0xFFFD) : c;
-    }
-    return out;
-}
-
 bool IsNameChar(wxUniChar c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 // One linear pass over the text. The toolkit's own expansion takes time
-// far beyond the text's length on values full of nested "$(".
-wxString ExpandEnvironmentRefs(const wxString& text)
+// far beyond the text's length on values full of nested "$(". An expansion
+// longer than RegConfig::kMaxExpandedLength (and than the text) is given up:
+// the text is kept as written and a warning names the key.
+wxString ExpandEnvironmentRefs(const wxString& text, const wxString& key)
 {
     if (text.find('$') == wxString::npos) return text;
+    const size_t limit = std::max(RegConfig::kMaxExpandedLength, text.length());
     wxString out;
+    const auto givenUp = [&] {
+        wxLogWarning("The older setting %s would be longer than %zu characters with its "
+                     "environment variables expanded: it is kept as written.",
+                     key, limit);
+        return text;
+    };
     const size_t n = text.length();
     size_t i = 0;
     while (i < n) {
@@ -147,6 +146,7 @@ wxString ExpandEnvironmentRefs(const wxString& text)
         const bool closed = close == 0 || (end < n && text[end] == close);
         wxString value;
         if (end > start && closed && wxGetEnv(text.substr(start, end - start), &value)) {
+            if (out.length() + value.length() > limit) return givenUp();
             out += value;
             i = close == 0 ? end : end + 1;
         } else {
@@ -154,39 +154,67 @@ wxString ExpandEnvironmentRefs(const wxString& text)
             ++i;
         }
     }
-    return out;
+    return out.length() > limit ? givenUp() : out;
+}
+
+// The settings of a file's first bytes (at most kMaxFileBytes + 1: one more
+// tells a file that is too large), read through the text source.
+std::unique_ptr<wxFileConfig> FromBytes(std::string bytes)
+{
+    const bool tooLarge = bytes.size() > RegConfig::kMaxFileBytes;
+    if (tooLarge) bytes.resize(RegConfig::kMaxFileBytes);
+    wxLogNull quiet;
+    TextSource source;
+    source.SetBytes(std::move(bytes));
+    std::vector<wxString> lines;
+    const char* data = nullptr;
+    size_t size = 0;
+    while (source.NextLine(data, size)) {
+        lines.emplace_back();
+        // A NUL would end the line early in the toolkit's hands: such a
+        // line is passed over whole (CleanText), whatever Decode makes of it.
+        if (std::memchr(data, 0, size))
+            lines.back() = wxUniChar(0);
+        else
+            source.Decode(data, size, lines.back());
+    }
+    // The limit may have cut the last line.
+    if (tooLarge && !lines.empty()) lines.pop_back();
+    wxStringInputStream clean(CleanText(lines));
+    auto config = std::make_unique<wxFileConfig>(clean);
+    config->SetExpandEnvVars(false);  // done by Read, in one pass
+    return config;
 }
 
 std::unique_ptr<wxFileConfig> FromStream(wxInputStream* in)
 {
     if (!in || !in->IsOk()) return nullptr;
-    // Of a file too large, what is read ends with its last line that ends
-    // within the limit.
-    std::string raw;
+    std::string bytes;
     char block[8192];
-    while (raw.size() <= RegConfig::kMaxFileBytes && !in->Eof()) {
+    while (bytes.size() <= RegConfig::kMaxFileBytes && !in->Eof()) {
         const size_t n = in->Read(block, sizeof block).LastRead();
         if (n == 0) break;
-        raw.append(block, n);
+        bytes.append(block, n);
     }
-    size_t size = raw.size();
-    if (size > RegConfig::kMaxFileBytes) {
-        size = RegConfig::kMaxFileBytes;
-        while (size > 0 && raw[size - 1] != '\n' && raw[size - 1] != '\r') --size;
-    }
-    wxLogNull quiet;
-    wxStringInputStream clean(CleanText(ScalarValuesOnly(wxString(raw.data(), wxConvAuto(), size))));
-    auto config = std::make_unique<wxFileConfig>(clean);
-    config->SetExpandEnvVars(false);  // done by Read, in one pass
-    return config;
+    return FromBytes(std::move(bytes));
 }
 
 std::unique_ptr<wxFileConfig> FromFile(const wxString& path)
 {
     if (path.empty() || !wxFileName::FileExists(path)) return nullptr;
     wxLogNull quiet;
-    wxFileInputStream in(path);
-    return FromStream(&in);
+    const FilePtr file = OpenDataFile(path, true);
+    if (!file) return nullptr;
+    std::string bytes;
+    char block[8192];
+    while (bytes.size() <= RegConfig::kMaxFileBytes) {
+        const size_t n = std::fread(block, 1, sizeof block, file.get());
+        bytes.append(block, n);
+        if (n < sizeof block) break;
+    }
+    // A file cut short while it was read is not what was stored.
+    if (std::ferror(file.get())) return nullptr;
+    return FromBytes(std::move(bytes));
 }
 
 bool HasValues(wxFileConfig* config)
@@ -249,7 +277,7 @@ bool RegConfig::Read(const wxString& key, wxString* value) const
         if (!config) continue;
         wxString text;
         if (config->Read(key, &text)) {
-            *value = ExpandEnvironmentRefs(text);
+            *value = ExpandEnvironmentRefs(text, key);
             return true;
         }
     }
