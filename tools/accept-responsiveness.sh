@@ -20,6 +20,10 @@
 #   --wm openbox|none  window manager (default openbox when installed)
 #   --view WxH         size of the map view (default 1600x900)
 #
+# The machine's load (1-minute average) is noted at the end of every step:
+# times taken on a busy machine are longer, so compare runs made at a
+# similar load.
+#
 # A step is complete when the probe answers (the UI thread is free), no busy
 # cursor is up, the status bar's first field does not end in "..." (the
 # program's "working" texts), no large window has been painted for 0.7 s and
@@ -77,6 +81,7 @@ VIEW_W=${VIEW%x*} VIEW_H=${VIEW#*x}
 
 now_ms() { local t=$EPOCHREALTIME; echo $((${t/./} / 1000)); }
 log() { echo "[$(date +%T)] $*"; }
+load() { cut -d' ' -f1 /proc/loadavg; }
 
 # ---- Inputs ----
 inputs() {
@@ -102,7 +107,7 @@ ping_probe() {  # ping_probe <deadline>
   [[ -n $a0 ]] || a0=-1
   kill -USR1 "$PID" 2>/dev/null || return 1
   while :; do
-    sleep 0.02
+    sleep 0.05
     snap
     a=$(pv answered)
     [[ -n $a ]] && ((a > a0)) && return 0
@@ -214,7 +219,7 @@ CASE="" STEP="" STEP_HWM_KB=0
 begin_step() {  # begin_step <name>
   STEP=$1 NOTE="" PICTURE_MS=""
   log "$CASE: $STEP"
-  phase "$STEP" || true
+  phase "$STEP" || NOTE="the UI thread was still busy from before the step"
   # The peak resident size from here on.
   echo 5 >"/proc/$PID/clear_refs" 2>/dev/null || true
   T0=$(now_ms)
@@ -230,7 +235,7 @@ record() {  # record <wait status>
   [[ $(pv phase) == "$STEP" ]] || block=">=$(($(now_ms) - T0))"  # blocked before the probe could start the phase
   case $rc in
   0) picture=$(awk -v m="$PICTURE_MS" 'BEGIN { printf "%.2f", m / 1000 }') ;;
-  1) picture="not finished in ${CASE_LIMIT} s limit"
+  1) picture="not finished (case limit ${CASE_LIMIT} s)"
      block=">=$(($(now_ms) - T0)) (still blocked)" ;;
   2) picture="program ended"
      note="$(cat "$RUN/killed" 2>/dev/null || echo "the program ended") after $((($(now_ms) - T0) / 1000)) s"
@@ -238,8 +243,8 @@ record() {  # record <wait status>
   3) picture="-" ;;
   esac
   [[ $rc == 2 ]] && hwm=$(cat "$RUN/rss_peak" 2>/dev/null || echo 0)
-  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$CASE" "$STEP" "${block:-?}" "$picture" "$((hwm / 1024))" "$note" >>"$RESULTS"
-  log "  block ${block:-?} ms, picture $picture s, peak $((hwm / 1024)) MB $note"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$CASE" "$STEP" "${block:-?}" "$picture" "$((hwm / 1024))" "$note" "$(load)" >>"$RESULTS"
+  log "  block: ${block:-?} ms; picture: $picture; peak $((hwm / 1024)) MB $note"
   if ((rc == 0)) && [[ -n $MAPREGION ]]; then
     shot_region "$OUT/$KEY-$(tr -c 'A-Za-z0-9\n' '_' <<<"$STEP" | sed 's/__*/_/g; s/_$//').png" "$MAPREGION" 2>/dev/null || true
   fi
@@ -258,8 +263,16 @@ pointer_into_map() {
   sleep 0.2
   xdotool mousemove "$MX" "$MY"
 }
+# The pointer's moves may start a frame of their own: waited for first,
+# outside the step.
+settle() {
+  local T0 PICTURE_MS NOTE
+  T0=$(now_ms)
+  wait_complete
+}
 key_step() {  # key_step <name> <key>
   pointer_into_map
+  settle
   begin_step "$1"
   xdotool key --clearmodifiers "$2"
   wait_complete
@@ -273,6 +286,7 @@ menu_step() {  # menu_step <name> <menu> <item>
 }
 drag_step() {  # drag_step <name>
   pointer_into_map
+  settle
   begin_step "$1"
   xdotool mousemove "$MX" "$MY" mousedown 1
   for _ in $(seq 20); do xdotool mousemove_relative -- 10 5; sleep 0.02; done
@@ -288,7 +302,7 @@ open_through_menu() {  # open_through_menu <item> <dialog title regex> <path>
   menu_pick "$MAIN" File "$1" || return 1
   dlg=$(wait_window "$2" 10) || return 1
   xdotool windowfocus --sync "$dlg" 2>/dev/null || true
-  xdotool type --delay 5 "$3"
+  xdotool type --delay 5 -- "$3"
   T0=$(now_ms)
   xdotool key Return
   # A Return that only closed the name completion: again, while the program
@@ -310,10 +324,10 @@ close_step() {
   hwm=$(cat "$RUN/rss_peak" 2>/dev/null || echo 0)
   snap
   if alive; then
-    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$CASE" "$STEP" "-" "not finished in ${CASE_LIMIT} s limit" "-" "" >>"$RESULTS"
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$CASE" "$STEP" "-" "not finished (case limit ${CASE_LIMIT} s)" "-" "" >>"$RESULTS"
   else
     printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$CASE" "$STEP" "$(pv phase_longest_block_ms)" \
-      "$(awk -v m="$gone" 'BEGIN { printf "%.2f", m / 1000 }')" "-" "ended after $gone ms; whole run's peak $((hwm / 1024)) MB" >>"$RESULTS"
+      "$(awk -v m="$gone" 'BEGIN { printf "%.2f", m / 1000 }')" "-" "whole run's peak $((hwm / 1024)) MB (sampled)" "$(load)" >>"$RESULTS"
   fi
   log "  ended after $gone ms"
 }
@@ -399,10 +413,10 @@ load_grid_steps() {  # load_grid_steps <file> [levels]
     lowest=$(awk -v a="$lo" -v s="$step" 'BEGIN { printf "%.6f", a + s / 2 }')
     xdotool windowfocus --sync "$dlg" 2>/dev/null || true
     if tab_to_text "$dlg" "$step10"; then
-      xdotool type "$step"
+      xdotool type -- "$step"
       xdotool key shift+Tab shift+Tab
       if wait_until 3 selection_is "$(six "$lo")"; then
-        xdotool type "$lowest"
+        xdotool type -- "$lowest"
       else
         NOTE="lowest level not set"
       fi
@@ -464,8 +478,10 @@ case_grid() {
   for i in 1 2 3 4 5 6; do z+=("key_step 'zoom in to $i (PageDown)' Next"); done
   for i in 5 4 3 2 1 0; do z+=("key_step 'zoom out to $i (PageUp)' Prior"); done
   mapfile -t p < <(pans)
-  run_steps "load_grid_steps '$INPUTS/smooth.warray' 20" "${z[@]}" \
-    "menu_step 'View, Centre Map Grid Data' View 'Centre Map Grid Data'" "${p[@]}" "close_step 'close'"
+  # Centred first: the view starts on (0, 0), and from zoom 3 on the grid
+  # (20..40 N, 0..20 E) would lie outside it.
+  run_steps "load_grid_steps '$INPUTS/smooth.warray' 20" \
+    "menu_step 'View, Centre Map Grid Data' View 'Centre Map Grid Data'" "${z[@]}" "${p[@]}" "close_step 'close'"
   end_case
 }
 case_checker() {
@@ -492,9 +508,9 @@ done
   echo "Program: $PROGRAM ($type build), $(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null)," \
     "view ${VIEW}, window manager: ${PBF_GUI_WM:-none}, $(nproc) cores, limits ${CASE_LIMIT} s and ${MEM_MB} MB a case."
   echo
-  echo "| case | step | UI thread's longest block (ms) | picture complete (s) | peak memory (MB) | note |"
-  echo "|---|---|---|---|---|---|"
-  awk -F'\t' '{ printf "| %s | %s | %s | %s | %s | %s |\n", $1, $2, $3, $4, $5, $6 }' "$RESULTS"
+  echo "| case | step | UI thread's longest block (ms) | picture complete (s) | peak memory (MB) | note | load |"
+  echo "|---|---|---|---|---|---|---|"
+  awk -F'\t' '{ printf "| %s | %s | %s | %s | %s | %s | %s |\n", $1, $2, $3, $4, $5, $6, $7 }' "$RESULTS"
   echo
   echo "Per case, over its steps after the start: the longest block and the peak memory."
   echo
