@@ -6,6 +6,7 @@
 #include "HelpWindow.h"
 #include "MainFrame.h"
 #include "ResourceBitmaps.h"
+#include "UiProbe.h"
 
 #include <csignal>
 #include <wx/clipbrd.h>
@@ -48,6 +49,8 @@ bool MainApp::OnInit()
     SetAppName(appName);
     SetAppDisplayName(appName);
     dataDir = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
+    // Timing from outside; does nothing unless PBF_UI_PROBE is set.
+    UiProbe::StartFromEnvironment();
     wxFileSystem::AddHandler(new wxArchiveFSHandler);
 
     std::vector<wxString> args;
@@ -112,6 +115,7 @@ int MainApp::OnRun()
 
 int MainApp::OnExit()
 {
+    UiProbe::Stop();
     SetAppBusyCursor(nullptr);
     if (helpController) {
         helpController->Quit();

@@ -1,0 +1,197 @@
+#include "UiProbe.h"
+
+#include "UiGapLog.h"
+
+#include <wx/app.h>
+#include <wx/event.h>
+#include <wx/frame.h>
+#include <wx/statusbr.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kPeriodMs = 5;
+
+std::atomic<unsigned> reportRequests{0};
+std::atomic<unsigned> phaseRequests{0};
+
+extern "C" void OnReportSignal(int) { reportRequests.fetch_add(1, std::memory_order_relaxed); }
+extern "C" void OnPhaseSignal(int) { phaseRequests.fetch_add(1, std::memory_order_relaxed); }
+
+double SteadyMs()
+{
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+long long WallMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// At most limit bytes of a file; empty when it cannot be read.
+std::string ReadHead(const std::string& path, std::size_t limit)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string text(limit, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(limit));
+    text.resize(in ? limit : static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return text;
+}
+
+// Notes paints of large windows (the map) as they start; the tick after
+// one is when it ended.
+class PaintFilter : public wxEventFilter {
+public:
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() != wxEVT_PAINT) return Event_Skip;
+        auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+        wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+        if (window && top) {
+            const wxSize s = window->GetClientSize(), t = top->GetClientSize();
+            if (4LL * s.x * s.y >= 1LL * t.x * t.y) {
+                painted = true;
+                ++paints;
+            }
+        }
+        return Event_Skip;
+    }
+    bool painted = false;
+    long long paints = 0;
+};
+
+class Probe : public wxEvtHandler {
+public:
+    explicit Probe(std::string path_)
+        : path(std::move(path_)), startMs(SteadyMs()), log(kPeriodMs, 0.0), timer(this)
+    {
+        Bind(wxEVT_TIMER, &Probe::OnTimer, this);
+        wxEvtHandler::AddFilter(&filter);
+        struct sigaction report = {}, phase = {};
+        report.sa_handler = OnReportSignal;
+        phase.sa_handler = OnPhaseSignal;
+        report.sa_flags = phase.sa_flags = SA_RESTART;
+        sigemptyset(&report.sa_mask);
+        sigemptyset(&phase.sa_mask);
+        sigaction(SIGUSR1, &report, nullptr);
+        sigaction(SIGUSR2, &phase, nullptr);
+        timer.Start(kPeriodMs);
+    }
+
+    ~Probe() override
+    {
+        timer.Stop();
+        wxEvtHandler::RemoveFilter(&filter);
+    }
+
+    void Write(bool exiting)
+    {
+        lastWriteMs = SteadyMs();
+        std::vector<std::pair<std::string, std::string>> head = {
+            {"pid", std::to_string(static_cast<long long>(getpid()))},
+            {"answered", std::to_string(answered)},
+            {"phase_seq", std::to_string(phaseSeen)},
+            {"wall_ms", std::to_string(WallMs())},
+            {"uptime_ms", FormatMs(lastWriteMs - startMs)},
+            {"paints", std::to_string(filter.paints)},
+            {"last_paint_end_wall_ms", std::to_string(lastPaintEndWallMs)},
+            {"busy", wxIsBusy() ? "1" : "0"},
+        };
+        const std::string status = ReadHead("/proc/self/status", 65536);
+        head.emplace_back("vm_hwm_kb", std::to_string(StatusKb(status, "VmHWM")));
+        head.emplace_back("vm_rss_kb", std::to_string(StatusKb(status, "VmRSS")));
+        if (exiting) {
+            head.emplace_back("exited", "1");
+        } else if (auto* frame = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxFrame)) {
+            if (wxStatusBar* bar = frame->GetStatusBar())
+                for (int i = 0; i < bar->GetFieldsCount(); ++i)
+                    head.emplace_back("status" + std::to_string(i),
+                                      bar->GetStatusText(i).ToStdString(wxConvUTF8));
+        }
+        const std::string text = FormatReport(log, head);
+        const std::string temp = path + ".tmp";
+        {
+            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+            out << text;
+            if (!out.flush()) return;
+        }
+        std::rename(temp.c_str(), path.c_str());
+    }
+
+private:
+    void OnTimer(wxTimerEvent&)
+    {
+        const double now = SteadyMs();
+        log.Tick(now - startMs);
+        if (filter.painted) {
+            filter.painted = false;
+            lastPaintEndWallMs = WallMs();
+        }
+        bool write = now - lastWriteMs >= 1000.0;
+        const unsigned phases = phaseRequests.load(std::memory_order_relaxed);
+        if (phases != phaseSeen) {
+            phaseSeen = phases;
+            std::string name = ReadHead(path + ".phase", 200);
+            name = name.substr(0, name.find('\n'));
+            log.StartPhase(name, now - startMs);
+            write = true;
+        }
+        const unsigned reports = reportRequests.load(std::memory_order_relaxed);
+        if (reports != answered) {
+            answered = reports;
+            write = true;
+        }
+        if (write) Write(false);
+    }
+
+    std::string path;
+    double startMs;
+    double lastWriteMs = 0.0;
+    UiGapLog log;
+    wxTimer timer;
+    PaintFilter filter;
+    long long lastPaintEndWallMs = 0;
+    unsigned answered = 0;
+    unsigned phaseSeen = 0;
+};
+
+std::unique_ptr<Probe> theProbe;
+
+}  // namespace
+
+namespace UiProbe {
+
+void StartFromEnvironment()
+{
+    const char* path = std::getenv("PBF_UI_PROBE");
+    if (!path || !*path || theProbe) return;
+    theProbe = std::make_unique<Probe>(path);
+    theProbe->Write(false);
+}
+
+void Stop()
+{
+    if (!theProbe) return;
+    theProbe->Write(true);
+    theProbe.reset();
+}
+
+}  // namespace UiProbe

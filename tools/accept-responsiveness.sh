@@ -1,0 +1,529 @@
+#!/usr/bin/env bash
+# Times the real program as a user meets it: large point lists and grids
+# loaded through the File menu, then zoomed, moved and closed by keyboard
+# and mouse, in a 1600 x 900 map view under Xvfb (and openbox when
+# installed). For every step it reports the UI thread's longest block (from
+# the program's probe, PBF_UI_PROBE), the time until the picture is complete
+# and the peak resident memory, as a Markdown table.
+#
+# Usage: tools/accept-responsiveness.sh [options] <Release build folder>
+#   --out DIR          results (table, per-step screenshots, logs); default a
+#                      new folder under /tmp, kept
+#   --inputs DIR       where the generated inputs are kept and reused
+#                      (default DIR/inputs of --out)
+#   --cases "LIST"     any of: points labels grid checker (default all)
+#   --case-limit SEC   a case still running then is killed and its step
+#                      recorded as not finished (default 300)
+#   --mem-limit-mb MB  the program is killed when its resident memory passes
+#                      this (default 6144); its address space is limited to
+#                      this plus 4 GB as a backstop
+#   --wm openbox|none  window manager (default openbox when installed)
+#   --view WxH         size of the map view (default 1600x900)
+#
+# The machine's load (1-minute average) is noted at the end of every step:
+# times taken on a busy machine are longer, so compare runs made at a
+# similar load.
+#
+# A step is complete when the probe answers (the UI thread is free), no busy
+# cursor is up, the status bar's first field does not end in "..." (the
+# program's "working" texts), no large window has been painted for 0.7 s and
+# two screenshots in a row are the same. The picture time is from the key
+# press (or click) to the end of the last paint of the map before that.
+set -uo pipefail
+
+ROOT=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
+OUT="" INPUTS="" CASES="points labels grid checker" CASE_LIMIT=300 MEM_MB=6144 VIEW=1600x900
+WM_CHOICE=$(command -v openbox >/dev/null && echo openbox || echo none)
+ARGS=("$@")
+while (($#)); do
+  case $1 in
+  --out) OUT=$2; shift 2 ;;
+  --inputs) INPUTS=$2; shift 2 ;;
+  --cases) CASES=$2; shift 2 ;;
+  --case-limit) CASE_LIMIT=$2; shift 2 ;;
+  --mem-limit-mb) MEM_MB=$2; shift 2 ;;
+  --wm) WM_CHOICE=$2; shift 2 ;;
+  --view) VIEW=$2; shift 2 ;;
+  -h | --help) sed -n '2,/^set -uo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+  -*) echo "unknown option $1" >&2; exit 2 ;;
+  *) BUILD=$1; shift ;;
+  esac
+done
+[[ -n ${BUILD:-} ]] || { echo "usage: $0 [options] <Release build folder>" >&2; exit 2; }
+BUILD=$(readlink -f "$BUILD")
+PROGRAM=$BUILD/bin/Plotbook-Flat
+[[ -x $PROGRAM ]] || { echo "no program at $PROGRAM" >&2; exit 2; }
+type=$(awk -F= '/^CMAKE_BUILD_TYPE:/ { print $2 }' "$BUILD/CMakeCache.txt" 2>/dev/null)
+[[ $type == Release ]] || echo "warning: $BUILD is a '$type' build, not Release" >&2
+
+# The whole run under a display of its own, large enough for the window.
+if [[ -z ${PBF_ACCEPT_INNER:-} ]]; then
+  export PBF_ACCEPT_INNER=1
+  exec xvfb-run -a -s "-screen 0 2560x1440x24" "$0" "${ARGS[@]}"
+fi
+
+source "$ROOT/tests/app/gui_test_lib.sh"
+export NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory LANG=C.UTF-8 LC_ALL=C.UTF-8
+[[ $WM_CHOICE == none ]] && PBF_GUI_WM="" || PBF_GUI_WM=$WM_CHOICE
+start_window_manager
+
+[[ -n $OUT ]] || OUT=$(mktemp -d /tmp/accept-responsiveness.XXXXXX)
+mkdir -p "$OUT"
+OUT=$(readlink -f "$OUT")
+[[ -n $INPUTS ]] || INPUTS=$OUT/inputs
+mkdir -p "$INPUTS"
+WORK=$(mktemp -d)
+PID="" WATCHER=""
+trap '{ [[ -n $PID ]] && kill -KILL "$PID" 2>/dev/null; [[ -n $WATCHER ]] && kill "$WATCHER" 2>/dev/null; } || true; rm -rf "$WORK"' EXIT
+RESULTS=$OUT/results.tsv
+: >"$RESULTS"
+VIEW_W=${VIEW%x*} VIEW_H=${VIEW#*x}
+
+now_ms() { local t=$EPOCHREALTIME; echo $((${t/./} / 1000)); }
+log() { echo "[$(date +%T)] $*"; }
+load() { cut -d' ' -f1 /proc/loadavg; }
+
+# ---- Inputs ----
+inputs() {
+  local gen=$ROOT/tools/responsiveness_inputs.py
+  [[ -s $INPUTS/points.csv ]] || python3 "$gen" points "$INPUTS/points.csv"
+  [[ -s $INPUTS/labels.csv ]] || python3 "$gen" points "$INPUTS/labels.csv" L
+  [[ -s $INPUTS/smooth.warray && -s $INPUTS/smooth.range ]] ||
+    python3 "$gen" smooth "$INPUTS/smooth.warray" >"$INPUTS/smooth.range"
+  [[ -s $INPUTS/checker.warray ]] || python3 "$gen" checker "$INPUTS/checker.warray"
+}
+
+# ---- The probe ----
+PROBE="" SNAP=""
+snap() { SNAP=$(cat "$PROBE" 2>/dev/null); }
+pv() { awk -v k="$1" 'index($0, k "=") == 1 { print substr($0, length(k) + 2); exit }' <<<"$SNAP"; }
+alive() { [[ -n $PID ]] && kill -0 "$PID" 2>/dev/null; }
+# True once the UI thread has answered a report request, before the
+# deadline (in SECONDS).
+ping_probe() {  # ping_probe <deadline>
+  snap
+  local a0 a
+  a0=$(pv answered)
+  [[ -n $a0 ]] || a0=-1
+  kill -USR1 "$PID" 2>/dev/null || return 1
+  while :; do
+    sleep 0.05
+    snap
+    a=$(pv answered)
+    [[ -n $a ]] && ((a > a0)) && return 0
+    alive && ((SECONDS < $1)) || return 1
+  done
+}
+# Starts a named phase of the probe's record.
+phase() {  # phase <name>
+  snap
+  local s0
+  s0=$(pv phase_seq)
+  printf '%s\n' "$1" >"$PROBE.phase"
+  kill -USR2 "$PID" 2>/dev/null || return 1
+  while alive && ((SECONDS < DEADLINE)); do
+    snap
+    (($(pv phase_seq) + 0 > ${s0:-0})) && return 0
+    sleep 0.02
+  done
+  return 1
+}
+
+# A message box of the program (error, warning, information), by title.
+message_box() { xdotool search --onlyvisible --name 'Error|Warning|Information|Message' 2>/dev/null | head -1; }
+screen_hash() { import -window root -depth 8 rgb:- 2>/dev/null | md5sum | cut -c1-32; }
+
+# Waits until the step begun at T0 is complete (see the head of the file).
+# Sets PICTURE_MS; returns 0 complete, 1 case time limit, 2 program gone,
+# 3 a message box is up (its title in NOTE).
+PICTURE_MS="" NOTE=""
+wait_complete() {
+  local prev="" hash busy status paint box
+  while :; do
+    alive || return 2
+    ping_probe "$DEADLINE" || { alive || return 2; return 1; }
+    box=$(message_box)
+    if [[ -n $box ]]; then
+      NOTE="message box \"$(xdotool getwindowname "$box" 2>/dev/null)\""
+      return 3
+    fi
+    busy=$(pv busy) status=$(pv status0) paint=$(pv last_paint_end_wall_ms)
+    if [[ $busy == 1 || $status == *... ]] || xdotool search --onlyvisible --name '^Progress$' >/dev/null 2>&1 ||
+      (($(now_ms) - ${paint:-0} < 700)); then
+      prev=""
+      sleep 0.1
+      continue
+    fi
+    hash=$(screen_hash)
+    if [[ $hash == "$prev" ]]; then
+      ((paint > T0)) && PICTURE_MS=$((paint - T0)) || PICTURE_MS=0
+      return 0
+    fi
+    prev=$hash
+    sleep 0.2
+  done
+}
+
+# ---- One program run ----
+# Starts the program with a fresh HOME whose settings give the window size
+# WIN_W x WIN_H; sets PID, MAIN, PROBE and starts the watcher of memory and
+# time (it kills the program, and says why in $RUN/killed).
+start_case() {  # start_case <name>
+  RUN=$WORK/$1
+  rm -rf "$RUN"
+  mkdir -p "$RUN/home/.Plotbook-Flat"
+  export HOME=$RUN/home
+  printf '[INIT]\nLAST_X=%d\nLAST_Y=%d\nMAX=0\n' "$WIN_W" "$WIN_H" >"$HOME/.Plotbook-Flat/Plotbook-Flat.conf"
+  PROBE=$RUN/probe.txt
+  DEADLINE=$((SECONDS + CASE_LIMIT))
+  (
+    ulimit -v $(((MEM_MB + 4096) * 1024))
+    PBF_UI_PROBE=$PROBE exec "$PROGRAM"
+  ) >"$RUN/program.log" 2>&1 &
+  PID=$!
+  watch_program "$PID" $((MEM_MB * 1024)) $(($(date +%s) + CASE_LIMIT)) "$RUN" &
+  WATCHER=$!
+  MAIN=$(wait_window '^Plotbook-Flat$' 60 || true)
+  [[ -n $MAIN ]] && wait_until 20 test -s "$PROBE"
+}
+watch_program() {  # watch_program <pid> <rss limit kB> <deadline epoch s> <folder>
+  local rss peak=0
+  while kill -0 "$1" 2>/dev/null; do
+    rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null)
+    [[ -n $rss ]] || break
+    ((rss > peak)) && { peak=$rss; echo "$peak" >"$4/rss_peak"; }
+    if ((rss > $2)); then
+      echo "killed at the memory ceiling ($((rss / 1024)) MB resident)" >"$4/killed"
+      kill -KILL "$1"
+      break
+    fi
+    if (($(date +%s) >= $3)); then
+      echo "killed at the case's time limit" >"$4/killed"
+      kill -KILL "$1"
+      break
+    fi
+    sleep 0.2
+  done
+}
+end_case() {
+  if alive; then kill -KILL "$PID" 2>/dev/null; fi
+  wait "$PID" 2>/dev/null
+  PID=""
+  kill "$WATCHER" 2>/dev/null
+  wait "$WATCHER" 2>/dev/null
+  WATCHER=""
+}
+
+# ---- Steps ----
+CASE="" STEP="" STEP_HWM_KB=0
+begin_step() {  # begin_step <name>
+  STEP=$1 NOTE="" PICTURE_MS=""
+  log "$CASE: $STEP"
+  phase "$STEP" || NOTE="the UI thread was still busy from before the step"
+  # The peak resident size from here on.
+  echo 5 >"/proc/$PID/clear_refs" 2>/dev/null || true
+  T0=$(now_ms)
+}
+# Records the step after wait_complete (its status given) or another wait.
+record() {  # record <wait status>
+  local rc=$1 block hwm picture note=$NOTE
+  hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$PID/status" 2>/dev/null)
+  [[ -n $hwm ]] || hwm=$(cat "$RUN/rss_peak" 2>/dev/null || echo 0)
+  if alive; then ping_probe $((SECONDS + 2)) || true; fi
+  snap
+  block=$(pv phase_longest_block_ms)
+  [[ $(pv phase) == "$STEP" ]] || block=">=$(($(now_ms) - T0))"  # blocked before the probe could start the phase
+  case $rc in
+  0) picture=$(awk -v m="$PICTURE_MS" 'BEGIN { printf "%.2f", m / 1000 }') ;;
+  1) picture="not finished (case limit ${CASE_LIMIT} s)"
+     block=">=$(($(now_ms) - T0)) (still blocked)" ;;
+  2) picture="program ended"
+     note="$(cat "$RUN/killed" 2>/dev/null || echo "the program ended") after $((($(now_ms) - T0) / 1000)) s"
+     block="${block:-?}, then blocked until killed" ;;
+  3) picture="-" ;;
+  esac
+  [[ $rc == 2 ]] && hwm=$(cat "$RUN/rss_peak" 2>/dev/null || echo 0)
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$CASE" "$STEP" "${block:-?}" "$picture" "$((hwm / 1024))" "$note" "$(load)" >>"$RESULTS"
+  log "  block: ${block:-?} ms; picture: $picture; peak $((hwm / 1024)) MB $note"
+  if ((rc == 0)) && [[ -n $MAPREGION ]]; then
+    shot_region "$OUT/$KEY-$(tr -c 'A-Za-z0-9\n' '_' <<<"$STEP" | sed 's/__*/_/g; s/_$//').png" "$MAPREGION" 2>/dev/null || true
+  fi
+  return "$rc"
+}
+
+# The map takes the keyboard when the pointer enters it: the pointer goes
+# to the control panel, then into the middle of the map.
+pointer_into_map() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(window_geometry "$MAIN")"
+  MX=$((X + WIDTH - VIEW_W / 2)) MY=$((Y + HEIGHT / 2))
+  xdotool mousemove $((X + 10)) $((Y + HEIGHT - 60))
+  sleep 0.2
+  xdotool mousemove $((MX - 20)) $((MY - 20))
+  sleep 0.2
+  xdotool mousemove "$MX" "$MY"
+}
+# The pointer's moves may start a frame of their own: waited for first,
+# outside the step.
+settle() {
+  local T0 PICTURE_MS NOTE
+  T0=$(now_ms)
+  wait_complete
+}
+key_step() {  # key_step <name> <key>
+  pointer_into_map
+  settle
+  begin_step "$1"
+  xdotool key --clearmodifiers "$2"
+  wait_complete
+  record $?
+}
+menu_step() {  # menu_step <name> <menu> <item>
+  begin_step "$1"
+  menu_pick "$MAIN" "$2" "$3" || NOTE="menu item not picked"
+  wait_complete
+  record $?
+}
+drag_step() {  # drag_step <name>
+  pointer_into_map
+  settle
+  begin_step "$1"
+  xdotool mousemove "$MX" "$MY" mousedown 1
+  for _ in $(seq 20); do xdotool mousemove_relative -- 10 5; sleep 0.02; done
+  xdotool mouseup 1
+  wait_complete
+  record $?
+}
+# Chooses a file through a File menu item and its dialog; the step starts
+# at the Return that accepts the file. Returns 1 when the dialog did not
+# come.
+open_through_menu() {  # open_through_menu <item> <dialog title regex> <path>
+  local dlg
+  menu_pick "$MAIN" File "$1" || return 1
+  dlg=$(wait_window "$2" 10) || return 1
+  xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+  xdotool type --delay 5 -- "$3"
+  T0=$(now_ms)
+  xdotool key Return
+  # A Return that only closed the name completion: again, while the program
+  # is free and the dialog still has the focus.
+  for _ in 1 2 3; do
+    window_gone "$2" 2 && return 0
+    ping_probe $((SECONDS + 1)) || return 0
+    [[ $(xdotool getwindowfocus 2>/dev/null) == "$dlg" ]] || return 0
+    xdotool key Return
+  done
+  return 0
+}
+close_step() {
+  begin_step "close (Alt+F4) until the program ended"
+  xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
+  xdotool key alt+F4
+  while alive && ((SECONDS < DEADLINE)); do sleep 0.05; done
+  local gone=$(($(now_ms) - T0)) hwm
+  hwm=$(cat "$RUN/rss_peak" 2>/dev/null || echo 0)
+  snap
+  if alive; then
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$CASE" "$STEP" "-" "not finished (case limit ${CASE_LIMIT} s)" "-" "" >>"$RESULTS"
+  else
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$CASE" "$STEP" "$(pv phase_longest_block_ms)" \
+      "$(awk -v m="$gone" 'BEGIN { printf "%.2f", m / 1000 }')" "-" "whole run's peak $((hwm / 1024)) MB (sampled)" "$(load)" >>"$RESULTS"
+  fi
+  log "  ended after $gone ms"
+}
+not_reached() {  # not_reached <steps...>
+  local s
+  for s in "$@"; do printf '%s\t%s\t-\tnot reached\t-\t\n' "$CASE" "$s" >>"$RESULTS"; done
+}
+
+# Starts a case and waits for the start-up picture; false when that failed.
+begin_case() {  # begin_case <key> <name>
+  KEY=$1 CASE=$2 MAPREGION=""
+  log "case $CASE"
+  start_case "$CASE"
+  if [[ -z $MAIN ]]; then
+    printf '%s\tstart\t-\tno main window\t-\t\n' "$CASE" >>"$RESULTS"
+    end_case
+    return 1
+  fi
+  map_region "$MAIN"
+  STEP=start T0=$(now_ms)
+  wait_complete
+  record $? || { end_case; return 1; }
+  snap
+  [[ $(pv status3) == "($VIEW_W,$VIEW_H)" ]] ||
+    printf '%s\tview size\t-\t-\t-\tthe view is %s, not %s\n' "$CASE" "$(pv status3)" "$VIEW" >>"$RESULTS"
+  pointer_into_map
+}
+
+# Runs the steps given as functions; after a step that did not complete the
+# rest are recorded as not reached.
+run_steps() {  # run_steps <step command>...  (each a quoted command line)
+  local i rc
+  for ((i = 1; i <= $#; i++)); do
+    eval "${!i}"
+    rc=$?
+    if ((rc == 3)); then xdotool key Return; wait_until 5 test -z "$(message_box)"; fi
+    if ((rc == 1 || rc == 2)); then
+      local rest=() j
+      for ((j = i + 1; j <= $#; j++)); do rest+=("$(sed -E "s/^[a-z_]+ '([^']*)'.*/\1/" <<<"${!j}")"); done
+      not_reached "${rest[@]}"
+      return 1
+    fi
+  done
+}
+
+load_points_step() {  # load_points_step <file>
+  begin_step "load (File, Load Point List...)"
+  if ! open_through_menu "Load Point List..." '^Select Map Data Input File\.\.\.$' "$1"; then
+    NOTE="file dialog did not open"
+  fi
+  wait_complete
+  record $?
+}
+
+# A number as the grid settings show it: six decimals, trailing zeros dropped.
+six() { awk -v v="$1" 'BEGIN { s = sprintf("%.6f", v); sub(/0+$/, "", s); sub(/\.$/, "", s); print s }'; }
+
+# The grid's file read, then its levels in the settings dialog; the second
+# step runs from OK to the drawn grid. With a level count, the levels are
+# set as the benchmarks set them (count levels from half a step above the
+# lowest value); without one the defaults are kept.
+load_grid_steps() {  # load_grid_steps <file> [levels]
+  local dlg rc
+  begin_step "read file (until the settings dialog)"
+  open_through_menu "Load Map Grid Data..." '^Select Map Grid Data Input File\.\.\.$' "$1" ||
+    NOTE="file dialog did not open"
+  dlg=""
+  while alive && ((SECONDS < DEADLINE)); do
+    dlg=$(xdotool search --onlyvisible --name '^Map Grid Data Settings$' 2>/dev/null | head -1)
+    [[ -n $dlg ]] && break
+    [[ -n $(message_box) ]] && break
+    sleep 0.05
+  done
+  PICTURE_MS=$(($(now_ms) - T0))
+  if [[ -n $dlg ]]; then rc=0; elif ! alive; then rc=2; elif [[ -n $(message_box) ]]; then rc=3; else rc=1; fi
+  ((rc == 3)) && NOTE="message box \"$(xdotool getwindowname "$(message_box)")\""
+  record $rc || return
+  if [[ -n ${2:-} ]]; then
+    local lo hi step10 step lowest
+    read -r lo hi <"${1%.warray}.range"
+    step10=$(six "$(awk -v a="$lo" -v b="$hi" 'BEGIN { printf "%.17g", (b - a) / 10 }')")
+    step=$(awk -v a="$lo" -v b="$hi" -v n="$2" 'BEGIN { printf "%.6f", (b - a) / n }')
+    lowest=$(awk -v a="$lo" -v s="$step" 'BEGIN { printf "%.6f", a + s / 2 }')
+    xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+    if tab_to_text "$dlg" "$step10"; then
+      xdotool type -- "$step"
+      xdotool key shift+Tab shift+Tab
+      if wait_until 3 selection_is "$(six "$lo")"; then
+        xdotool type -- "$lowest"
+      else
+        NOTE="lowest level not set"
+      fi
+    else
+      NOTE="levels not set"
+    fi
+  fi
+  begin_step "OK in the settings: contours traced, stored and drawn${2:+ ($2 levels)}"
+  xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+  xdotool key Return
+  wait_complete
+  record $?
+}
+
+# ---- The window size giving the view asked for ----
+calibrate() {
+  WIN_W=$((VIEW_W + 560)) WIN_H=$((VIEW_H + 120))
+  local try size w h
+  for try in 1 2 3; do
+    CASE=calibrate
+    start_case calibrate
+    T0=$(now_ms)
+    [[ -n $MAIN ]] && wait_complete
+    snap
+    size=$(pv status3)
+    end_case
+    [[ $size =~ ^\(([0-9]+),([0-9]+)\)$ ]] || { log "calibration: no view size from the probe"; return 1; }
+    w=${BASH_REMATCH[1]} h=${BASH_REMATCH[2]}
+    log "calibration: window ${WIN_W}x${WIN_H} gives the view ${w}x${h}"
+    ((w == VIEW_W && h == VIEW_H)) && return 0
+    WIN_W=$((WIN_W + VIEW_W - w)) WIN_H=$((WIN_H + VIEW_H - h))
+  done
+  return 0
+}
+
+# ---- The cases ----
+pans() {
+  printf '%s\n' "key_step 'pan right (arrow key)' Right" "key_step 'pan left (arrow key)' Left" \
+    "drag_step 'drag 200 x 100 px'"
+}
+case_points() {
+  begin_case points "1M points, plain CSV list" || return
+  mapfile -t p < <(pans)
+  run_steps "load_points_step '$INPUTS/points.csv'" "${p[@]}" "close_step 'close'"
+  end_case
+}
+case_labels() {
+  begin_case labels "1M points as labelled markers (L), labels on" || return
+  local z=() p
+  for i in 1 2 3; do z+=("key_step 'zoom in to $i (PageDown)' Next"); done
+  for i in 2 1 0; do z+=("key_step 'zoom out to $i (PageUp)' Prior"); done
+  mapfile -t p < <(pans)
+  run_steps "load_points_step '$INPUTS/labels.csv'" "${z[@]}" "${p[@]}" "close_step 'close'"
+  end_case
+}
+case_grid() {
+  begin_case grid "smooth 2000 x 2000 grid, 20 levels" || return
+  local z=() p
+  for i in 1 2 3 4 5 6; do z+=("key_step 'zoom in to $i (PageDown)' Next"); done
+  for i in 5 4 3 2 1 0; do z+=("key_step 'zoom out to $i (PageUp)' Prior"); done
+  mapfile -t p < <(pans)
+  # Centred first: the view starts on (0, 0), and from zoom 3 on the grid
+  # (20..40 N, 0..20 E) would lie outside it.
+  run_steps "load_grid_steps '$INPUTS/smooth.warray' 20" \
+    "menu_step 'View, Centre Map Grid Data' View 'Centre Map Grid Data'" "${z[@]}" "${p[@]}" "close_step 'close'"
+  end_case
+}
+case_checker() {
+  begin_case checker "664 x 664 checkerboard of 0 and 2, default levels" || return
+  mapfile -t p < <(pans)
+  run_steps "load_grid_steps '$INPUTS/checker.warray'" "${p[@]}" "close_step 'close'"
+  end_case
+}
+
+log "inputs in $INPUTS"
+inputs
+calibrate
+for c in $CASES; do
+  case $c in
+  points) case_points ;;
+  labels) case_labels ;;
+  grid) case_grid ;;
+  checker) case_checker ;;
+  *) log "unknown case $c" ;;
+  esac
+done
+
+{
+  echo "Program: $PROGRAM ($type build), $(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null)," \
+    "view ${VIEW}, window manager: ${PBF_GUI_WM:-none}, $(nproc) cores, limits ${CASE_LIMIT} s and ${MEM_MB} MB a case."
+  echo
+  echo "| case | step | UI thread's longest block (ms) | picture complete (s) | peak memory (MB) | note | load |"
+  echo "|---|---|---|---|---|---|---|"
+  awk -F'\t' '{ printf "| %s | %s | %s | %s | %s | %s | %s |\n", $1, $2, $3, $4, $5, $6, $7 }' "$RESULTS"
+  echo
+  echo "Per case, over its steps after the start: the longest block and the peak memory."
+  echo
+  echo "| case | UI thread's longest block (ms) | peak memory (MB) |"
+  echo "|---|---|---|"
+  awk -F'\t' '$2 != "start" && $2 != "view size" {
+      if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 }
+      b = $3; sub(/^>=/, "", b); sub(/[^0-9.].*/, "", b)
+      if (b != "" && (!($1 in block) || b + 0 > block[$1] + 0)) block[$1] = b + 0
+      if ($3 ~ /^>=/ || $3 ~ /blocked/) open[$1] = ">="
+      if ($5 ~ /^[0-9]+$/ && $5 + 0 > mem[$1] + 0) mem[$1] = $5 }
+    END { for (i = 1; i <= n; i++) { c = order[i]
+      printf "| %s | %s%s | %s |\n", c, open[c], (c in block) ? block[c] : "-", (c in mem) ? mem[c] : "-" } }' "$RESULTS"
+} >"$OUT/results.md"
+cat "$OUT/results.md"
+log "results in $OUT"
