@@ -166,6 +166,19 @@ TEST(ReduceLine, FlatCopyFollowsTheDrawingRules)
     for (size_t i = 0; i < f.size(); ++i) EXPECT_EQ(f[i].joined, joined[i]) << i;
     EXPECT_EQ(f[2].lat, 4.0);
     EXPECT_EQ(f[3].lat, -90.0);
+
+    // The same records in a lines layer give the same vertices.
+    LinesLayer lines;
+    lines.Append(layer);
+    EXPECT_EQ(lines.size(), layer.size());
+    const std::vector<LineVertex> g = FlattenLineLayer(lines);
+    ASSERT_EQ(g.size(), f.size());
+    for (size_t i = 0; i < g.size(); ++i) {
+        EXPECT_EQ(g[i].lat, f[i].lat) << i;
+        EXPECT_EQ(g[i].lon, f[i].lon) << i;
+        EXPECT_EQ(g[i].colour, f[i].colour) << i;
+        EXPECT_EQ(g[i].joined, f[i].joined) << i;
+    }
 }
 
 // ------------------------------------------------------------------ cache
@@ -213,7 +226,7 @@ TEST(LineLayerCache, KeepsACopyPerScaleUntilTheLayerChanges)
 // scale, while a smaller scale, which may merge more, gets its own.
 TEST(LineLayerCache, ALayerNothingThinsIsCopiedOnceForTheLargerScales)
 {
-    Plotbook pieces;
+    LinesLayer pieces;
     for (int i = 0; i < 3000; ++i) {
         pieces.push_back(Rec(10 + i * 0.01, 20, wxColour(255, 0, 0)));
         pieces.push_back(Rec(10 + i * 0.01, 20.3, wxColour(255, 0, 0)));
@@ -298,7 +311,7 @@ TEST(ReducedLinePixels, TheBenchmarkSceneLooksTheSame)
     scene.plotData = &pd;
     Plotbook track;
     FillReferenceScene(scene, track);
-    scene.tleLines.swap(track);
+    scene.tleLines.Append(track);
     const struct {
         int zoom;
         double lat, lon;
@@ -378,7 +391,7 @@ TEST(KeptLineLayer, MovedFramesLookAsIfDrawnAfresh)
         scene.plotData = &pd;
         Plotbook track;
         FillReferenceScene(scene, track);
-        scene.tleLines.swap(track);
+        scene.tleLines.Append(track);
         pd.zoom = k.zoom;
         pd.centreLat = k.lat;
         pd.centreLon = k.lon;
@@ -418,7 +431,7 @@ TEST(KeptLineLayer, FractionalMovesRedrawUnlessDragging)
     scene.plotData = &pd;
     Plotbook track;
     FillReferenceScene(scene, track, 200000);
-    scene.tleLines.swap(track);
+    scene.tleLines.Append(track);
     scene.pointLabels.clear();
     scene.mapTexture.reset();
     pd.zoom = 1;
@@ -464,7 +477,7 @@ TEST(KeptLineLayer, ChangedLayersAreDrawnAgain)
     scene.plotData = &pd;
     Plotbook track;
     FillReferenceScene(scene, track, 100000);
-    scene.tleLines.swap(track);
+    scene.tleLines.Append(track);
     scene.renderFrame();
     ASSERT_TRUE(scene.frameCaches().lineOverlay);
     unsigned redraws = scene.frameCaches().lineOverlay->redraws;
