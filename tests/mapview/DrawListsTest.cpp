@@ -433,6 +433,31 @@ TEST(MakeDrawLists, JoinTemplateRecordsKeepTheirColourOnly)
     EXPECT_EQ(lines.size(), 1u);  // only the end point
 }
 
+// A build asked to stop leaves both layers empty; one not asked to stop
+// asks now and then and builds the same layers as without a predicate.
+TEST(MakeDrawLists, CancelLeavesBothLayersEmpty)
+{
+    Plotbook source;
+    for (int i = 0; i < 10000; ++i) source.push_back(Pt(i % 50, i % 70, POINT_MARKED, "m"));
+    LinesLayer lines;
+    Plotbook labels;
+    int asked = 0;
+    EXPECT_FALSE(FlatMapScene::MakeDrawLists(source, lines, labels, [&] { return ++asked >= 2; }));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(labels.empty());
+
+    asked = 0;
+    EXPECT_TRUE(FlatMapScene::MakeDrawLists(source, lines, labels, [&] { return ++asked < 0; }));
+    EXPECT_GE(asked, 2);
+    LinesLayer plain;
+    Plotbook plainLabels;
+    EXPECT_TRUE(FlatMapScene::MakeDrawLists(source, plain, plainLabels));
+    EXPECT_EQ(lines.size(), plain.size());
+    EXPECT_EQ(labels.size(), plainLabels.size());
+    EXPECT_EQ(labels.size(), 10000u);
+}
+
 // ------------------------------------------------------- nothing unprojectable
 
 TEST(MakeDrawLists, PolesAndBadNumbersNeverReachTheProjectionAsInfinities)

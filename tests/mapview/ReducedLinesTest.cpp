@@ -181,6 +181,34 @@ TEST(ReduceLine, FlatCopyFollowsTheDrawingRules)
     }
 }
 
+// A long layer of geodesic joins is reduced in parts on several threads:
+// the same vertices, bit for bit, as reducing its flat copy in one pass.
+TEST(ReduceLine, ALayerOfGeodesicsReducesAsItsFlatCopy)
+{
+    Plotbook source;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> lat(-70, 70), lon(-180, 180);
+    for (int i = 0; i < 12000; ++i)
+        source.push_back(Rec(lat(rng) * 0.2, lon(rng) * 0.1, i < 6000 ? *wxRED : *wxBLUE));
+    LinesLayer lines;
+    Plotbook labels;
+    FlatMapScene::MakeDrawLists(source, lines, labels);
+    ASSERT_TRUE(lines.HasGeodesics());
+    const std::vector<LineVertex> flat = FlattenLineLayer(lines);
+    for (double ppd : {4.4, 35.0, 0.0}) {
+        SCOPED_TRACE(ppd);
+        const ReducedLine a = ReduceLine(flat, ppd, LineLayerCache::kTolerancePx);
+        const ReducedLine b = ReduceLine(lines, ppd, LineLayerCache::kTolerancePx);
+        EXPECT_EQ(b.sourceVertices, flat.size());
+        ASSERT_EQ(a.vertices.size(), b.vertices.size());
+        for (size_t i = 0; i < a.vertices.size(); ++i) {
+            const LineVertex &p = a.vertices[i], &q = b.vertices[i];
+            ASSERT_TRUE(p.lat == q.lat && p.lon == q.lon && p.colour == q.colour && p.joined == q.joined) << i;
+        }
+        ASSERT_EQ(a.blocks.size(), b.blocks.size());
+    }
+}
+
 // ------------------------------------------------------------------ cache
 
 TEST(LineLayerCache, KeepsACopyPerScaleUntilTheLayerChanges)
