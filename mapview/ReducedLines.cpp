@@ -201,7 +201,8 @@ ReducedLine ReduceLine(const LineLayer& layer, double pixelsPerDegree, double to
     const size_t nodes = layer.NodeCount();
     const unsigned hw = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
     // Computing geodesic points is the cost: parts of the layer are computed
-    // on several threads, a round of parts at a time, and reduced in order.
+    // on several threads a round ahead of the reduction, which takes them
+    // in order.
     constexpr size_t kPart = 2048;
     if (!layer.HasGeodesics() || hw < 2 || nodes < 4 * kPart) {
         layer.ForEachVertex([&](const LineVertex& v) {
@@ -209,24 +210,30 @@ ReducedLine ReduceLine(const LineLayer& layer, double pixelsPerDegree, double to
             ++count;
         });
     } else {
-        std::vector<std::vector<LineVertex>> parts(hw);
-        for (size_t first = 0; first < nodes; first += hw * kPart) {
-            std::vector<std::thread> threads;
+        // Two rounds of parts: one computed while the other is reduced.
+        std::vector<std::vector<LineVertex>> parts[2] = {std::vector<std::vector<LineVertex>>(hw),
+                                                         std::vector<std::vector<LineVertex>>(hw)};
+        std::vector<std::thread> threads[2];
+        const size_t round = hw * kPart;
+        auto launch = [&](size_t first, int buf) {
             for (unsigned t = 0; t < hw; ++t) {
                 const size_t a = std::min(nodes, first + t * kPart), b = std::min(nodes, a + kPart);
-                parts[t].clear();
-                if (a >= b) continue;
-                auto work = [&layer, &parts, t, a, b] { layer.VerticesOf(a, b, parts[t]); };
-                if (t + 1 < hw)
-                    threads.emplace_back(work);
-                else
-                    work();
+                std::vector<LineVertex>* out = &parts[buf][t];
+                out->clear();
+                if (a < b) threads[buf].emplace_back([&layer, out, a, b] { layer.VerticesOf(a, b, *out); });
             }
-            for (std::thread& th : threads) th.join();
-            for (const std::vector<LineVertex>& p : parts) {
+        };
+        int buf = 0;
+        launch(0, buf);
+        for (size_t first = 0; first < nodes; first += round) {
+            for (std::thread& th : threads[buf]) th.join();
+            threads[buf].clear();
+            if (first + round < nodes) launch(first + round, 1 - buf);
+            for (const std::vector<LineVertex>& p : parts[buf]) {
                 for (const LineVertex& v : p) reducer.Add(v);
                 count += p.size();
             }
+            buf = 1 - buf;
         }
     }
     ReducedLine r = reducer.Finish();
