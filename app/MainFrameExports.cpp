@@ -163,7 +163,8 @@ void MainFrame::OnSaveSatPat(wxCommandEvent&)
 bool MainFrame::DoSaveDataContours(const wxString& path)
 {
     if (grid.contours.empty()) return false;
-    return SavePointListAs(grid.contours, path,
+    Plotbook records = grid.contours.ToPlotbook();
+    return SavePointListAs(records, path,
                            GridExportHeader(grid.fileName, grid.minValue, grid.maxValue,
                                             wxGetApp().versionText));
 }

@@ -217,7 +217,7 @@ void MainFrame::OnMessage(wxCommandEvent&)
 
     AppBusy busy;
     wxLogStatus(this, "Updating Grid Data...");
-    // Too little memory for the point records: the grid without lines.
+    // Stored on the worker: moved in. Too little memory: the grid without lines.
     if (!grid.StoreContours(std::move(contours))) wxLogError("%s", ContourMemoryMessage());
     if (map && gridLoaded) map->SetGridData(&grid);
     // The contour switch may have been turned off by a cancel.

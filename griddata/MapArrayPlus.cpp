@@ -402,27 +402,67 @@ bool MapArrayPlus::TraceContours(ContourSet& set, const std::function<bool()>& c
     return false;
 }
 
-bool MapArrayPlus::StoreContours(ContourSet&& set)
+StoreOutcome StoreContourPieces(ContourSet& set, LineLayer& out, const std::function<bool()>& cancelled)
 {
+    constexpr std::size_t kAskEvery = 65536;
+    std::size_t untilAsked = kAskEvery;
+    auto drop = [&] {
+        std::vector<ContourSegmentList>().swap(set.segments);
+        out.Clear();
+    };
     try {
+        // Room for all of them at once: a growing layer would hold two
+        // copies while it moves.
+        out.Reserve(2 * set.SegmentCount());
         const std::size_t n = std::min(set.segments.size(), set.colours.size());
         for (std::size_t k = 0; k < n; ++k) {
-            const wxColour colour = set.colours[k].ToColour();
+            const GridColour& gc = set.colours[k];
+            const gfx::Colour colour = LineLayer::PackColour(gc.red, gc.green, gc.blue);
             for (const ContourSegment& s : set.segments[k]) {
-                contours.emplace_back(s.lat0, s.lon0, NO_ALTITUDE, POINT_LINE, wxString(), colour);
-                contours.emplace_back(s.lat1, s.lon1, NO_ALTITUDE, POINT_LINE, wxString(), colour);
-                contours.AddBreak();
+                if (cancelled && --untilAsked == 0) {
+                    untilAsked = kAskEvery;
+                    if (cancelled()) {
+                        drop();
+                        return StoreOutcome::Cancelled;
+                    }
+                }
+                out.AddVertex(s.lat0, s.lon0, colour);
+                out.AddVertex(s.lat1, s.lon1, colour);
+                out.AddBreak();
             }
             ContourSegmentList().swap(set.segments[k]);
         }
-        return true;
+        return StoreOutcome::Stored;
     } catch (const std::bad_alloc&) {
-        // Half a set of contours would mislead: none, and the lines off.
-        std::vector<ContourSegmentList>().swap(set.segments);
-        contours.Clear();
-        contourLines = false;
-        return false;
+        // Half a set of contours would mislead: none.
+        drop();
+        return StoreOutcome::OutOfMemory;
     }
+}
+
+bool MapArrayPlus::StoreContours(ContourSet&& set)
+{
+    try {
+        if (contours.empty()) {
+            contours = std::move(set.stored);
+        } else {
+            contours.Reserve(set.stored.NodeCount());
+            set.stored.ForEachRecord([this](const LineRecord& r) {
+                if (r.isBreak)
+                    contours.AddBreak();
+                else
+                    contours.AddVertex(r.lat, r.lon, r.colour);
+            });
+            set.stored.Clear();
+        }
+        if (StoreContourPieces(set, contours) == StoreOutcome::Stored) return true;
+    } catch (const std::bad_alloc&) {
+        std::vector<ContourSegmentList>().swap(set.segments);
+        set.stored.Clear();
+    }
+    contours.Clear();
+    contourLines = false;
+    return false;
 }
 
 bool MapArrayPlus::CalculateContours()
@@ -458,14 +498,13 @@ void MapArrayPlus::AddEdgeCrossing(double a, double b, double level, const GridC
 {
     if (!((a <= level && level <= b) || (b <= level && level <= a)))
         return;
-    const wxColour col = colour.ToColour();
+    const gfx::Colour col = LineLayer::PackColour(colour.red, colour.green, colour.blue);
     if (a != b) {
         const double t = std::fabs((level - a) / (b - a));
-        contours.emplace_back(latA + (latB - latA) * t, lonA + (lonB - lonA) * t, NO_ALTITUDE,
-                              POINT_LINE, wxString(), col);
+        contours.AddVertex(latA + (latB - latA) * t, lonA + (lonB - lonA) * t, col);
     } else {
-        contours.emplace_back(latA, lonA, NO_ALTITUDE, POINT_LINE, wxString(), col);
-        contours.emplace_back(latB, lonB, NO_ALTITUDE, POINT_LINE, wxString(), col);
+        contours.AddVertex(latA, lonA, col);
+        contours.AddVertex(latB, lonB, col);
     }
 }
 

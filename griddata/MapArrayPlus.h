@@ -10,6 +10,7 @@
 
 #include "MapArray.h"
 
+#include <LineLayer.h>
 #include <Plotbook.h>
 
 #include <wx/colour.h>
@@ -95,14 +96,15 @@ struct ContourSet {
     std::vector<GridColour> colours;                     // one per level
     std::vector<ContourSegmentList> segments;            // one list per level
     wxString error;                                      // why the levels were refused
+    LineLayer stored;                                    // the pieces as stored (StoreContourPieces)
 
     // Pieces of all levels together.
     std::size_t SegmentCount() const;
 };
 
 // Most pieces one tracing may produce, all levels together. Each costs
-// 32 bytes traced and about 370 bytes once stored as point records, so this
-// bounds a tracing to 256 MB and its point records to about 3 GB. A smooth
+// 32 bytes traced and 48 bytes once stored in a lines layer, so this
+// bounds a tracing to 256 MB and its stored pieces to about 400 MB. A smooth
 // 2000 x 2000 grid at 20 levels gives about 0.1 million pieces and a
 // 1000 x 1000 grid of noise at ten levels 6.7 million; a 2000 x 2000
 // checkerboard at its ten default levels would give 72 million.
@@ -143,6 +145,20 @@ wxString TooManyContoursMessage(const std::vector<double>& levels, std::size_t k
                                 std::size_t maxSegments = MAX_CONTOUR_SEGMENTS);
 // The message of a tracing or storing that ran out of memory.
 wxString ContourMemoryMessage();
+
+// How StoreContourPieces ended.
+enum class StoreOutcome { Stored, Cancelled, OutOfMemory };
+
+// Appends the pieces of set to out: for each level in order, each piece as
+// two vertices in the level's colour made opaque (LineLayer::PackColour)
+// followed by a break. The pieces of each level are freed once stored, so
+// set ends with empty lists. cancelled, when set, is asked every 65536
+// pieces. On a cancel or when memory runs out out is emptied, the pieces
+// are dropped and the outcome says which. Uses no toolkit object, so it
+// may run on a worker thread for a set and a layer nothing else uses.
+// Throws nothing.
+StoreOutcome StoreContourPieces(ContourSet& set, LineLayer& out,
+                                const std::function<bool()>& cancelled = nullptr);
 
 class MapArrayPlus : public MapArray {
 public:
@@ -189,12 +205,13 @@ public:
     bool TraceContours(ContourSet& set, const std::function<bool()>& cancelled = nullptr,
                        std::size_t maxSegments = MAX_CONTOUR_SEGMENTS) const;
 
-    // Appends the pieces of set to contours: for each level in order, each
-    // piece as two POINT_LINE records in the level's colour (no label, no
-    // altitude) followed by a break. The pieces of each level are freed once
-    // stored, so set ends with empty lists. When memory runs out, contours
-    // is emptied, contourLines switched off and the result is false (the
-    // caller reports ContourMemoryMessage); true otherwise. Throws nothing.
+    // Appends the pieces of set to contours: set.stored as it is (made on
+    // a worker by StoreContourPieces; moved in without a copy when contours
+    // is empty), then any pieces left in set's lists as StoreContourPieces
+    // stores them. set ends with empty lists and no stored layer. When
+    // memory runs out, contours is emptied, contourLines switched off and
+    // the result is false (the caller reports ContourMemoryMessage); true
+    // otherwise. Throws nothing.
     bool StoreContours(ContourSet&& set);
 
     // Appends to contours the crossing of level with one cell edge running
@@ -202,7 +219,7 @@ public:
     // degrees: nothing unless level lies in the closed interval between a
     // and b; for a != b the point at t = |(level - a) / (b - a)| from A; for
     // a == b (the edge lies on the level) A and then B. Each point is a
-    // POINT_LINE record in colour with no label.
+    // vertex in colour made opaque.
     void AddEdgeCrossing(double a, double b, double level, const GridColour& colour,
                          double latA, double lonA, double latB, double lonB);
 
@@ -226,5 +243,5 @@ public:
     bool pointMarkers;           // draw a marker per cell
     wxColour arrowColour;        // colour of arrow markers
     bool arrows;                 // markers are arrows turned by the cell value (degrees)
-    Plotbook contours;           // traced contour points and breaks
+    LineLayer contours;          // traced contour pieces, each two vertices and a break
 };

@@ -128,6 +128,21 @@ ContourSet WorkerThread::CalculateContours()
         grid->contourLines = false;
         return ContourSet();
     }
+    // The pieces in the form the grid keeps them, so that the window's
+    // thread only has to take them.
+    switch (StoreContourPieces(set, set.stored, stop)) {
+    case StoreOutcome::Stored:
+        break;
+    case StoreOutcome::Cancelled:
+        message = WorkerCancelledMessage;
+        grid->contourLines = false;
+        return ContourSet();
+    case StoreOutcome::OutOfMemory:
+        set = ContourSet();
+        grid->contourLines = false;
+        wxLogError("%s", ContourMemoryMessage());
+        return ContourSet();
+    }
     return set;
 }
 

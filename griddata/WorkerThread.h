@@ -5,8 +5,9 @@
 // belongs to it: nothing else may read or change the grid until the host
 // has been told the worker finished (WorkerHost::WorkerFinished) and has
 // taken the result. The worker builds no toolkit objects of its own (no
-// colours, no point records): the traced pieces come back as a ContourSet
-// that the host stores with MapArrayPlus::StoreContours on its own thread.
+// toolkit colours, no point records): the traced pieces come back stored
+// (ContourSet::stored) and the host takes them with
+// MapArrayPlus::StoreContours on its own thread, which moves them in.
 #pragma once
 
 #include "MapArrayPlus.h"
@@ -64,13 +65,16 @@ public:
     // traced in ascending order, in at most 100 passes over the grid so that
     // many levels stay as fast as one pass; progress is reported at the
     // start of each pass. On cancel (host's abort flag, or the toolkit
-    // asking the thread to end) the pieces are dropped, the grid's
-    // contourLines is switched off and message is WorkerCancelledMessage.
+    // asking the thread to end), also while the pieces are stored (see
+    // StoreContourPieces) after the tracing, the pieces are dropped, the
+    // grid's contourLines is switched off and message is
+    // WorkerCancelledMessage.
     // Refused levels (see MakeContourLevels) are logged as an error and give
     // no pieces. When the pieces pass maxSegments, or memory runs out, the
     // tracing stops: the pieces are dropped, contourLines is switched off and
     // the reason (TooManyContoursMessage, naming the level reached, or
-    // ContourMemoryMessage) is logged as an error. Returns the pieces traced.
+    // ContourMemoryMessage) is logged as an error. Returns the pieces traced,
+    // stored in the set's layer (its lists empty).
     // Throws nothing for want of memory.
     ContourSet CalculateContours();
 

@@ -16,29 +16,25 @@
 
 namespace {
 
-// Web Mercator maps +-90 degrees to infinity. Layer records at or beyond a
-// pole are kept this close to it instead: 1e-6 degrees (about 0.1 m) is far
-// below a pixel at any zoom of the flat map, and the Mercator value stays
-// finite (about 19.3 radians).
-constexpr double kLayerLatLimit = 89.999999;
-
 // More steps than any join between valid positions needs (at most 180 in
 // latitude or 180 the short way round in longitude); keeps a corrupt
 // latitude from making millions of points.
 constexpr int kMaxJoinSteps = 360;
 
-double LayerLatitude(double lat) { return std::clamp(lat, -kLayerLatLimit, kLayerLatLimit); }
+// Source records between two asks of the cancel predicate.
+constexpr unsigned kCancelCheckEvery = 4096;
+
+// Web Mercator maps +-90 degrees to infinity: label records at or beyond a
+// pole are kept kLineLayerLatLimit from it, as the line layers' vertices.
+double LayerLatitude(double lat) { return std::clamp(lat, -kLineLayerLatLimit, kLineLayerLatLimit); }
 
 bool Finite(const MapPoint& p) { return std::isfinite(p.lat) && std::isfinite(p.lon); }
 
-// Appends a copy of `record` at (lat, lon) with no altitude. A position that
-// is not finite is not drawable: it lifts the pen instead.
-void AppendVertex(Plotbook& layer, const MapPoint& record, double lat, double lon)
+// Appends a copy of `record` at (lat, lon) with no altitude to a labels
+// layer. A position that is not finite is not drawable: nothing.
+void AppendLabel(Plotbook& layer, const MapPoint& record, double lat, double lon)
 {
-    if (!std::isfinite(lat) || !std::isfinite(lon)) {
-        layer.AddBreak();
-        return;
-    }
+    if (!std::isfinite(lat) || !std::isfinite(lon)) return;
     MapPoint p = record;
     p.lat = LayerLatitude(lat);
     p.lon = lon;
@@ -67,30 +63,61 @@ int JoinSteps(double lat1, double lon1, double lat2, double lon2)
 }
 
 // Both layers rebuilt from empty (MakeDrawLists clears them first and
-// copes with a source that is one of them).
-void Rebuild(const Plotbook& source, Plotbook& lines, Plotbook& labels)
+// copes with a source that is the labels layer).
+void Rebuild(const Plotbook& source, LinesLayer& lines, Plotbook& labels)
 {
     FlatMapScene::MakeDrawLists(source, lines, labels);
 }
 
+// The drawing colour of a record; records of one list mostly share their
+// colour's data, so it is converted once per change.
+class PackedColours {
+public:
+    gfx::Colour Of(const wxColour& c)
+    {
+        if (!have_ || (c.GetRefData() != last_.GetRefData() && c != last_)) {
+            last_ = c;
+            packed_ = LineLayer::PackColour(c);
+            have_ = true;
+        }
+        return packed_;
+    }
+
+private:
+    wxColour last_;
+    gfx::Colour packed_;
+    bool have_ = false;
+};
+
 }  // namespace
 
-void FlatMapScene::MakeDrawLists(const Plotbook& source, Plotbook& lines, Plotbook& labels)
+bool FlatMapScene::MakeDrawLists(const Plotbook& source, LinesLayer& lines, Plotbook& labels,
+                                 const std::function<bool()>& cancelled)
 {
-    if (&source == &lines || &source == &labels) {
+    if (&source == &labels) {
         const Plotbook copy = source;
-        MakeDrawLists(copy, lines, labels);
-        return;
+        return MakeDrawLists(copy, lines, labels, cancelled);
     }
     lines.Clear();
     labels.Clear();
-    if (source.empty()) return;
+    if (source.empty()) return true;
     lines.fileName = source.fileName;
     labels.fileName = source.fileName;
+    lines.Reserve(source.size());
 
+    PackedColours colours;
+    unsigned sinceAsked = 0;
     bool penDown = false;
     double prevLat = 0.0, prevLon = 0.0;
     for (auto it = source.begin(); it != source.end(); ++it) {
+        if (cancelled && ++sinceAsked >= kCancelCheckEvery) {
+            sinceAsked = 0;
+            if (cancelled()) {
+                lines.Clear();
+                labels.Clear();
+                return false;
+            }
+        }
         const MapPoint& r = *it;
         switch (r.type) {
         case POINT_LINE:
@@ -99,15 +126,15 @@ void FlatMapScene::MakeDrawLists(const Plotbook& source, Plotbook& lines, Plotbo
             // A position that is not finite cannot be drawn; it lifts the pen.
             if (r.lat >= -90.0 && r.type != POINT_BREAK && Finite(r)) {
                 if (!penDown) {
-                    AppendVertex(lines, r, r.lat, r.lon);
+                    lines.AddVertex(r.lat, r.lon, colours.Of(r.colour), true);
                     penDown = true;
                 } else {
-                    AppendGreatCircle(lines, JoinSteps(prevLat, prevLon, r.lat, r.lon), prevLat, prevLon, r.lat,
-                                      r.lon, r);
+                    lines.AddGeodesic(prevLat, prevLon, r.lat, r.lon, colours.Of(r.colour),
+                                      JoinSteps(prevLat, prevLon, r.lat, r.lon));
                 }
                 prevLat = r.lat;
                 prevLon = r.lon;
-                if (r.type == POINT_MARKED || !r.label.empty()) AppendVertex(labels, r, r.lat, r.lon);
+                if (r.type == POINT_MARKED || !r.label.empty()) AppendLabel(labels, r, r.lat, r.lon);
             } else {
                 lines.AddBreak();
                 penDown = false;
@@ -118,7 +145,7 @@ void FlatMapScene::MakeDrawLists(const Plotbook& source, Plotbook& lines, Plotbo
             // centre, the ring points and a break.
             const double radius = r.lat;
             auto next = std::next(it);
-            if (next == source.end()) return;
+            if (next == source.end()) return true;
             const MapPoint& centre = *next;
             AppendCircle(lines, centre.lat, centre.lon, radius, centre.colour);
             MapPoint label;
@@ -135,9 +162,9 @@ void FlatMapScene::MakeDrawLists(const Plotbook& source, Plotbook& lines, Plotbo
                 label.lon = it->lon;
                 ++it;
             }
-            if (!label.label.empty() && Finite(label)) AppendVertex(labels, label, label.lat, label.lon);
+            if (!label.label.empty() && Finite(label)) AppendLabel(labels, label, label.lat, label.lon);
             penDown = false;
-            if (it == source.end()) return;
+            if (it == source.end()) return true;
             break;  // `it` is the group's break: consumed with the group
         }
         default:
@@ -145,29 +172,16 @@ void FlatMapScene::MakeDrawLists(const Plotbook& source, Plotbook& lines, Plotbo
         }
         if (it->lat <= -90.0 || it->type == POINT_BREAK || std::isnan(it->lat)) penDown = false;
     }
+    return true;
 }
 
-void FlatMapScene::AppendGreatCircle(Plotbook& lines, int steps, double lat1, double lon1, double lat2, double lon2,
-                                     const MapPoint& pointTemplate)
+void FlatMapScene::AppendGreatCircle(LinesLayer& lines, int steps, double lat1, double lon1, double lat2,
+                                     double lon2, const MapPoint& pointTemplate)
 {
-    MapPoint vertex = pointTemplate;
-    vertex.label.clear();
-    vertex.type = POINT_LINE;
-    vertex.alt = NO_ALTITUDE;
-    if (steps > 1) {
-        double azimuth = 0.0, backAzimuth = 0.0, distance = 0.0;
-        VincentyInverse(lat1, lon1, lat2, lon2, azimuth, backAzimuth, distance);
-        const int n = std::min(steps, kMaxJoinSteps);
-        for (int i = 1; i < n; ++i) {
-            double lat = 0.0, lon = 0.0, back = 0.0;
-            VincentyDirect(lat1, lon1, azimuth, i * distance / n, lat, lon, back);
-            AppendVertex(lines, vertex, lat, lon);
-        }
-    }
-    AppendVertex(lines, vertex, lat2, lon2);
+    lines.AddGeodesic(lat1, lon1, lat2, lon2, LineLayer::PackColour(pointTemplate.colour), steps);
 }
 
-void FlatMapScene::AppendCircle(Plotbook& lines, double centreLat, double centreLon, double radiusKm,
+void FlatMapScene::AppendCircle(LinesLayer& lines, double centreLat, double centreLon, double radiusKm,
                                 const wxColour& colour)
 {
     // A centre or radius that is not a number has no circle.
@@ -176,18 +190,18 @@ void FlatMapScene::AppendCircle(Plotbook& lines, double centreLat, double centre
         centreLon -= 360.0;
     else if (centreLon < -180.0)
         centreLon += 360.0;
-    MapPoint vertex;
-    vertex.colour = colour;
-    vertex.type = POINT_LINE;
-    vertex.label.clear();
+    const gfx::Colour packed = LineLayer::PackColour(colour);
 
     double prevLat = 0.0, prevLon = 0.0, back = 0.0;
     VincentyDirect(centreLat, centreLon, 0.0, radiusKm, prevLat, prevLon, back);
-    AppendVertex(lines, vertex, prevLat, prevLon);
+    if (std::isfinite(prevLat) && std::isfinite(prevLon))
+        lines.AddVertex(prevLat, prevLon, packed, true);
+    else
+        lines.AddBreak();
     for (int bearing = 1; bearing <= 360; ++bearing) {
         double lat = 0.0, lon = 0.0;
         VincentyDirect(centreLat, centreLon, static_cast<double>(bearing), radiusKm, lat, lon, back);
-        AppendGreatCircle(lines, JoinSteps(prevLat, prevLon, lat, lon), prevLat, prevLon, lat, lon, vertex);
+        lines.AddGeodesic(prevLat, prevLon, lat, lon, packed, JoinSteps(prevLat, prevLon, lat, lon));
         prevLat = lat;
         prevLon = lon;
     }

@@ -216,7 +216,7 @@ void FlatMapScene::DrawBackground()
     kb.last = std::move(key);
 }
 
-void FlatMapScene::DrawLines(const Plotbook& layer, float width)
+void FlatMapScene::DrawLines(const LinesLayer& layer, float width)
 {
     if (!line) return;
     const double ppd = pixelsPerDegree;
@@ -410,12 +410,12 @@ void FlatMapScene::DrawLineLayers()
     if (!plotData) return;
     const PlotData& pd = *plotData;
     struct Shown {
-        const Plotbook* layer;
+        const LinesLayer* layer;
         float width;
     };
     std::vector<Shown> shown;
     size_t records = 0;
-    auto add = [&](const Plotbook& layer, bool on, float width) {
+    auto add = [&](const LinesLayer& layer, bool on, float width) {
         if (layer.empty() || !on) return;
         shown.push_back({&layer, width});
         records += layer.size();
@@ -504,7 +504,7 @@ void FlatMapScene::DrawPointMarkers()
     if (!BlendKeptLayer(*this, caches_->markerLayer.For(pixelsPerDegree), std::move(key), reach, drawAll)) drawAll();
 }
 
-void FlatMapScene::DrawLinesDirect(const Plotbook& layer, float width)
+void FlatMapScene::DrawLinesDirect(const LinesLayer& layer, float width)
 {
     if (!line) return;
     const double c = plotData ? plotData->centreLon : 0.0;
@@ -550,21 +550,15 @@ void FlatMapScene::DrawLinesDirect(const Plotbook& layer, float width)
 
     bool penUp = true;
     double prevLat = 0.0, prevLon = 0.0;
-    // The colour of the last record, converted once per change of colour.
-    wxColour lastColour;
     gfx::Colour packed = gfx::Colour::black();
     bool havePacked = false;
-    for (const MapPoint& r : layer) {
-        const bool drawable = r.lat >= -90.0 && r.type != POINT_BREAK;
+    layer.ForEachRecord([&](const LineRecord& r) {
         double lon = r.lon;
-        if (drawable) {
+        if (!r.isBreak) {
             lon = NearCentre(lon, c);
-            // Records of one layer mostly share their colour's data.
-            if (!havePacked ||
-                (r.colour.GetRefData() != lastColour.GetRefData() && r.colour != lastColour)) {
+            if (!havePacked || r.colour != packed) {
                 releaseHeld();
-                lastColour = r.colour;
-                packed = OpaqueColour(r.colour);
+                packed = r.colour;
                 havePacked = true;
             }
             const gfx::Vec2 at = project(r.lat, lon);
@@ -587,14 +581,13 @@ void FlatMapScene::DrawLinesDirect(const Plotbook& layer, float width)
                 drawPiece(drawnTo, at, packed);
                 drawnTo = at;
             }
-            prevLat = r.lat;
         } else {
             releaseHeld();
-            prevLat = r.lat;
         }
+        prevLat = r.lat;
         prevLon = lon;
-        penUp = r.type == POINT_BREAK || r.lat < -90.0;
-    }
+        penUp = r.isBreak;
+    });
     releaseHeld();
     line->end();
 }

@@ -22,12 +22,14 @@
 #include <GfxLine.h>
 #include <GfxSprite.h>
 #include <GfxTexture.h>
+#include <LineLayer.h>
 #include <Plotbook.h>
 
 #include <wx/image.h>
 #include <wx/string.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,7 +37,7 @@ class MapArrayPlus;
 struct FrameCaches;
 
 // A lines layer as MakeDrawLists builds it and DrawLines draws it.
-using LinesLayer = Plotbook;
+using LinesLayer = LineLayer;
 
 // A colour as four floats 0..1 (red, green, blue, alpha).
 struct MapColour {
@@ -123,8 +125,9 @@ public:
     int imageWidth, imageHeight;     // world image as stored, pixels
     float pixelsPerDegree;           // equirectangular scale; set by DrawMap, 1.0 until the first frame
     // Layers drawn by renderFrame, built by the setters below: each *Lines
-    // layer holds runs cut by POINT_BREAK records, each *Labels layer the
-    // marked or labelled records. Every position is finite with |lat| < 90.
+    // layer holds runs cut by breaks (geodesic joins kept as their ends),
+    // each *Labels layer the marked or labelled records. Every position is
+    // finite with |lat| < 90.
     LinesLayer pointLines, satPatLines, azElLines, tleLines, circleLines, beamLines;
     Plotbook pointLabels, satPatLabels, azElLabels, tleLabels, circleLabels, beamLabels;
     MapArrayPlus* grid;              // the main window's grid data, not owned; null for none
@@ -254,36 +257,40 @@ public:
     void DrawMapQuest();
     // DxFlatMapLists.cpp:
     // Builds a lines layer and a labels layer from a point list. Both are
-    // cleared first and take the source's fileName; `source` may be one of
-    // them. Lines: runs of records cut by single break records (never first,
-    // never doubled); a run starts with a copy of its source record, then
-    // every join to the next source record follows the WGS-84 geodesic with
-    // about one point per degree (POINT_LINE, no label, the colour of the
-    // join's end). A record of latitude below -90 (or a position not
-    // finite) or of type POINT_BREAK lifts the pen; one at exactly -90 is
-    // drawn and ends its run. A POINT_CIRCLE group (radius km
+    // cleared first and take the source's fileName; `source` may be
+    // `labels`. Lines: runs of vertices cut by single breaks (never first,
+    // never doubled); a run starts with its source record's position and
+    // colour, then every join to the next source record follows the WGS-84
+    // geodesic with about one point per degree in the colour of the join's
+    // end (kept as the join's ends and step count: see
+    // LineLayer::AddGeodesic). A record of latitude below -90 (or a
+    // position not finite) or of type POINT_BREAK lifts the pen; one at
+    // exactly -90 is drawn and ends its run. A POINT_CIRCLE group (radius km
     // in the head's latitude, then the centre, ring and a break) becomes one
     // closed ring in the centre's colour. Labels: copies of the drawn
     // records that are marked or labelled, and one POINT_CIRCLE record per
     // labelled circle at the group's last record. Every stored position is
     // finite with |lat| < 90 (poles are held 1e-6 degrees inside);
-    // altitudes are NO_ALTITUDE. Never fails.
-    static void MakeDrawLists(const Plotbook& source, LinesLayer& lines, Plotbook& labels);
+    // altitudes are NO_ALTITUDE. `cancelled`, when set, is asked every few
+    // thousand source records (from this thread); when it answers true both
+    // layers are left empty and the result is false. True otherwise. Safe
+    // on any thread for layers no other thread uses meanwhile.
+    static bool MakeDrawLists(const Plotbook& source, LinesLayer& lines, Plotbook& labels,
+                              const std::function<bool()>& cancelled = {});
     // Appends the WGS-84 geodesic from (lat1, lon1) to (lat2, lon2):
     // latitudes in [-90, 90], longitudes any value (best within +-180).
     // steps - 1 points equally spaced in distance (longitudes within +-180),
     // then the end point as given; the start point is not appended. steps
     // of 0 or 1 append only the end point; more than 360 count as 360. The
-    // records copy pointTemplate's colour and altitude reference, with no
-    // label, POINT_LINE and NO_ALTITUDE. Positions that are not finite
-    // become a break.
+    // points take pointTemplate's colour (opaque). Positions that are not
+    // finite become a break.
     static void AppendGreatCircle(LinesLayer& lines, int steps, double lat1, double lon1, double lat2,
                                   double lon2, const MapPoint& pointTemplate);
     // Appends a distance circle: the WGS-84 points radiusKm (km) from the
     // centre (lat [-90, 90]; lon brought once into +-180) on bearings 0, 1,
     // ..., 360 degrees, neighbours joined along geodesics, as one closed run
-    // of POINT_LINE records in `colour`, then a break. A centre or radius
-    // that is not finite appends nothing.
+    // in `colour`, then a break. A centre or radius that is not finite
+    // appends nothing.
     static void AppendCircle(LinesLayer& lines, double centreLat, double centreLon, double radiusKm,
                              const wxColour& colour);
     // The layer setters rebuild their two layers from the list with
@@ -321,7 +328,7 @@ public:
     // drawing failures are not reported.
     void renderFrame() override;
     // A layer as polylines, `width` pixels wide, antialiased, in one line
-    // batch. Runs end at POINT_BREAK records and at latitudes below -90;
+    // batch. Runs end at breaks;
     // each segment takes its end's colour; longitudes (any value) are
     // brought within 180 degrees of the view centre and segments 180 degrees
     // or more apart are split at the seam. Over the flat map the layer is
@@ -330,7 +337,8 @@ public:
     // blocks wholly outside the window passed over; over a static map, with
     // reduceLines off or a scale not above 0, as DrawLinesDirect.
     void DrawLines(const LinesLayer& layer, float width);
-    // DrawLines walking and projecting every record: vertices within a pixel
+    // DrawLines walking and projecting every record (geodesic points
+    // computed as it goes): vertices within a pixel
     // (0.75 x width for wide lines) of the last one drawn to are merged, and
     // segments wholly off one side of the window are skipped.
     void DrawLinesDirect(const LinesLayer& layer, float width);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 std::vector<LineVertex> FlattenLineLayer(const Plotbook& layer)
 {
@@ -39,62 +40,15 @@ std::vector<LineVertex> FlattenLineLayer(const Plotbook& layer)
     return out;
 }
 
+std::vector<LineVertex> FlattenLineLayer(const LineLayer& layer)
+{
+    std::vector<LineVertex> out;
+    out.reserve(layer.VertexCountOf(0, layer.NodeCount()));
+    layer.VerticesOf(0, layer.NodeCount(), out);
+    return out;
+}
+
 namespace {
-
-// The greedy thinning of one run from an anchor: a cone of directions
-// within which every vertex passed over lies within the tolerance of the
-// segment from the anchor.
-class Cone {
-public:
-    Cone(double ax, double ay, double tol) : ax_(ax), ay_(ay), tol_(tol) {}
-
-    // Whether a segment from the anchor to (x, y) passes within the
-    // tolerance of every vertex added so far.
-    bool Accepts(double x, double y) const
-    {
-        if (maxD_ <= tol_) return true;  // all of them within the tolerance of the anchor
-        const double dx = x - ax_, dy = y - ay_;
-        const double d = std::sqrt(dx * dx + dy * dy);
-        // Not short of the farthest one passed over, and inside the cone.
-        if (d < maxD_ - tol_ || empty_) return false;
-        const double t = Angle(dx, dy);
-        return t >= lo_ && t <= hi_;
-    }
-
-    // Narrows the cone to the directions that pass within the tolerance of (x, y).
-    void Add(double x, double y)
-    {
-        const double dx = x - ax_, dy = y - ay_;
-        const double d = std::sqrt(dx * dx + dy * dy);
-        if (d <= tol_) return;
-        maxD_ = std::max(maxD_, d);
-        if (!haveAxis_) {
-            ux_ = dx / d;
-            uy_ = dy / d;
-            haveAxis_ = true;
-        }
-        // tol / d is below asin(tol / d): the cone errs on the narrow side.
-        const double half = tol_ / d;
-        const double t = Angle(dx, dy);
-        lo_ = std::max(lo_, t - half);
-        hi_ = std::min(hi_, t + half);
-        if (lo_ > hi_) empty_ = true;
-    }
-
-private:
-    // Direction relative to the first vertex beyond the tolerance, -pi..pi.
-    double Angle(double dx, double dy) const
-    {
-        return std::atan2(ux_ * dy - uy_ * dx, ux_ * dx + uy_ * dy);
-    }
-
-    double ax_, ay_, tol_;
-    double ux_ = 1.0, uy_ = 0.0;
-    bool haveAxis_ = false;
-    double lo_ = -10.0, hi_ = 10.0;
-    double maxD_ = 0.0;
-    bool empty_ = false;
-};
 
 void MakeBlocks(ReducedLine& r)
 {
@@ -127,47 +81,164 @@ void MakeBlocks(ReducedLine& r)
 
 }  // namespace
 
-ReducedLine ReduceLine(const std::vector<LineVertex>& flat, double pixelsPerDegree, double tolerancePx)
+// The greedy thinning of one run from an anchor keeps a cone of directions
+// within which every vertex passed over lies within the tolerance of the
+// segment from the anchor: a vertex is merged while the segment from the
+// anchor to it passes within the tolerance of every vertex passed over.
+LineReducer::LineReducer(double pixelsPerDegree, double tolerancePx)
+    : k_(pixelsPerDegree),
+      tol_(tolerancePx),
+      reduce_(pixelsPerDegree > 0.0 && std::isfinite(pixelsPerDegree) && tolerancePx > 0.0)
 {
-    ReducedLine out;
-    const size_t n = flat.size();
-    if (!(pixelsPerDegree > 0.0) || !std::isfinite(pixelsPerDegree) || !(tolerancePx > 0.0)) {
-        out.vertices = flat;
-        MakeBlocks(out);
-        return out;
+    out_.reserve(1024);
+}
+
+void LineReducer::Anchor(const LineVertex& a)
+{
+    out_.push_back(a);
+    anchor_ = a;
+    state_ = kAnchored;
+}
+
+void LineReducer::Extend(const LineVertex& v)
+{
+    const double dx = v.lon * k_ - ax_, dy = v.lat * k_ - ay_;
+    const double d = std::sqrt(dx * dx + dy * dy);
+    if (d <= tol_) return;
+    maxD_ = std::max(maxD_, d);
+    if (!haveAxis_) {
+        ux_ = dx / d;
+        uy_ = dy / d;
+        haveAxis_ = true;
     }
-    out.vertices.reserve(std::min<size_t>(n, 1024));
-    const double k = pixelsPerDegree;
-    size_t i = 0;
-    while (i < n) {
-        const LineVertex& a = flat[i];
-        out.vertices.push_back(a);
-        const size_t j = i + 1;
-        if (j >= n || !flat[j].joined || std::fabs(flat[j].lon - a.lon) >= 180.0) {
-            i = j;
-            continue;
+    // tol / d is below asin(tol / d): the cone errs on the narrow side.
+    const double half = tol_ / d;
+    const double t = std::atan2(ux_ * dy - uy_ * dx, ux_ * dx + uy_ * dy);
+    lo_ = std::max(lo_, t - half);
+    hi_ = std::min(hi_, t + half);
+    if (lo_ > hi_) empty_ = true;
+}
+
+void LineReducer::Add(const LineVertex& v)
+{
+    if (!reduce_) {
+        out_.push_back(v);
+        return;
+    }
+    if (state_ == kExtending) {
+        // The run goes on from best_ while v keeps within the cone.
+        bool take = v.joined && v.colour == colour_ && std::fabs(v.lon - best_.lon) < 180.0 &&
+                    std::fabs(v.lon - anchor_.lon) < 90.0;
+        if (take && maxD_ > tol_) {
+            const double dx = v.lon * k_ - ax_, dy = v.lat * k_ - ay_;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            // Not short of the farthest one passed over, and inside the cone.
+            if (d < maxD_ - tol_ || empty_) {
+                take = false;
+            } else {
+                const double t = std::atan2(ux_ * dy - uy_ * dx, ux_ * dx + uy_ * dy);
+                take = t >= lo_ && t <= hi_;
+            }
+        }
+        if (take) {
+            best_ = v;
+            Extend(v);
+            return;
+        }
+        // best_ stays and anchors what follows.
+        Anchor(best_);
+    }
+    if (state_ == kAnchored) {
+        if (!v.joined || std::fabs(v.lon - anchor_.lon) >= 180.0) {
+            Anchor(v);
+            return;
         }
         // a's own colour belongs to the segment before it: the vertices
         // merged after it must share the colour of the segment that stays.
-        const gfx::Colour colour = flat[j].colour;
-        Cone cone(a.lon * k, a.lat * k, tolerancePx);
-        cone.Add(flat[j].lon * k, flat[j].lat * k);
-        size_t best = j;
-        for (size_t m = j + 1; m < n; ++m) {
-            const LineVertex& p = flat[m];
-            if (!p.joined || p.colour != colour || std::fabs(p.lon - flat[m - 1].lon) >= 180.0 ||
-                std::fabs(p.lon - a.lon) >= 90.0)
-                break;
-            const double x = p.lon * k, y = p.lat * k;
-            if (!cone.Accepts(x, y)) break;
-            best = m;
-            cone.Add(x, y);
-        }
-        i = best;
+        colour_ = v.colour;
+        ax_ = anchor_.lon * k_;
+        ay_ = anchor_.lat * k_;
+        ux_ = 1.0;
+        uy_ = 0.0;
+        haveAxis_ = false;
+        lo_ = -10.0;
+        hi_ = 10.0;
+        maxD_ = 0.0;
+        empty_ = false;
+        Extend(v);
+        best_ = v;
+        state_ = kExtending;
+        return;
     }
-    out.vertices.shrink_to_fit();
-    MakeBlocks(out);
-    return out;
+    Anchor(v);
+}
+
+ReducedLine LineReducer::Finish()
+{
+    if (state_ == kExtending) out_.push_back(best_);
+    state_ = kIdle;
+    ReducedLine r;
+    // A copy with the room it needs when much is left over.
+    if (out_.capacity() - out_.size() > out_.size() / 4) out_.shrink_to_fit();
+    r.vertices = std::move(out_);
+    MakeBlocks(r);
+    return r;
+}
+
+ReducedLine ReduceLine(const std::vector<LineVertex>& flat, double pixelsPerDegree, double tolerancePx)
+{
+    LineReducer reducer(pixelsPerDegree, tolerancePx);
+    for (const LineVertex& v : flat) reducer.Add(v);
+    ReducedLine r = reducer.Finish();
+    r.sourceVertices = flat.size();
+    return r;
+}
+
+ReducedLine ReduceLine(const LineLayer& layer, double pixelsPerDegree, double tolerancePx)
+{
+    LineReducer reducer(pixelsPerDegree, tolerancePx);
+    size_t count = 0;
+    const size_t nodes = layer.NodeCount();
+    const unsigned hw = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    // Computing geodesic points is the cost: parts of the layer are computed
+    // on several threads a round ahead of the reduction, which takes them
+    // in order.
+    constexpr size_t kPart = 2048;
+    if (!layer.HasGeodesics() || hw < 2 || nodes < 4 * kPart) {
+        layer.ForEachVertex([&](const LineVertex& v) {
+            reducer.Add(v);
+            ++count;
+        });
+    } else {
+        // Two rounds of parts: one computed while the other is reduced.
+        std::vector<std::vector<LineVertex>> parts[2] = {std::vector<std::vector<LineVertex>>(hw),
+                                                         std::vector<std::vector<LineVertex>>(hw)};
+        std::vector<std::thread> threads[2];
+        const size_t round = hw * kPart;
+        auto launch = [&](size_t first, int buf) {
+            for (unsigned t = 0; t < hw; ++t) {
+                const size_t a = std::min(nodes, first + t * kPart), b = std::min(nodes, a + kPart);
+                std::vector<LineVertex>* out = &parts[buf][t];
+                out->clear();
+                if (a < b) threads[buf].emplace_back([&layer, out, a, b] { layer.VerticesOf(a, b, *out); });
+            }
+        };
+        int buf = 0;
+        launch(0, buf);
+        for (size_t first = 0; first < nodes; first += round) {
+            for (std::thread& th : threads[buf]) th.join();
+            threads[buf].clear();
+            if (first + round < nodes) launch(first + round, 1 - buf);
+            for (const std::vector<LineVertex>& p : parts[buf]) {
+                for (const LineVertex& v : p) reducer.Add(v);
+                count += p.size();
+            }
+            buf = 1 - buf;
+        }
+    }
+    ReducedLine r = reducer.Finish();
+    r.sourceVertices = count;
+    return r;
 }
 
 LayerStamp LayerStamp::Of(const Plotbook& layer)
@@ -185,23 +256,32 @@ LayerStamp LayerStamp::Of(const Plotbook& layer)
     return s;
 }
 
-const ReducedLine& LineLayerCache::Get(const Plotbook& layer, double pixelsPerDegree, ReducedLine& scratch)
+LayerStamp LayerStamp::Of(const LineLayer& layer)
+{
+    LayerStamp s;
+    s.layer = &layer;
+    s.size = layer.size();
+    s.generation = layer.Generation();
+    return s;
+}
+
+const ReducedLine& LineLayerCache::Get(const LineLayer& layer, double pixelsPerDegree, ReducedLine& scratch)
 {
     if (layer.size() < kMinCachedRecords) {
-        scratch = ReduceLine(FlattenLineLayer(layer), pixelsPerDegree, kTolerancePx);
+        scratch = ReduceLine(layer, pixelsPerDegree, kTolerancePx);
         return scratch;
     }
+    const LayerStamp stamp = LayerStamp::Of(layer);
     auto it = entries_.begin();
     for (; it != entries_.end(); ++it)
         if (it->stamp.layer == &layer) break;
-    if (it != entries_.end() && !(it->stamp == LayerStamp::Of(layer))) {
+    if (it != entries_.end() && !(it->stamp == stamp)) {
         entries_.erase(it);
         it = entries_.end();
     }
     if (it == entries_.end()) {
         Entry e;
-        e.stamp = LayerStamp::Of(layer);
-        e.flat = FlattenLineLayer(layer);
+        e.stamp = stamp;
         entries_.push_front(std::move(e));
         if (entries_.size() > kMaxLayers) entries_.pop_back();
     } else if (it != entries_.begin()) {
@@ -216,10 +296,14 @@ const ReducedLine& LineLayerCache::Get(const Plotbook& layer, double pixelsPerDe
         if (e.whole && pixelsPerDegree >= e.wholeFrom) {
             line = e.whole;
         } else {
-            line = std::make_shared<const ReducedLine>(ReduceLine(e.flat, pixelsPerDegree, kTolerancePx));
+            // The copy of the scale used longest ago goes first: it is not
+            // held while the new one is made.
+            if (e.scales.size() >= kMaxScales) e.scales.pop_back();
+            line = std::make_shared<const ReducedLine>(ReduceLine(layer, pixelsPerDegree, kTolerancePx));
             // Pixel distances only grow with the scale: what merged nothing
             // here merges nothing at any larger scale.
-            if (line->vertices.size() == e.flat.size() && pixelsPerDegree > 0.0 && std::isfinite(pixelsPerDegree)) {
+            if (line->vertices.size() == line->sourceVertices && pixelsPerDegree > 0.0 &&
+                std::isfinite(pixelsPerDegree)) {
                 e.whole = line;
                 e.wholeFrom = pixelsPerDegree;
             }

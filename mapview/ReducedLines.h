@@ -6,6 +6,7 @@
 #pragma once
 
 #include <GfxTypes.h>
+#include <LineLayer.h>
 #include <Plotbook.h>
 
 #include <cstddef>
@@ -14,20 +15,14 @@
 #include <memory>
 #include <vector>
 
-// One vertex of a line layer. lat and lon in degrees as the record has them
-// (lon of any value; the view brings it near its centre when drawing).
-struct LineVertex {
-    double lat = 0.0, lon = 0.0;
-    gfx::Colour colour;   // the record's colour, opaque; a segment takes its end's colour
-    bool joined = false;  // a segment runs to it from the vertex before
-};
-
 // The drawable vertices of a layer in order: records with a latitude of -90
 // or more that are not POINT_BREAK. After a POINT_BREAK, a latitude below
 // -90 or a record with a coordinate that is not finite, the next vertex
 // starts a new run (joined false); a record with a latitude that is not a
 // number is passed over without lifting the pen.
 std::vector<LineVertex> FlattenLineLayer(const Plotbook& layer);
+// The drawable vertices of a lines layer in order (geodesics computed).
+std::vector<LineVertex> FlattenLineLayer(const LineLayer& layer);
 
 // A line reduced for one scale, in blocks that the view tests against the
 // window before projecting any of their vertices.
@@ -40,6 +35,7 @@ struct ReducedLine {
     };
     std::vector<LineVertex> vertices;
     std::vector<Block> blocks;          // bounds include the vertex a block's first segment starts at
+    size_t sourceVertices = 0;          // vertices it was reduced from
 };
 
 // Vertices per block of a ReducedLine.
@@ -54,26 +50,58 @@ constexpr size_t kReducedBlock = 256;
 // seam when drawn) are kept; no merged segment spans 90 degrees of longitude
 // or more. Vertices not left out keep their values exactly.
 ReducedLine ReduceLine(const std::vector<LineVertex>& flat, double pixelsPerDegree, double tolerancePx);
+// ReduceLine of the layer's vertices, made as they are reduced (no flat
+// copy of the layer is held). A long layer with geodesic joins has its
+// points computed on several threads, in parts of the layer taken in
+// order, so the result is the same as ReduceLine(FlattenLineLayer(layer)).
+ReducedLine ReduceLine(const LineLayer& layer, double pixelsPerDegree, double tolerancePx);
 
-// What a view checks before it reuses anything made from a layer: its
-// address, size, first and last records and their positions. An empty
-// layer has only its address and size 0.
+// The reduction of ReduceLine fed one vertex at a time, in order.
+class LineReducer {
+public:
+    // pixelsPerDegree not above 0 or not finite, or a tolerance not above
+    // 0: every vertex is kept.
+    LineReducer(double pixelsPerDegree, double tolerancePx);
+    void Add(const LineVertex& v);
+    // The reduced line with its blocks; the reducer is spent.
+    ReducedLine Finish();
+
+private:
+    enum State { kIdle, kAnchored, kExtending };
+    void Anchor(const LineVertex& v);
+    void Extend(const LineVertex& v);
+    double k_, tol_;
+    bool reduce_;
+    State state_ = kIdle;
+    LineVertex anchor_, best_;
+    gfx::Colour colour_;
+    // The cone of the run being merged (see ReducedLines.cpp).
+    double ax_ = 0, ay_ = 0, ux_ = 1, uy_ = 0, lo_ = -10, hi_ = 10, maxD_ = 0;
+    bool haveAxis_ = false, empty_ = false;
+    std::vector<LineVertex> out_;
+};
+
+// What a view checks before it reuses anything made from a layer. A record
+// list: its address, size, first and last records and their positions (an
+// empty list has only its address and size 0). A lines layer: its address,
+// size and generation (LineLayer::Generation), which changes with any change.
 struct LayerStamp {
-    const Plotbook* layer = nullptr;
+    const void* layer = nullptr;
     size_t size = 0;
     const MapPoint* front = nullptr;
     const MapPoint* back = nullptr;
     double frontLat = 0, frontLon = 0, backLat = 0, backLon = 0;
+    uint64_t generation = 0;
 
     static LayerStamp Of(const Plotbook& layer);
+    static LayerStamp Of(const LineLayer& layer);
     bool operator==(const LayerStamp&) const = default;
 };
 
-// Flat and reduced copies of the layers a view draws. A layer is known by its
-// address and checked against its size, its first and last records and their
-// addresses before a copy is reused; Clear() forgets everything (the view
-// calls it whenever it rebuilds a layer). Layers below kMinCachedRecords
-// records are reduced afresh at each call and never kept.
+// Reduced copies of the lines layers a view draws. A layer is known by its
+// address and checked against its generation before a copy is reused;
+// Clear() forgets everything. Layers below kMinCachedRecords records are
+// reduced afresh at each call and never kept.
 class LineLayerCache {
 public:
     static constexpr size_t kMinCachedRecords = 4096;
@@ -84,7 +112,7 @@ public:
     // The reduced copy of `layer` at `pixelsPerDegree`. The reference is
     // valid until the next call or Clear(); `scratch` holds the copy of an
     // uncached layer.
-    const ReducedLine& Get(const Plotbook& layer, double pixelsPerDegree, ReducedLine& scratch);
+    const ReducedLine& Get(const LineLayer& layer, double pixelsPerDegree, ReducedLine& scratch);
     void Clear() { entries_.clear(); }
     size_t LayerCount() const { return entries_.size(); }
 
@@ -98,7 +126,7 @@ private:
     };
     struct Entry {
         LayerStamp stamp;
-        std::vector<LineVertex> flat;
+        size_t vertices = 0;  // drawable vertices of the layer, once known
         std::list<Scale> scales;  // most recent first
         // A reduction that left every vertex in (contour pieces of two
         // points, sparse lines) leaves them all in at every larger scale

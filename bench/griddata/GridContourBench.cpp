@@ -16,7 +16,12 @@
 //   bench_griddata --trace-plain FILE MIN MAX STEP
 //       the same into the plain result only (no point list); prints the
 //       number of pieces.
+//   bench_griddata --checkerboard
+//       traces and stores the contours of a 664 x 664 checkerboard of 0 and
+//       2 at its default levels (about 7.9 million pieces, just under the
+//       tracing budget) and prints the heap bytes kept per piece.
 #include "BenchGrids.h"
+#include "BenchMemory.h"
 #include "BenchTemp.h"
 
 #include <CNumbers.h>
@@ -130,6 +135,61 @@ void RunCalculate(benchmark::State& state, MapArrayPlus& g)
     state.counters["records"] = static_cast<double>(g.contours.size());
     state.counters["peak_MB"] = PeakMegabytes();
     g.contours.Clear();
+}
+
+// A checkerboard of 0 and 2, n x n cells, at its default levels.
+void MakeCheckerboard(MapArrayPlus& g, int n = 664)
+{
+    g.lat1 = 60;
+    g.lon1 = 0;
+    g.latStep = g.lonStep = 0.1;
+    g.Create(n, n);
+    for (int c = 0; c < n; ++c)
+        for (int r = 0; r < n; ++r)
+            g.data[c][r] = (c + r) % 2 ? 2.0 : 0.0;
+    g.minValue = 0;
+    g.maxValue = 2;
+    g.SetDefaultContours();
+}
+
+// Storing the traced pieces of the checkerboard as the grid keeps them (on
+// the worker), the tracing not timed.
+void BM_StoreCheckerboard664(benchmark::State& state)
+{
+    static MapArrayPlus g;
+    if (!g.HasData()) MakeCheckerboard(g);
+    std::size_t pieces = 0, bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ContourSet set;
+        if (!g.TraceContours(set)) state.SkipWithError("levels refused");
+        pieces = set.SegmentCount();
+        LineLayer stored;
+        state.ResumeTiming();
+        StoreContourPieces(set, stored);
+        bytes = stored.Bytes();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["pieces"] = static_cast<double>(pieces);
+    state.counters["stored_B_per_piece"] = static_cast<double>(bytes) / static_cast<double>(pieces);
+    state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_StoreCheckerboard664)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int Checkerboard()
+{
+    MapArrayPlus g;
+    MakeCheckerboard(g);
+    ContourSet set;
+    g.TraceContours(set);
+    const std::size_t pieces = set.SegmentCount();
+    set = ContourSet();
+    const long long before = benchmem::HeapInUse();
+    if (!g.CalculateContours()) return 1;
+    const long long kept = benchmem::HeapInUse() - before;
+    std::printf("%zu pieces, %zu records, %.1f bytes kept per piece\n", pieces, g.contours.size(),
+                static_cast<double>(kept) / static_cast<double>(pieces));
+    return 0;
 }
 
 void BM_TraceSmooth2000x2000_20Levels(benchmark::State& state) { RunTrace(state, Smooth()); }
@@ -250,6 +310,8 @@ int main(int argc, char** argv)
         return WriteGrids(argv[2]);
     if (argc >= 6 && std::strcmp(argv[1], "--trace") == 0)
         return TraceFile(argv[2], argv[3], argv[4], argv[5], false);
+    if (argc >= 2 && std::strcmp(argv[1], "--checkerboard") == 0)
+        return Checkerboard();
     if (argc >= 6 && std::strcmp(argv[1], "--trace-plain") == 0)
         return TraceFile(argv[2], argv[3], argv[4], argv[5], true);
     benchmark::Initialize(&argc, argv);

@@ -29,7 +29,7 @@ constexpr int kWidth = 1600, kHeight = 900;
 struct Bench {
     PlotData plotData;
     std::unique_ptr<FlatMapScene> scene;
-    Plotbook track;  // the track while it is not in the layer
+    LinesLayer track;  // the track while it is not in the layer
 };
 
 Bench& TheBench()
@@ -41,7 +41,9 @@ Bench& TheBench()
         sc.plotData = &s.plotData;
         sc.LoadMapTexture("/usr/share/xplanet/images/earth.jpg", false);
 
-        FillReferenceScene(sc, s.track);
+        Plotbook records;
+        FillReferenceScene(sc, records);
+        s.track.Append(records);
         sc.renderFrame();  // builds the label font once
         return s;
     }();
@@ -59,7 +61,7 @@ void SetView(Bench& b, int zoom)
 // records stay where they were built.
 void UseTrack(Bench& b, bool withTrack)
 {
-    Plotbook& layer = b.scene->tleLines;
+    LinesLayer& layer = b.scene->tleLines;
     if (withTrack && layer.empty()) layer.swap(b.track);
     if (!withTrack && !layer.empty()) layer.swap(b.track);
 }
@@ -164,7 +166,7 @@ void BM_TrackLines(benchmark::State& state)
     Bench& b = TheBench();
     SetView(b, static_cast<int>(state.range(0)));
     UseTrack(b, true);
-    Plotbook& layer = b.scene->tleLines;
+    LinesLayer& layer = b.scene->tleLines;
     b.scene->renderFrame();  // sets the scale for this zoom
     for (auto _ : state) b.scene->DrawLines(layer, b.plotData.widthTLE);
     state.SetItemsProcessed(state.iterations() * kTrackPoints);

@@ -1562,8 +1562,8 @@ TEST_F(MainFrameTest, PatternSettingsProjectFromTheSatellitesLatitude)
     ASSERT_TRUE(SatViewToLatLon(0.0, 156.0, first.x, first.y, lat0, lon0));
     EXPECT_GT(std::fabs(lat - lat0), 1.0);
     auto near = [&](double la, double lo) {
-        for (const MapPoint& p : frame->map->satPatLines)
-            if (std::fabs(p.lat - la) < 1e-9 && std::fabs(p.lon - lo) < 1e-9) return true;
+        for (const LineRecord& p : frame->map->satPatLines.Records())
+            if (!p.isBreak && std::fabs(p.lat - la) < 1e-9 && std::fabs(p.lon - lo) < 1e-9) return true;
         return false;
     };
     EXPECT_TRUE(near(lat, lon));
@@ -2299,7 +2299,7 @@ TEST_F(MainFrameTest, GridContourExportNamesTheFileAndItsRange)
     EXPECT_EQ(HeaderLines(path),
               (std::vector<std::string>{Creator("//GIS map data file created by "),
                                         "//Contours From Grid Data File: smooth_square.warray", range}));
-    ExpectReadsBackAs(path, frame->grid.contours);
+    ExpectReadsBackAs(path, frame->grid.contours.ToPlotbook());
 }
 
 // A save that fails says so and changes neither the list's file name, nor

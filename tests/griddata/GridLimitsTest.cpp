@@ -241,32 +241,57 @@ TEST(GridBudget, StopsAtTheBudgetAcrossLevelsAndPasses)
     EXPECT_EQ(held, 1002u);   // one saddle over: its two pieces
 }
 
-// Pieces that fit the budget but not the memory left: storing them as point
-// records runs out, and the grid is kept without lines.
+namespace {
+
+// A 700 x 700 grid of noise whose 19 levels give about 6 million pieces:
+// 190 MB traced, 290 MB stored.
+void FillNoise(MapArrayPlus& g)
+{
+    const int n = 700;
+    g.lat1 = 10;
+    g.lon1 = 100;
+    g.latStep = g.lonStep = 0.01;
+    g.Create(n, n);
+    std::uint64_t s = 88172645463325252ull;
+    for (int c = 0; c < n; ++c)
+        for (int r = 0; r < n; ++r) {
+            s ^= s << 13;
+            s ^= s >> 7;
+            s ^= s << 17;
+            g.data[c][r] = static_cast<double>(s >> 11) * (1000.0 / 9007199254740992.0);
+        }
+    g.minValue = 0;
+    g.maxValue = 1000;
+    g.minContour = 50;
+    g.maxContour = 950;
+    g.contourStep = 50;
+}
+
+// Address space to allow beyond what is in use so that g's pieces can be
+// traced once more but not stored: a tracing is made and kept (its memory
+// stays in use), and the limit leaves room for another such tracing, `more`
+// and a quarter of the stored pieces.
+rlim_t StoreFailsLimit(const MapArrayPlus& g, rlim_t more)
+{
+    static ContourSet kept;
+    const rlim_t before = AddressSpaceInUse();
+    g.TraceContours(kept);
+    const rlim_t traced = AddressSpaceInUse() - before;
+    const rlim_t stored = 2 * kept.SegmentCount() * 24;
+    return traced + traced / 10 + more + stored / 4;
+}
+
+} // namespace
+
+// Pieces that fit the budget but not the memory left: storing them runs
+// out, and the grid is kept without lines.
 TEST(GridMemory, ContoursTooManyToStoreEndInAMessage)
 {
     SKIP_UNDER_SANITIZER();
     const int code = testchild::Run([&] {
         MapArrayPlus g;
-        const int n = 700;
-        g.lat1 = 10;
-        g.lon1 = 100;
-        g.latStep = g.lonStep = 0.01;
-        g.Create(n, n);
-        std::uint64_t s = 88172645463325252ull;
-        for (int c = 0; c < n; ++c)
-            for (int r = 0; r < n; ++r) {
-                s ^= s << 13;
-                s ^= s >> 7;
-                s ^= s << 17;
-                g.data[c][r] = static_cast<double>(s >> 11) * (1000.0 / 9007199254740992.0);
-            }
-        g.minValue = 0;
-        g.maxValue = 1000;
-        g.minContour = 50;
-        g.maxContour = 950;
-        g.contourStep = 100;   // about 3 million pieces: 100 MB traced, 1.2 GB stored
-        if (!LimitAddressSpace(500 * MiB))
+        FillNoise(g);
+        if (!LimitAddressSpace(StoreFailsLimit(g, 0)))
             return 2;
         LogCapture log;
         if (g.CalculateContours())
@@ -277,6 +302,36 @@ TEST(GridMemory, ContoursTooManyToStoreEndInAMessage)
         }
         if (!g.contours.empty() || g.contourLines || !g.HasData())
             return 5;
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The same on the worker, which stores the pieces itself: it hands over
+// nothing, its outcome carries the message and the lines are switched off.
+TEST(GridMemory, ContoursTooManyToStoreOnTheWorker)
+{
+    SKIP_UNDER_SANITIZER();
+    const int code = testchild::Run([&] {
+        MapArrayPlus g;
+        FillNoise(g);
+        // The worker's stack and its own allocation arena.
+        if (!LimitAddressSpace(StoreFailsLimit(g, 128 * MiB)))
+            return 2;
+        Host host;
+        auto* thread = new WorkerThread(host, &g);
+        if (thread->Run() != wxTHREAD_NO_ERROR)
+            return 3;
+        if (!host.Wait())
+            return 4;
+        thread->Wait();
+        delete thread;
+        if (!host.status.Contains(ContourMemoryMessage())) {
+            std::printf("outcome: %s\n", static_cast<const char*>(host.status.utf8_str()));
+            return 5;
+        }
+        if (host.result.SegmentCount() != 0 || !host.result.stored.empty() || g.contourLines || !g.HasData())
+            return 6;
         return 0;
     });
     EXPECT_EQ(code, 0);

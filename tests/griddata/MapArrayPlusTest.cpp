@@ -18,10 +18,10 @@ namespace {
 using Seg = std::tuple<double, double, double, double>;   // lat0 lon0 lat1 lon1
 
 // The pieces of contours between breaks, checking the record layout.
-std::vector<std::vector<MapPoint>> Pieces(const Plotbook& list)
+std::vector<std::vector<MapPoint>> Pieces(const LineLayer& layer)
 {
     std::vector<std::vector<MapPoint>> out(1);
-    for (const MapPoint& p : list) {
+    for (const MapPoint& p : layer.ToPlotbook()) {
         if (p.type == POINT_BREAK) {
             EXPECT_FALSE(out.back().empty()) << "two breaks in a row";
             out.emplace_back();
@@ -280,7 +280,7 @@ TEST(ContourTrace, PointListLayout)
         for (const auto& pt : p)
             EXPECT_EQ(pt.colour, wxColour(140, 0, 255));
     }
-    EXPECT_EQ(g.contours.back().type, POINT_BREAK);
+    EXPECT_TRUE(g.contours.Records().back().isBreak);
     EXPECT_EQ(g.contours.size(), 9u);
 }
 
@@ -434,7 +434,7 @@ TEST(ContourTrace, UnworkableStepsAreRefused)
         g.minContour = c.min;
         g.maxContour = c.max;
         g.contourStep = c.step;
-        g.contours.emplace_back(1.0, 1.0);
+        g.contours.push_back(MapPoint(1.0, 1.0));
         LogCapture log;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(g.CalculateContours()) << c.what;
@@ -482,7 +482,8 @@ TEST(ContourTrace, AddEdgeCrossing)
     g.AddEdgeCrossing(0, 10, 11, red, 0, 0, 1, 1);        // outside: nothing
     g.AddEdgeCrossing(3, 3, 3, red, 0, 0, 0, 1);          // on the level: both ends
     ASSERT_EQ(g.contours.size(), 4u);
-    auto it = g.contours.begin();
+    const Plotbook records = g.contours.ToPlotbook();
+    auto it = records.begin();
     EXPECT_EQ(it->lat, 1.0);
     EXPECT_EQ(it->lon, 0.5);
     EXPECT_EQ(it->colour, wxColour(255, 0, 0));

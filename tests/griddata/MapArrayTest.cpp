@@ -138,7 +138,7 @@ TEST(MapArrayFile, CommittedRowsNorthColumnsWestFixture)
     g.SetDefaultContours();
     ASSERT_TRUE(g.CalculateContours());
     ASSERT_FALSE(g.contours.empty());
-    for (const MapPoint& p : g.contours) {
+    for (const MapPoint& p : g.contours.ToPlotbook()) {
         if (p.type == POINT_BREAK)
             continue;
         EXPECT_TRUE(p.lat >= 0.0 && p.lat <= 2.0 && p.lon >= 10.0 && p.lon <= 14.0)
@@ -467,7 +467,7 @@ TEST(MapArrayFile, SecondLoadReplacesEverythingAndResetsSettings)
     g.brightness = 20;
     g.contourStep = 3.0;
     g.arrows = true;
-    g.contours.emplace_back(1.0, 2.0);
+    g.contours.push_back(MapPoint(1.0, 2.0));
     TempFile f("1, 1\n0, 2\n1, 1\n-4 -5\n-6 -7\n");
     ASSERT_TRUE(g.CreateFromFile(f.Path()));
     EXPECT_EQ(g.cols, 2);

@@ -104,23 +104,35 @@ TEST(ContourWorker, TracesARealGridAsTheReferenceEngineDoes)
     EXPECT_EQ(host.Outcome(), "");
     EXPECT_EQ(host.reports.back().second, 100);
     ASSERT_EQ(host.result.levels, e.levels);
-    for (size_t k = 0; k < e.levels.size(); ++k)
-        EXPECT_NEAR(Length(host.result.segments[k]), e.lengthContourpy[k], 1e-6) << "level " << k;
     EXPECT_TRUE(grid.contourLines);
+    // Stored on the worker: the lists are spent.
+    EXPECT_EQ(host.result.SegmentCount(), 0u);
 
-    // The same pieces as the tracing on the calling thread, bit for bit,
-    // and stored the same way.
+    // The tracing on the calling thread against the reference engine.
     ContourSet direct;
     ASSERT_TRUE(grid.TraceContours(direct));
     ASSERT_EQ(direct.levels, host.result.levels);
     EXPECT_EQ(direct.colours, host.result.colours);
-    for (size_t k = 0; k < direct.segments.size(); ++k) {
-        ASSERT_EQ(direct.segments[k].size(), host.result.segments[k].size()) << k;
-        for (size_t i = 0; i < direct.segments[k].size(); ++i) {
-            const auto& a = direct.segments[k][i];
-            const auto& b = host.result.segments[k][i];
-            EXPECT_TRUE(a.lat0 == b.lat0 && a.lon0 == b.lon0 && a.lat1 == b.lat1 && a.lon1 == b.lon1);
+    for (size_t k = 0; k < e.levels.size(); ++k)
+        EXPECT_NEAR(Length(direct.segments[k]), e.lengthContourpy[k], 1e-6) << "level " << k;
+    // The worker's stored pieces are those pieces, bit for bit, in the
+    // layout of point records: per level in order, each piece as two line
+    // records in the level's colour, then a break.
+    Plotbook expected;
+    for (size_t k = 0; k < direct.segments.size(); ++k)
+        for (const ContourSegment& s : direct.segments[k]) {
+            expected.push_back(MapPoint(s.lat0, s.lon0, NO_ALTITUDE, POINT_LINE, wxString(), direct.colours[k].ToColour()));
+            expected.push_back(MapPoint(s.lat1, s.lon1, NO_ALTITUDE, POINT_LINE, wxString(), direct.colours[k].ToColour()));
+            expected.AddBreak();
         }
+    const Plotbook stored = host.result.stored.ToPlotbook();
+    ASSERT_EQ(stored.size(), expected.size());
+    ASSERT_EQ(host.result.stored.size(), expected.size());
+    auto a = expected.begin();
+    for (const MapPoint& b : stored) {
+        EXPECT_TRUE(a->lat == b.lat && a->lon == b.lon && a->type == b.type && a->colour == b.colour &&
+                    a->alt == b.alt && a->label == b.label);
+        ++a;
     }
     MapArrayPlus same;
     ASSERT_TRUE(same.CreateFromFile(grid.fileName));
@@ -219,6 +231,44 @@ TEST(ContourWorker, CancelledRunsDropTheLinesAndSwitchThemOff)
     }
 }
 
+// Cancel while the traced pieces are being stored: nothing is handed over
+// and the lines are switched off, as for a cancel while tracing.
+TEST(ContourWorker, CancelWhileStoringDropsThePieces)
+{
+    // A checkerboard of 0 and 2: about 700,000 pieces over the default levels.
+    MapArrayPlus grid;
+    std::vector<std::vector<double>> rows(200, std::vector<double>(200));
+    for (int r = 0; r < 200; ++r)
+        for (int c = 0; c < 200; ++c)
+            rows[r][c] = (r + c) % 2 ? 2.0 : 0.0;
+    FillGrid(grid, rows);
+    grid.SetDefaultContours();
+
+    // The questions of an uncancelled run: the tracing's, then the store's.
+    TestHost counting;
+    counting.Run(&grid);
+    ASSERT_EQ(counting.Outcome(), "");
+    const size_t pieces = counting.result.stored.size() / 3;
+    ASSERT_GT(pieces, 4u * 65536u);
+    const int storeQuestions = static_cast<int>(pieces / 65536);
+    const int traceQuestions = counting.abortQuestions - storeQuestions;
+
+    for (int askedInStore : {1, storeQuestions}) {
+        SCOPED_TRACE(askedInStore);
+        grid.contourLines = true;
+        TestHost host;
+        host.abortFrom = traceQuestions + askedInStore;
+        host.Run(&grid);
+        EXPECT_EQ(host.finished, 1);
+        EXPECT_EQ(host.Outcome(), WorkerCancelledMessage);
+        EXPECT_EQ(host.reports.back().second, 100);
+        EXPECT_EQ(host.result.SegmentCount(), 0u);
+        EXPECT_TRUE(host.result.stored.empty());
+        EXPECT_FALSE(grid.contourLines);
+        EXPECT_EQ(host.abortQuestions, host.abortFrom);
+    }
+}
+
 TEST(ContourWorker, WhatIsLoggedOnTheThreadComesBackAfterTheOutcome)
 {
     LogCapture log;
@@ -287,7 +337,8 @@ TEST(ContourWorker, ManyLevelsTakeAtMostAHundredPasses)
     }
     ContourSet direct;
     ASSERT_TRUE(grid.TraceContours(direct));
-    EXPECT_EQ(direct.SegmentCount(), host.result.SegmentCount());
+    // Each piece stored as two vertices and a break.
+    EXPECT_EQ(3 * direct.SegmentCount(), host.result.stored.size());
 }
 
 TEST(ContourWorker, ProgressPercent)

@@ -36,14 +36,18 @@ Plotbook Book(std::initializer_list<MapPoint> points, const wxString& fileName =
 }
 
 std::vector<MapPoint> Records(const Plotbook& b) { return std::vector<MapPoint>(b.begin(), b.end()); }
+std::vector<LineRecord> Records(const LinesLayer& l) { return l.Records(); }
+
+// A colour as a lines layer holds it.
+gfx::Colour Packed(const wxColour& c) { return LineLayer::PackColour(c); }
 
 // Structure of a lines layer: runs of drawn records, breaks between them.
-std::vector<size_t> RunLengths(const Plotbook& lines)
+std::vector<size_t> RunLengths(const LinesLayer& lines)
 {
     std::vector<size_t> runs;
     size_t n = 0;
-    for (const MapPoint& p : lines) {
-        if (p.type == POINT_BREAK) {
+    for (const LineRecord& p : lines.Records()) {
+        if (p.isBreak) {
             runs.push_back(n);
             n = 0;
         } else {
@@ -55,19 +59,29 @@ std::vector<size_t> RunLengths(const Plotbook& lines)
 }
 
 // A lines layer never starts with a break and never holds two in a row.
-void ExpectWellFormedBreaks(const Plotbook& lines)
+void ExpectWellFormedBreaks(const LinesLayer& lines)
 {
-    if (lines.empty()) return;
-    EXPECT_NE(lines.front().type, POINT_BREAK) << "leading break";
+    const auto r = lines.Records();
+    EXPECT_EQ(r.size(), lines.size());
+    if (r.empty()) return;
+    EXPECT_FALSE(r.front().isBreak) << "leading break";
     bool prevBreak = false;
-    for (const MapPoint& p : lines) {
-        const bool isBreak = p.type == POINT_BREAK;
+    for (const LineRecord& p : r) {
+        const bool isBreak = p.isBreak;
         EXPECT_FALSE(prevBreak && isBreak) << "doubled break";
         prevBreak = isBreak;
     }
 }
 
 // Every drawable record is finite and strictly inside the poles.
+void ExpectDrawable(const LinesLayer& layer)
+{
+    for (const LineRecord& p : layer.Records()) {
+        if (p.isBreak) continue;
+        EXPECT_TRUE(std::isfinite(p.lat) && std::isfinite(p.lon)) << p.lat << ", " << p.lon;
+        EXPECT_LT(std::fabs(p.lat), 90.0) << p.lat;
+    }
+}
 void ExpectDrawable(const Plotbook& layer)
 {
     for (const MapPoint& p : layer) {
@@ -90,8 +104,11 @@ double LonGap(double a, double b)
 
 TEST(MakeDrawLists, EmptySourceLeavesBothLayersEmpty)
 {
-    Plotbook lines = Book({Pt(1, 1)}, "old"), labels = Book({Pt(2, 2, POINT_MARKED)}, "old");
-    FlatMapScene::MakeDrawLists(Plotbook(), lines, labels);
+    LinesLayer lines;
+    lines.Append(Book({Pt(1, 1)}));
+    lines.fileName = "old";
+    Plotbook labels = Book({Pt(2, 2, POINT_MARKED)}, "old");
+    EXPECT_TRUE(FlatMapScene::MakeDrawLists(Plotbook(), lines, labels));
     EXPECT_TRUE(lines.empty());
     EXPECT_TRUE(labels.empty());
     EXPECT_TRUE(lines.fileName.empty());
@@ -100,26 +117,25 @@ TEST(MakeDrawLists, EmptySourceLeavesBothLayersEmpty)
 
 TEST(MakeDrawLists, EquatorJoinHasOnePointPerDegreeInTheColourOfItsEnd)
 {
-    Plotbook lines, labels;
+    LinesLayer lines;
+    Plotbook labels;
     FlatMapScene::MakeDrawLists(Book({Pt(0, 0, POINT_MARKED, "A", kRed), Pt(0, 10, POINT_MARKED, "B", kBlue)}),
                                 lines, labels);
     const auto r = Records(lines);
     ASSERT_EQ(r.size(), 11u);
-    // The run starts with a copy of its first source record.
-    EXPECT_EQ(r[0].type, POINT_MARKED);
-    EXPECT_EQ(r[0].label, "A");
-    EXPECT_EQ(r[0].colour, kRed);
-    EXPECT_EQ(r[0].alt, NO_ALTITUDE);
+    // The run starts at its first source record, in its colour.
+    EXPECT_FALSE(r[0].isBreak);
+    EXPECT_EQ(r[0].lat, 0.0);
+    EXPECT_EQ(r[0].lon, 0.0);
+    EXPECT_EQ(r[0].colour, Packed(kRed));
     // The equator is a geodesic: the points fall on whole degrees (within
     // the Vincenty routines' few centimetres).
     for (int i = 1; i <= 10; ++i) {
         SCOPED_TRACE(i);
         EXPECT_NEAR(r[i].lat, 0.0, 1e-9);
         EXPECT_NEAR(r[i].lon, i, 1e-6);
-        EXPECT_EQ(r[i].type, POINT_LINE);
-        EXPECT_TRUE(r[i].label.empty());
-        EXPECT_EQ(r[i].colour, kBlue);
-        EXPECT_EQ(r[i].alt, NO_ALTITUDE);
+        EXPECT_FALSE(r[i].isBreak);
+        EXPECT_EQ(r[i].colour, Packed(kBlue));
     }
     EXPECT_EQ(lines.fileName, "/data/lists/route.plotbook");
     EXPECT_EQ(labels.fileName, "/data/lists/route.plotbook");
@@ -127,7 +143,8 @@ TEST(MakeDrawLists, EquatorJoinHasOnePointPerDegreeInTheColourOfItsEnd)
 
 TEST(MakeDrawLists, IntermediatePointsLieOnTheWgs84Geodesic)
 {
-    Plotbook lines, labels;
+    LinesLayer lines;
+    Plotbook labels;
     FlatMapScene::MakeDrawLists(Book({Pt(10, 20), Pt(40, 60)}), lines, labels);
     const auto r = Records(lines);
     // 40 steps: the larger of 30 degrees of latitude and 40 of longitude.
@@ -153,7 +170,8 @@ TEST(MakeDrawLists, IntermediatePointsLieOnTheWgs84Geodesic)
 
 TEST(MakeDrawLists, JoinAcrossTheAntimeridianGoesTheShortWay)
 {
-    Plotbook lines, labels;
+    LinesLayer lines;
+    Plotbook labels;
     FlatMapScene::MakeDrawLists(Book({Pt(0, 170), Pt(0, -170)}), lines, labels);
     const auto r = Records(lines);
     ASSERT_EQ(r.size(), 21u);  // 20 steps
@@ -190,11 +208,14 @@ TEST(MakeDrawLists, StepCountRoundsHalfUp)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.lat1 << "," << c.lon1 << " -> " << c.lat2 << "," << c.lon2);
-        Plotbook lines, labels;
+        LinesLayer lines;
+    Plotbook labels;
         FlatMapScene::MakeDrawLists(Book({Pt(c.lat1, c.lon1), Pt(c.lat2, c.lon2)}), lines, labels);
         EXPECT_EQ(lines.size(), c.records);
-        EXPECT_DOUBLE_EQ(lines.back().lat, c.lat2);
-        EXPECT_DOUBLE_EQ(lines.back().lon, c.lon2);
+        const auto r = Records(lines);
+        ASSERT_EQ(r.size(), c.records);
+        EXPECT_DOUBLE_EQ(r.back().lat, c.lat2);
+        EXPECT_DOUBLE_EQ(r.back().lon, c.lon2);
     }
 }
 
@@ -219,12 +240,15 @@ TEST(MakeDrawLists, BreaksAreNeverLeadingOrDoubled)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        Plotbook lines, labels;
+        LinesLayer lines;
+    Plotbook labels;
         FlatMapScene::MakeDrawLists(k.source, lines, labels);
         ExpectWellFormedBreaks(lines);
         EXPECT_EQ(RunLengths(lines), k.runs);
-        EXPECT_EQ(!lines.empty() && lines.back().type == POINT_BREAK, k.endsInBreak);
-        for (const MapPoint& p : lines) {
+        const auto r = Records(lines);
+        EXPECT_EQ(!r.empty() && r.back().isBreak, k.endsInBreak);
+        // Break records read back as the record list's breaks.
+        for (const MapPoint& p : lines.ToPlotbook()) {
             if (p.type == POINT_BREAK) {
                 EXPECT_EQ(p.lat, BREAK_LATLON);
             }
@@ -234,25 +258,29 @@ TEST(MakeDrawLists, BreaksAreNeverLeadingOrDoubled)
 
 TEST(MakeDrawLists, EachRunStartsWithACopyOfItsSourceRecord)
 {
-    Plotbook lines, labels;
+    LinesLayer lines;
+    Plotbook labels;
     FlatMapScene::MakeDrawLists(
         Book({Pt(0, 0, POINT_LINE, "first"), Pt(0, 3), Break(), Pt(5, 5, POINT_MARKED, "second", kBlue), Pt(5, 6)}),
         lines, labels);
     const auto r = Records(lines);
     ASSERT_EQ(r.size(), 4u + 1u + 2u);
-    EXPECT_EQ(r[0].label, "first");
-    EXPECT_EQ(r[0].type, POINT_LINE);
-    EXPECT_EQ(r[4].type, POINT_BREAK);
-    EXPECT_EQ(r[5].label, "second");
-    EXPECT_EQ(r[5].type, POINT_MARKED);
-    EXPECT_EQ(r[5].colour, kBlue);
-    EXPECT_EQ(r[6].type, POINT_LINE);
-    EXPECT_TRUE(r[6].label.empty());
+    EXPECT_FALSE(r[0].isBreak);
+    EXPECT_EQ(r[0].lat, 0.0);
+    EXPECT_EQ(r[0].colour, Packed(kRed));
+    EXPECT_TRUE(r[4].isBreak);
+    EXPECT_FALSE(r[5].isBreak);
+    EXPECT_EQ(r[5].lat, 5.0);
+    EXPECT_EQ(r[5].lon, 5.0);
+    EXPECT_EQ(r[5].colour, Packed(kBlue));
+    EXPECT_FALSE(r[6].isBreak);
+    EXPECT_EQ(r[6].lon, 6.0);
 }
 
 TEST(MakeDrawLists, LabelsLayerHoldsMarkedAndLabelledRecordsInOrder)
 {
-    Plotbook lines, labels;
+    LinesLayer lines;
+    Plotbook labels;
     FlatMapScene::MakeDrawLists(Book({Pt(1, 1, POINT_MARKED),                // marked, no label: copied
                                       Pt(2, 2, POINT_LINE),                  // plain vertex: not copied
                                       Pt(3, 3, POINT_LINE, "named", kBlue),  // labelled vertex: copied
@@ -275,21 +303,24 @@ TEST(MakeDrawLists, LabelsLayerHoldsMarkedAndLabelledRecordsInOrder)
 
 TEST(MakeDrawLists, RunsSplitAtTheSouthPoleWithoutABreakRecord)
 {
-    Plotbook lines, labels;
+    LinesLayer lines;
+    Plotbook labels;
     FlatMapScene::MakeDrawLists(Book({Pt(-90, 0), Pt(-80, 10, POINT_MARKED, "next")}), lines, labels);
     auto r = Records(lines);
-    ASSERT_EQ(r.size(), 2u);  // no join, no break: two runs side by side
+    ASSERT_EQ(r.size(), 2u);  // no join points, no break
     EXPECT_NEAR(r[0].lat, -90.0, 1e-5);
-    EXPECT_EQ(r[1].type, POINT_MARKED);  // starts a run: a copy, not a join point
-    EXPECT_EQ(r[1].label, "next");
+    EXPECT_FALSE(r[1].isBreak);  // starts a run at its source record, not a join point
+    EXPECT_EQ(r[1].lat, -80.0);
+    EXPECT_EQ(r[1].lon, 10.0);
 
     // A run that reaches the pole ends there; the next point starts anew.
     FlatMapScene::MakeDrawLists(Book({Pt(-85, 0), Pt(-90, 0), Pt(-80, 10, POINT_MARKED)}), lines, labels);
     r = Records(lines);
     ASSERT_EQ(r.size(), 1u + 5u + 1u);
     EXPECT_NEAR(r[5].lat, -90.0, 1e-5);
-    EXPECT_EQ(r[6].type, POINT_MARKED);
-    for (const MapPoint& p : r) EXPECT_NE(p.type, POINT_BREAK);
+    EXPECT_EQ(r[6].lat, -80.0);
+    EXPECT_EQ(r[6].lon, 10.0);
+    for (const LineRecord& p : r) EXPECT_FALSE(p.isBreak);
 
     // The north pole is an ordinary vertex: the line runs on across it.
     FlatMapScene::MakeDrawLists(Book({Pt(80, 0), Pt(90, 0), Pt(80, 180)}), lines, labels);
@@ -302,17 +333,16 @@ TEST(MakeDrawLists, CircleGroupBecomesItsRingAndOneLabel)
     Plotbook source;
     source.fileName = "circles.plotbook";
     source.AddCircle(0.0, 10.0, 100.0, kGreen, "A", NO_ALTITUDE, ALTREF_SEA_LEVEL);
-    Plotbook lines, labels;
+    LinesLayer lines;
+    Plotbook labels;
     FlatMapScene::MakeDrawLists(source, lines, labels);
 
     const auto r = Records(lines);
     ASSERT_EQ(r.size(), 362u);  // bearings 0..360, then a break
-    EXPECT_EQ(r.back().type, POINT_BREAK);
+    EXPECT_TRUE(r.back().isBreak);
     for (size_t i = 0; i + 1 < r.size(); ++i) {
-        EXPECT_EQ(r[i].type, POINT_LINE);
-        EXPECT_EQ(r[i].colour, kGreen);
-        EXPECT_TRUE(r[i].label.empty());
-        EXPECT_EQ(r[i].alt, NO_ALTITUDE);
+        EXPECT_FALSE(r[i].isBreak);
+        EXPECT_EQ(r[i].colour, Packed(kGreen));
     }
     // GeodSolve: 100 km from (0, 10) on bearings 0 and 90.
     EXPECT_NEAR(r[0].lat, 0.90436872291276, 1e-8);
@@ -333,7 +363,8 @@ TEST(MakeDrawLists, CircleGroupBecomesItsRingAndOneLabel)
 
 TEST(MakeDrawLists, CircleGroupsCutShortAndAroundTheAntimeridian)
 {
-    Plotbook lines, labels;
+    LinesLayer lines;
+    Plotbook labels;
     // Head alone at the end: nothing.
     FlatMapScene::MakeDrawLists(Book({MapPoint(100, 0, NO_ALTITUDE, POINT_CIRCLE)}), lines, labels);
     EXPECT_TRUE(lines.empty());
@@ -368,21 +399,30 @@ TEST(MakeDrawLists, CircleGroupsCutShortAndAroundTheAntimeridian)
     ExpectDrawable(lines);
     const auto r = Records(lines);
     ASSERT_GT(r.size(), 361u);
-    EXPECT_EQ(r.back().type, POINT_BREAK);
+    EXPECT_TRUE(r.back().isBreak);
     for (size_t i = 1; i + 1 < r.size(); ++i) EXPECT_LT(LonGap(r[i - 1].lon, r[i].lon), 1.5) << i;
     // GeodSolve: 1500 km from (-60, -175) on bearing 90.
     bool found = false;
-    for (const MapPoint& p : r)
+    for (const LineRecord& p : r)
         if (std::fabs(p.lat - -57.37943802941032) < 1e-7 && std::fabs(p.lon - -149.45335745585174) < 1e-7) found = true;
     EXPECT_TRUE(found);
 }
 
 TEST(MakeDrawLists, JoinTemplateRecordsKeepTheirColourOnly)
 {
-    Plotbook lines;
+    LinesLayer lines;
     FlatMapScene::AppendGreatCircle(lines, 3, 0, 0, 0, 3, MapPoint(7, 7, 50.0, POINT_MARKED, "x", kBlue));
     ASSERT_EQ(lines.size(), 3u);
-    for (const MapPoint& p : lines) {
+    const auto r = Records(lines);
+    ASSERT_EQ(r.size(), 3u);  // the start point is not appended
+    for (size_t i = 0; i < r.size(); ++i) {
+        EXPECT_FALSE(r[i].isBreak);
+        EXPECT_EQ(r[i].colour, Packed(kBlue));
+        EXPECT_NEAR(r[i].lat, 0.0, 1e-9);
+        EXPECT_NEAR(r[i].lon, 1.0 + i, 1e-6);
+    }
+    // Read back as point records: plain line records with no label or altitude.
+    for (const MapPoint& p : lines.ToPlotbook()) {
         EXPECT_EQ(p.type, POINT_LINE);
         EXPECT_TRUE(p.label.empty());
         EXPECT_EQ(p.colour, kBlue);
@@ -391,6 +431,31 @@ TEST(MakeDrawLists, JoinTemplateRecordsKeepTheirColourOnly)
     lines.clear();
     FlatMapScene::AppendGreatCircle(lines, 0, 0, 0, 0, 3, MapPoint());
     EXPECT_EQ(lines.size(), 1u);  // only the end point
+}
+
+// A build asked to stop leaves both layers empty; one not asked to stop
+// asks now and then and builds the same layers as without a predicate.
+TEST(MakeDrawLists, CancelLeavesBothLayersEmpty)
+{
+    Plotbook source;
+    for (int i = 0; i < 10000; ++i) source.push_back(Pt(i % 50, i % 70, POINT_MARKED, "m"));
+    LinesLayer lines;
+    Plotbook labels;
+    int asked = 0;
+    EXPECT_FALSE(FlatMapScene::MakeDrawLists(source, lines, labels, [&] { return ++asked >= 2; }));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(labels.empty());
+
+    asked = 0;
+    EXPECT_TRUE(FlatMapScene::MakeDrawLists(source, lines, labels, [&] { return ++asked < 0; }));
+    EXPECT_GE(asked, 2);
+    LinesLayer plain;
+    Plotbook plainLabels;
+    EXPECT_TRUE(FlatMapScene::MakeDrawLists(source, plain, plainLabels));
+    EXPECT_EQ(lines.size(), plain.size());
+    EXPECT_EQ(labels.size(), plainLabels.size());
+    EXPECT_EQ(labels.size(), 10000u);
 }
 
 // ------------------------------------------------------- nothing unprojectable
@@ -421,7 +486,8 @@ TEST(MakeDrawLists, PolesAndBadNumbersNeverReachTheProjectionAsInfinities)
         plotData.centreLat = centreLat;
         scene.DrawMapQuest();
         EXPECT_TRUE(std::isfinite(scene.mqOriginX) && std::isfinite(scene.mqOriginY)) << centreLat;
-        for (const Plotbook* layer : {&scene.pointLines, &scene.pointLabels}) {
+        const Plotbook lineRecords = scene.pointLines.ToPlotbook();
+        for (const Plotbook* layer : {&lineRecords, static_cast<const Plotbook*>(&scene.pointLabels)}) {
             for (const MapPoint& p : *layer) {
                 if (p.type == POINT_BREAK) continue;
                 float x = 0, y = 0;
@@ -476,7 +542,8 @@ TEST_F(LayerSetters, OverlayLayersAndTheGroundTrack)
     scene.SetAzEl(two);
     scene.SetCircles(two);
     scene.SetBeams(two);
-    for (const Plotbook* layer : {&scene.azElLines, &scene.circleLines, &scene.beamLines}) EXPECT_EQ(layer->size(), 2u);
+    for (const LinesLayer* layer : {&scene.azElLines, &scene.circleLines, &scene.beamLines})
+        EXPECT_EQ(layer->size(), 2u);
     for (const Plotbook* layer : {&scene.azElLabels, &scene.circleLabels, &scene.beamLabels})
         EXPECT_EQ(layer->size(), 1u);
     EXPECT_TRUE(scene.pointFileName.empty());
@@ -498,16 +565,23 @@ TEST_F(LayerSetters, OverlayLayersAndTheGroundTrack)
 TEST_F(LayerSetters, RebuildingFromALayerItselfIsSafe)
 {
     scene.SetPointList(Book({Pt(0, 0), Pt(0, 2, POINT_MARKED)}));
-    const Plotbook before = scene.pointLines;
-    scene.SetPointList(scene.pointLines);
+    const auto before = scene.pointLines.Records();
+    scene.SetPointList(scene.pointLines.ToPlotbook());
     // The layer's own records joined again: same positions.
     ASSERT_EQ(scene.pointLines.size(), before.size());
-    auto a = before.begin();
-    for (const MapPoint& p : scene.pointLines) {
-        EXPECT_NEAR(p.lat, a->lat, 1e-12);
-        EXPECT_NEAR(p.lon, a->lon, 1e-12);
-        ++a;
+    const auto after = scene.pointLines.Records();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_NEAR(after[i].lat, before[i].lat, 1e-12);
+        EXPECT_NEAR(after[i].lon, before[i].lon, 1e-12);
     }
+
+    // The labels layer as the source of itself.
+    LinesLayer lines;
+    Plotbook labels = Book({Pt(0, 0, POINT_MARKED, "a"), Pt(0, 2, POINT_MARKED, "b")});
+    FlatMapScene::MakeDrawLists(labels, lines, labels);
+    EXPECT_EQ(lines.size(), 3u);
+    EXPECT_EQ(labels.size(), 2u);
 }
 
 TEST_F(LayerSetters, GridDataIsHeldByPointer)
@@ -537,8 +611,9 @@ TEST_F(LayerSetters, LoadedPointListFile)
     // The route: 20 steps across the antimeridian in red; the circle: one
     // closed green ring.
     EXPECT_EQ(RunLengths(scene.pointLines), (std::vector<size_t>{21u, 361u}));
-    EXPECT_EQ(scene.pointLines.front().colour, kRed);
-    EXPECT_EQ(scene.pointLines.back().type, POINT_BREAK);
+    const auto r = scene.pointLines.Records();
+    EXPECT_EQ(r.front().colour, Packed(kRed));
+    EXPECT_TRUE(r.back().isBreak);
     // Labels: the labelled start point and the circle's label.
     ASSERT_EQ(scene.pointLabels.size(), 2u);
     EXPECT_EQ(scene.pointLabels.front().label, "Start");

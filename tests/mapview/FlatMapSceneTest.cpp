@@ -50,9 +50,11 @@ TEST_F(SceneTest, ConstructionMakesTheSceneObjects)
     EXPECT_FALSE(scene.dragging);
     EXPECT_FALSE(scene.mapQuestMode);
     EXPECT_EQ(scene.grid, nullptr);
-    for (const Plotbook* layer : {&scene.pointLines, &scene.pointLabels, &scene.satPatLines, &scene.satPatLabels,
-                                  &scene.azElLines, &scene.azElLabels, &scene.tleLines, &scene.tleLabels,
-                                  &scene.circleLines, &scene.circleLabels, &scene.beamLines, &scene.beamLabels})
+    for (const LinesLayer* layer : {&scene.pointLines, &scene.satPatLines, &scene.azElLines, &scene.tleLines,
+                                    &scene.circleLines, &scene.beamLines})
+        EXPECT_TRUE(layer->empty());
+    for (const Plotbook* layer : {&scene.pointLabels, &scene.satPatLabels, &scene.azElLabels, &scene.tleLabels,
+                                  &scene.circleLabels, &scene.beamLabels})
         EXPECT_TRUE(layer->empty());
 }
 

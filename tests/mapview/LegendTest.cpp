@@ -355,7 +355,7 @@ TEST_F(FileLegendTest, OnlyTheWorldImage)
 
 TEST_F(FileLegendTest, EveryDataSetShown)
 {
-    auto one = [](Plotbook& p) { p.push_back(MapPoint(1, 2)); };
+    auto one = [](LinesLayer& p) { p.push_back(MapPoint(1, 2)); };
     one(scene.pointLines);
     one(scene.satPatLines);
     one(scene.beamLines);

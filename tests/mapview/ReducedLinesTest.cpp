@@ -166,6 +166,47 @@ TEST(ReduceLine, FlatCopyFollowsTheDrawingRules)
     for (size_t i = 0; i < f.size(); ++i) EXPECT_EQ(f[i].joined, joined[i]) << i;
     EXPECT_EQ(f[2].lat, 4.0);
     EXPECT_EQ(f[3].lat, -90.0);
+
+    // The same records in a lines layer give the same vertices.
+    LinesLayer lines;
+    lines.Append(layer);
+    EXPECT_EQ(lines.size(), layer.size());
+    const std::vector<LineVertex> g = FlattenLineLayer(lines);
+    ASSERT_EQ(g.size(), f.size());
+    for (size_t i = 0; i < g.size(); ++i) {
+        EXPECT_EQ(g[i].lat, f[i].lat) << i;
+        EXPECT_EQ(g[i].lon, f[i].lon) << i;
+        EXPECT_EQ(g[i].colour, f[i].colour) << i;
+        EXPECT_EQ(g[i].joined, f[i].joined) << i;
+    }
+}
+
+// A long layer of geodesic joins is reduced in parts on several threads:
+// the same vertices, bit for bit, as reducing its flat copy in one pass.
+TEST(ReduceLine, ALayerOfGeodesicsReducesAsItsFlatCopy)
+{
+    Plotbook source;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> lat(-70, 70), lon(-180, 180);
+    for (int i = 0; i < 12000; ++i)
+        source.push_back(Rec(lat(rng) * 0.2, lon(rng) * 0.1, i < 6000 ? *wxRED : *wxBLUE));
+    LinesLayer lines;
+    Plotbook labels;
+    FlatMapScene::MakeDrawLists(source, lines, labels);
+    ASSERT_TRUE(lines.HasGeodesics());
+    const std::vector<LineVertex> flat = FlattenLineLayer(lines);
+    for (double ppd : {4.4, 35.0, 0.0}) {
+        SCOPED_TRACE(ppd);
+        const ReducedLine a = ReduceLine(flat, ppd, LineLayerCache::kTolerancePx);
+        const ReducedLine b = ReduceLine(lines, ppd, LineLayerCache::kTolerancePx);
+        EXPECT_EQ(b.sourceVertices, flat.size());
+        ASSERT_EQ(a.vertices.size(), b.vertices.size());
+        for (size_t i = 0; i < a.vertices.size(); ++i) {
+            const LineVertex &p = a.vertices[i], &q = b.vertices[i];
+            ASSERT_TRUE(p.lat == q.lat && p.lon == q.lon && p.colour == q.colour && p.joined == q.joined) << i;
+        }
+        ASSERT_EQ(a.blocks.size(), b.blocks.size());
+    }
 }
 
 // ------------------------------------------------------------------ cache
@@ -213,7 +254,7 @@ TEST(LineLayerCache, KeepsACopyPerScaleUntilTheLayerChanges)
 // scale, while a smaller scale, which may merge more, gets its own.
 TEST(LineLayerCache, ALayerNothingThinsIsCopiedOnceForTheLargerScales)
 {
-    Plotbook pieces;
+    LinesLayer pieces;
     for (int i = 0; i < 3000; ++i) {
         pieces.push_back(Rec(10 + i * 0.01, 20, wxColour(255, 0, 0)));
         pieces.push_back(Rec(10 + i * 0.01, 20.3, wxColour(255, 0, 0)));
@@ -298,7 +339,7 @@ TEST(ReducedLinePixels, TheBenchmarkSceneLooksTheSame)
     scene.plotData = &pd;
     Plotbook track;
     FillReferenceScene(scene, track);
-    scene.tleLines.swap(track);
+    scene.tleLines.Append(track);
     const struct {
         int zoom;
         double lat, lon;
@@ -378,7 +419,7 @@ TEST(KeptLineLayer, MovedFramesLookAsIfDrawnAfresh)
         scene.plotData = &pd;
         Plotbook track;
         FillReferenceScene(scene, track);
-        scene.tleLines.swap(track);
+        scene.tleLines.Append(track);
         pd.zoom = k.zoom;
         pd.centreLat = k.lat;
         pd.centreLon = k.lon;
@@ -418,7 +459,7 @@ TEST(KeptLineLayer, FractionalMovesRedrawUnlessDragging)
     scene.plotData = &pd;
     Plotbook track;
     FillReferenceScene(scene, track, 200000);
-    scene.tleLines.swap(track);
+    scene.tleLines.Append(track);
     scene.pointLabels.clear();
     scene.mapTexture.reset();
     pd.zoom = 1;
@@ -464,7 +505,7 @@ TEST(KeptLineLayer, ChangedLayersAreDrawnAgain)
     scene.plotData = &pd;
     Plotbook track;
     FillReferenceScene(scene, track, 100000);
-    scene.tleLines.swap(track);
+    scene.tleLines.Append(track);
     scene.renderFrame();
     ASSERT_TRUE(scene.frameCaches().lineOverlay);
     unsigned redraws = scene.frameCaches().lineOverlay->redraws;

@@ -146,7 +146,7 @@ protected:
         pd.azElSatLon = 20;
         pd.satPatSatLat = -30;
         pd.satPatSatLon = -40;
-        auto layer = [](Plotbook& lines, Plotbook& labels, const wxColour& c, const wxString& label, double lat) {
+        auto layer = [](LinesLayer& lines, Plotbook& labels, const wxColour& c, const wxString& label, double lat) {
             lines.push_back(Rec(lat, -20, POINT_LINE, "", c));
             lines.push_back(Rec(lat + 1, 20, POINT_LINE, "", c));
             labels.push_back(Rec(lat, 30, POINT_MARKED, label, c));
@@ -461,7 +461,7 @@ TEST_F(RenderTest, PolylinesFollowRunsBreaksAndTheCentre)
 {
     scene.pixelsPerDegree = 1.5f;
     pd.centreLon = 100;
-    Plotbook layer;
+    LinesLayer layer;
     layer.push_back(Rec(0, 80, POINT_MARKED, "start", wxColour(255, 0, 0)));
     layer.push_back(Rec(5, 90, POINT_LINE, "", wxColour(0, 255, 0)));
     layer.push_back(Break());
@@ -492,7 +492,7 @@ TEST_F(RenderTest, PolylinesFollowRunsBreaksAndTheCentre)
 TEST_F(RenderTest, SegmentsBeyondOneSideOfTheWindowAreSkipped)
 {
     scene.pixelsPerDegree = 20.0f;  // 32 by 16 degrees in view
-    Plotbook layer;
+    LinesLayer layer;
     layer.push_back(Rec(40, -60));   // north-west of the window
     layer.push_back(Rec(41, -50));   // still north-west
     layer.push_back(Rec(0, -60));    // west: both ends left of the window
@@ -509,7 +509,7 @@ TEST_F(RenderTest, DenseRunsKeepTheirEndsAndColours)
 {
     scene.pixelsPerDegree = 2.0f;
     // 101 points 0.1 degree (0.2 pixel) apart, the last ten in another colour.
-    Plotbook layer;
+    LinesLayer layer;
     for (int i = 0; i <= 100; ++i)
         layer.push_back(Rec(0, i * 0.1, POINT_LINE, "", i > 90 ? wxColour(0, 0, 255) : wxColour(255, 0, 0)));
     scene.DrawLines(layer, 1.0f);
@@ -542,13 +542,15 @@ TEST_F(RenderTest, PolylinePointsAreTheViewsProjection)
     scene.pixelsPerDegree = 2.5f;
     pd.centreLat = -12.3;
     pd.centreLon = 151.7;
-    Plotbook layer;
+    LinesLayer layer;
     // A zigzag, so that no vertex lies on the line through its neighbours.
-    for (int i = 0; i < 40; ++i) layer.push_back(Rec(-40 + 2.01 * i + (i % 2) * 1.3, 120 + 1.7 * i));
+    Plotbook records;
+    for (int i = 0; i < 40; ++i) records.push_back(Rec(-40 + 2.01 * i + (i % 2) * 1.3, 120 + 1.7 * i));
+    layer.Append(records);
     scene.DrawLines(layer, 1.0f);
     const auto lines = Calls(log, Kind::Line);
     ASSERT_EQ(lines.size(), 40u);
-    auto it = layer.begin();
+    auto it = records.begin();
     for (size_t i = 0; i < lines.size(); ++i, ++it) {
         double lon = it->lon;
         if (lon > pd.centreLon + 180) lon -= 360;

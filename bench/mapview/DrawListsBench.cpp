@@ -1,0 +1,136 @@
+// Draw lists of a point list of 1,000,000 points scattered over the globe
+// and joined as one line (a plain CSV list): building the lines and labels
+// layers (MakeDrawLists), and the lines layer's copy reduced for zoom 0 of
+// a 1600 x 900 view, as the first frame makes it. Counters give the bytes
+// held per input point (heap growth) and the process's peak resident memory.
+//
+// A driver mode serves whole-process figures (/usr/bin/time -v):
+//   bench_mapview_drawlists --driver N
+//       builds the draw lists of N scattered points and the zoom-0 reduced
+//       copy, then prints the records, the reduced vertices and the heap
+//       bytes per input point of each step.
+#include "BenchMemory.h"
+
+#include <FlatMapScene.h>
+#include <ReducedLines.h>
+
+#include <benchmark/benchmark.h>
+#include <wx/init.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kPoints = 1'000'000;
+
+// N points uniform in latitude and longitude with a label each, as a CSV
+// of `lat,lon,alt,label` loads (one line: plain line records).
+Plotbook Scattered(int n)
+{
+    Plotbook p;
+    std::uint64_t s = 88172645463325252ull;
+    auto next = [&s] {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return static_cast<double>(s >> 11) / 9007199254740992.0;
+    };
+    for (int i = 0; i < n; ++i) {
+        const double lat = -90.0 + 180.0 * next(), lon = -180.0 + 360.0 * next();
+        p.push_back(MapPoint(lat, lon, 0.0, POINT_LINE, wxString::Format("P%d", i), PALETTE_BLACK));
+    }
+    p.fileName = "scattered.csv";
+    return p;
+}
+
+const Plotbook& Source()
+{
+    static const Plotbook p = Scattered(kPoints);
+    return p;
+}
+
+// The first frame's scale: zoom 0 of a 1600 x 900 view over the 640 x 320 world.
+double Zoom0Scale() { return FlatMapScene::EquirectScale(1600.0f, 900.0f, 640, 320, 0); }
+
+void BM_DrawLists1MScattered(benchmark::State& state)
+{
+    const Plotbook& src = Source();
+    long long linesBytes = 0, labelsBytes = 0;
+    size_t records = 0;
+    for (auto _ : state) {
+        LinesLayer lines;
+        Plotbook labels;
+        const long long before = benchmem::HeapInUse();
+        FlatMapScene::MakeDrawLists(src, lines, labels);
+        const long long mid = benchmem::HeapInUse();
+        labels.clear();
+        linesBytes = benchmem::HeapInUse() - before;
+        labelsBytes = mid - before - linesBytes;
+        records = lines.size();
+        benchmark::DoNotOptimize(records);
+    }
+    state.counters["records"] = static_cast<double>(records);
+    state.counters["lines_B_per_point"] = static_cast<double>(linesBytes) / kPoints;
+    state.counters["labels_B_per_point"] = static_cast<double>(labelsBytes) / kPoints;
+    state.counters["peak_MB"] = static_cast<double>(benchmem::PeakRss()) / (1 << 20);
+}
+BENCHMARK(BM_DrawLists1MScattered)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ReducedZoom0_1MScattered(benchmark::State& state)
+{
+    LinesLayer lines;
+    Plotbook labels;
+    FlatMapScene::MakeDrawLists(Source(), lines, labels);
+    labels.clear();
+    size_t vertices = 0;
+    long long bytes = 0;
+    for (auto _ : state) {
+        LineLayerCache cache;
+        ReducedLine scratch;
+        const long long before = benchmem::HeapInUse();
+        vertices = cache.Get(lines, Zoom0Scale(), scratch).vertices.size();
+        bytes = benchmem::HeapInUse() - before;
+        benchmark::DoNotOptimize(vertices);
+    }
+    state.counters["reduced_vertices"] = static_cast<double>(vertices);
+    state.counters["reduced_B_per_point"] = static_cast<double>(bytes) / kPoints;
+    state.counters["peak_MB"] = static_cast<double>(benchmem::PeakRss()) / (1 << 20);
+}
+BENCHMARK(BM_ReducedZoom0_1MScattered)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int Driver(int n)
+{
+    const long long h0 = benchmem::HeapInUse();
+    const Plotbook src = Scattered(n);
+    const long long h1 = benchmem::HeapInUse();
+    LinesLayer lines;
+    Plotbook labels;
+    FlatMapScene::MakeDrawLists(src, lines, labels);
+    const long long h2 = benchmem::HeapInUse();
+    LineLayerCache cache;
+    ReducedLine scratch;
+    const size_t reduced = cache.Get(lines, Zoom0Scale(), scratch).vertices.size();
+    const long long h3 = benchmem::HeapInUse();
+    std::printf("points %d\nline records %zu\nreduced vertices (zoom 0) %zu\n", n, lines.size(), reduced);
+    std::printf("bytes per point: source %.1f, draw lists %.1f, reduced copy %.1f\n",
+                static_cast<double>(h1 - h0) / n, static_cast<double>(h2 - h1) / n,
+                static_cast<double>(h3 - h2) / n);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    wxInitializer init;
+    if (argc >= 3 && std::strcmp(argv[1], "--driver") == 0) return Driver(std::atoi(argv[2]));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
