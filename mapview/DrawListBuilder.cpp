@@ -58,6 +58,10 @@ DrawListBuilder::~DrawListBuilder() { Stop(); }
 std::uint64_t DrawListBuilder::Start(int slot, Plotbook&& source)
 {
     if (slot < 0 || static_cast<std::size_t>(slot) >= slots_.size()) return 0;
+    // Owned here until a thread has it, so that it is still at hand when no
+    // thread starts.
+    auto job = std::make_unique<Plotbook>(std::move(source));
+    DetachColours(*job);
     Built stale;  // a result no longer wanted, freed outside the lock
     std::unique_lock lock(mutex_);
     if (stopped_) return 0;
@@ -71,10 +75,6 @@ std::uint64_t DrawListBuilder::Start(int slot, Plotbook&& source)
     s.haveResult = false;
     s.result = Built();
 
-    // Owned here until a thread has it, so that it is still at hand when no
-    // thread starts.
-    auto job = std::make_unique<Plotbook>(std::move(source));
-    DetachColours(*job);
     Plotbook* list = job.get();
     Worker& w = workers_.emplace_back();
     try {
