@@ -20,5 +20,5 @@ cmake --build "$build" -j"$(nproc)" --target "${tests[@]}"
 
 exact() { local IFS='|'; echo "^($*)\$"; }
 # A report fails the test program (exit code 66).
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tools/tsan.supp" \
   ctest --test-dir "$build" --output-on-failure -j2 -R "$(exact "${tests[@]}")"

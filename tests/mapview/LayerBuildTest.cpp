@@ -60,7 +60,7 @@ struct LayerBuildTest : ::testing::Test {
 
 TEST_F(LayerBuildTest, TheLayersAreThoseOfTheSynchronousBuild)
 {
-    FlatMapScene scene(64, 32);
+    FlatMapScene scene;  // no device: the builds need none
     const Plotbook source = FarApart(400, "/data/far.csv");
     const SyncLayers expected(source);
     Plotbook handedBack;
@@ -103,7 +103,7 @@ TEST_F(LayerBuildTest, TheLayersAreThoseOfTheSynchronousBuild)
 
 TEST_F(LayerBuildTest, ANewerListCancelsTheOlderWhoseLayersNeverAppear)
 {
-    FlatMapScene scene(64, 32);
+    FlatMapScene scene;  // no device: the builds need none
     int olderShown = 0, newerShown = 0;
     scene.SetLayersAsync(DataSet::Points, FarApart(3000, "/data/older.csv"), [&](Plotbook&&) { ++olderShown; });
     const Plotbook newer = FarApart(50, "/data/newer.csv");
@@ -124,7 +124,7 @@ TEST_F(LayerBuildTest, ANewerListCancelsTheOlderWhoseLayersNeverAppear)
 
 TEST_F(LayerBuildTest, TheSynchronousSetterCancelsABuildInFlight)
 {
-    FlatMapScene scene(64, 32);
+    FlatMapScene scene;  // no device: the builds need none
     int shown = 0;
     scene.SetLayersAsync(DataSet::Points, FarApart(2000, "/data/slow.csv"), [&](Plotbook&&) { ++shown; });
     const Plotbook small = FarApart(5, "/data/small.csv");
@@ -139,7 +139,7 @@ TEST_F(LayerBuildTest, TheSynchronousSetterCancelsABuildInFlight)
 
 TEST_F(LayerBuildTest, TheLayersShownChangeOnlyWhenTheBuildIsComplete)
 {
-    FlatMapScene scene(64, 32);
+    FlatMapScene scene;  // no device: the builds need none
     const Plotbook old = FarApart(20, "/data/old.csv");
     scene.SetPointList(old);
     const SyncLayers oldLayers(old);
@@ -171,7 +171,7 @@ TEST_F(LayerBuildTest, AClosedSceneStopsItsBuildsAndCallsNoHostAfterwards)
 {
     RecordingPanelHost outer;
     for (int n : {0, 200, 3000}) {
-        auto scene = std::make_unique<FlatMapScene>(64, 32);
+        auto scene = std::make_unique<FlatMapScene>();
         scene->setHost(&outer);
         outer.ResetCounts();
         scene->SetLayersAsync(DataSet::Points, FarApart(n, "/data/gone.csv"));
