@@ -48,7 +48,8 @@ void BM_PointLayersAsyncHandOver(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_PointLayersAsyncHandOver)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Few iterations: each waits, untimed, for a whole build.
+BENCHMARK(BM_PointLayersAsyncHandOver)->Arg(1000)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The swap on the calling thread once the layers are built.
 void BM_PointLayersAsyncSwap(benchmark::State& state)
@@ -63,6 +64,6 @@ void BM_PointLayersAsyncSwap(benchmark::State& state)
         scene.AdoptBuiltLayers();
     }
 }
-BENCHMARK(BM_PointLayersAsyncSwap)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointLayersAsyncSwap)->Arg(1000)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
