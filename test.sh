@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test (the windowed ones
 # under xvfb-run); then runs the test suite again built with AddressSanitizer
-# and UndefinedBehaviorSanitizer, and each file reader's fuzz target for a
+# and UndefinedBehaviorSanitizer, the threaded tests with ThreadSanitizer, and each file reader's fuzz target for a
 # few seconds.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -14,4 +14,5 @@ cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 tools/sanitizer-tests.sh build-asan
+tools/tsan-tests.sh build-tsan
 tools/fuzz-readers.sh --build build-fuzz --seconds "${PBF_FUZZ_SECONDS:-10}" --jobs "$jobs"

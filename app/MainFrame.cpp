@@ -159,6 +159,7 @@ MainFrame::~MainFrame()
 {
     // Before any member the worker uses goes.
     StopWorker();
+    StopPointLoad();
     startupTimer.Stop();
     delete fileHistory;
     fileHistory = nullptr;
@@ -178,6 +179,7 @@ void MainFrame::OnClose(wxCloseEvent& event)
     // A running worker is cancelled and waited for: nothing it uses may go
     // while it runs.
     StopWorker();
+    StopPointLoad();
     SaveSettings();
     MainApp& app = wxGetApp();
     {

@@ -36,9 +36,14 @@
 #include <wx/thread.h>
 #include <wx/timer.h>
 
+#include <atomic>
+#include <cstdint>
+#include <list>
 #include <memory>
+#include <thread>
 
 class TLEList;
+struct PointReadResult;
 class DxFlatMap;
 struct StaticMapFetch;
 class wxBitmapButton;
@@ -273,7 +278,36 @@ public:
     // The name "&Save Image" proposes: the grid file's, else the point
     // list's, without folder and extension; empty with neither loaded.
     wxString ImageNameProposal() const;
+    // Starts loading a point list: the file is read into a working list on
+    // a reader thread, then the map builds its layers on a worker; `points`
+    // and the map's point layers change together, on the UI thread, once
+    // the layers are complete ("Done."). Until then both stay as they were,
+    // so every command sees the list shown. A failed read keeps them ("Error
+    // - point list not changed." or, with no list before, "Error - point
+    // list cleared."). A newer load, "Clear Point List" or closing the
+    // window cancels the load in flight. Returns at once.
     void DoLoadPoints(const wxString& path, bool append);
+    // Cancels the point load in flight, if any; the list and map stay.
+    void CancelPointLoad();
+    // Escape during a load: cancels it; "Cancelled - point list not
+    // changed." on the status line.
+    void CancelPointLoadByUser();
+    // Cancels it and waits for its reader (at close).
+    void StopPointLoad();
+    // A point load is in flight (read or build).
+    bool pointLoadBusy = false;
+    // The number of the load in flight; results of older ones are dropped.
+    std::uint64_t pointLoadNumber = 0;
+    // Centre the view on the list when the load in flight completes.
+    bool centreWhenPointsLoaded = false;
+    struct PointReader {
+        std::jthread thread;
+        std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
+    };
+    std::list<PointReader> pointReaders;
+    // On the UI thread: the reader of load `number` has ended.
+    void OnPointsRead(std::uint64_t number, const wxString& path, bool hadList,
+                      std::shared_ptr<PointReadResult> result);
     void DoLoadArray(const wxString& path, bool interactive);
     void DoLoadSatpat(const wxString& path);
     // Projects satPat from its satellite onto the map's pattern layers (empty

@@ -4,6 +4,7 @@
 
 #include "AppIds.h"
 #include "BusyCursor.h"
+#include "DrawListBuilder.h"
 #include "DxFlatMap.h"
 #include "FileDialogs.h"
 #include "LocationDlg.h"
@@ -15,7 +16,12 @@
 
 #include <wx/filehistory.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/notifmsg.h>
+
+#include <system_error>
+#include <utility>
+#include <vector>
 
 void MainFrame::DoNotify(const wxString& text)
 {
@@ -54,41 +60,154 @@ void MainFrame::ScheduleRedraw()
     if (map) map->host->HostStartTimer(kRedrawDelayMs);
 }
 
+// What a point-list reader hands to the UI thread.
+struct PointReadResult {
+    Plotbook list;
+    bool ok = false;
+    // What the reader logged, replayed on the UI thread.
+    std::vector<std::pair<wxLogLevel, wxString>> log;
+};
+
+namespace {
+
+// Collects what is logged on the reader's thread, so that it reaches the
+// user from the UI thread, in order, before the load's status line.
+class ReaderLogSink : public wxLog {
+public:
+    explicit ReaderLogSink(std::vector<std::pair<wxLogLevel, wxString>>& records)
+        : records(records), previous(wxLog::SetThreadActiveTarget(this))
+    {
+    }
+    ~ReaderLogSink() override { wxLog::SetThreadActiveTarget(previous); }
+    ReaderLogSink(const ReaderLogSink&) = delete;
+    ReaderLogSink& operator=(const ReaderLogSink&) = delete;
+    void Flush() override {}
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        if (level == wxLOG_Status || level > wxLOG_Info) return;
+        records.emplace_back(level, msg);
+    }
+
+private:
+    std::vector<std::pair<wxLogLevel, wxString>>& records;
+    wxLog* previous;
+};
+
+}  // namespace
+
 void MainFrame::DoLoadPoints(const wxString& path, bool append)
 {
-    AppBusy busy;
+    CancelPointLoad();
     wxLogStatus(this, "Loading plotbook file...");
     const bool hadList = !points.empty();
 
     // The file is read into a working list, so a load that fails leaves the
     // list the user had, and the map's point layers, exactly as they were.
-    Plotbook loaded;
+    // The reader's thread gets it whole: this thread keeps nothing of it.
+    auto result = std::make_shared<PointReadResult>();
+    Plotbook& loaded = result->list;
     if (append) {
         loaded = points;
     } else {
         loaded.defaultColour = points.defaultColour;
     }
-    const bool ok = loaded.LoadData(path, append) && !loaded.empty();
+    // Nor may the two threads share colour data.
+    DetachColours(loaded);
 
-    if (ok) {
-        points = std::move(loaded);
+    const std::uint64_t number = ++pointLoadNumber;
+    pointLoadBusy = true;
+    PointReader& reader = pointReaders.emplace_back();
+    try {
+        reader.thread = std::jthread([this, number, path, append, hadList, result = std::move(result),
+                                      finished = reader.finished](std::stop_token stop) mutable {
+            {
+                ReaderLogSink sink(result->log);
+                result->ok = result->list.LoadData(path, append) && !result->list.empty();
+            }
+            // A cancelled load's result is not wanted. The result goes whole
+            // to the UI thread (this thread keeps no share of it), and the
+            // frame waits for this thread before it goes.
+            if (!stop.stop_requested())
+                CallAfter([this, number, path, hadList, result = std::move(result)] {
+                    OnPointsRead(number, path, hadList, result);
+                });
+            result.reset();
+            finished->store(true);
+        });
+    } catch (const std::system_error&) {
+        pointReaders.pop_back();
+        pointLoadBusy = false;
+        wxLogError("Can't create thread!");
+        wxLogStatus(this, hadList ? wxString("Error - point list not changed.")
+                                  : wxString("Error - point list cleared."));
+    }
+}
+
+void MainFrame::OnPointsRead(std::uint64_t number, const wxString& path, bool hadList,
+                             std::shared_ptr<PointReadResult> result)
+{
+    // Readers that have ended are joined at once.
+    pointReaders.remove_if([](const PointReader& r) { return r.finished->load(); });
+    if (number != pointLoadNumber || !pointLoadBusy) return;
+    for (const auto& [level, text] : result->log) wxLogGeneric(level, "%s", text);
+    if (!result->ok) {
+        pointLoadBusy = false;
+        centreWhenPointsLoaded = false;
+        pointsLoaded = !points.empty();
+        ApplyView();
+        wxLogStatus(this, hadList ? wxString("Error - point list not changed.")
+                                  : wxString("Error - point list cleared."));
+        return;
+    }
+    if (fileHistory) fileHistory->AddFileToHistory(path);
+    const auto shown = [this, number](Plotbook&& list) {
+        if (number != pointLoadNumber || !pointLoadBusy) return;
+        pointLoadBusy = false;
+        points = std::move(list);
         pointsLoaded = true;
-        if (fileHistory) fileHistory->AddFileToHistory(path);
-        if (map) map->SetPointList(points);
         showPointLines = true;
         showPointLabels = true;
         TransferDataToWindow();
         ApplyView();
         wxLogStatus(this, "Done.");
+        if (centreWhenPointsLoaded) {
+            centreWhenPointsLoaded = false;
+            wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, ID_CENTRE_POINTS));
+        }
+    };
+    if (!map) {
+        shown(std::move(result->list));
         return;
     }
-    pointsLoaded = !points.empty();
-    // The layers are rebuilt from what is loaded, so the map never shows a
-    // list other than the one the commands work on.
-    if (map) map->SetPointList(points);
-    ApplyView();
-    wxLogStatus(this, hadList ? wxString("Error - point list not changed.")
-                              : wxString("Error - point list cleared."));
+    wxLogStatus(this, "Building the point list's lines...");
+    map->SetLayersAsync(FlatMapScene::DataSet::Points, std::move(result->list), shown);
+}
+
+void MainFrame::CancelPointLoad()
+{
+    for (PointReader& r : pointReaders) r.thread.request_stop();
+    pointReaders.remove_if([](const PointReader& r) { return r.finished->load(); });
+    if (pointLoadBusy && map) map->CancelLayers(FlatMapScene::DataSet::Points);
+    pointLoadBusy = false;
+    centreWhenPointsLoaded = false;
+    ++pointLoadNumber;
+}
+
+void MainFrame::CancelPointLoadByUser()
+{
+    if (!pointLoadBusy) return;
+    CancelPointLoad();
+    wxLogStatus(this, "Cancelled - point list not changed.");
+}
+
+void MainFrame::StopPointLoad()
+{
+    CancelPointLoad();
+    // A read in progress runs to its end (it cannot be stopped part way).
+    pointReaders.clear();
+    if (map) map->StopLayerBuilds();
 }
 
 void MainFrame::OpenFileByKind(const wxString& path, FileKind kind, bool atStartup)
@@ -108,8 +227,8 @@ void MainFrame::OpenFileByKind(const wxString& path, FileKind kind, bool atStart
     }
     if (atStartup) {
         DoLoadPoints(path, false);
-        // Centred once the start-up work has finished.
-        wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, ID_CENTRE_POINTS));
+        // Centred once the list is loaded and shown.
+        centreWhenPointsLoaded = pointLoadBusy;
         return;
     }
     bool append = false;
@@ -257,6 +376,7 @@ bool MainFrame::DoSavePoints(const wxString& path)
 
 void MainFrame::OnClearPoints(wxCommandEvent&)
 {
+    CancelPointLoad();
     points.Clear();
     pointsLoaded = false;
     showPointLines = true;

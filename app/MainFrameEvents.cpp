@@ -175,6 +175,11 @@ void MainFrame::OnCharHook(wxKeyEvent& event)
     // users press for "Ctrl++" (Ctrl+=, the keypad's plus and minus).
     const int key = event.GetKeyCode();
     const int modifiers = event.GetModifiers();
+    // Escape stops a point-list load in flight.
+    if (key == WXK_ESCAPE && modifiers == wxMOD_NONE && pointLoadBusy) {
+        CancelPointLoadByUser();
+        return;
+    }
     int command = 0;
     if (IsContextHelpKey(key, modifiers))
         command = wxID_HELP_CONTEXT;

@@ -14,6 +14,12 @@ DxFlatMap::DxFlatMap(wxWindow* parent) : DxPanelCore(), DxPanel(parent), FlatMap
 
 DxFlatMap::~DxFlatMap() { timer.Stop(); }
 
+void DxFlatMap::HostWorkReady()
+{
+    CallAfter([this] { AdoptBuiltLayers(); });
+    DxPanel::HostWorkReady();
+}
+
 void DxFlatMap::HostSetCursor(MapCursor cursor)
 {
     switch (cursor) {

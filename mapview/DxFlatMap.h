@@ -20,6 +20,8 @@ public:
     wxCursor handCursor;  // the normal cursor
 
     void HostSetCursor(MapCursor cursor) override;
+    // Also swaps in layers built on workers, on the window's thread.
+    void HostWorkReady() override;
 
 protected:
     void OnMouse(wxMouseEvent& event);

@@ -8,11 +8,15 @@
 
 #include <CWorld.h>
 #include <MapArrayPlus.h>
+#include "DrawListBuilder.h"
 #include "FrameCaches.h"
 #include <qwxFileCommon.h>
 
+#include <wx/log.h>
+
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -210,6 +214,7 @@ void FlatMapScene::AppendCircle(LinesLayer& lines, double centreLat, double cent
 
 void FlatMapScene::SetPointList(const Plotbook& points)
 {
+    CancelLayers(DataSet::Points);
     const wxString name = points.empty() ? wxString() : GetFileFullName(points.fileName);
     DropLineCache();
     Rebuild(points, pointLines, pointLabels);
@@ -219,6 +224,7 @@ void FlatMapScene::SetPointList(const Plotbook& points)
 
 void FlatMapScene::SetSatPat(const Plotbook& satPat)
 {
+    CancelLayers(DataSet::SatPat);
     const wxString name = satPat.empty() ? wxString() : GetFileFullName(satPat.fileName);
     DropLineCache();
     Rebuild(satPat, satPatLines, satPatLabels);
@@ -228,6 +234,7 @@ void FlatMapScene::SetSatPat(const Plotbook& satPat)
 
 void FlatMapScene::SetAzEl(const Plotbook& azEl)
 {
+    CancelLayers(DataSet::AzEl);
     DropLineCache();
     Rebuild(azEl, azElLines, azElLabels);
     host->HostRefresh();
@@ -235,6 +242,7 @@ void FlatMapScene::SetAzEl(const Plotbook& azEl)
 
 void FlatMapScene::SetCircles(const Plotbook& circles)
 {
+    CancelLayers(DataSet::Circles);
     DropLineCache();
     Rebuild(circles, circleLines, circleLabels);
     host->HostRefresh();
@@ -242,6 +250,7 @@ void FlatMapScene::SetCircles(const Plotbook& circles)
 
 void FlatMapScene::SetBeams(const Plotbook& beams)
 {
+    CancelLayers(DataSet::Beams);
     DropLineCache();
     Rebuild(beams, beamLines, beamLabels);
     host->HostRefresh();
@@ -249,11 +258,94 @@ void FlatMapScene::SetBeams(const Plotbook& beams)
 
 void FlatMapScene::SetTLETrack(const Plotbook& track, const wxString& title)
 {
+    CancelLayers(DataSet::TleTrack);
     const bool any = !track.empty();
     DropLineCache();
     Rebuild(track, tleLines, tleLabels);
     tleFileName = any ? title : wxString();
     host->HostRefresh();
+}
+
+void FlatMapScene::DataSetLayers(DataSet set, LinesLayer*& lines, Plotbook*& labels)
+{
+    switch (set) {
+    case DataSet::Points: lines = &pointLines; labels = &pointLabels; return;
+    case DataSet::SatPat: lines = &satPatLines; labels = &satPatLabels; return;
+    case DataSet::AzEl: lines = &azElLines; labels = &azElLabels; return;
+    case DataSet::Circles: lines = &circleLines; labels = &circleLabels; return;
+    case DataSet::Beams: lines = &beamLines; labels = &beamLabels; return;
+    case DataSet::TleTrack: lines = &tleLines; labels = &tleLabels; return;
+    }
+    lines = &pointLines;
+    labels = &pointLabels;
+}
+
+void FlatMapScene::SetLayersAsync(DataSet set, Plotbook&& source, LayersShown shown, const wxString& title)
+{
+    if (!builds_) {
+        // Called on the worker: the window's host queues the swap to the UI
+        // thread. The host stays valid until StopLayerBuilds has returned.
+        builds_ = std::make_unique<DrawListBuilder>(kDataSets, [this] { host->HostWorkReady(); });
+    }
+    const int slot = static_cast<int>(set);
+    layersShown_[slot] = std::move(shown);
+    layersTitle_[slot] = title;
+    if (builds_->Start(slot, std::move(source)) == 0) layersShown_[slot] = nullptr;
+}
+
+bool FlatMapScene::AdoptBuiltLayers()
+{
+    if (!builds_) return false;
+    bool any = false;
+    for (int slot = 0; slot < kDataSets; ++slot) {
+        DrawListBuilder::Built built;
+        if (!builds_->Take(slot, built)) continue;
+        const auto set = static_cast<DataSet>(slot);
+        LinesLayer* lines = nullptr;
+        Plotbook* labels = nullptr;
+        DataSetLayers(set, lines, labels);
+        DropLineCache();
+        // The layers shown before are freed when `built` goes.
+        std::swap(*lines, built.lines);
+        std::swap(*labels, built.labels);
+        const bool empty = built.source.empty();
+        switch (set) {
+        case DataSet::Points: pointFileName = empty ? wxString() : GetFileFullName(built.source.fileName); break;
+        case DataSet::SatPat: satPatFileName = empty ? wxString() : GetFileFullName(built.source.fileName); break;
+        case DataSet::TleTrack: tleFileName = empty ? wxString() : layersTitle_[slot]; break;
+        default: break;
+        }
+        if (built.outOfMemory) wxLogError("Not enough memory to draw the list \"%s\".", GetFileFullName(built.source.fileName));
+        host->HostRefresh();
+        any = true;
+        LayersShown shown = std::move(layersShown_[slot]);
+        layersShown_[slot] = nullptr;
+        if (shown) shown(std::move(built.source));
+    }
+    return any;
+}
+
+bool FlatMapScene::LayersBuilding(DataSet set) const
+{
+    return builds_ && builds_->Pending(static_cast<int>(set));
+}
+
+void FlatMapScene::CancelLayers(DataSet set)
+{
+    if (!builds_) return;
+    builds_->Cancel(static_cast<int>(set));
+    layersShown_[static_cast<int>(set)] = nullptr;
+}
+
+void FlatMapScene::StopLayerBuilds()
+{
+    if (builds_) builds_->Stop();
+    for (LayersShown& shown : layersShown_) shown = nullptr;
+}
+
+bool FlatMapScene::WaitForLayers(DataSet set, int timeoutMs)
+{
+    return builds_ && builds_->WaitReady(static_cast<int>(set), std::chrono::milliseconds(timeoutMs));
 }
 
 void FlatMapScene::SetGridData(MapArrayPlus* gridData)

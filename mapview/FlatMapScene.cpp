@@ -2,6 +2,7 @@
 
 #include "MapProjection.h"
 
+#include "DrawListBuilder.h"
 #include "FrameCaches.h"
 
 #include <MapArrayPlus.h>
@@ -49,6 +50,8 @@ FlatMapScene::FlatMapScene(int width, int height)
 
 FlatMapScene::~FlatMapScene()
 {
+    // No worker may reach the host or the layers while they go.
+    StopLayerBuilds();
     // Everything that draws on the device goes before the panel's objects.
     legendFont.reset();
     titleFont.reset();

@@ -28,11 +28,13 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
+class DrawListBuilder;
 class MapArrayPlus;
 struct FrameCaches;
 
@@ -305,6 +307,36 @@ public:
     void SetCircles(const Plotbook& circles);
     void SetBeams(const Plotbook& beams);
     void SetTLETrack(const Plotbook& track, const wxString& title);
+    // The six data sets whose layers the setters build.
+    enum class DataSet { Points, SatPat, AzEl, Circles, Beams, TleTrack };
+    static constexpr int kDataSets = 6;
+    // Called on the UI thread right after a build's layers were swapped in,
+    // with the list they were built from.
+    using LayersShown = std::function<void(Plotbook&& source)>;
+    // The setters' work on a worker thread, for lists that take long to
+    // build: `source` is taken over (its colours given data of their own)
+    // and built there; the layers shown stay until the new ones are
+    // complete. AdoptBuiltLayers then swaps them in, sets the file legend's
+    // name (Points, SatPat: the list's file name without folder; TleTrack:
+    // `title`; empty for an empty list), forgets the reduced copies,
+    // refreshes and calls `shown`. A newer call for the same data set, its
+    // synchronous setter or CancelLayers cancels the build: its layers never
+    // appear and its `shown` is never called. The worker tells the host
+    // (HostWorkReady) when the layers are ready.
+    void SetLayersAsync(DataSet set, Plotbook&& source, LayersShown shown = {}, const wxString& title = wxString());
+    // On the UI thread: swaps in every finished, current build (see
+    // SetLayersAsync). True when one was. Cheap when there is none.
+    bool AdoptBuiltLayers();
+    // True from SetLayersAsync until its layers are swapped in or cancelled.
+    bool LayersBuilding(DataSet set) const;
+    // Cancels the data set's build; the layers shown stay.
+    void CancelLayers(DataSet set);
+    // Cancels every build and waits for the workers; the host hears nothing
+    // from them after it returns. The destructor does it.
+    void StopLayerBuilds();
+    // Waits up to timeoutMs for the data set's build to finish (without
+    // swapping it in); true when it has. For tests and headless use.
+    bool WaitForLayers(DataSet set, int timeoutMs);
     // Shows the main window's grid data, kept by pointer (it must stay valid
     // until replaced or cleared), and its file name; null clears it.
     void SetGridData(MapArrayPlus* gridData);
@@ -438,5 +470,12 @@ private:
     void DrawPointMarkers();
     // Grid data's cell markers and contour lines, likewise.
     void DrawGridLayers();
+    // The two layers of a data set.
+    void DataSetLayers(DataSet set, LinesLayer*& lines, Plotbook*& labels);
     std::unique_ptr<FrameCaches> caches_;
+    // Builds on workers, made at the first SetLayersAsync; what to do when
+    // each data set's build is swapped in.
+    std::unique_ptr<DrawListBuilder> builds_;
+    std::array<LayersShown, kDataSets> layersShown_;
+    std::array<wxString, kDataSets> layersTitle_;
 };

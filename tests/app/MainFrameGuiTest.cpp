@@ -101,6 +101,14 @@ bool PumpUntil(Done done, int maxMs = 5000)
     return done();
 }
 
+// A point-list load to its end: the read and the build run off the UI
+// thread, and the list and layers change when both are done.
+void LoadPointsAndWait(MainFrame* frame, const wxString& path, bool append)
+{
+    frame->DoLoadPoints(path, append);
+    EXPECT_TRUE(PumpUntil([frame] { return !frame->pointLoadBusy; }, 120000));
+}
+
 // One temporary HOME for the whole binary (the configuration file's place
 // is taken from it).
 class HomeEnv : public ::testing::Environment {
@@ -522,7 +530,7 @@ TEST_F(MainFrameTest, MenuEnablingFollowsTheLoadedPointList)
     EXPECT_FALSE(frame->pointLinesCheck->IsEnabled());
     EXPECT_TRUE(bar->IsEnabled(wxID_JUMP_TO));
     EXPECT_TRUE(bar->IsEnabled(ID_CLEAR_HISTORY));
-    frame->DoLoadPoints(kSample, false);
+    LoadPointsAndWait(frame, kSample, false);
     frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     EXPECT_TRUE(bar->IsEnabled(ID_CENTRE_POINTS));
     EXPECT_TRUE(bar->IsEnabled(ID_ZOOM_POINTS));
@@ -536,7 +544,7 @@ TEST_F(MainFrameTest, CentreAndZoomPointList)
     LogCapture log;
     Command(ID_CENTRE_POINTS);  // nothing loaded: only the status is cleared
     EXPECT_DOUBLE_EQ(frame->viewLat, 0.0);
-    frame->DoLoadPoints(kSample, false);
+    LoadPointsAndWait(frame, kSample, false);
     ASSERT_TRUE(frame->pointsLoaded);
     const LatLonBox box = frame->points.GetBounds();
     Command(ID_CENTRE_POINTS);
@@ -554,7 +562,7 @@ TEST_F(MainFrameTest, CentreAndZoomPointList)
 TEST_F(MainFrameTest, ClearPointListEmptiesTheMapAndTicksBothSwitches)
 {
     LogCapture log;
-    frame->DoLoadPoints(kSample, false);
+    LoadPointsAndWait(frame, kSample, false);
     ASSERT_TRUE(frame->pointsLoaded);
     ASSERT_FALSE(frame->map->pointLines.empty());
     frame->pointLinesCheck->SetValue(false);
@@ -578,7 +586,7 @@ TEST_F(MainFrameTest, ClearPointListEmptiesTheMapAndTicksBothSwitches)
 TEST_F(MainFrameTest, AFailedLoadKeepsTheListAndTheMapInStep)
 {
     LogCapture log;
-    frame->DoLoadPoints(kSample, false);
+    LoadPointsAndWait(frame, kSample, false);
     ASSERT_TRUE(frame->pointsLoaded);
     const size_t records = frame->points.size();
     const size_t lines = frame->map->pointLines.size();
@@ -589,7 +597,7 @@ TEST_F(MainFrameTest, AFailedLoadKeepsTheListAndTheMapInStep)
 
     for (bool append : {true, false}) {
         log.Clear();
-        frame->DoLoadPoints(kBad, append);
+        LoadPointsAndWait(frame, kBad, append);
         EXPECT_TRUE(log.Contains(wxLOG_Error, "Latitude or Longitude value out of range")) << log.Dump();
         EXPECT_TRUE(log.Has(wxLOG_Status, "Error - point list not changed.")) << log.Dump();
         EXPECT_TRUE(frame->pointsLoaded);
@@ -605,7 +613,7 @@ TEST_F(MainFrameTest, AFailedLoadKeepsTheListAndTheMapInStep)
     frame->pointsLoaded = false;
     frame->map->SetPointList(frame->points);
     log.Clear();
-    frame->DoLoadPoints(kBad, false);
+    LoadPointsAndWait(frame, kBad, false);
     EXPECT_TRUE(log.Has(wxLOG_Status, "Error - point list cleared.")) << log.Dump();
     EXPECT_FALSE(frame->pointsLoaded);
     EXPECT_TRUE(frame->points.empty());
@@ -613,9 +621,67 @@ TEST_F(MainFrameTest, AFailedLoadKeepsTheListAndTheMapInStep)
     EXPECT_TRUE(frame->map->pointFileName.empty());
 
     // Appending a good file to a good list adds to it.
-    frame->DoLoadPoints(kSample, false);
-    frame->DoLoadPoints(kSample, true);
+    LoadPointsAndWait(frame, kSample, false);
+    LoadPointsAndWait(frame, kSample, true);
     EXPECT_GT(frame->points.size(), records);
+}
+
+TEST_F(MainFrameTest, APointLoadInFlightChangesNothingUntilDoneAndCanBeCancelled)
+{
+    LogCapture log;
+    const wxString csv = PBF_TEST_DATA_DIR "/app/sample.csv";
+    LoadPointsAndWait(frame, kSample, false);
+    const size_t records = frame->points.size();
+    const size_t lines = frame->map->pointLines.size();
+
+    // Until the load is done the list and the map are the ones before.
+    frame->DoLoadPoints(csv, false);
+    EXPECT_TRUE(frame->pointLoadBusy);
+    EXPECT_EQ(frame->points.fileName, kSample);
+    EXPECT_EQ(frame->points.size(), records);
+    EXPECT_EQ(frame->map->pointLines.size(), lines);
+    EXPECT_TRUE(log.Has(wxLOG_Status, "Loading plotbook file..."));
+
+    // Escape cancels it: nothing changes, then or later.
+    log.Clear();
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    frame->GetEventHandler()->ProcessEvent(escape);
+    EXPECT_FALSE(frame->pointLoadBusy);
+    EXPECT_TRUE(log.Has(wxLOG_Status, "Cancelled - point list not changed.")) << log.Dump();
+    Pump(300);
+    EXPECT_EQ(frame->points.fileName, kSample);
+    EXPECT_EQ(frame->map->pointFileName, "sample.plotbook");
+    EXPECT_EQ(frame->map->pointLines.size(), lines);
+
+    // A second load cancels the first: the second one's list is shown.
+    frame->DoLoadPoints(kBad, false);
+    LoadPointsAndWait(frame, csv, false);
+    EXPECT_EQ(frame->points.fileName, csv);
+    EXPECT_EQ(frame->map->pointFileName, "sample.csv");
+    EXPECT_FALSE(log.Has(wxLOG_Status, "Error - point list not changed.")) << log.Dump();
+    Pump(300);
+    EXPECT_EQ(frame->points.fileName, csv);
+
+    // "Clear Point List" during a load: cleared, and the load never lands.
+    frame->DoLoadPoints(kSample, false);
+    Command(ID_CLEAR_POINTS);
+    EXPECT_FALSE(frame->pointLoadBusy);
+    Pump(300);
+    EXPECT_TRUE(frame->points.empty());
+    EXPECT_TRUE(frame->map->pointLines.empty());
+}
+
+TEST_F(MainFrameTest, AStartUpPointListIsCentredOnceLoaded)
+{
+    LogCapture log;
+    frame->OpenFileByKind(kSample, FileKind::PointList, true);
+    EXPECT_TRUE(PumpUntil([this] { return !frame->pointLoadBusy; }, 120000));
+    Pump(300);  // the queued centre command
+    ASSERT_TRUE(frame->pointsLoaded);
+    const LatLonBox box = frame->points.GetBounds();
+    EXPECT_DOUBLE_EQ(frame->viewLat, (box.latMin + box.latMax) / 2);
+    EXPECT_DOUBLE_EQ(frame->viewLon, (box.lonMin + box.lonMax) / 2);
 }
 
 TEST_F(MainFrameTest, RecentFilesReopenAndForgetMissingOnes)
@@ -636,6 +702,7 @@ TEST_F(MainFrameTest, RecentFilesReopenAndForgetMissingOnes)
     EXPECT_EQ(frame->fileHistory->GetCount(), 1u);
     // Entry 0 opens as a point list (nothing loaded: no question).
     Command(wxID_FILE1);
+    PumpUntil([this] { return !frame->pointLoadBusy; }, 120000);
     EXPECT_TRUE(frame->pointsLoaded);
     EXPECT_EQ(frame->lastPath, wxFileName(kSample).GetPath());
     EXPECT_EQ(frame->fileHistory->GetHistoryFile(0), kSample);
@@ -660,7 +727,7 @@ TEST_F(MainFrameTest, AnEmptyRecentFilesSubmenuIsDisabled)
     };
     while (frame->fileHistory->GetCount() > 0) frame->fileHistory->RemoveFileFromHistory(0);
     EXPECT_FALSE(opened());
-    frame->DoLoadPoints(kSample, false);
+    LoadPointsAndWait(frame, kSample, false);
     EXPECT_EQ(frame->fileHistory->GetCount(), 1u);
     EXPECT_TRUE(opened());
     EXPECT_EQ(recent->GetSubMenu()->GetMenuItemCount(), 1u);
@@ -797,7 +864,7 @@ TEST_F(MainFrameTest, ARestartReadsBackTheSavedSettings)
     frame->plotData.labelFont =
         wxFont(wxFontInfo(15).Family(wxFONTFAMILY_MODERN).FaceName("DejaVu Sans Mono"));
     const wxString fontDesc = frame->plotData.labelFont.GetNativeFontInfoDesc();
-    frame->DoLoadPoints(kSample, false);
+    LoadPointsAndWait(frame, kSample, false);
     CloseAndWaitUntilGone();
     EXPECT_FALSE(log.Contains(wxLOG_Warning, "Unable to save")) << log.Dump();
 
@@ -895,7 +962,7 @@ wxString LastStatus(const LogCapture& log)
 TEST_F(MainFrameTest, SaveImageProposesTheGridOrPointListName)
 {
     EXPECT_EQ(frame->ImageNameProposal(), "");
-    frame->DoLoadPoints(kSample, false);
+    LoadPointsAndWait(frame, kSample, false);
     EXPECT_EQ(frame->ImageNameProposal(), "sample");
     frame->points.fileName = "/data/route.plotbook.txt";
     EXPECT_EQ(frame->ImageNameProposal(), "route");
@@ -1714,6 +1781,7 @@ TEST_F(MainFrameTest, APointListAsTxtKeepsTheTrack)
     // From the recent files it opens as a point list.
     frame->fileHistory->AddFileToHistory(txt);
     Command(wxID_FILE1);
+    PumpUntil([this] { return !frame->pointLoadBusy; }, 120000);
     EXPECT_TRUE(frame->pointsLoaded);
     EXPECT_TRUE(frame->tleShown);
 }
@@ -1744,6 +1812,7 @@ TEST_F(MainFrameTest, AnUpperCaseExtensionOpensOneWayOnEveryRoad)
     ASSERT_FALSE(frame->tleShown);
     ASSERT_EQ(frame->fileHistory->GetHistoryFile(0), upper);
     Command(wxID_FILE1);
+    PumpUntil([this] { return !frame->pointLoadBusy; }, 120000);
     EXPECT_TRUE(frame->tleShown) << log.Dump();
     EXPECT_FALSE(frame->pointsLoaded);
     EXPECT_GE(frame->map->tleLines.size(), 1441u);
@@ -2310,7 +2379,7 @@ TEST_F(MainFrameTest, AFailedSaveLeavesTheNameAndTheRecentFiles)
     LogCapture log;
     const wxString dir = wxString(g_home->dir) + "/failing-saves";
     ASSERT_TRUE(wxFileName::Mkdir(dir, 0777, wxPATH_MKDIR_FULL));
-    frame->DoLoadPoints(kSample, false);
+    LoadPointsAndWait(frame, kSample, false);
     ASSERT_TRUE(frame->pointsLoaded);
     ASSERT_TRUE(frame->DoSavePoints(dir + "/kept.plotbook"));
     EXPECT_EQ(LastStatus(log), "Done.");
@@ -2690,7 +2759,7 @@ protected:
     {
         // A grid reopened from the recent files traces on the worker.
         PumpUntil([this] { return !frame->workerPending && !frame->workerRunning; }, 20000);
-        if (!frame->pointsLoaded) frame->DoLoadPoints(kSample, false);
+        if (!frame->pointsLoaded) LoadPointsAndWait(frame, kSample, false);
         if (!frame->satPatLoaded) frame->DoLoadSatpat(kPattern);
         if (!frame->gridLoaded) frame->DoLoadArray(kGrid, false);
         if (!frame->altMapLoaded) frame->DoLoadAltMap(kImages + "world.png");

@@ -1,0 +1,216 @@
+// Layers built on worker threads: the result is the synchronous build's, a
+// newer list cancels an older one, the layers shown change only when a build
+// is complete, and a scene goes away in the middle of a build without a call
+// to its host afterwards. Also run under ThreadSanitizer (tools/tsan-tests.sh).
+#include "MapViewTestSupport.h"
+
+#include <DrawListBuilder.h>
+#include <FlatMapScene.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using DataSet = FlatMapScene::DataSet;
+constexpr int kWaitMs = 120000;
+
+// n points 40 to 80 degrees apart, every seventh labelled: a build with
+// tens of joining points per record, long enough to overlap the test's steps.
+Plotbook FarApart(int n, const wxString& fileName)
+{
+    Plotbook list;
+    list.fileName = fileName;
+    for (int i = 0; i < n; ++i) {
+        const double lat = (i % 2 ? 40.0 : -40.0) + (i % 5);
+        const double lon = -170.0 + (i * 47) % 340;
+        list.push_back(MapPoint(lat, lon, NO_ALTITUDE, i % 3 ? POINT_LINE : POINT_MARKED,
+                                i % 7 ? wxString() : wxString::Format("p%d", i), wxColour(200, i % 256, 10)));
+    }
+    return list;
+}
+
+void ExpectSameRecords(const Plotbook& a, const Plotbook& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(a.fileName, b.fileName);
+    auto j = b.begin();
+    for (auto i = a.begin(); i != a.end(); ++i, ++j) {
+        ASSERT_EQ(i->lat, j->lat);
+        ASSERT_EQ(i->lon, j->lon);
+        ASSERT_EQ(i->type, j->type);
+        ASSERT_EQ(i->label, j->label);
+        ASSERT_EQ(i->colour.GetRGBA(), j->colour.GetRGBA());
+    }
+}
+
+void ExpectSameRecords(const LinesLayer& a, const LinesLayer& b)
+{
+    EXPECT_EQ(a.fileName, b.fileName);
+    ExpectSameRecords(a.ToPlotbook(), b.ToPlotbook());
+}
+
+// The layers of `source` as the synchronous setter builds them.
+struct SyncLayers {
+    explicit SyncLayers(const Plotbook& source) { FlatMapScene::MakeDrawLists(source, lines, labels); }
+    LinesLayer lines;
+    Plotbook labels;
+};
+
+struct LayerBuildTest : ::testing::Test {
+    ScopedDeviceConfig config;
+};
+
+TEST_F(LayerBuildTest, TheLayersAreThoseOfTheSynchronousBuild)
+{
+    FlatMapScene scene;  // no device: the builds need none
+    const Plotbook source = FarApart(400, "/data/far.csv");
+    const SyncLayers expected(source);
+    Plotbook handedBack;
+    int shown = 0;
+    scene.SetLayersAsync(DataSet::Points, Plotbook(source), [&](Plotbook&& list) {
+        ++shown;
+        handedBack = std::move(list);
+    });
+    EXPECT_TRUE(scene.LayersBuilding(DataSet::Points));
+    ASSERT_TRUE(scene.WaitForLayers(DataSet::Points, kWaitMs));
+    EXPECT_GE(scene.headlessHost().workReady.load(), 1);
+    ASSERT_TRUE(scene.AdoptBuiltLayers());
+    EXPECT_FALSE(scene.LayersBuilding(DataSet::Points));
+    EXPECT_EQ(shown, 1);
+    ExpectSameRecords(scene.pointLines, expected.lines);
+    ExpectSameRecords(scene.pointLabels, expected.labels);
+    EXPECT_EQ(scene.pointFileName, "far.csv");
+    // The list comes back whole.
+    ExpectSameRecords(handedBack, source);
+    // Nothing more to take.
+    EXPECT_FALSE(scene.AdoptBuiltLayers());
+
+    // Each data set has its own layers; the track takes its title.
+    const Plotbook track = FarApart(30, "/data/track.txt");
+    scene.SetLayersAsync(DataSet::TleTrack, Plotbook(track), {}, "ISS (ZARYA)");
+    ASSERT_TRUE(scene.WaitForLayers(DataSet::TleTrack, kWaitMs));
+    ASSERT_TRUE(scene.AdoptBuiltLayers());
+    ExpectSameRecords(scene.tleLines, SyncLayers(track).lines);
+    EXPECT_EQ(scene.tleFileName, "ISS (ZARYA)");
+    ExpectSameRecords(scene.pointLines, expected.lines);
+
+    // An empty list empties the layers and the legend's name.
+    scene.SetLayersAsync(DataSet::Points, Plotbook());
+    ASSERT_TRUE(scene.WaitForLayers(DataSet::Points, kWaitMs));
+    ASSERT_TRUE(scene.AdoptBuiltLayers());
+    EXPECT_TRUE(scene.pointLines.empty());
+    EXPECT_TRUE(scene.pointLabels.empty());
+    EXPECT_TRUE(scene.pointFileName.empty());
+}
+
+TEST_F(LayerBuildTest, ANewerListCancelsTheOlderWhoseLayersNeverAppear)
+{
+    FlatMapScene scene;  // no device: the builds need none
+    int olderShown = 0, newerShown = 0;
+    scene.SetLayersAsync(DataSet::Points, FarApart(3000, "/data/older.csv"), [&](Plotbook&&) { ++olderShown; });
+    const Plotbook newer = FarApart(50, "/data/newer.csv");
+    scene.SetLayersAsync(DataSet::Points, Plotbook(newer), [&](Plotbook&&) { ++newerShown; });
+    ASSERT_TRUE(scene.WaitForLayers(DataSet::Points, kWaitMs));
+    ASSERT_TRUE(scene.AdoptBuiltLayers());
+    EXPECT_EQ(newerShown, 1);
+    EXPECT_EQ(scene.pointFileName, "newer.csv");
+    ExpectSameRecords(scene.pointLines, SyncLayers(newer).lines);
+    // The older build ends without a result, however late: once every
+    // worker is done, there is still nothing to take.
+    scene.StopLayerBuilds();
+    EXPECT_FALSE(scene.AdoptBuiltLayers());
+    EXPECT_EQ(olderShown, 0);
+    EXPECT_EQ(scene.pointFileName, "newer.csv");
+    ExpectSameRecords(scene.pointLines, SyncLayers(newer).lines);
+}
+
+TEST_F(LayerBuildTest, TheSynchronousSetterCancelsABuildInFlight)
+{
+    FlatMapScene scene;  // no device: the builds need none
+    int shown = 0;
+    scene.SetLayersAsync(DataSet::Points, FarApart(2000, "/data/slow.csv"), [&](Plotbook&&) { ++shown; });
+    const Plotbook small = FarApart(5, "/data/small.csv");
+    scene.SetPointList(small);
+    EXPECT_FALSE(scene.LayersBuilding(DataSet::Points));
+    scene.StopLayerBuilds();
+    EXPECT_FALSE(scene.AdoptBuiltLayers());
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(scene.pointFileName, "small.csv");
+    ExpectSameRecords(scene.pointLines, SyncLayers(small).lines);
+}
+
+TEST_F(LayerBuildTest, TheLayersShownChangeOnlyWhenTheBuildIsComplete)
+{
+    FlatMapScene scene;  // no device: the builds need none
+    const Plotbook old = FarApart(20, "/data/old.csv");
+    scene.SetPointList(old);
+    const SyncLayers oldLayers(old);
+    scene.headlessHost().ResetCounts();
+
+    scene.SetLayersAsync(DataSet::Points, FarApart(1500, "/data/new.csv"));
+    // While it builds, every look at the scene finds the old layers whole.
+    int looks = 0;
+    while (scene.headlessHost().workReady.load() == 0 && looks < 200000) {
+        EXPECT_FALSE(scene.AdoptBuiltLayers());
+        ASSERT_EQ(scene.pointLines.size(), oldLayers.lines.size());
+        ASSERT_EQ(scene.pointLabels.size(), oldLayers.labels.size());
+        ASSERT_EQ(scene.pointFileName, "old.csv");
+        ++looks;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_GT(looks, 0);
+    ASSERT_TRUE(scene.WaitForLayers(DataSet::Points, kWaitMs));
+    // Finished but not yet taken: still the old ones, no refresh yet.
+    ExpectSameRecords(scene.pointLines, oldLayers.lines);
+    EXPECT_EQ(scene.headlessHost().refreshes, 0);
+    ASSERT_TRUE(scene.AdoptBuiltLayers());
+    EXPECT_EQ(scene.pointFileName, "new.csv");
+    EXPECT_EQ(scene.headlessHost().refreshes, 1);
+    EXPECT_EQ(scene.headlessHost().workReady.load(), 1);
+}
+
+TEST_F(LayerBuildTest, AClosedSceneStopsItsBuildsAndCallsNoHostAfterwards)
+{
+    RecordingPanelHost outer;
+    for (int n : {0, 200, 3000}) {
+        auto scene = std::make_unique<FlatMapScene>();
+        scene->setHost(&outer);
+        outer.ResetCounts();
+        scene->SetLayersAsync(DataSet::Points, FarApart(n, "/data/gone.csv"));
+        scene->SetLayersAsync(DataSet::SatPat, FarApart(n / 2, "/data/pattern.txt"));
+        if (n == 200) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        scene.reset();
+        const int calls = outer.workReady.load();
+        EXPECT_LE(calls, 2) << n;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(outer.workReady.load(), calls) << n;
+    }
+}
+
+TEST(DetachColours, GivesEachColourDataOfItsOwnKeepingTheValues)
+{
+    Plotbook list;
+    const wxColour shared(10, 20, 30);
+    list.push_back(MapPoint(1, 2, NO_ALTITUDE, POINT_LINE, "a", shared));
+    list.push_back(MapPoint(3, 4, NO_ALTITUDE, POINT_LINE, "b", shared));
+    list.push_back(MapPoint(5, 6));  // default black
+    list.defaultColour = shared;
+    DetachColours(list);
+    auto it = list.begin();
+    EXPECT_EQ(it->colour, shared);
+    EXPECT_NE(it->colour.GetRefData(), shared.GetRefData());
+    const auto* first = it->colour.GetRefData();
+    ++it;
+    EXPECT_EQ(it->colour.GetRefData(), first);  // one copy per colour
+    ++it;
+    EXPECT_EQ(it->colour, PALETTE_BLACK);
+    EXPECT_NE(it->colour.GetRefData(), PALETTE_BLACK.GetRefData());
+    EXPECT_EQ(list.defaultColour, shared);
+    EXPECT_NE(list.defaultColour.GetRefData(), shared.GetRefData());
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the tests of work on threads with ThreadSanitizer (PBF_TSAN) and
+# runs them: only those programs are built, to keep the time modest.
+#
+#   tools/tsan-tests.sh [build-dir]      (default build-tsan)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+build=${1:-build-tsan}
+generator=()
+if command -v ninja >/dev/null; then generator=(-G Ninja); fi
+# The threaded tests: the map view's layer builds.
+tests=(mapview_layer_build_tests)
+
+cmake -S . -B "$build" "${generator[@]}" -DPBF_TSAN=ON -DPBF_BUILD_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  >/dev/null
+cmake --build "$build" -j"$(nproc)" --target "${tests[@]}"
+
+exact() { local IFS='|'; echo "^($*)\$"; }
+# A report fails the test program (exit code 66).
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tools/tsan.supp" \
+  ctest --test-dir "$build" --output-on-failure -j2 -R "$(exact "${tests[@]}")"
