@@ -1,5 +1,7 @@
 #include "FrameUiRules.h"
 
+#include <NumberHelpers.h>
+
 #include "AppIds.h"
 
 namespace {
@@ -55,4 +57,10 @@ bool PanelControlEnabled(int id, const FrameUiState& state)
 {
     if (!ControlUpdateRange().Contains(id)) return false;
     return ControlCondition(id, state);
+}
+
+wxString FrameTimeText(float seconds)
+{
+    if (!(seconds >= 0.1f)) return wxString();
+    return FormatNumber(seconds, 2) + " sec.";
 }

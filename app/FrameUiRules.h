@@ -4,6 +4,7 @@
 #pragma once
 
 #include <wx/defs.h>
+#include <wx/string.h>
 
 // What the enabling depends on: the frame's loaded-data flags and the three
 // display switches that gate their labels.
@@ -32,3 +33,8 @@ bool MenuItemEnabled(int id, const FrameUiState& state);
 // range: false.
 bool PanelControlEnabled(int id, const FrameUiState& state);
 
+
+// Status field 1: the seconds the map's latest frame took, with two
+// decimals and " sec." ("0.25 sec.", "27.73 sec.") from 0.1 s on; empty for
+// faster frames and for a time that is not a number.
+wxString FrameTimeText(float seconds);

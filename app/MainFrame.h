@@ -384,6 +384,13 @@ public:
     void OnUpdateMenu(wxUpdateUIEvent& event);
     void OnUpdateControls(wxUpdateUIEvent& event);
     void OnUpdateStatusBar(wxUpdateUIEvent& event);
+    // Bound in CreateControls: the map's paint (then status field 1 shows
+    // that frame's time) and the window's activation (then the map takes
+    // the keyboard when the pointer lies over it, as on entering it).
+    void OnMapPainted(wxPaintEvent& event);
+    void OnActivate(wxActivateEvent& event);
+    void ShowFrameTime();
+    void FocusMapUnderPointer();
     void OnCharHook(wxKeyEvent& event);
     // The "&Recent Files" submenu: enabled while the history has entries.
     void OnUpdateRecentFiles(wxUpdateUIEvent& event);

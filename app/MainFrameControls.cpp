@@ -190,6 +190,7 @@ void MainFrame::CreateControls()
         map->SetWindowStyle(wxBORDER_SUNKEN);
         map->plotData = &plotData;
         map->SetMinSize(wxSize(640, 320));
+        map->Bind(wxEVT_PAINT, &MainFrame::OnMapPainted, this);
         topSizer->Add(map, 1, wxEXPAND, 0);
     } else {
         wxLogError("Failed to set up DirectX.");
@@ -255,6 +256,7 @@ wxMenu* MainFrame::CreateFileMenu()
     // An empty submenu would open as a blank box: it is disabled while the
     // history is empty.
     Bind(wxEVT_UPDATE_UI, &MainFrame::OnUpdateRecentFiles, this, recentFilesItemId);
+    Bind(wxEVT_ACTIVATE, &MainFrame::OnActivate, this);
 
     menu->Append(ID_CLEAR_HISTORY, _("&Clear Recent History"), _("Delete list of recent files"));
     menu->AppendSeparator();

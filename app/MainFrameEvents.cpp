@@ -8,7 +8,6 @@
 #include "DxFlatMap.h"
 #include "FrameUiRules.h"
 #include "MainApp.h"
-#include "NumberHelpers.h"
 #include "ViewRules.h"
 
 #include <wx/filehistory.h>
@@ -16,6 +15,7 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/statusbr.h>
+#include <wx/utils.h>
 
 #include <cmath>
 
@@ -203,10 +203,7 @@ void MainFrame::OnUpdateStatusBar(wxUpdateUIEvent& event)
         if (deviceReady && map) mapName = mapQuestShown ? wxString("MapQuest static map") : map->mapFileName;
         statusBar->SetStatusText(mapName, 2);
 
-        wxString renderTime;
-        if (map && map->renderTime >= 0.1f)
-            renderTime = FormatNumber(map->renderTime, 2) + " sec.";
-        statusBar->SetStatusText(renderTime, 1);
+        statusBar->SetStatusText(map ? FrameTimeText(map->renderTime) : wxString(), 1);
 
         wxString size;
         if (map)
@@ -215,6 +212,37 @@ void MainFrame::OnUpdateStatusBar(wxUpdateUIEvent& event)
         statusBar->SetStatusText(size, 3);
     }
     event.Skip();
+}
+
+// The status bar's idle update can run between a timer's Refresh and the
+// paint it causes, and nothing may wake it after the paint: the field would
+// keep the frame before. So each paint queues its own update.
+void MainFrame::OnMapPainted(wxPaintEvent& event)
+{
+    event.Skip();  // the map's own handler draws
+    CallAfter(&MainFrame::ShowFrameTime);
+}
+
+void MainFrame::ShowFrameTime()
+{
+    if (statusBar) statusBar->SetStatusText(map ? FrameTimeText(map->renderTime) : wxString(), 1);
+}
+
+// A closing dialog gives the keyboard back to the control that had it
+// before, often a panel button; the map takes it only when the pointer
+// enters it. With the pointer resting on the map the arrow keys would move
+// among the buttons, so the map takes the keyboard here.
+void MainFrame::OnActivate(wxActivateEvent& event)
+{
+    event.Skip();
+    // After the toolkit has put the focus back.
+    if (event.GetActive()) CallAfter(&MainFrame::FocusMapUnderPointer);
+}
+
+void MainFrame::FocusMapUnderPointer()
+{
+    if (!map || !deviceReady || !IsActive() || !map->IsShownOnScreen()) return;
+    if (map->GetScreenRect().Contains(wxGetMousePosition()) && FindFocus() != map) map->SetFocus();
 }
 
 namespace {

@@ -135,6 +135,7 @@ void MainFrame::OnMapType(wxCommandEvent& event)
 
 void MainFrame::OnMapQuestOptions(wxCommandEvent&)
 {
+    wxLogStatus(this, wxString());
     MapQuestDlg dlg(this, "MapQuest Options");
     dlg.mapType = mapQuestType;
     dlg.scaleBar = mapQuestScaleBar;
@@ -151,6 +152,9 @@ void MainFrame::OnMapQuestOptions(wxCommandEvent&)
 
 void MainFrame::OnCheckUpdate(wxCommandEvent&)
 {
+    // The outcome is a message box; an earlier command's status (a failed
+    // download, say) would read as this check's.
+    wxLogStatus(this, wxString());
     MainApp& app = wxGetApp();
     wxString remote, failure;
     switch (CheckUpdates::Check(app.appName, app.versionNumber, remote, failure)) {

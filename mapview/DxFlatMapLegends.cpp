@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -179,12 +180,24 @@ void FlatMapScene::DrawGridLegend()
     sprite->flush();
 
     DrawLegendText(*this, *titleFont, "LEGEND", 1.0, x + 70.0, y + 4.0, gfx::TextCenter | gfx::TextNoClip);
+    // Every level keeps its band; the values are thinned to what can be
+    // read, the lowest and the top always written.
+    const gfx::FontMetrics& m = legendFont->metrics();
+    double textHeight = std::max(m.lineHeight, m.ascent + m.descent);
+    if (!(textHeight > 0.0)) textHeight = std::abs(legendFont->desc().height);
+    textHeight *= kGridLegendValueScale;
+    const double textStep = singleLevel ? 0.0 : step;
+    const double firstIndex = singleLevel ? 0.0 : std::nearbyint(lowest / step);
+    const std::vector<bool> labelled =
+        LegendLabelsShown(n, a, textHeight, std::fabs(firstIndex) < 1e15 ? static_cast<long long>(firstIndex) : 0);
     for (int i = 0; i < n; ++i) {
+        if (!labelled[i]) continue;
         const double level = singleLevel ? lowest : lowest + i * step;
-        DrawLegendText(*this, *legendFont, FormatNumber(level, 4), 0.7, x + 81.0, y + 25.0 + (n - i) * a,
-                       gfx::TextNoClip);
+        DrawLegendText(*this, *legendFont, wxString::FromUTF8(LegendLevelText(level, textStep)),
+                       kGridLegendValueScale, x + 81.0, y + 25.0 + (n - i) * a, gfx::TextNoClip);
     }
-    DrawLegendText(*this, *legendFont, FormatNumber(highest, 4), 0.7, x + 81.0, y + 25.0, gfx::TextNoClip);
+    DrawLegendText(*this, *legendFont, wxString::FromUTF8(LegendLevelText(highest, textStep)),
+                   kGridLegendValueScale, x + 81.0, y + 25.0, gfx::TextNoClip);
     sprite->flush();
 
     for (int i = 0; i < n; ++i)
@@ -232,4 +245,83 @@ void FlatMapScene::DrawFileLegend()
     DrawLegendText(*this, *legendFont, text, 0.9, x + 280.0, y + 4.0, gfx::TextCenter | gfx::TextNoClip);
     sprite->flush();
     sprite->end();
+}
+
+namespace {
+
+// The least d in [lo, hi] for which value lies within tol of a multiple of
+// 10^-d; hi when none does.
+int DecimalsFor(double value, double tol, int lo, int hi)
+{
+    for (int d = lo; d < hi; ++d) {
+        const double scale = std::pow(10.0, d);
+        const double scaled = value * scale;
+        if (std::fabs(scaled - std::nearbyint(scaled)) <= tol * scale) return d;
+    }
+    return hi;
+}
+
+// "2.500" -> "2.5", "3.00" -> "3", "-0.0" -> "0"; an exponent is kept.
+std::string TrimZeros(const std::string& text)
+{
+    const size_t e = text.find('e');
+    std::string mantissa = text.substr(0, e);
+    const std::string exponent = e == std::string::npos ? std::string() : text.substr(e);
+    if (mantissa.find('.') != std::string::npos) {
+        while (!mantissa.empty() && mantissa.back() == '0') mantissa.pop_back();
+        if (!mantissa.empty() && mantissa.back() == '.') mantissa.pop_back();
+    }
+    if (mantissa == "-0") mantissa = "0";
+    return mantissa + exponent;
+}
+
+}  // namespace
+
+std::string LegendLevelText(double level, double step)
+{
+    if (std::isnan(level)) return "nan";
+    if (std::isinf(level)) return level > 0.0 ? "inf" : "-inf";
+    if (!(step > 0.0) || !std::isfinite(step)) return FormatNumber(level, 4).ToStdString();
+    // Repeated addition leaves a level next to zero rather than on it.
+    const double tol = step * 1e-3;
+    if (std::fabs(level) <= tol) return "0";
+    // The step's own digits, at most four significant ones (a third of a
+    // unit is 0.3333), then up to two more for a level off the step's digits.
+    const int stepCap = std::clamp(3 - static_cast<int>(std::floor(std::log10(step))), 0, 20);
+    const int stepDigits = DecimalsFor(step, step * 1e-6, 0, stepCap);
+    const int digits = DecimalsFor(level, tol, stepDigits, stepDigits + 2);
+    if (std::fabs(level) < 1e7 && digits <= 6) return TrimZeros(cnum::Format("%.*f", digits, level));
+    // Too long for the legend in full: the mantissa's digits the step needs.
+    const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(level))));
+    int mantissaDigits = 0;
+    for (; mantissaDigits < 6; ++mantissaDigits) {
+        const double unit = std::pow(10.0, exponent - mantissaDigits);
+        const double scaled = level / unit;
+        if (std::fabs(scaled - std::nearbyint(scaled)) * unit <= tol) break;
+    }
+    return TrimZeros(cnum::Format("%.*e", mantissaDigits, level));
+}
+
+std::vector<bool> LegendLabelsShown(int levels, double spacing, double textHeight, long long firstIndex)
+{
+    if (levels < 1) return {};
+    std::vector<bool> shown(static_cast<size_t>(levels) + 1, true);
+    if (!(spacing < textHeight)) return shown;  // they fit (or no usable sizes)
+    // The least round stride whose labels clear each other; past the top
+    // only the two ends remain.
+    long long k = 0;
+    for (long long base = 1; k == 0; base *= 10) {
+        for (const long long m : {1LL, 2LL, 5LL}) {
+            const long long stride = base * m;
+            if (stride > levels || static_cast<double>(stride) * spacing >= textHeight) {
+                k = stride;
+                break;
+            }
+        }
+    }
+    for (int i = 1; i < levels; ++i) {
+        const long long index = ((firstIndex + i) % k + k) % k;
+        shown[i] = index == 0 && i >= k && levels - i >= k;
+    }
+    return shown;
 }

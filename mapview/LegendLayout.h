@@ -3,6 +3,9 @@
 // legend across the top or the bottom. Window pixels, no drawing.
 #pragma once
 
+#include <string>
+#include <vector>
+
 struct LegendBox {
     float x = 0.0f, y = 0.0f;          // top-left corner
     float width = 0.0f, height = 0.0f;
@@ -35,3 +38,29 @@ constexpr float kGridLegendHeight = 220.0f;
 constexpr float kMinGridLegendHeight = 100.0f;
 constexpr float kFileLegendWidth = 560.0f;
 constexpr float kFileLegendLineHeight = 17.0f;
+
+// A contour level of the grid legend as text, written to the precision of
+// the level step (> 0, finite): as many digits after the point as the step
+// needs (at most four significant digits of the step), up to two more where
+// the level itself is off the step's digits (a data minimum as the lowest
+// level), trailing zeros dropped. A level within a thousandth of a step of
+// zero is "0" (levels accumulated by repeated addition). Magnitudes of
+// 10000000 and above, and levels that would need more than six digits after
+// the point, use the exponent form with the mantissa digits the step needs
+// ("2.5e+08", "3e-07"). Locale independent. Without a usable step the level
+// is written with four decimals (FormatNumber). NaN and infinities give
+// "nan", "inf", "-inf".
+std::string LegendLevelText(double level, double step);
+
+// Which value labels of the grid legend are written. Position i (0 <= i <
+// levels) is level i's tick, position `levels` the top value; neighbours are
+// `spacing` pixels apart and a label is `textHeight` pixels high. Every
+// position is labelled while the labels fit; else every k-th (k the least
+// of 2, 5, 10, 20, 50, ... that fits, taken at levels whose index from zero,
+// firstIndex + i, is a multiple of k, so the labels read as round values)
+// with the lowest and the top always labelled and no label nearer to
+// either than k positions. Returns levels + 1 flags (none for levels < 1).
+std::vector<bool> LegendLabelsShown(int levels, double spacing, double textHeight, long long firstIndex = 0);
+
+// Scale of the grid legend's value labels relative to the legend font.
+constexpr double kGridLegendValueScale = 0.7;

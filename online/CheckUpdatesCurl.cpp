@@ -8,6 +8,7 @@
 #include <wx/log.h>
 #include <wx/tokenzr.h>
 
+#include <algorithm>
 #include <vector>
 
 bool CheckUpdates::FindVersion(const wxString& reply, const wxString& key, wxString& version)
@@ -44,16 +45,22 @@ bool CheckUpdates::FindVersion(const wxString& reply, const wxString& key, wxStr
     return false;
 }
 
+namespace {
+
+// The first C0 or C1 control character of text, or text.end().
+wxString::const_iterator FirstControl(const wxString& text)
+{
+    return std::find_if(text.begin(), text.end(), [](wxUniChar c) {
+        const wxUint32 v = c.GetValue();
+        return v < 0x20 || (v >= 0x7F && v < 0xA0);
+    });
+}
+
+} // namespace
+
 bool CheckUpdates::IsVersionText(const wxString& text)
 {
-    if (text.length() > kMaxVersionChars)
-        return false;
-    for (wxUniChar c : text) {
-        const wxUint32 v = c.GetValue();
-        if (v < 0x20 || (v >= 0x7F && v < 0xA0))
-            return false;
-    }
-    return true;
+    return text.length() <= kMaxVersionChars && FirstControl(text) == text.end();
 }
 
 wxString CheckUpdates::FailureText(const wxString& reason, const wxString& address)
@@ -107,9 +114,14 @@ namespace {
 // The message of a version that is no version, for key.
 wxString NotAVersion(const wxString& key, const wxString& version)
 {
-    return CheckUpdates::FailureText(wxString::Format(
-        "the update server's list gives no usable version of %s (a text of %zu characters "
-        "where a short version belongs)", key, version.length()));
+    const wxString::const_iterator control = FirstControl(version);
+    const wxString why =
+        control != version.end()
+            ? wxString::Format("a control character (U+%04X) in the version",
+                               static_cast<unsigned>((*control).GetValue()))
+            : wxString::Format("a text of %zu characters where a short version belongs", version.length());
+    return CheckUpdates::FailureText(
+        wxString::Format("the update server's list gives no usable version of %s (%s)", key, why));
 }
 
 } // namespace

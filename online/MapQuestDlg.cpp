@@ -65,6 +65,8 @@ MapQuestDlg::MapQuestDlg(wxWindow* parent, const wxString& title)
     top->Add(buttonSizer, 0, wxEXPAND | wxALL, 7);
 
     SetSizerAndFit(top);
+    // The controls alone make a window too narrow for its title bar.
+    FitTitle(this);
     CentreOnParent(wxBOTH);
     SetIcons(ProgramIcons());
 }

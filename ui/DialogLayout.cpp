@@ -4,6 +4,7 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 wxStaticBoxSizer* BoldGroup(wxWindow* parent, const wxString& title, int orient)
 {
@@ -33,4 +34,21 @@ bool PickColour(wxWindow* parent, wxColour& colour)
 int TextWidth(wxWindow* w, const wxString& text)
 {
     return w->GetTextExtent(text).x;
+}
+
+int TitleBarWidth(wxWindow* w, const wxString& title)
+{
+    const wxFont font = w->GetFont().Bold().Scaled(1.2f);
+    int width = 0, height = 0;
+    w->GetTextExtent(title, &width, &height, nullptr, nullptr, &font);
+    return width + kTitleBarButtonsWidth;
+}
+
+void FitTitle(wxTopLevelWindow* w)
+{
+    const int width = TitleBarWidth(w, w->GetTitle());
+    const wxSize size = w->GetSize();
+    if (size.x >= width) return;
+    w->SetMinSize(wxSize(width, w->GetMinSize().y));
+    w->SetSize(wxSize(width, size.y));
 }

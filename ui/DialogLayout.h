@@ -10,6 +10,7 @@
 
 class wxStaticBoxSizer;
 class wxTextCtrl;
+class wxTopLevelWindow;
 
 // A group box whose title is drawn bold; its controls are created as
 // siblings (children of parent) so they keep the dialog's own font. orient
@@ -34,3 +35,13 @@ bool PickColour(wxWindow* parent, wxColour& colour);
 
 // Width in pixels of text in w's font.
 int TextWidth(wxWindow* w, const wxString& text);
+
+// Width in pixels a title bar needs to show title whole beside its icon and
+// buttons: the title in a bold face of w's font a fifth larger (title bars
+// draw larger or bolder than controls) plus kTitleBarButtonsWidth.
+int TitleBarWidth(wxWindow* w, const wxString& title);
+constexpr int kTitleBarButtonsWidth = 120;
+
+// Widens a window fitted to its controls (SetSizerAndFit) to
+// TitleBarWidth of its title, also as its least width; never narrows it.
+void FitTitle(wxTopLevelWindow* w);

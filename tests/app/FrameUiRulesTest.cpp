@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 // A state with every flag set, and one with only the named flag cleared,
@@ -142,3 +144,18 @@ TEST(FrameUiRules, IdsOutsideTheRangesAreNeverEnabled)
 }
 
 }  // namespace
+
+// Status field 1 after each frame: the latest frame's time from 0.1 s on,
+// nothing for a faster frame (a 92 ms frame after a slow one clears it).
+TEST(FrameTimeText, TwoDecimalsFromATenthOfASecondOn)
+{
+    const struct {
+        float seconds;
+        const char* text;
+    } cases[] = {
+        {27.73f, "27.73 sec."}, {0.092f, ""},        {0.0f, ""},           {0.099f, ""},
+        {0.1f, "0.1 sec."},     {0.25f, "0.25 sec."}, {1.0f, "1 sec."},      {2.004f, "2 sec."},
+        {-1.0f, ""},            {NAN, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FrameTimeText(c.seconds), c.text) << c.seconds;
+}

@@ -15,6 +15,7 @@
 #include "GfxDrawLog.h"
 #include "HelpWindow.h"
 #include "EasyCurl.h"
+#include "FrameUiRules.h"
 #include "GridSettingsDlg.h"
 #include "LocationDlg.h"
 #include "MainApp.h"
@@ -394,6 +395,25 @@ TEST_F(MainFrameTest, MoveButtonsChangeFieldsPlotDataAndMap)
     EXPECT_TRUE(PumpUntil([&] { return frame->map->d3dDevice->presentCount() > presented; }));
     EXPECT_EQ(frame->plotData.zoom, frame->viewZoom);
     EXPECT_DOUBLE_EQ(frame->plotData.centreLon, frame->viewLon);
+}
+
+// Status field 1 shows the time of the frame drawn last: a slow frame's
+// text goes once a fast frame is drawn.
+TEST_F(MainFrameTest, TheFrameTimeFieldFollowsTheLatestFrame)
+{
+    frame->map->renderTime = 27.73f;
+    frame->ShowFrameTime();
+    EXPECT_EQ(frame->statusBar->GetStatusText(1), "27.73 sec.");
+    Pump(50);
+    const uint64_t presented = frame->map->d3dDevice->presentCount();
+    // Painted at once, with no idle time after it (as a timer's repaint).
+    frame->map->Refresh();
+    frame->map->Update();
+    ASSERT_GT(frame->map->d3dDevice->presentCount(), presented);
+    EXPECT_NE(frame->map->renderTime, 27.73f);
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(frame->statusBar->GetStatusText(1), FrameTimeText(frame->map->renderTime))
+        << "after a frame of " << frame->map->renderTime << " s";
 }
 
 TEST_F(MainFrameTest, ArrowKeysThenAMoveButtonKeepTheMovedView)
@@ -2598,6 +2618,28 @@ TEST_F(OnlineFrameTest, OptionsDialogAppliesOnOkAndRefetchesFromTheCacheOnCancel
     EXPECT_EQ(frame->mapQuestType, 1);
     ExpectStaticMapShown(false);
     EXPECT_EQ(Requests(), after);
+}
+
+// A failed download's status does not stay behind the next online command
+// (where it read as the outcome of a failed update check).
+TEST_F(OnlineFrameTest, TheUpdateCheckAndTheOptionsClearAnEarlierStatus)
+{
+    LogCapture log;
+    GetOnlineSettings().mapQuestKey = "WRONGKEY";
+    ChooseMapType(1);
+    ASSERT_EQ(LastStatus(log), "MapQuest download failed!");
+    GetOnlineSettings().updateHost = "127.0.0.1:1";
+    Command(ID_CHECK_UPDATE);
+    EXPECT_EQ(LastStatus(log), "");
+    EXPECT_TRUE(log.Contains(wxLOG_Error, "The check for updates failed")) << log.Dump();
+
+    ChooseMapType(1);
+    ASSERT_EQ(LastStatus(log), "MapQuest download failed!");
+    int topic = -1;
+    AnswerOptions([](MapQuestDlg&) {}, wxID_CANCEL, &topic, frame);
+    Command(ID_MAPQUEST_OPTIONS);
+    EXPECT_EQ(topic, HELP_MAPQUEST);
+    EXPECT_EQ(LastStatus(log), "");
 }
 
 TEST_F(OnlineFrameTest, UpdateCheckSaysWhatItFound)

@@ -4,6 +4,8 @@
 #   recent files builds its ground track, with no "Invalid file format";
 # - arrow keys and Page Down on the map move the view, the viewpoint fields
 #   follow, and a move button then moves on from there (fields and map);
+# - after a dialog closed with the pointer over the map, an arrow key moves
+#   the view (not the focus among the panel's buttons);
 # - the help window closes with Escape, and opening it prints no GTK
 #   warnings.
 # Usage: view_keys_help_test.sh <program> <element-set file of one satellite>
@@ -68,6 +70,32 @@ d_keys=$(wait_map "$WORK/after-keys.png" changed 0.002)
 d_start=$(image_difference "$WORK/now.png" "$WORK/before-keys.png")
 check "map moved on from the keys' view ($d_keys)" above "$d_keys" 0.002
 check "map did not jump back to the view before the keys ($d_start)" above "$d_start" 0.002
+
+# ---- A dialog closed over the map: the arrow keys still move the view ----
+# The down button has the keyboard. The location dialog opens (Ctrl+G),
+# the pointer moves onto the map while the dialog is up (as when the user
+# ends it with a click on its button over the map), and the dialog closes
+# (Escape): the pointer has not entered the map since.
+xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
+xdotool key ctrl+g
+LOC=$(wait_window '^Set View Location$' 10 || true)
+check "Ctrl+G opens the location dialog" test -n "$LOC"
+if [[ -n $LOC ]]; then
+  # A corner of the map the dialog (centred on the window) leaves free.
+  xdotool mousemove $((X + WIDTH * 9 / 10)) $((Y + HEIGHT * 4 / 5))
+  xdotool windowfocus --sync "$LOC" 2>/dev/null || true
+  xdotool key Escape
+  check "the location dialog closes on Escape" window_gone '^Set View Location$' 10
+fi
+# The main window has the keyboard again (the window manager's part, done
+# here when there is none).
+xdotool windowactivate --sync "$MAIN" 2>/dev/null || xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
+map_shot "$WORK/before-dialog-key.png"
+xdotool key Left
+d_left=$(wait_map "$WORK/before-dialog-key.png" changed 0.002)
+check "Left after the dialog moves the map ($d_left)" above "$d_left" 0.002
+check "Left after the dialog: longitude field follows (-75)" wait_field 2 -75
+check "Left after the dialog: latitude stays 7.5" field_is 1 7.5
 
 # ---- Help: Escape closes it, no GTK warnings ----
 xdotool windowfocus --sync "$MAIN" 2>/dev/null || true

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 using gfx::DrawCall;
@@ -287,6 +288,100 @@ TEST_F(LegendTest, AStepThatIsNotAboveZeroFallsBackToTheMarkersScale)
     EXPECT_EQ(log.of(Kind::Sprite).size(), 2u);
     for (const DrawCall* l : log.of(Kind::Line))
         for (const gfx::Vec2& p : l->points) EXPECT_TRUE(std::isfinite(p.y));
+}
+
+struct LevelTextCase {
+    const char* what;
+    double lowest, step;
+    std::vector<std::string> texts;  // lowest, lowest + step, ... (accumulated)
+};
+
+TEST(LegendLevelText, WrittenToTheStepsPrecision)
+{
+    const std::vector<LevelTextCase> cases = {
+        {"tenths from -0.5", -0.5, 0.1,
+         {"-0.5", "-0.4", "-0.3", "-0.2", "-0.1", "0", "0.1", "0.2", "0.3", "0.4", "0.5"}},
+        {"quarters", 0, 0.25, {"0", "0.25", "0.5", "0.75", "1", "1.25"}},
+        {"thousandths", -0.002, 1e-3, {"-0.002", "-0.001", "0", "0.001", "0.002", "0.003"}},
+        {"a third", 0, 1.0 / 3.0, {"0", "0.3333", "0.6667", "1", "1.3333"}},
+        {"a lowest level off the step", 0.05, 0.1, {"0.05", "0.15", "0.25"}},
+        {"a data minimum as the lowest level", 1.23456, 0.5, {"1.235", "1.735", "2.235"}},
+        {"large values in full", 1e6, 250000, {"1000000", "1250000", "1500000"}},
+        {"past the fixed form", 1e8, 5e7, {"1e+08", "1.5e+08", "2e+08"}},
+        {"negative and large", -2e9, 2.5e8, {"-2e+09", "-1.75e+09", "-1.5e+09"}},
+        {"tiny steps", 1e-7, 1e-7, {"1e-07", "2e-07", "3e-07"}},
+    };
+    for (const LevelTextCase& c : cases) {
+        double level = c.lowest;
+        for (size_t i = 0; i < c.texts.size(); ++i, level += c.step)
+            EXPECT_EQ(LegendLevelText(level, c.step), c.texts[i]) << c.what << ", level " << i;
+    }
+    // The sum that used to read as a tiny exponent is not zero.
+    double sum = -0.5;
+    for (int i = 0; i < 5; ++i) sum += 0.1;
+    EXPECT_NE(sum, 0.0);
+    EXPECT_EQ(LegendLevelText(sum, 0.1), "0");
+    EXPECT_EQ(LegendLevelText(-0.0, 1), "0");
+    // Without a usable step: four decimals.
+    EXPECT_EQ(LegendLevelText(7.5, 0), "7.5");
+    EXPECT_EQ(LegendLevelText(1.0 / 3.0, std::nan("")), "0.3333");
+    EXPECT_EQ(LegendLevelText(std::nan(""), 1), "nan");
+    EXPECT_EQ(LegendLevelText(-INFINITY, 1), "-inf");
+}
+
+TEST(LegendLabelsShown, EveryLabelWhileTheyFitElseRoundStridesWithBothEnds)
+{
+    // Room for all.
+    EXPECT_EQ(LegendLabelsShown(3, 20, 10), std::vector<bool>(4, true));
+    // 2.5 pixels apart, 9 high: every 5th from zero (index -2 is level 0),
+    // and none within 5 of an end.
+    const std::vector<bool> shown = LegendLabelsShown(20, 2.5, 9, -2);
+    std::vector<int> at;
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (shown[i]) at.push_back(static_cast<int>(i));
+    EXPECT_EQ(at, (std::vector<int>{0, 7, 12, 20}));
+    // Too low for more than the two ends.
+    EXPECT_EQ(LegendLabelsShown(4, 1, 50), (std::vector<bool>{true, false, false, false, true}));
+    EXPECT_TRUE(LegendLabelsShown(0, 10, 10).empty());
+}
+
+TEST_F(LegendTest, FiftyFiveLevelsAreLabelledWithoutOverlap)
+{
+    grid.legendPos = LEGEND_TOP_LEFT;
+    grid.minContour = -0.5;
+    grid.maxContour = 4.9;
+    grid.contourStep = 0.1;
+    scene.DrawGridLegend();
+    const int n = 55;
+    const double a = 190.0 / (n + 1);
+    // Every level keeps its band.
+    ASSERT_EQ(log.of(Kind::Sprite).size(), 1u + n);
+
+    const auto texts = Texts();
+    ASSERT_GE(texts.size(), 3u);
+    std::vector<std::pair<double, std::string>> labels;  // top edge, text
+    for (size_t i = 1; i < texts.size(); ++i) {
+        labels.emplace_back(texts[i]->transform.y0, texts[i]->text);
+        EXPECT_EQ(texts[i]->text.find('e'), std::string::npos) << texts[i]->text;
+    }
+    std::sort(labels.begin(), labels.end());
+    // The top value at the top, the lowest level at its tick.
+    EXPECT_NEAR(labels.front().first, 25, 1e-3);
+    EXPECT_EQ(labels.front().second, "4.9");
+    EXPECT_NEAR(labels.back().first, 25 + n * a, 1e-3);
+    EXPECT_EQ(labels.back().second, "-0.5");
+    // Lines of the legend font at the labels' scale do not overlap.
+    const gfx::FontMetrics& m = scene.legendFont->metrics();
+    const double height = 0.7 * std::max(m.lineHeight, m.ascent + m.descent);
+    ASSERT_GT(height, a);
+    for (size_t i = 1; i < labels.size(); ++i)
+        EXPECT_GE(labels[i].first - labels[i - 1].first, height - 1e-3)
+            << labels[i - 1].second << " and " << labels[i].second;
+    // Zero is among the labels, written as such.
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const auto& l) { return l.second == "0"; }));
+    // Thinned, but more than the ends.
+    EXPECT_GT(labels.size(), 4u);
+    EXPECT_LT(labels.size(), n + 1u);
 }
 
 TEST_F(LegendTest, WithoutGridNoGridLegend)

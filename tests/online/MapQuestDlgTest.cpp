@@ -10,6 +10,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
+#include <wx/sizer.h>
 
 wxIMPLEMENT_APP_NO_MAIN(wxApp);
 
@@ -82,6 +83,23 @@ TEST_F(MapQuestDialog, LooksAsTheOptionsDialog)
     const wxWindowID ids[] = {ID_MAPTYPE_DEFAULT, ID_MAPTYPE_DARK, ID_MAPTYPE_LIGHT, ID_MAPTYPE_SATELLITE,
                               ID_MAPTYPE_HYBRID, ID_SCALEBAR_TOP, ID_SCALEBAR_BOTTOM, ID_SCALEBAR_SHOW};
     for (size_t i = 1; i < std::size(ids); ++i) EXPECT_EQ(ids[i], ids[i - 1] + 1);
+}
+
+// The title bar shows the whole title beside the window manager's icon and
+// buttons: the window is wider than the title in a bold, larger face by
+// room for at least three buttons; a longer title widens it further, and
+// the controls still fit.
+TEST_F(MapQuestDialog, WideEnoughForItsTitle)
+{
+    for (const char* title : {"MapQuest Options", "MapQuest Options of a rather long title bar"}) {
+        MapQuestDlg dlg(parent, title);
+        const wxFont titleFont = dlg.GetFont().Bold().Scaled(1.2f);
+        int extent = 0, height = 0;
+        dlg.GetTextExtent(title, &extent, &height, nullptr, nullptr, &titleFont);
+        EXPECT_GE(dlg.GetSize().x, extent + 3 * 24) << title;
+        EXPECT_GE(dlg.GetMinSize().x, extent + 3 * 24) << title;
+        EXPECT_GE(dlg.GetClientSize().x, dlg.GetSizer()->GetMinSize().x) << title;
+    }
 }
 
 TEST_F(MapQuestDialog, ShowsTheValuesItIsGiven)

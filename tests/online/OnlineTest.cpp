@@ -259,6 +259,10 @@ TEST_F(Online, UpdateRepliesThatAreNoVersionsListFailTheCheck)
         {"/long-version", "the reply was too large: it exceeded the limit of 65536 bytes."},
         {"/version-line", "the update server's list gives no usable version of Plotbook-Flat "
                           "(a text of 65 characters where a short version belongs)"},
+        {"/version-nul", "the update server's list gives no usable version of Plotbook-Flat "
+                         "(a control character (U+0000) in the version)"},
+        {"/version-escape", "the update server's list gives no usable version of Plotbook-Flat "
+                            "(a control character (U+001B) in the version)"},
         {"/endless", "the reply was too large: it exceeded the limit of 65536 bytes."},
     };
     for (const auto& c : cases) {

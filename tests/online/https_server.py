@@ -93,6 +93,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.reply(200, b"Plotbook-Flat," + b"1." * (4 << 20) + b"1\n", "text/plain")
         if url.path == "/version-line/soft/versions.txt":
             return self.reply(200, b"Plotbook-Flat," + b"9" * 65 + b"\n", "text/plain")
+        if url.path == "/version-nul/soft/versions.txt":
+            return self.reply(200, b"Plotbook-Flat,1.6\x001.7.0\n", "text/plain")
+        if url.path == "/version-escape/soft/versions.txt":
+            return self.reply(200, b"Plotbook-Flat,1.6\x1b[2J\n", "text/plain")
         if url.path == "/version-64/soft/versions.txt":
             return self.reply(200, b"Plotbook-Flat," + b"9" * 64 + b"\n", "text/plain")
         if url.path == "/latin1.txt":
