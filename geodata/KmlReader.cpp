@@ -507,7 +507,7 @@ bool KmlReader::Load(bool append)
     std::unique_ptr<wxFFileInputStream> file = list.OpenForLoad(path, start);
     if (!file)
         return false;
-    TagLoop loop(file->GetFile()->fp(), "kml");
+    TagLoop loop(file->GetFile()->fp(), "kml", path);
     tags = &loop;
 
     bool rewindFailed = false;

@@ -186,7 +186,7 @@ bool GpxReader::Load(bool append)
     std::unique_ptr<wxFFileInputStream> file = list.OpenForLoad(path, start);
     if (!file)
         return false;
-    TagLoop loop(file->GetFile()->fp(), "gpx");
+    TagLoop loop(file->GetFile()->fp(), "gpx", path);
     tags = &loop;
 
     const TagLoop::Status status = loop.Run(*this);

@@ -147,9 +147,10 @@ bool MarkupTag::Attribute(std::string_view attr, std::string_view& value) const
 
 // ---- TagLoop ----
 
-TagLoop::TagLoop(FILE* f, const char* root)
+TagLoop::TagLoop(FILE* f, const char* root, const wxString& path)
     : source(f), rootName(root)
 {
+    source.SetName(path);
     Start();
 }
 

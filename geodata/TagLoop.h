@@ -73,8 +73,9 @@ public:
 
     // file: open for binary reading, at its start; it must stay open while
     // the loop lives. rootName: the root element's local name in small
-    // letters ("gpx", "kml"), for the namespace prefix.
-    TagLoop(FILE* file, const char* rootName);
+    // letters ("gpx", "kml"), for the namespace prefix. path: the file's
+    // name for the text source's warnings (TextSource::SetName).
+    TagLoop(FILE* file, const char* rootName, const wxString& path = wxString());
     TagLoop(const TagLoop&) = delete;
     TagLoop& operator=(const TagLoop&) = delete;
 
