@@ -3,7 +3,8 @@
 // a line longer than TextSource::MAX_LINE fails the load with a message
 // naming the file, the line and the cap, and keeps what was loaded before; a
 // line of exactly the cap loads; a UTF-16 or UTF-32 file whose last code unit
-// is cut off loads as if the unit were not there, with one warning.
+// is cut off loads as if the unit were not there, with one warning. The GPX
+// and KML readers gather no line, but element texts: they have the same cap.
 #include "Plotbook.h"
 #include "TestFiles.h"
 #include "TextSource.h"
@@ -248,6 +249,71 @@ TEST(LineReadersCutUnit, LastUnitCutOffIsLeftOutWithAWarning)
     ASSERT_TRUE(sets.LoadFile(wxString::FromUTF8(std::string(PBF_TEST_DATA_DIR) + "/tle/utf32-last-unit-cut.tle")));
     for (const TLEData& set : sets)
         EXPECT_EQ(set.line2.length(), 69u) << set.name;
+}
+
+// An element text (a name, a style reference) longer than the cap fails a
+// GPX or KML load with a message naming its line and the cap, whether it
+// comes in one piece, in CDATA sections or in pieces between comments; one
+// of exactly the cap loads.
+TEST(LineReadersMarkup, ElementTextOverTheCapFailsTheLoad)
+{
+    const size_t cap = TextSource::MAX_LINE;
+    const std::string big(cap + 1, 'n');
+    const std::string atCap(cap, 'n');
+    std::string pieces; // cap + 2 bytes of text in pieces of at most 1 MiB between comments
+    for (size_t text = 0; text < cap + 2;) {
+        const size_t n = std::min<size_t>(1 << 20, cap + 2 - text);
+        pieces += std::string(n, 'p') + "<!---->";
+        text += n;
+    }
+    auto gpx = [](const std::string& name) {
+        return "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\">\n<wpt lat=\"-33.8\" lon=\"151.2\"><name>" + name +
+               "</name></wpt>\n</gpx>\n";
+    };
+    auto kml = [](const std::string& inPlacemark) {
+        return "<?xml version=\"1.0\"?>\n<kml><Document>\n<Placemark>" + inPlacemark +
+               "<Point><coordinates>151.2,-33.8</coordinates></Point></Placemark>\n</Document></kml>\n";
+    };
+    const std::string gpxText = "The element text at line 3 is longer than 4 MiB (4194304 bytes); nothing was loaded.";
+    const std::string kmlText = "Line 3: an element text longer than 4 MiB (4194304 bytes); nothing was loaded.";
+    const struct {
+        const char* what;
+        const char* extension;
+        std::string bytes;
+        const char* error; // nullptr: loads
+    } cases[] = {
+        {"GPX name", "gpx", gpx(big), gpxText.c_str()},
+        {"GPX name in CDATA", "gpx", gpx("<![CDATA[" + big + "]]>"), gpxText.c_str()},
+        {"GPX name in pieces", "gpx", gpx(pieces), gpxText.c_str()},
+        {"GPX name at the cap", "gpx", gpx(atCap), nullptr},
+        {"KML name", "kml", kml("<name>" + big + "</name>"), kmlText.c_str()},
+        {"KML name in CDATA sections", "kml",
+         kml("<name><![CDATA[" + atCap.substr(0, cap / 2) + "]]><![CDATA[" + atCap.substr(0, cap / 2 + 1) + "]]></name>"),
+         kmlText.c_str()},
+        {"KML style reference", "kml", kml("<styleUrl>#" + big + "</styleUrl>"), kmlText.c_str()},
+        {"KML name at the cap", "kml", kml("<name>" + atCap + "</name>"), nullptr},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const wxString path = wxString::FromUTF8(dir.Write(std::string("text.") + c.extension, c.bytes));
+        LogCapture log;
+        bool kept = false;
+        size_t count = 0;
+        const bool ok = LoadPlotbook(path, kept, count);
+        EXPECT_TRUE(kept);
+        if (c.error) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(count, 0u);
+            const std::vector<wxString> errors = log.Texts(wxLOG_Error);
+            ASSERT_EQ(errors.size(), 1u) << log.Dump();
+            EXPECT_TRUE(errors[0].Contains(path)) << errors[0];
+            EXPECT_TRUE(errors[0].EndsWith(c.error)) << errors[0];
+        } else {
+            EXPECT_TRUE(ok) << log.Dump();
+            EXPECT_EQ(count, 1u);
+        }
+    }
 }
 
 } // namespace
