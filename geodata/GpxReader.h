@@ -23,8 +23,9 @@
 // - a last tag cut off by the end of the file: what came before it loads.
 //
 // A failed load (no gpx element, no records at all when the list was empty,
-// an empty tag "<>", a tag with no ">" within TagLoop::MAX_TAG bytes) logs
-// why and leaves the list as it was before an appending load, or empty.
+// an empty tag "<>", a tag with no ">" within TagLoop::MAX_TAG bytes, an
+// element text longer than TagLoop::MAX_TEXT) logs why and leaves the list
+// as it was before an appending load, or empty.
 #pragma once
 
 #include "Plotbook.h"

@@ -145,8 +145,12 @@ void KmlReader::ReadName(uint64_t tagOffset)
             ReplaceAll(piece, "&lt;", "<");
             ReplaceAll(piece, "&gt;", ">");
         }
+        if (!tags->TextFits(text.size(), piece.size()))
+            return;
         text += piece;
     }
+    if (tags->TextTooLong())
+        return;
     if (tags->AtEnd() && TrimSpace(text).empty()) {
         SetBad(wxS("the file ends inside an element"), line);
         return;
@@ -495,6 +499,10 @@ bool KmlReader::Pass()
         SetBad(wxS("empty tag"), tags->ErrorLine());
     else if (!badTag && status == TagLoop::TOO_LONG)
         SetBad(wxString::Format(wxS("a tag with no \">\" within %zu bytes"), TagLoop::MAX_TAG), tags->ErrorLine());
+    else if (!badTag && status == TagLoop::TEXT_TOO_LONG)
+        SetBad(wxString::Format(wxS("an element text longer than %zu MiB (%zu bytes)"), TagLoop::MAX_TEXT >> 20,
+                                TagLoop::MAX_TEXT),
+               tags->ErrorLine());
     list.AddBreak();
     return !badTag;
 }
@@ -507,7 +515,7 @@ bool KmlReader::Load(bool append)
     std::unique_ptr<wxFFileInputStream> file = list.OpenForLoad(path, start);
     if (!file)
         return false;
-    TagLoop loop(file->GetFile()->fp(), "kml");
+    TagLoop loop(file->GetFile()->fp(), "kml", path);
     tags = &loop;
 
     bool rewindFailed = false;

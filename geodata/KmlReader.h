@@ -30,10 +30,11 @@
 // last tag cut off by the end of the file (what came before it loads).
 //
 // A failed load (no kml element, no records at all when the list was empty,
-// an empty tag "<>", a tag with no ">" within TagLoop::MAX_TAG bytes, the
-// file ending inside an element whose text is needed, a file that cannot be
-// read a second time) logs why and leaves the list as it was before an
-// appending load, or empty.
+// an empty tag "<>", a tag with no ">" within TagLoop::MAX_TAG bytes, an
+// element text longer than TagLoop::MAX_TEXT, the file ending inside an
+// element whose text is needed, a file that cannot be read a second time)
+// logs why and leaves the list as it was before an appending load, or
+// empty.
 #pragma once
 
 #include "KMLStyleList.h"

@@ -142,9 +142,11 @@ public:
     // fallback encoding; CR LF, LF or CR line ends). append false replaces
     // the records, true adds the file's records behind them. Sets fileName.
     // Returns true when the load succeeded and the list holds records. On an
-    // error line (coordinates out of range or not finite) or a read error it
-    // logs the error and removes exactly the records of this load (append)
-    // or clears the list, and returns false.
+    // error line (coordinates out of range or not finite) or a read error (a
+    // line of a native or AMG file longer than TextSource::MAX_LINE
+    // included, named with its number) it logs the error and removes
+    // exactly the records of this load (append) or clears the list, and
+    // returns false.
     bool LoadData(const wxString& path, bool append);
     // Applies one native line (command or data line) to the list and its
     // reader state. Latitudes must lie in [-90, 90] and longitudes in

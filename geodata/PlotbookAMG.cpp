@@ -121,9 +121,17 @@ bool Plotbook::LoadAMG(const wxString& path, bool append)
     wxString line;
     while (!error && source.NextLine(line))
         error = AddFromAMGString(std::move(line), source);
-    // LoadData undoes a load whose file could not be read whole.
-    if (source.Failed())
-        readFailed = true;
+    // LoadData undoes a load whose file could not be read whole; a reason
+    // the source gives is told here.
+    if (source.Failed()) {
+        const wxString reason = source.FailureReason();
+        if (reason.empty()) {
+            readFailed = true;
+        } else if (!error) {
+            wxLogError("Error - Failed to read file:\n%s\n\n%s", path, reason);
+            error = true;
+        }
+    }
     return FinishLoad(*this, start, error);
 }
 

@@ -186,7 +186,7 @@ bool GpxReader::Load(bool append)
     std::unique_ptr<wxFFileInputStream> file = list.OpenForLoad(path, start);
     if (!file)
         return false;
-    TagLoop loop(file->GetFile()->fp(), "gpx");
+    TagLoop loop(file->GetFile()->fp(), "gpx", path);
     tags = &loop;
 
     const TagLoop::Status status = loop.Run(*this);
@@ -197,7 +197,8 @@ bool GpxReader::Load(bool append)
 
     list.AddBreak();
 
-    const bool badTag = status == TagLoop::EMPTY_NAME || status == TagLoop::TOO_LONG;
+    const bool badTag =
+        status == TagLoop::EMPTY_NAME || status == TagLoop::TOO_LONG || status == TagLoop::TEXT_TOO_LONG;
     if (list.empty() || badTag || !gpxSeen) {
         list.UndoLoad(start, true);
         // A damaged tag in a file that never showed a gpx element (a
@@ -210,6 +211,10 @@ bool GpxReader::Load(bool append)
         else if (status == TagLoop::TOO_LONG)
             wxLogError(wxS("Invalid GPX file:\n%s\n\nThe tag at line %ld has no \">\" within %zu bytes; nothing was loaded."),
                        path, loop.ErrorLine(), TagLoop::MAX_TAG);
+        else if (status == TagLoop::TEXT_TOO_LONG)
+            wxLogError(wxS("Invalid GPX file:\n%s\n\nThe element text at line %ld is longer than %zu MiB (%zu bytes); "
+                           "nothing was loaded."),
+                       path, loop.ErrorLine(), TagLoop::MAX_TEXT >> 20, TagLoop::MAX_TEXT);
         else
             wxLogError(wxS("No waypoints, routes or tracks found in GPX file:\n%s"), path);
         return false;

@@ -309,7 +309,7 @@ void AssignAscii(wxString& out, const char* p, size_t n)
 {
     wchar_t buf[256];
     if (n > sizeof buf / sizeof buf[0]) {
-        out = wxString::FromAscii(p, n);
+        out = FromLatin1(p, n);
         return;
     }
     for (size_t i = 0; i < n; ++i)
@@ -440,7 +440,11 @@ bool Plotbook::LoadData(const wxString& path, bool append)
         error = AddFromString(std::move(line));
     }
     if (!error && reader.Failed()) {
-        wxLogError("Error - Failed to read file:\n%s\n\nReading stopped after line %ld.", path, readerLine);
+        const wxString reason = reader.FailureReason();
+        if (reason.empty())
+            wxLogError("Error - Failed to read file:\n%s\n\nReading stopped after line %ld.", path, readerLine);
+        else
+            wxLogError("Error - Failed to read file:\n%s\n\n%s", path, reason);
         error = true;
     }
     readerLine = 0;

@@ -5,7 +5,9 @@
 #include <wx/log.h>
 #include <wx/wfstream.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -24,6 +26,7 @@ std::string NativePath(const wxString& path)
 struct DataCookie {
     int fd = -1;
     off_t sizeAtOpen = 0;
+    off_t at = 0;           // the descriptor's position
     wxString path;
     bool cutReported = false;
 };
@@ -31,6 +34,12 @@ struct DataCookie {
 ssize_t CookieRead(void* cookie, char* buffer, size_t size)
 {
     auto* c = static_cast<DataCookie*>(cookie);
+    // Bytes added after opening are not read: a file that another program
+    // keeps writing would otherwise be read without end.
+    if (c->at >= c->sizeAtOpen)
+        return 0;
+    size = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(std::min<size_t>(size, SSIZE_MAX)),
+                                               c->sizeAtOpen - c->at));
     for (;;) {
         const ssize_t n = read(c->fd, buffer, size);
         if (n < 0 && errno == EINTR)
@@ -38,15 +47,14 @@ ssize_t CookieRead(void* cookie, char* buffer, size_t size)
         if (n == 0 && size > 0) {
             // The end came before the size the file had at opening: another
             // program cut it, and what was read is not the whole file.
-            const off_t at = lseek(c->fd, 0, SEEK_CUR);
-            if (at >= 0 && at < c->sizeAtOpen) {
-                if (!c->cutReported)
-                    wxLogError("Error - File was cut short while it was read:\n%s", c->path);
-                c->cutReported = true;
-                errno = EIO;
-                return -1;
-            }
+            if (!c->cutReported)
+                wxLogError("Error - File was cut short while it was read:\n%s", c->path);
+            c->cutReported = true;
+            errno = EIO;
+            return -1;
         }
+        if (n > 0)
+            c->at += n;
         return n;
     }
 }
@@ -57,6 +65,7 @@ int CookieSeek(void* cookie, off64_t* offset, int whence)
     const off_t at = lseek(c->fd, static_cast<off_t>(*offset), whence);
     if (at < 0)
         return -1;
+    c->at = at;
     *offset = at;
     return 0;
 }

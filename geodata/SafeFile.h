@@ -27,8 +27,9 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 // (not with quiet set, for callers that say it in their own words) or, for
 // a file that is not regular, "Error - Not a regular file:\n<path>".
 //
-// When the end of the file is reached before the size the file had when it
-// was opened (another program truncated it during the load), the read fails
+// The file is read up to the size it had when it was opened: bytes another
+// program appends later are not read. When the end of the file is reached
+// before that size (another program truncated it during the load), the read fails
 // with an I/O error (ferror is set) after logging "Error - File was cut
 // short while it was read:\n<path>", so a reader that stops on read errors
 // never reports a partial load as success.

@@ -147,9 +147,10 @@ bool MarkupTag::Attribute(std::string_view attr, std::string_view& value) const
 
 // ---- TagLoop ----
 
-TagLoop::TagLoop(FILE* f, const char* root)
+TagLoop::TagLoop(FILE* f, const char* root, const wxString& path)
     : source(f), rootName(root)
 {
+    source.SetName(path);
     Start();
 }
 
@@ -166,6 +167,7 @@ void TagLoop::Start()
     baseLines = 0;
     errorLine = 0;
     cutTagLine = 0;
+    textTooLong = false;
     rootPrefix.clear();
 }
 
@@ -324,6 +326,8 @@ long TagLoop::LineAt(uint64_t offset)
 
 TagLoop::Status TagLoop::Next(MarkupTag& tag)
 {
+    if (textTooLong)
+        return TEXT_TOO_LONG;
     if (inCdata) {
         inCdata = false;
         SkipPast("]]>", 3);
@@ -462,12 +466,17 @@ bool TagLoop::NextTextPiece(std::string& piece, bool& cdata)
     cdata = false;
     std::string& raw = scratch;
     raw.clear();
+    if (textTooLong)
+        return false;
     for (;;) {
         if (pos >= end && !Fill())
             break;
         if (buf[pos] != '<') {
             const void* lt = std::memchr(buf.data() + pos, '<', end - pos);
             const size_t stop = lt ? static_cast<size_t>(static_cast<const char*>(lt) - buf.data()) : end;
+            // Decoding only shortens the text: the raw bytes are checked.
+            if (!TextFits(raw.size(), stop - pos))
+                return false;
             raw.append(buf, pos, stop - pos);
             pos = stop;
             continue;
@@ -483,11 +492,15 @@ bool TagLoop::NextTextPiece(std::string& piece, bool& cdata)
                 const void* found = memmem(buf.data() + pos, end - pos, "]]>", 3);
                 if (found) {
                     const size_t at = static_cast<size_t>(static_cast<const char*>(found) - buf.data());
+                    if (!TextFits(piece.size(), at - pos))
+                        return false;
                     piece.append(buf, pos, at - pos);
                     pos = at + 3;
                     return true;
                 }
                 const size_t keep = std::min<size_t>(end - pos, 2);
+                if (!TextFits(piece.size(), end - pos - keep))
+                    return false;
                 piece.append(buf, pos, end - pos - keep);
                 pos = end - keep;
                 if (!Fill()) {
@@ -509,9 +522,23 @@ bool TagLoop::NextTextPiece(std::string& piece, bool& cdata)
 bool TagLoop::ReadText(std::string& out)
 {
     bool cdata = false;
-    while (NextTextPiece(textPiece, cdata))
+    while (NextTextPiece(textPiece, cdata)) {
+        if (!TextFits(out.size(), textPiece.size()))
+            return true;
         out += textPiece;
-    return !AtEnd();
+    }
+    return textTooLong || !AtEnd();
+}
+
+bool TagLoop::TextFits(size_t have, size_t add)
+{
+    if (!textTooLong && have <= MAX_TEXT && add <= MAX_TEXT - have)
+        return true;
+    if (!textTooLong) {
+        textTooLong = true;
+        errorLine = LineAt(base + pos);
+    }
+    return false;
 }
 
 bool TagLoop::SkipSpace()

@@ -63,18 +63,24 @@ public:
     // bytes ends the load (TOO_LONG) rather than being read on to the end of
     // a damaged file.
     static constexpr size_t MAX_TAG = 1 << 16;
+    // The longest element text read, in bytes (as the text source's longest
+    // line): a longer text ends the load (TEXT_TOO_LONG) rather than being
+    // gathered whole.
+    static constexpr size_t MAX_TEXT = TextSource::MAX_LINE;
 
     enum Status {
         TAG,        // a start or end tag was read
         END,        // the file is exhausted; CutTagLine() tells whether a tag was cut off
         EMPTY_NAME, // "<>", "< >" or "</>": ErrorLine() gives where
         TOO_LONG,   // a tag without ">" within MAX_TAG bytes: ErrorLine() gives where
+        TEXT_TOO_LONG, // an element text longer than MAX_TEXT: ErrorLine() gives where it passed that
     };
 
     // file: open for binary reading, at its start; it must stay open while
     // the loop lives. rootName: the root element's local name in small
-    // letters ("gpx", "kml"), for the namespace prefix.
-    TagLoop(FILE* file, const char* rootName);
+    // letters ("gpx", "kml"), for the namespace prefix. path: the file's
+    // name for the text source's warnings (TextSource::SetName).
+    TagLoop(FILE* file, const char* rootName, const wxString& path = wxString());
     TagLoop(const TagLoop&) = delete;
     TagLoop& operator=(const TagLoop&) = delete;
 
@@ -87,8 +93,9 @@ public:
     // tag) for a start tag and reader.EndTag(kind) for an end tag, or after
     // StartTag for a self-closing one. StartTag may read the element's text;
     // the tag's views are not used after it. Stops at the end of the file, at
-    // a bad tag, or when reader.Stopped(). Result: the status that stopped it
-    // (TAG when the reader did).
+    // a bad tag, an element text too long (TEXT_TOO_LONG, also when the
+    // reader's StartTag read it), or when reader.Stopped(). Result: the
+    // status that stopped it (TAG when the reader did).
     template <typename Reader>
     Status Run(Reader& reader);
 
@@ -114,11 +121,19 @@ public:
     // with entities and character references decoded (cdata false), or the
     // content of a CDATA section as written (cdata true). Comments and
     // processing instructions are passed over. False when the text ends: a
-    // tag follows (AtEnd() false) or the file ends (AtEnd() true).
+    // tag follows (AtEnd() false) or the file ends (AtEnd() true), or when
+    // the piece would pass MAX_TEXT (TextTooLong() then true).
     bool NextTextPiece(std::string& piece, bool& cdata);
-    // Every piece of the element's text appended to out (CDATA as written).
-    // False when the file ended before a tag followed.
+    // Every piece of the element's text appended to out (CDATA as written),
+    // at most MAX_TEXT bytes in all. False when the file ended before a tag
+    // followed.
     bool ReadText(std::string& out);
+    // For a reader that joins pieces itself: true when a text of have bytes
+    // may take add more within MAX_TEXT; otherwise false, and the loop ends
+    // with TEXT_TOO_LONG.
+    bool TextFits(size_t have, size_t add);
+    // An element text passed MAX_TEXT: the loop reads no more.
+    bool TextTooLong() const { return textTooLong; }
     // Passes over white space, comments, processing instructions and the
     // marks of CDATA sections (their content is text). True when element
     // text follows; false at a tag or at the end of the file.
@@ -143,6 +158,7 @@ private:
     uint64_t base = 0;      // text offset of buf[0]
     bool eof = false;       // nothing more to read into buf
     bool readError = false;
+    bool textTooLong = false;
     bool inCdata = false;   // SkipSpace is inside a CDATA section
     char lineEnd = '\n';    // the character counted as a line end
     bool lineEndKnown = false;
@@ -183,6 +199,8 @@ TagLoop::Status TagLoop::Run(Reader& reader)
         }
         const bool selfClosing = tag.selfClosing;
         reader.StartTag(kind, tag);
+        if (textTooLong)
+            return TEXT_TOO_LONG;
         if (selfClosing && !reader.Stopped())
             reader.EndTag(kind);
     }

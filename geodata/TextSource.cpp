@@ -2,8 +2,11 @@
 
 #include "qwxFileCommon.h"
 
+#include <wx/log.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -34,6 +37,7 @@ bool TextSource::Open(const wxString& path, bool quiet)
 {
     owned = OpenDataFile(path, quiet);
     file = owned.get();
+    name = path;
     return file != nullptr;
 }
 
@@ -179,10 +183,17 @@ void TextSource::ConvertMore()
     }
     raw.erase(0, whole);
     if (rawEnd) {
-        // A pair or a unit cut off by the end of the file.
-        if (highSurrogate || !raw.empty())
+        // A high surrogate without its pair is a lone surrogate like any
+        // other. A unit cut off by the end of the file is left out: turned
+        // into a character it would end the file in a line of its own.
+        if (highSurrogate)
             AppendUtf8(REPLACEMENT, converted);
         highSurrogate = 0;
+        if (!raw.empty() && !cutWarned) {
+            cutWarned = true;
+            wxLogWarning("The file ends inside a UTF-%d character; its last %zu byte(s) were left out:\n%s",
+                         static_cast<int>(unit * 8), raw.size(), name);
+        }
         raw.clear();
     }
 }
@@ -225,10 +236,30 @@ bool TextSource::Fill()
     return end > 0;
 }
 
+// Adds [begin, end) to the line being gathered; false (and the read
+// stopped) when the line would pass MAX_LINE.
+bool TextSource::Append(const char* begin, const char* end)
+{
+    const size_t add = static_cast<size_t>(end - begin);
+    if (add > MAX_LINE - pending.size()) {
+        tooLongLine = lineNumber + 1;
+        failed = stopped = true;
+        std::string().swap(pending);
+        return false;
+    }
+    const size_t need = pending.size() + add;
+    if (need > pending.capacity())
+        pending.reserve(std::min(MAX_LINE, std::max(need, 2 * pending.capacity())));
+    pending.append(begin, end);
+    return true;
+}
+
 bool TextSource::NextLine(const char*& data, size_t& size)
 {
     if (!started)
         Start();
+    if (stopped)
+        return false;
     pending.clear();
     for (;;) {
         if (pos == end && !Fill()) {
@@ -258,17 +289,21 @@ bool TextSource::NextLine(const char*& data, size_t& size)
         find(nextCR, '\r');
         const char* p = buffer.data() + std::min(nextLF, nextCR);
         if (p == stop) {
-            pending.append(begin, p);
+            // The line goes on in the next block; no more of it is read once
+            // it is too long.
+            if (!Append(begin, p))
+                return false;
             pos = end;
             continue;
         }
         skipLF = *p == '\r';
         pos = static_cast<size_t>(p - buffer.data()) + 1;
-        if (pending.empty()) {
+        if (pending.empty() && static_cast<size_t>(p - begin) <= MAX_LINE) {
             data = begin;
             size = static_cast<size_t>(p - begin);
         } else {
-            pending.append(begin, p);
+            if (!Append(begin, p))
+                return false;
             data = pending.data();
             size = pending.size();
         }
@@ -294,31 +329,50 @@ bool TextSource::NextLine(wxString& line)
     if (!NextLine(data, size))
         return false;
     Decode(data, size, line);
-    return true;
+    return !stopped;
 }
 
 void TextSource::Decode(const char* p, size_t n, wxString& line)
 {
-    bool ascii = true;
-    for (size_t i = 0; i < n; ++i) {
-        if (static_cast<unsigned char>(p[i]) >= 0x80) {
-            ascii = false;
-            break;
+    // The toolkit's own conversions write through a failed allocation; these
+    // build the text in the standard string under wxString, whose
+    // allocations throw.
+    try {
+        bool ascii = true;
+        for (size_t i = 0; i < n; ++i) {
+            if (static_cast<unsigned char>(p[i]) >= 0x80) {
+                ascii = false;
+                break;
+            }
         }
-    }
-    if (ascii) {
-        line = wxString::FromAscii(p, n);
-        return;
-    }
-    if (!fallback) {
-        line = FromStrictUTF8(p, n);
-        if (!line.empty())
+        if (ascii) {
+            line = FromLatin1(p, n);
             return;
-        // Converted wide text is always valid UTF-8: only an 8-bit file
-        // gets here.
-        fallback = true;
+        }
+        if (!fallback) {
+            line = FromStrictUTF8(p, n);
+            if (!line.empty())
+                return;
+            // Converted wide text is always valid UTF-8: only an 8-bit file
+            // gets here.
+            fallback = true;
+        }
+        line = FromFallbackEncoding(p, n);
+    } catch (const std::bad_alloc&) {
+        wxString().swap(line);
+        noMemoryLine = lineNumber;
+        failed = stopped = true;
     }
-    line = FromFallbackEncoding(p, n);
+}
+
+wxString TextSource::FailureReason() const
+{
+    if (tooLongLine > 0)
+        return wxString::Format("Line %ld is longer than %zu MiB (%zu bytes), the longest line read.", tooLongLine,
+                                MAX_LINE >> 20, MAX_LINE);
+    if (noMemoryLine > 0)
+        return wxString::Format("Not enough memory to read line %ld.", noMemoryLine);
+    return wxString();
 }
 
 bool TextSource::Rewind()
@@ -341,6 +395,7 @@ bool TextSource::Rewind()
     highSurrogate = 0;
     pending.clear();
     pos = end = 0;
+    nextLF = nextCR = NOT_FOUND;
     skipLF = false;
     fallback = false;
     lineNumber = 0;

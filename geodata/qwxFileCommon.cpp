@@ -1,14 +1,12 @@
 #include "qwxFileCommon.h"
 
 #include "CNumbers.h"
-#include "SafeFile.h"
 
 #include <wx/convauto.h>
 #include <wx/dir.h>
 #include <wx/ffile.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
-#include <wx/wfstream.h>
 
 #include <glib.h>
 
@@ -423,13 +421,96 @@ void ReplaceInvalidCodePoints(wxString& text)
             *i = wxUniChar(0xFFFD);
 }
 
+namespace {
+
+// Builds a text in pieces through the standard string under wxString, whose
+// allocations throw std::bad_alloc: the toolkit's conversions (FromAscii,
+// FromUTF8, a wxMBConv into a wxString) write through a failed allocation.
+class TextBuilder {
+public:
+    explicit TextBuilder(size_t reserve) { text.reserve(reserve); }
+    void Put(wchar_t c)
+    {
+        piece[used++] = c;
+        if (used == std::size(piece))
+            Flush();
+    }
+    wxString Take()
+    {
+        Flush();
+        return std::move(text);
+    }
+
+private:
+    wxString text;
+    wchar_t piece[1024];
+    size_t used = 0;
+
+    void Flush()
+    {
+        text.append(piece, used);
+        used = 0;
+    }
+};
+
+} // namespace
+
+wxString FromLatin1(const char* data, size_t len)
+{
+    TextBuilder text(len);
+    for (size_t i = 0; i < len; ++i)
+        text.Put(static_cast<wchar_t>(static_cast<unsigned char>(data[i])));
+    return text.Take();
+}
+
 wxString FromStrictUTF8(const char* data, size_t len)
 {
-    wxString text = wxString::FromUTF8(data, len);
-    for (wxUniChar c : text)
-        if (!IsUnicodeScalar(c))
+    const auto* b = reinterpret_cast<const unsigned char*>(data);
+    TextBuilder text(len);
+    size_t i = 0;
+    while (i < len) {
+        const unsigned char lead = b[i];
+        if (lead < 0x80) {
+            text.Put(static_cast<wchar_t>(lead));
+            ++i;
+            continue;
+        }
+        // RFC 3629: the second byte's range excludes overlong forms,
+        // surrogates and values past U+10FFFF.
+        size_t n = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        uint32_t c = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            n = 2;
+            c = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            n = 3;
+            c = lead & 0x0F;
+            if (lead == 0xE0)
+                lo = 0xA0;
+            else if (lead == 0xED)
+                hi = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            n = 4;
+            c = lead & 0x07;
+            if (lead == 0xF0)
+                lo = 0x90;
+            else if (lead == 0xF4)
+                hi = 0x8F;
+        } else {
             return wxString();
-    return text;
+        }
+        if (len - i < n || b[i + 1] < lo || b[i + 1] > hi)
+            return wxString();
+        for (size_t k = 1; k < n; ++k) {
+            if ((b[i + k] & 0xC0) != 0x80)
+                return wxString();
+            c = (c << 6) | (b[i + k] & 0x3F);
+        }
+        text.Put(static_cast<wchar_t>(c));
+        i += n;
+    }
+    return text.Take();
 }
 
 wxString FromFallbackEncoding(const char* data, size_t len)
@@ -438,15 +519,23 @@ wxString FromFallbackEncoding(const char* data, size_t len)
     if (len > 0 && enc != wxFONTENCODING_DEFAULT && enc != wxFONTENCODING_MAX) {
         wxCSConv conv(enc);
         if (conv.IsOk()) {
-            wxString text(data, conv, len);
-            if (!text.empty()) {
-                ReplaceInvalidCodePoints(text);
-                return text;
+            // Into a buffer of our own, sized by the converter and checked
+            // against the most an encoding of bytes can give (one character
+            // a byte).
+            const size_t need = conv.ToWChar(nullptr, 0, data, len);
+            if (need != wxCONV_FAILED && need > 0 && need <= len) {
+                std::wstring wide(need, L'\0');
+                if (conv.ToWChar(wide.data(), need, data, len) == need) {
+                    wxString text;
+                    text.assign(wide.data(), need);
+                    ReplaceInvalidCodePoints(text);
+                    return text;
+                }
             }
         }
     }
     // Latin-1 decodes every byte.
-    return wxString(data, wxConvISO8859_1, len);
+    return FromLatin1(data, len);
 }
 
 size_t ReadBlockSize(FILE* file, size_t maxBlock)
@@ -523,9 +612,3 @@ size_t WriteUtf8Bom(wxFFile& file)
     static const unsigned char bom[3] = {0xEF, 0xBB, 0xBF};
     return file.Write(bom, sizeof bom);
 }
-
-std::unique_ptr<wxFFileInputStream> OpenInputFile(const wxString& path)
-{
-    return OpenDataStream(path);
-}
-

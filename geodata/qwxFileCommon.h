@@ -14,11 +14,9 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 class wxFFile;
-class wxFFileInputStream;
 
 // ---- Text and tokens ----
 
@@ -137,11 +135,19 @@ bool IsUnicodeScalar(wxUniChar c);
 // from damaged files (a lone surrogate, a value past U+10FFFF), and turning
 // them into UTF-8 later stops the program on an assertion.
 void ReplaceInvalidCodePoints(wxString& text);
+// Decoding bytes (used by the text readers). These three allocate only
+// through the standard string under wxString and throw std::bad_alloc when
+// memory runs out; they never write through a failed allocation, as the
+// toolkit's own conversions do.
+//
+// The text of len bytes of Latin-1: each byte is the character of its value
+// (so ASCII stays as it is).
+wxString FromLatin1(const char* data, size_t len);
 // The text of len bytes of UTF-8, or an empty string when they are not valid
 // UTF-8 as RFC 3629 has it. Unlike the toolkit's decoder, a sequence for a
 // value past U+10FFFF or for a surrogate (U+D800..U+DFFF) is invalid too,
 // so a caller falls back to an 8-bit encoding instead of keeping a
-// character that cannot be written back.
+// character that cannot be written back. A NUL byte is a character.
 wxString FromStrictUTF8(const char* data, size_t len);
 // The text of len bytes in the toolkit's fallback 8-bit encoding (the one
 // wxConvAuto falls back to), or Latin-1 where that cannot decode them; never
@@ -156,9 +162,3 @@ void FileWriteErrorMessage(const wxString& path); // "Error Writing to File:\n<p
 // Writes the UTF-8 byte-order mark EF BB BF at the file's position; result
 // the number of bytes written (3, or fewer on a write error).
 size_t WriteUtf8Bom(wxFFile& file);
-
-// Opens path for reading as bytes (OpenDataStream of SafeFile.h): a folder
-// or a file that cannot be opened is reported with OpenFailedMessage, a
-// device or FIFO with "Error - Not a regular file", and gives null. A file
-// cut short while it is read gives a read error on the stream.
-std::unique_ptr<wxFFileInputStream> OpenInputFile(const wxString& path);

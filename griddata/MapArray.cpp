@@ -44,6 +44,15 @@ std::int64_t FileSizeOf(const wxString& path)
     return static_cast<std::int64_t>(st.st_size);
 }
 
+void ReadFailedMessage(const WarrayLineReader& reader, const wxString& path)
+{
+    const wxString reason = reader.FailureReason();
+    if (reason.empty())
+        wxLogError("Error - Failed to read file:\n%s", path);
+    else
+        wxLogError("Error - Failed to read file:\n%s\n\n%s", path, reason);
+}
+
 } // namespace
 
 namespace warray {
@@ -223,7 +232,10 @@ bool MapArray::ReadFile(const wxString& path)
     for (int h = 0; h < 3; ++h) {
         std::string_view line;
         if (!reader.NextLine(line)) {
-            wxLogError("Error - Grid file has fewer than three header lines:\n%s", path);
+            if (reader.Failed())
+                ReadFailedMessage(reader, path);
+            else
+                wxLogError("Error - Grid file has fewer than three header lines:\n%s", path);
             return false;
         }
         warray::TrimLine(line);
@@ -296,7 +308,7 @@ bool MapArray::ReadFile(const wxString& path)
     }
     fresh.ReadRows(reader, path, northward, westward);
     if (reader.Failed()) {
-        wxLogError("Error - Failed to read file:\n%s", path);
+        ReadFailedMessage(reader, path);
         return false;
     }
 

@@ -62,7 +62,8 @@ public:
     // line without two numbers, a step that is not a positive finite number,
     // a size below one or above MAX_GRID_CELLS cells, more than
     // MAX_UNBACKED_GRID_CELLS cells and fewer than two bytes of file per
-    // cell, a read error, no memory) it logs an error naming the path and
+    // cell, a read error, a line longer than TextSource::MAX_LINE, no
+    // memory) it logs an error naming the path (and the line) and
     // returns false, and the object keeps what it held before: the rows are
     // read into new cells first, so the old and the new cells are held
     // together for a moment. On success the previous cells are freed, Clear

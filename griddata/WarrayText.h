@@ -27,9 +27,11 @@ public:
     // Next line without its ending, valid until the next call; false at the
     // end of the text or on a read error.
     bool NextLine(std::string_view& line) { return source.NextLine(line); }
-    // True when a read error (a file cut short while it was read included)
-    // ended the text early.
+    // True when a read error (a file cut short while it was read, or a line
+    // longer than TextSource::MAX_LINE, included) ended the text early.
     bool Failed() const { return source.Failed(); }
+    // Why, for the message (TextSource::FailureReason); may be empty.
+    wxString FailureReason() const { return source.FailureReason(); }
     // Bytes of the first character of s: a well-formed UTF-8 sequence counts
     // as one character, any other byte as one.
     size_t CharLength(std::string_view s) const

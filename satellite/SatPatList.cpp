@@ -198,7 +198,11 @@ bool SatPatList::LoadData(const wxString& path)
         pieceStart = false;
     }
     if (!failed && reader.Failed()) {
-        wxLogError("Error - Failed to read file:\n%s", path);
+        const wxString reason = reader.FailureReason();
+        if (reason.empty())
+            wxLogError("Error - Failed to read file:\n%s", path);
+        else
+            wxLogError("Error - Failed to read file:\n%s\n\n%s", path, reason);
         failed = true;
     }
     if (!failed && points.empty()) {

@@ -68,7 +68,8 @@ public:
     // decimal point whatever the locale). The list is cleared first and
     // fileName set to path. Returns true when at least one point was stored;
     // otherwise the list is cleared again (fileName too) after an error that
-    // says why: the file cannot be opened or read, a header or level number
+    // says why: the file cannot be opened or read (a line longer than
+    // TextSource::MAX_LINE included, named with its number), a header or level number
     // is not a finite number (with its line), or no point lies within
     // SATPAT_MAX_VIEW_ANGLE. Points beyond it (or not finite) are left out
     // with one warning, and the contour goes on in a new piece after them.

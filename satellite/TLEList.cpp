@@ -92,6 +92,9 @@ bool TLEList::LoadFile(const wxString& path)
     }
     const bool readError = stream.Failed();
     const bool anyLine = stream.LineNumber() > 0;
+    const wxString reason = stream.FailureReason();
+    if (!reason.empty())
+        wxLogError("Error - Failed to read file:\n%s\n\n%s", path, reason);
 
     sort(NameLess); // std::list::sort is stable
     return anyLine && !readError;

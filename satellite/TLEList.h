@@ -44,8 +44,10 @@ public:
     // and fileName becomes path. Returns false, with an empty list and
     // fileName, when the file cannot be opened (reported with
     // OpenFailedMessage); false, keeping the sets read so far, after a read
-    // error; false for a file without any line; otherwise true, also when no
-    // set was found (callers test the size).
+    // error (a line longer than TextSource::MAX_LINE is one, logged as
+    // "Error - Failed to read file:\n<path>\n\n<reason>"); false for a file
+    // without any line; otherwise true, also when no set was found (callers
+    // test the size).
     bool LoadFile(const wxString& path);
 
     // Writes the sets whose name contains nameFilter (case-sensitive; an

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <wx/ffile.h>
 #include <wx/filefn.h>
 #include <wx/stdpaths.h>
@@ -255,4 +257,45 @@ TEST(FileCommon, FromStrictUTF8KeepsToRfc3629)
         else
             EXPECT_TRUE(text.empty());
     }
+}
+
+// The decoders of our own against the toolkit's (UTF-8 with the scalar value
+// check and a round trip against overlong forms, Latin-1) on random bytes biased towards UTF-8 lead and continuation
+// bytes, with a NUL now and then.
+TEST(FileCommon, DecodersAgreeWithTheToolkit)
+{
+    std::mt19937 rng(47);
+    const unsigned char pool[] = {0x00, 'a', 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+                                  0xE0, 0xED, 0xEE, 0xEF, 0xF0, 0xF3, 0xF4, 0xF5, 0xFF};
+    size_t valid = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string bytes(rng() % 9, '\0');
+        for (char& b : bytes)
+            b = static_cast<char>(rng() % 3 ? pool[rng() % sizeof pool] : rng() & 0xFF);
+        SCOPED_TRACE(::testing::PrintToString(bytes));
+        wxString reference = wxString::FromUTF8(bytes.data(), bytes.size());
+        for (wxUniChar c : reference)
+            if (!IsUnicodeScalar(c))
+                reference.clear();
+        // The toolkit takes some overlong forms; encoded again they differ.
+        const wxScopedCharBuffer again = reference.utf8_str();
+        if (std::string(again.data(), again.length()) != bytes)
+            reference.clear();
+        const wxString text = FromStrictUTF8(bytes.data(), bytes.size());
+        ASSERT_EQ(text, reference);
+        valid += !text.empty();
+        ASSERT_EQ(FromLatin1(bytes.data(), bytes.size()), wxString(bytes.data(), wxConvISO8859_1, bytes.size()));
+    }
+    EXPECT_GT(valid, 500u); // enough valid texts among them to compare
+
+    // Long texts come out whole (they are built in pieces).
+    std::string longText;
+    for (int i = 0; i < 5000; ++i)
+        longText += "\xC3\xA9x\xF0\x9F\x98\x80";
+    const wxString decoded = FromStrictUTF8(longText.data(), longText.size());
+    ASSERT_EQ(decoded.length(), 15000u);
+    EXPECT_EQ(decoded, wxString::FromUTF8(longText.data(), longText.size()));
+    EXPECT_EQ(FromFallbackEncoding("K\xF6ln", 4).length(), 4u);
+    for (wxUniChar c : FromFallbackEncoding(longText.data(), longText.size()))
+        ASSERT_TRUE(IsUnicodeScalar(c));
 }

@@ -283,7 +283,7 @@ TEST(DataFiles, SpecialFilesAreRefusedWithAMessage)
     }
 }
 
-TEST(DataFiles, AFileCutShortFailsTheReadAndAGrowingOneDoesNot)
+TEST(DataFiles, AFileCutShortFailsTheReadAndAGrowingOneIsReadToItsSizeAtOpening)
 {
     TempDir dir;
     const std::string path = dir.Write("data.txt", std::string(200000, 'x'));
@@ -317,7 +317,7 @@ TEST(DataFiles, AFileCutShortFailsTheReadAndAGrowingOneDoesNot)
             s->Read(buf, sizeof buf);
             total += s->LastRead();
         } while (s->LastRead() > 0);
-        EXPECT_EQ(total, 5004u);
+        EXPECT_EQ(total, 5000u) << "bytes appended after opening are not read";
         EXPECT_FALSE(failed);
         EXPECT_EQ(s->GetLastError(), wxSTREAM_EOF);
         EXPECT_TRUE(log.Records().empty()) << log.Dump();

@@ -1,6 +1,8 @@
 // The text source under every reader: line ends, byte-order marks, repair of
-// damaged wide text, the fallback encoding, blocks and lines agreeing, and
-// the file checks (regular files only, a file cut short fails the read).
+// damaged wide text, the fallback encoding, blocks and lines agreeing, the
+// file checks (regular files only, a file cut short fails the read, a file
+// growing while it is read is read to its size at opening) and the longest
+// line.
 #include "common/LogCapture.h"
 #include "TestFiles.h"
 #include "TextSource.h"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -96,7 +99,9 @@ TEST(TextSource, ByteOrderMarksSelectTheEncoding)
 }
 
 // Damaged wide files: every unit that is no character becomes U+FFFD, and
-// nothing past U+10FFFF or in the surrogate range reaches a reader.
+// nothing past U+10FFFF or in the surrogate range reaches a reader. A unit
+// cut off by the end of the file is left out with one warning: as a
+// character it would end the file in a line of its own.
 TEST(TextSource, DamagedWideTextIsRepaired)
 {
     const wxString bad(L"\uFFFD");
@@ -104,22 +109,41 @@ TEST(TextSource, DamagedWideTextIsRepaired)
         const char* name;
         std::string bytes;
         std::vector<wxString> lines;
+        bool cut;
     } cases[] = {
-        {"lone high surrogate", Wide({'a', 0xD800, 'b'}, 2, false), {"a" + bad + "b"}},
-        {"lone low surrogate", Wide({0xDC00, 'b'}, 2, true), {bad + "b"}},
-        {"high surrogate at the end", Wide({'a', 0xDBFF}, 2, false), {"a" + bad}},
-        {"odd byte at the end", Wide(Units("ab"), 2, false) + "c", {"ab" + bad}},
-        {"past U+10FFFF", Wide({'a', 0x110000, 0xFFFFFFFF, '\n', 'b'}, 4, false), {"a" + bad + bad, "b"}},
-        {"surrogate in UTF-32", Wide({0xD800, 'x'}, 4, true), {bad + "x"}},
-        {"cut UTF-32 unit", Wide(Units("ok"), 4, false) + "\x01\x02", {"ok" + bad}},
+        {"lone high surrogate", Wide({'a', 0xD800, 'b'}, 2, false), {"a" + bad + "b"}, false},
+        {"lone low surrogate", Wide({0xDC00, 'b'}, 2, true), {bad + "b"}, false},
+        {"high surrogate at the end", Wide({'a', 0xDBFF}, 2, false), {"a" + bad}, false},
+        {"odd byte at the end", Wide(Units("ab"), 2, false) + "c", {"ab"}, true},
+        {"odd byte after the last line end", Wide(Units("ab\r\n"), 2, true) + "\n", {"ab"}, true},
+        {"past U+10FFFF", Wide({'a', 0x110000, 0xFFFFFFFF, '\n', 'b'}, 4, false), {"a" + bad + bad, "b"}, false},
+        {"surrogate in UTF-32", Wide({0xD800, 'x'}, 4, true), {bad + "x"}, false},
+        {"1 byte of a UTF-32 unit", Wide(Units("ok\n"), 4, false) + "\x01", {"ok"}, true},
+        {"2 bytes of a UTF-32 unit", Wide(Units("ok"), 4, false) + "\x01\x02", {"ok"}, true},
+        {"3 bytes of a UTF-32 unit", Wide(Units("ok\n"), 4, true) + std::string("\0\0\0", 3), {"ok"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<wxString> lines = LinesOf(c.bytes);
+        LogCapture log;
+        TextSource s;
+        s.SetName("cut.txt");
+        s.SetBytes(c.bytes);
+        const std::vector<wxString> lines = AllLines(s);
         EXPECT_EQ(lines, c.lines);
         for (const wxString& line : lines)
             for (wxUniChar ch : line)
                 EXPECT_TRUE(IsUnicodeScalar(ch));
+        EXPECT_FALSE(s.Failed());
+        const std::vector<wxString> warnings = log.Texts(wxLOG_Warning);
+        ASSERT_EQ(warnings.size(), c.cut ? 1u : 0u) << log.Dump();
+        if (c.cut) {
+            EXPECT_TRUE(warnings[0].Contains("ends inside a UTF-")) << warnings[0];
+            EXPECT_TRUE(warnings[0].EndsWith("\ncut.txt")) << warnings[0];
+            // Warned once, also when the file is read again.
+            ASSERT_TRUE(s.Rewind());
+            EXPECT_EQ(AllLines(s), c.lines);
+            EXPECT_EQ(log.Texts(wxLOG_Warning).size(), 1u);
+        }
     }
 }
 
@@ -217,4 +241,124 @@ TEST(TextSource, RefusesWhatIsNoRegularFileAndNoticesACutFile)
     EXPECT_TRUE(s.Failed());
     EXPECT_TRUE(log.Has(wxLOG_Error, "Error - File was cut short while it was read:\n" + wxString::FromUTF8(path)))
         << log.Dump();
+}
+
+// A file that grows while it is read (a log still written) is read to the
+// size it had when it was opened: the bytes appended between two block
+// reads are not read.
+TEST(TextSource, FileGrowingWhileReadIsReadToItsSizeAtOpening)
+{
+    std::string original;
+    long lines = 0;
+    while (original.size() < 3 * TextSource::MAX_BLOCK) {
+        original += "line " + std::to_string(++lines) + "\n";
+    }
+    TempDir dir;
+    const std::string path = dir.Write("growing.txt", original);
+    LogCapture log;
+    TextSource s;
+    ASSERT_TRUE(s.Open(wxString::FromUTF8(path)));
+    std::string_view line;
+    ASSERT_TRUE(s.NextLine(line));
+    EXPECT_EQ(line, "line 1");
+    {
+        FILE* more = std::fopen(path.c_str(), "ab");
+        ASSERT_NE(more, nullptr);
+        const std::string added(2 * TextSource::MAX_BLOCK, 'z');
+        ASSERT_EQ(std::fwrite(added.data(), 1, added.size(), more), added.size());
+        std::fclose(more);
+    }
+    std::string last;
+    while (s.NextLine(line))
+        last.assign(line);
+    EXPECT_EQ(s.LineNumber(), lines);
+    EXPECT_EQ(last, "line " + std::to_string(lines));
+    EXPECT_FALSE(s.Failed());
+    EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
+}
+
+// A line longer than MAX_LINE stops the read there and names the line; the
+// source reads no more than about the cap and a block of it. A line of
+// exactly MAX_LINE bytes is read whole, through one or several blocks, in
+// any encoding.
+TEST(TextSource, LineLongerThanTheCapStopsTheRead)
+{
+    TempDir dir;
+    {
+        // A sparse file of 64 MiB of NUL bytes without a line end.
+        const std::string path = dir.Write("one-line.txt", "first\n");
+        ASSERT_EQ(truncate(path.c_str(), 64 << 20), 0);
+        LogCapture log;
+        TextSource s;
+        ASSERT_TRUE(s.Open(wxString::FromUTF8(path)));
+        wxString line;
+        ASSERT_TRUE(s.NextLine(line));
+        EXPECT_EQ(line, "first");
+        EXPECT_FALSE(s.NextLine(line));
+        EXPECT_FALSE(s.NextLine(line)) << "no line after the one too long";
+        EXPECT_TRUE(s.Failed());
+        EXPECT_TRUE(s.LineTooLong());
+        EXPECT_EQ(s.TooLongLine(), 2);
+        EXPECT_EQ(s.FailureReason(), "Line 2 is longer than 4 MiB (4194304 bytes), the longest line read.");
+        EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << "the reader says it, in its own message";
+    }
+    {
+        // What was read of it, through a file of our own to see its position.
+        const std::string path = dir.Write("zeros.txt", "");
+        ASSERT_EQ(truncate(path.c_str(), 64 << 20), 0);
+        FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        {
+            TextSource s(f);
+            std::string_view line;
+            EXPECT_FALSE(s.NextLine(line));
+            EXPECT_TRUE(s.LineTooLong());
+            EXPECT_EQ(s.TooLongLine(), 1);
+        }
+        const long read = std::ftell(f);
+        std::fclose(f);
+        EXPECT_GT(read, static_cast<long>(TextSource::MAX_LINE));
+        EXPECT_LE(read, static_cast<long>(TextSource::MAX_LINE + 2 * TextSource::MAX_BLOCK));
+    }
+
+    std::string atCap(TextSource::MAX_LINE, 'x');
+    atCap[0] = 'a';
+    atCap.back() = 'z';
+    std::vector<uint32_t> wideUnits = Units("b\n");
+    const std::vector<uint32_t> wideLine(TextSource::MAX_LINE / 2, 0xE9); // two UTF-8 bytes each
+    wideUnits.insert(wideUnits.end(), wideLine.begin(), wideLine.end());
+    wideUnits.push_back('\n');
+    std::vector<uint32_t> wideOver = wideUnits;
+    wideOver.insert(wideOver.end() - 1, 0xE9);
+    const struct {
+        const char* name;
+        std::string bytes;
+        size_t lines;     // lines before the long one
+        bool tooLong;
+    } cases[] = {
+        {"at the cap, CR LF", "a\r\n" + atCap + "\r\nz", 1, false},
+        {"at the cap, last line", "a\n" + atCap, 1, false},
+        {"one byte over", "a\n" + atCap + "x\n", 1, true},
+        {"one byte over, last line", atCap + "x", 0, true},
+        {"UTF-16 at the cap", Wide(wideUnits, 2, false), 1, false},
+        {"UTF-16 over the cap", Wide(wideOver, 2, true), 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write("cap.txt", c.bytes);
+        TextSource s;
+        ASSERT_TRUE(s.Open(wxString::FromUTF8(path)));
+        std::string_view line;
+        for (size_t i = 0; i < c.lines; ++i)
+            ASSERT_TRUE(s.NextLine(line));
+        if (c.tooLong) {
+            EXPECT_FALSE(s.NextLine(line));
+            EXPECT_TRUE(s.LineTooLong());
+            EXPECT_EQ(s.TooLongLine(), static_cast<long>(c.lines) + 1);
+        } else {
+            ASSERT_TRUE(s.NextLine(line));
+            EXPECT_EQ(line.size(), TextSource::MAX_LINE);
+            EXPECT_FALSE(s.Failed());
+        }
+    }
 }

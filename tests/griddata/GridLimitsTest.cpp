@@ -337,13 +337,14 @@ TEST(GridMemory, ContoursTooManyToStoreOnTheWorker)
     EXPECT_EQ(code, 0);
 }
 
-// Cells or a line larger than the memory left: the load fails with its
-// message and the grid loaded before stays.
+// Cells larger than the memory left, or a line larger than that and the
+// longest line read: the load fails with its message and the grid loaded
+// before stays.
 TEST(GridMemory, AGridTooLargeForMemoryKeepsTheEarlierGrid)
 {
     SKIP_UNDER_SANITIZER();
     // 3000 x 3000 cells (72 MB), every value written; and a first line of
-    // 64 MB of digits.
+    // 64 MB of digits, refused at the longest line before memory runs out.
     std::string cells = "29.99, 0\n0, 29.99\n0.01, 0.01\n";
     for (int r = 0; r < 3000; ++r) {
         for (int c = 0; c < 3000; ++c)
@@ -356,8 +357,10 @@ TEST(GridMemory, AGridTooLargeForMemoryKeepsTheEarlierGrid)
     const struct {
         const TempFile* file;
         const char* message;
-    } cases[] = {{&large, "Error - Not enough memory for a grid of 3000 x 3000 cells:\n"},
-                 {&longLine, "Error - Not enough memory to read the grid file:\n"}};
+        const char* after; // after the path
+    } cases[] = {{&large, "Error - Not enough memory for a grid of 3000 x 3000 cells:\n", ""},
+                 {&longLine, "Error - Failed to read file:\n",
+                  "\n\nLine 1 is longer than 4 MiB (4194304 bytes), the longest line read."}};
     for (const auto& c : cases) {
         const int code = testchild::Run([&] {
             MapArrayPlus g;
@@ -368,7 +371,7 @@ TEST(GridMemory, AGridTooLargeForMemoryKeepsTheEarlierGrid)
             LogCapture log;
             if (g.CreateFromFile(c.file->Path()))
                 return 4;
-            if (!log.Has(wxLOG_Error, c.message + c.file->Path())) {
+            if (!log.Has(wxLOG_Error, c.message + c.file->Path() + c.after)) {
                 std::printf("%s\n", log.Dump().c_str());
                 return 5;
             }
