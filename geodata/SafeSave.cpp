@@ -1,5 +1,7 @@
 #include "SafeSave.h"
 
+#include "SaveTarget.h"
+
 #include <wx/ffile.h>
 #include <wx/stream.h>
 #include <wx/wfstream.h>
@@ -105,14 +107,17 @@ SaveOutcome SaveReplacingStdio(const wxString& path, const std::function<bool(FI
     bool exists = false;
     if (lstat(target.c_str(), &earlier) == 0 && S_ISLNK(earlier.st_mode)) {
         // Only when not following links: the link itself is replaced.
-    } else if (stat(target.c_str(), &earlier) == 0) {
-        // A read-only file is not replaced behind the user's back, and a
-        // device or FIFO is never turned into a plain file.
-        if (!S_ISREG(earlier.st_mode) || access(target.c_str(), W_OK) != 0)
+    } else {
+        // A folder, device or FIFO is never turned into a plain file, and a
+        // read-only file is not replaced behind the user's back.
+        const savetarget::Kind kind = savetarget::Classify(target.c_str(), &earlier);
+        if (!savetarget::MayReplace(kind))
             return SaveOutcome::OpenFailed;
-        exists = true;
-    } else if (errno != ENOENT) {
-        return SaveOutcome::OpenFailed;
+        if (kind == savetarget::Kind::Regular) {
+            if (access(target.c_str(), W_OK) != 0)
+                return SaveOutcome::OpenFailed;
+            exists = true;
+        }
     }
 
     // Hidden, unique and created exclusively, so neither a planted link nor
