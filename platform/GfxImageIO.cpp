@@ -91,10 +91,10 @@ void EncodeTga(const FrameView& frame, std::vector<unsigned char>& out)
     }
 }
 
-// An output stream into a vector, which grows by doubling: the toolkit's
-// memory stream grows by exactly each write (a row at a time), so an image
-// cost a copy of all written so far per row where realloc cannot grow in
-// place. Seekable within what was written, as the memory stream is.
+// An output stream into a vector, which grows by doubling. The toolkit's
+// memory stream grows by exactly each write (a row at a time), so where
+// realloc cannot grow in place every row copied all that came before it.
+// Seekable within what was written, as the memory stream is.
 class VectorOutputStream : public wxOutputStream {
 public:
     explicit VectorOutputStream(std::vector<unsigned char>& out) : out_(out) { out_.clear(); }
