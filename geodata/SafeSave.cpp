@@ -1,5 +1,7 @@
 #include "SafeSave.h"
 
+#include "SaveTarget.h"
+
 #include <wx/ffile.h>
 #include <wx/stream.h>
 #include <wx/wfstream.h>
@@ -81,14 +83,19 @@ void SyncFolder(const std::string& folder)
     }
 }
 
-// The rule of ClassifySaveTarget for a target whose links are followed.
+// The rule of ClassifySaveTarget for a target whose links are followed: the
+// one rule of every writer, and a read-only file is not replaced either.
 SaveTargetKind KindOf(const std::string& target, struct stat& st)
 {
-    if (stat(target.c_str(), &st) != 0)
-        return errno == ENOENT ? SaveTargetKind::Absent : SaveTargetKind::Unusable;
-    if (!S_ISREG(st.st_mode))
-        return SaveTargetKind::NotRegular;
-    return access(target.c_str(), W_OK) == 0 ? SaveTargetKind::Replaceable : SaveTargetKind::ReadOnly;
+    switch (savetarget::Classify(target.c_str(), &st)) {
+    case savetarget::Kind::Missing: return SaveTargetKind::Absent;
+    case savetarget::Kind::Regular:
+        return access(target.c_str(), W_OK) == 0 ? SaveTargetKind::Replaceable : SaveTargetKind::ReadOnly;
+    case savetarget::Kind::Folder:
+    case savetarget::Kind::Special: return SaveTargetKind::NotRegular;
+    case savetarget::Kind::Unknown: break;
+    }
+    return SaveTargetKind::Unusable;
 }
 
 } // namespace

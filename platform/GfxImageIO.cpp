@@ -1,10 +1,14 @@
 #include "GfxImageIO.h"
 
+#include "SaveTarget.h"
+
 #include <wx/file.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
+#include <wx/stream.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -87,6 +91,48 @@ void EncodeTga(const FrameView& frame, std::vector<unsigned char>& out)
     }
 }
 
+// An output stream into a vector, which grows by doubling. The toolkit's
+// memory stream grows by exactly each write (a row at a time), so where
+// realloc cannot grow in place every row copied all that came before it.
+// Seekable within what was written, as the memory stream is.
+class VectorOutputStream : public wxOutputStream {
+public:
+    explicit VectorOutputStream(std::vector<unsigned char>& out) : out_(out) { out_.clear(); }
+    wxFileOffset GetLength() const override { return static_cast<wxFileOffset>(out_.size()); }
+    bool IsSeekable() const override { return true; }
+
+protected:
+    size_t OnSysWrite(const void* buffer, size_t size) override
+    {
+        const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
+        try {
+            const size_t over = std::min(size, out_.size() - pos_);
+            std::copy(bytes, bytes + over, out_.begin() + static_cast<std::ptrdiff_t>(pos_));
+            out_.insert(out_.end(), bytes + over, bytes + size);
+        } catch (const std::bad_alloc&) {
+            m_lasterror = wxSTREAM_WRITE_ERROR;
+            return 0;
+        }
+        pos_ += size;
+        return size;
+    }
+    wxFileOffset OnSysSeek(wxFileOffset offset, wxSeekMode mode) override
+    {
+        const wxFileOffset base = mode == wxFromCurrent ? static_cast<wxFileOffset>(pos_)
+                                  : mode == wxFromEnd   ? static_cast<wxFileOffset>(out_.size())
+                                                        : 0;
+        const wxFileOffset to = base + offset;
+        if (to < 0 || to > static_cast<wxFileOffset>(out_.size())) return wxInvalidOffset;
+        pos_ = static_cast<size_t>(to);
+        return to;
+    }
+    wxFileOffset OnSysTell() const override { return static_cast<wxFileOffset>(pos_); }
+
+private:
+    std::vector<unsigned char>& out_;
+    size_t pos_ = 0;
+};
+
 // The frame encoded as a whole file in memory. The toolkit's encoders do
 // not report write errors of the stream they write to, so they only ever
 // write to memory here; the file is written by WriteReplacing, which checks
@@ -100,12 +146,8 @@ bool EncodeFrame(const FrameView& frame, ImageFileFormat format, std::vector<uns
     wxImage image = FrameToWxImage(frame);
     if (format == ImageFileFormat::Jpeg) image.SetOption(wxIMAGE_OPTION_QUALITY, 90);
     if (format == ImageFileFormat::Bmp) image.SetOption(wxIMAGE_OPTION_BMP_FORMAT, wxBMP_24BPP);
-    wxMemoryOutputStream stream;
-    if (!image.SaveFile(stream, WxType(format)) || !stream.IsOk()) return false;
-    const wxFileOffset size = stream.GetLength();
-    if (size <= 0) return false;
-    out.resize(static_cast<size_t>(size));
-    return stream.CopyTo(out.data(), out.size()) == out.size();
+    VectorOutputStream stream(out);
+    return image.SaveFile(stream, WxType(format)) && stream.IsOk() && !out.empty();
 }
 
 // Every byte to fd, or false (a short write on a full disk or past a
@@ -349,9 +391,12 @@ Result SaveFrame(const FrameView& frame, const wxString& path, ImageFileFormat f
 {
     if (frame.empty() || format == ImageFileFormat::Unknown) return Result::InvalidCall;
     EnsureHandlers();
-    // A link stays a link: the file it points to is the one replaced.
+    // A link stays a link: the file it points to is the one replaced. Only
+    // a regular file is replaced: a FIFO, device or socket would otherwise
+    // become a plain file.
     const wxString target = LinkTarget(path);
-    if (wxFileName::DirExists(target)) return Result::WriteFailed;
+    const wxCharBuffer native = target.fn_str();
+    if (!native.data() || !savetarget::MayReplace(savetarget::Classify(native.data()))) return Result::WriteFailed;
     bool ok;
     {
         wxLogNull quiet;

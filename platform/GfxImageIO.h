@@ -62,7 +62,9 @@ Result TextureFromWxImage(const wxImage& image, const TextureOptions& options, c
 // target: a symbolic link stays a link to the new image, and a file
 // replaced keeps its permissions. InvalidCall for an empty frame or Unknown
 // format; WriteFailed when the file cannot be written (no such folder, a
-// full disk, a file-size limit, no memory), in which case an existing file
+// full disk, a file-size limit, no memory) or the target, links followed,
+// is not a regular file (a folder, FIFO, device or socket, which are never
+// replaced and never written to), in which case an existing file
 // of that name is left byte for byte as it was and no temporary file
 // remains. Logs nothing.
 Result SaveFrame(const FrameView& frame, const wxString& path, ImageFileFormat format);

@@ -12,11 +12,16 @@
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include <dirent.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -388,6 +393,61 @@ TEST_F(SaveFrameTest, ExtensionsAndFailures)
     wxArrayString files;
     wxDir::GetAllFiles(dir, &files, wxString(), wxDIR_FILES | wxDIR_HIDDEN);
     EXPECT_EQ(files.size(), 1u);
+}
+
+// Names in a folder, hidden ones and special files included.
+std::vector<std::string> Entries(const wxString& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.fn_str())) {
+        while (const dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(SaveFrameTest, AFifoOrSocketIsNeverReplacedDirectlyOrThroughALink)
+{
+    auto dev = MakeDevice(8, 8);
+    ASSERT_EQ(dev->present(), Result::Ok);
+    const FrameView frame = dev->presentedFrame();
+
+    const std::string fifo = std::string(dir.fn_str()) + "/pipe.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string sock = std::string(dir.fn_str()) + "/socket.png";
+    const int sfd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sfd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(sock.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, sock.c_str());
+    ASSERT_EQ(bind(sfd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    close(sfd);
+    ASSERT_EQ(symlink("pipe.png", (dir + "/to-pipe.png").fn_str()), 0);
+    ASSERT_EQ(symlink("to-pipe.png", (dir + "/to-link.png").fn_str()), 0);  // two links deep
+    ASSERT_EQ(symlink("socket.png", (dir + "/to-socket.png").fn_str()), 0);
+    const std::vector<std::string> before = Entries(dir);
+
+    const char* names[] = {"pipe.png", "to-pipe.png", "to-link.png", "socket.png", "to-socket.png"};
+    for (const char* name : names)
+        for (ImageFileFormat format : {ImageFileFormat::Png, ImageFileFormat::Tga}) {
+            LogCapture log;
+            EXPECT_EQ(SaveFrame(frame, dir + "/" + name, format), Result::WriteFailed) << name;
+            EXPECT_TRUE(log.Records().empty()) << log.Dump();
+        }
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat(sock.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    for (const char* link : {"to-pipe.png", "to-link.png", "to-socket.png"}) {
+        ASSERT_EQ(lstat((dir + "/" + link).fn_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+    }
+    // No temporary file left.
+    EXPECT_EQ(Entries(dir), before);
 }
 
 // A frame of noise w x h, which no image format compresses much.

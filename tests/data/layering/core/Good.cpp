@@ -1,0 +1,2 @@
+#include "Good.h"
+int Good() { return 1; }

@@ -1,0 +1,3 @@
+#pragma once
+#include <wx/string.h>
+int Good();

@@ -1,0 +1,2 @@
+#include "App.h"
+int ReadsApp() { return App(); }

@@ -1,0 +1,2 @@
+#include "Dialog.h"
+int ThroughFolder() { return Dialog(); }

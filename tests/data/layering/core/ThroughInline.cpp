@@ -1,0 +1,2 @@
+#include "Inline.h"
+void ThroughInline() { Warn(); }

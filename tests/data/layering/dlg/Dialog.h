@@ -1,0 +1,3 @@
+#pragma once
+#include <wx/dialog.h>
+int Dialog();

@@ -1,0 +1,2 @@
+#include "Dialog.h"
+int Other() { return Dialog(); }

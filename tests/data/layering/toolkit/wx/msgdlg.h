@@ -1,0 +1,2 @@
+#pragma once
+inline void wxMessageBox(const char*) {}
