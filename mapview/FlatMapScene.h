@@ -15,6 +15,7 @@
 #pragma once
 
 #include "DxPanelCore.h"
+#include "GridCellLook.h"
 #include "MapViewRules.h"
 #include "PlotData.h"
 
@@ -315,7 +316,7 @@ public:
     // the map is dragged), latitude/longitude grid, point markers, line
     // layers, label layers, satellite icons, grid legend, file legend, cross
     // hairs, each under its display switch. Large grid data and a long
-    // point list's markers are blended from layers kept from earlier frames
+    // point list's markers and labels are blended from layers kept from earlier frames
     // (see keepDataLayers and DrawLineLayers). Rebuilds the label font first
     // when the settings ask for it. Nothing without plotData or a device;
     // drawing failures are not reported.
@@ -393,6 +394,8 @@ public:
     // it cells below the lowest level are left out. Cells missing or not
     // finite are skipped. Nothing without grid cells.
     void DrawGridData();
+    // The same from `look` alone (the grid's own settings are not read).
+    void DrawGridData(const GridCellLook& look);
     // The grid's box and both diagonals, 1 pixel wide, black and white at
     // this scene's alternate calls (the outline flickers while the map is
     // dragged); sides across the seam are split.
@@ -430,5 +433,7 @@ private:
     void DrawPointMarkers();
     // Grid data's cell markers and contour lines, likewise.
     void DrawGridLayers();
+    // The point list's labels (DrawLabels), likewise.
+    void DrawPointLabels();
     std::unique_ptr<FrameCaches> caches_;
 };
