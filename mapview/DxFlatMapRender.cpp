@@ -17,6 +17,9 @@
 
 namespace {
 
+// Fewest labelled records of a labels layer drawn into a kept layer.
+constexpr size_t kMinKeptLabels = 128;
+
 // Sprite batches in window pixels: blended, texture-sorted.
 constexpr unsigned kScreenSprite = gfx::SpriteAlphaBlend | gfx::SpriteSortTexture;
 
@@ -545,6 +548,11 @@ void FlatMapScene::DrawPointLabels()
         return;
     }
     const LabelIndex& index = caches_->LabelIndexFor(pointLabels, labelAll);
+    // A few texts are drawn faster than a window-sized layer is blended.
+    if (index.records.size() < kMinKeptLabels) {
+        for (const MapPoint* r : index.records) DrawLabel(r->label, r->lat, r->lon, r->colour, false, false);
+        return;
+    }
     LineOverlayCache::Key key;
     key.layers.push_back(LayerStamp::Of(pointLabels));
     key.settings = {static_cast<double>(labelAll), static_cast<double>(caches_->fontGeneration)};
