@@ -168,6 +168,11 @@ KeptLayers::KeptLayers(size_t scales, size_t bytes)
 {
 }
 
+void KeptLayers::Invalidate()
+{
+    for (auto& e : cache.Entries()) e.value.valid = false;
+}
+
 FrameCaches::FrameCaches()
     : lineLayer(kKeptScales, kKeptLayerBytes), gridLayer(kKeptScales, kKeptLayerBytes),
       markerLayer(kKeptScales, kKeptLayerBytes), labelLayer(kKeptScales, kKeptLayerBytes),
@@ -210,10 +215,10 @@ const LabelIndex& FrameCaches::LabelIndexFor(const Plotbook& layer, bool labelAl
 void FrameCaches::Drop()
 {
     if (lineCache) lineCache->Clear();
-    lineLayer.cache.Clear();
-    gridLayer.cache.Clear();
-    markerLayer.cache.Clear();
-    labelLayer.cache.Clear();
+    lineLayer.Invalidate();
+    gridLayer.Invalidate();
+    markerLayer.Invalidate();
+    labelLayer.Invalidate();
     markerIndexes.Clear();
     labelIndexes.Clear();
 }

@@ -81,6 +81,10 @@ struct KeptLayers {
     unsigned redraws = 0;
     unsigned Redraws() const { return redraws; }
     size_t Bytes() const { return cache.Bytes(); }
+    // Every kept layer drawn afresh at its next use, into the pixels it
+    // holds: freeing them instead would hand tens of MB back to the system
+    // and fault them in again, page by page, on the next frame.
+    void Invalidate();
 };
 
 struct FrameCaches {
@@ -138,7 +142,8 @@ struct FrameCaches {
     // Counts the label fonts made, so a kept labels layer knows its font.
     unsigned fontGeneration = 0;
 
-    // Everything made from the layers and the grid forgotten.
+    // Everything made from the layers and the grid forgotten (the kept
+    // layers' pixel buffers stay, to be drawn into again).
     void Drop();
     // Bytes held by the kept layers and indexes (not the background).
     size_t KeptBytes() const;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -364,6 +365,34 @@ TEST(KeptLabelLayer, FramesAreThoseDrawnAfresh)
     const unsigned before = fc.labelLayer.Redraws();
     scene.renderFrame();
     EXPECT_EQ(fc.labelLayer.Redraws(), before + 1);
+}
+
+// A layer changed in place (the scene told with DropLineCache) draws its
+// kept layer again into the pixels it had, and the frame is the one drawn
+// afresh.
+TEST(KeptLabelLayer, DropDrawsAgainIntoTheSamePixels)
+{
+    ScopedDeviceConfig config(gfx::BackEnd::Cairo);
+    gfx::ProcessDeviceConfig().drawLog = nullptr;
+    LabelScene d(5000);
+    FlatMapScene& scene = d.scene;
+    const std::vector<uint32_t> before = DrawnFrame(scene, true);
+    const FrameCaches& fc = scene.frameCaches();
+    ASSERT_EQ(fc.labelLayer.cache.Size(), 1u);
+    const gfx::Overlay* pixels = fc.labelLayer.cache.Entries().front().value.overlay.get();
+    ASSERT_NE(pixels, nullptr);
+    const unsigned redraws = fc.labelLayer.Redraws();
+    // A change its stamp does not see: the ends stay.
+    for (auto r = std::next(scene.pointLabels.begin()); r != std::prev(scene.pointLabels.end()); ++r) r->lat -= 4;
+    scene.DropLineCache();
+    EXPECT_EQ(fc.markerIndexes.Size(), 0u);
+    EXPECT_EQ(fc.labelIndexes.Size(), 0u);
+    const std::vector<uint32_t> kept = DrawnFrame(scene, true);
+    EXPECT_EQ(fc.labelLayer.Redraws(), redraws + 1);
+    ASSERT_EQ(fc.labelLayer.cache.Size(), 1u);
+    EXPECT_EQ(fc.labelLayer.cache.Entries().front().value.overlay.get(), pixels);
+    EXPECT_GT(DifferingAwayFromTheEdges(before, kept, 640, 2, 64), 0u);
+    EXPECT_EQ(DifferingAwayFromTheEdges(kept, DrawnFrame(scene, false), 640, 2, 64), 0u);
 }
 
 }  // namespace
