@@ -17,6 +17,9 @@
 
 namespace {
 
+// Fewest labelled records of a labels layer drawn into a kept layer.
+constexpr size_t kMinKeptLabels = 128;
+
 // Sprite batches in window pixels: blended, texture-sorted.
 constexpr unsigned kScreenSprite = gfx::SpriteAlphaBlend | gfx::SpriteSortTexture;
 
@@ -124,6 +127,25 @@ inline bool HasData(const MapArrayPlus* g)
     return g && g->data && g->rows > 0 && g->cols > 0;
 }
 
+// The level of `value` on the scale from `lowestLevel` in steps of
+// `levelStep` (see GridDataColour).
+int LevelOf(double value, double lowestLevel, double levelStep)
+{
+    // A constant or empty grid has a step of 0: every value is then the
+    // lowest level, or above it.
+    const double q = (value - lowestLevel) / levelStep;
+    if (std::isfinite(q)) return static_cast<int>(std::clamp(std::trunc(q), -1.0e9, 1.0e9));
+    if (std::isnan(q)) return 0;  // 0 / 0: the value is the lowest level
+    return q > 0.0 ? INT_MAX : 0;
+}
+
+gfx::Colour LevelColour(const GridCellLook& look, double value, double lowestLevel, double levelStep)
+{
+    const GridColour c = ContourRampColour(LevelOf(value, lowestLevel, levelStep), look.minContour,
+                                           look.maxContour, look.contourStep, look.brightness);
+    return gfx::Colour::fromFloats(c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f, 1.0f);
+}
+
 }  // namespace
 
 void FlatMapScene::renderFrame()
@@ -135,6 +157,7 @@ void FlatMapScene::renderFrame()
         font.reset();
         font = gfx::Font::create(*d3dDevice, fontDescFromWxFont(pd.labelFont));
         pd.fontChanged = false;
+        ++caches_->fontGeneration;
     }
 
     if (mapQuestMode) {
@@ -165,7 +188,7 @@ void FlatMapScene::renderFrame()
     }
     if (!beamLabels.empty() && pd.showBeams && pd.showBeamLabels) DrawLabels(beamLabels, true, true, false);
     if (!satPatLabels.empty() && pd.showSatPat) DrawLabels(satPatLabels, true, true, false);
-    if (!pointLabels.empty() && pd.showPointLabels) DrawLabels(pointLabels, pd.labelAllWaypoints, false, false);
+    if (!pointLabels.empty() && pd.showPointLabels) DrawPointLabels();
     if (!tleLabels.empty() && pd.showTLETrack && pd.showTLELabels) {
         DrawMarkers(tleLabels, pd.labelAllWaypoints);
         DrawLabels(tleLabels, true, false, true);
@@ -316,18 +339,29 @@ bool CanKeep(const FlatMapScene& s)
 // drawer and the sprite batch are the layer's). `reach` is how far, pixels,
 // a drawing reaches beyond its positions. False when no layer could be had
 // (nothing was drawn; the caller draws into the frame).
+struct KeepRules {
+    // The layer may hold one turn of longitude repeated across the world
+    // band (drawings that reach far, as texts, are cut at its ends).
+    bool wholeTurn = true;
+    // When set, a layer drawn at centre (lat0, lon0) is moved to (lat1,
+    // lon1) only when this says the drawing would not change.
+    std::function<bool(double lat0, double lon0, double lat1, double lon1)> mayMove;
+};
+
 template <typename Draw>
-bool BlendKeptLayer(FlatMapScene& s, LineOverlayCache& oc, LineOverlayCache::Key key, float reach, Draw&& draw)
+bool BlendKeptLayer(FlatMapScene& s, KeptLayers& layers, LineOverlayCache::Key key, float reach, Draw&& draw,
+                    const KeepRules& rules = {})
 {
     const double ppd = s.pixelsPerDegree;
     const int vw = static_cast<int>(s.viewWidth), vh = static_cast<int>(s.viewHeight);
     key.pixelsPerDegree = ppd;
     key.viewWidth = vw;
     key.viewHeight = vh;
+    LineOverlayCache& oc = layers.cache.FindOrBuild(key, [](LineOverlayCache&) {});
 
     const double clat = s.plotData->centreLat, c = s.plotData->centreLon;
     long rx = 0, ry = 0;
-    bool reuse = oc.valid && oc.overlay && oc.key == key;
+    bool reuse = oc.valid && oc.overlay;
     if (reuse) {
         const double dx = LonDifference(c, oc.centreLon) * ppd, dy = (clat - oc.centreLat) * ppd;
         rx = std::lround(dx);
@@ -336,6 +370,9 @@ bool BlendKeptLayer(FlatMapScene& s, LineOverlayCache& oc, LineOverlayCache::Key
         if (!whole && !s.dragging) reuse = false;
         if (std::labs(ry) > oc.padY) reuse = false;
         if (!oc.wholeTurn && std::labs(rx) > oc.padX) reuse = false;
+        if (reuse && !s.dragging && rules.mayMove && (rx != 0 || ry != 0) &&
+            !rules.mayMove(oc.centreLat, oc.centreLon, clat, c))
+            reuse = false;
     }
 
     // The world band: one turn of longitude around the centre.
@@ -343,7 +380,8 @@ bool BlendKeptLayer(FlatMapScene& s, LineOverlayCache& oc, LineOverlayCache::Key
     const long turnPx = std::lround(turn);
     if (!reuse) {
         // One whole turn fits in the window and lands on whole pixels.
-        oc.wholeTurn = std::fabs(turn - static_cast<double>(turnPx)) < 1e-3 && turnPx <= vw && (vw - turnPx) % 2 == 0;
+        oc.wholeTurn = rules.wholeTurn && std::fabs(turn - static_cast<double>(turnPx)) < 1e-3 && turnPx <= vw &&
+                       (vw - turnPx) % 2 == 0;
         // Reach of a drawing beyond its positions, pixels.
         const int margin = static_cast<int>(std::ceil(reach)) + 3;
         oc.padY = vh / 4;
@@ -365,6 +403,7 @@ bool BlendKeptLayer(FlatMapScene& s, LineOverlayCache& oc, LineOverlayCache::Key
         }
         if (!oc.overlay) {
             oc.valid = false;
+            layers.cache.Recount(oc);
             return false;
         }
         oc.key = std::move(key);
@@ -382,7 +421,8 @@ bool BlendKeptLayer(FlatMapScene& s, LineOverlayCache& oc, LineOverlayCache::Key
         s.viewWidth = savedW;
         s.viewHeight = savedH;
         oc.valid = true;
-        ++oc.redraws;
+        ++layers.redraws;
+        layers.cache.Recount(oc);
         rx = ry = 0;
     }
 
@@ -400,7 +440,8 @@ bool BlendKeptLayer(FlatMapScene& s, LineOverlayCache& oc, LineOverlayCache::Key
     return true;
 }
 
-// A pointer or a count as a key value (exact: below 2^53).
+
+// A pointer as a key value (exact: below 2^53).
 double KeyValue(const void* p) { return static_cast<double>(reinterpret_cast<uintptr_t>(p)); }
 
 }  // namespace
@@ -437,8 +478,6 @@ void FlatMapScene::DrawLineLayers()
         drawAll();
         return;
     }
-    std::unique_ptr<LineOverlayCache>& oc = caches_->lineOverlay;
-    if (!oc) oc = std::make_unique<LineOverlayCache>();
     LineOverlayCache::Key key;
     float widest = 1.0f;
     for (const Shown& s : shown) {
@@ -446,14 +485,15 @@ void FlatMapScene::DrawLineLayers()
         key.widths.push_back(s.width);
         if (std::isfinite(s.width)) widest = std::max(widest, s.width);
     }
-    if (!BlendKeptLayer(*this, *oc, std::move(key), widest / 2.0f, drawAll)) drawAll();
+    if (!BlendKeptLayer(*this, caches_->lineLayer, std::move(key), widest / 2.0f, drawAll)) drawAll();
 }
 
 void FlatMapScene::DrawGridLayers()
 {
     const MapArrayPlus& g = *grid;
+    const GridCellLook look = GridCellLook::Of(grid, arrowTexture, arrowCentre, circleTexture, circleCentre);
     auto drawAll = [&] {
-        if (g.pointMarkers) DrawGridData();
+        if (g.pointMarkers) DrawGridData(look);
         if (g.contourLines) DrawLines(g.contours, g.lineWidth);
     };
     const size_t cells = HasData(&g) ? static_cast<size_t>(g.rows) * static_cast<size_t>(g.cols) : 0;
@@ -466,14 +506,9 @@ void FlatMapScene::DrawGridLayers()
     LineOverlayCache::Key key;
     key.layers.push_back(LayerStamp::Of(g.contours));
     key.widths.push_back(g.lineWidth);
-    // Whatever DrawGridData and DrawLines read of the grid and the scene.
-    key.settings = {KeyValue(&g), KeyValue(g.data), static_cast<double>(g.rows), static_cast<double>(g.cols),
-                    g.lat1, g.lon1, g.latStep, g.lonStep, g.minValue, g.maxValue, g.minContour, g.maxContour,
-                    g.contourStep, static_cast<double>(g.brightness), static_cast<double>(g.markerSize),
-                    static_cast<double>(g.pointMarkers), static_cast<double>(g.contourLines),
-                    static_cast<double>(g.arrows), static_cast<double>(g.showOutside),
-                    static_cast<double>(g.arrowColour.GetRGB()), KeyValue(arrowTexture.get()),
-                    KeyValue(circleTexture.get()), static_cast<double>(reduceLines)};
+    key.settings = {static_cast<double>(g.pointMarkers), static_cast<double>(g.contourLines),
+                    static_cast<double>(reduceLines)};
+    if (g.pointMarkers) key.cells = look;
     // A cell marker reaches half its diagonal from its cell.
     const double v = pixelsPerDegree * 0.0008 * g.markerSize;
     float reach = std::isfinite(g.lineWidth) ? g.lineWidth / 2.0f : 1.0f;
@@ -484,7 +519,7 @@ void FlatMapScene::DrawGridLayers()
         drawAll();  // markers as large as the window: nothing to gain
         return;
     }
-    if (!BlendKeptLayer(*this, caches_->gridLayer.For(pixelsPerDegree), std::move(key), reach, drawAll)) drawAll();
+    if (!BlendKeptLayer(*this, caches_->gridLayer, std::move(key), reach, drawAll)) drawAll();
 }
 
 void FlatMapScene::DrawPointMarkers()
@@ -501,7 +536,34 @@ void FlatMapScene::DrawPointMarkers()
     key.layers.push_back(LayerStamp::Of(pointLabels));
     key.settings = {static_cast<double>(labelAll), static_cast<double>(plotData->markerStyle), KeyValue(texture)};
     const float reach = texture ? 0.2f * static_cast<float>(std::hypot(texture->width(), texture->height())) / 2.0f + 1.0f : 1.0f;
-    if (!BlendKeptLayer(*this, caches_->markerLayer.For(pixelsPerDegree), std::move(key), reach, drawAll)) drawAll();
+    if (!BlendKeptLayer(*this, caches_->markerLayer, std::move(key), reach, drawAll)) drawAll();
+}
+
+void FlatMapScene::DrawPointLabels()
+{
+    const bool labelAll = plotData->labelAllWaypoints;
+    auto drawAll = [&] { DrawLabels(pointLabels, labelAll, false, false); };
+    if (!(keepDataLayers && pointLabels.size() >= LineLayerCache::kMinCachedRecords && CanKeep(*this) && font)) {
+        drawAll();
+        return;
+    }
+    const LabelIndex& index = caches_->LabelIndexFor(pointLabels, labelAll);
+    // A few texts are drawn faster than a window-sized layer is blended.
+    if (index.records.size() < kMinKeptLabels) {
+        for (const MapPoint* r : index.records) DrawLabel(r->label, r->lat, r->lon, r->colour, false, false);
+        return;
+    }
+    LineOverlayCache::Key key;
+    key.layers.push_back(LayerStamp::Of(pointLabels));
+    key.settings = {static_cast<double>(labelAll), static_cast<double>(caches_->fontGeneration)};
+    // Each label sits on the side of its point away from the view centre:
+    // the layer moves only as long as no label changes sides.
+    KeepRules rules;
+    rules.wholeTurn = false;
+    rules.mayMove = [&index](double lat0, double lon0, double lat1, double lon1) {
+        return index.SidesKept(lat0, lon0, lat1, lon1);
+    };
+    if (!BlendKeptLayer(*this, caches_->labelLayer, std::move(key), 1.0f, drawAll, rules)) drawAll();
 }
 
 void FlatMapScene::DrawLinesDirect(const LinesLayer& layer, float width)
@@ -609,27 +671,8 @@ void FlatMapScene::DrawLabels(const Plotbook& layer, bool labelAll, bool small, 
         return;
     }
     // A long layer: its labelled records found once while it stays the same.
-    const LayerStamp stamp = LayerStamp::Of(layer);
-    std::vector<FrameCaches::LabelIndex>& indexes = caches_->labelIndexes;
-    auto it = std::find_if(indexes.begin(), indexes.end(), [&](const FrameCaches::LabelIndex& l) {
-        return l.layer == stamp && l.labelAll == labelAll;
-    });
-    if (it == indexes.end()) {
-        indexes.erase(std::remove_if(indexes.begin(), indexes.end(),
-                                     [&](const FrameCaches::LabelIndex& l) {
-                                         return l.layer.layer == &layer && !(l.layer == stamp);
-                                     }),
-                      indexes.end());
-        if (indexes.size() >= FrameCaches::kMaxLabelIndexes) indexes.erase(indexes.begin());
-        FrameCaches::LabelIndex made;
-        made.layer = stamp;
-        made.labelAll = labelAll;
-        for (const MapPoint& r : layer)
-            if (labelled(r)) made.records.push_back(&r);
-        indexes.push_back(std::move(made));
-        it = indexes.end() - 1;
-    }
-    for (const MapPoint* r : it->records) DrawLabel(r->label, r->lat, r->lon, r->colour, small, fixedPlacement);
+    for (const MapPoint* r : caches_->LabelIndexFor(layer, labelAll).records)
+        DrawLabel(r->label, r->lat, r->lon, r->colour, small, fixedPlacement);
 }
 
 void FlatMapScene::DrawLabel(const wxString& text, double lat, double lon, const wxColour& colour, bool small,
@@ -728,32 +771,7 @@ void FlatMapScene::DrawMarkers(const Plotbook& layer, bool labelAll)
     }
 
     // A long layer through its index for this scale, made at the first use.
-    const MarkerIndex::Key key{LayerStamp::Of(layer), labelAll, ppd};
-    std::vector<MarkerIndex>& indexes = fc.markerIndexes;
-    auto found = std::find_if(indexes.begin(), indexes.end(), [&](const MarkerIndex& m) { return m.key == key; });
-    if (found == indexes.end()) {
-        // Indexes of an older state of the layer go; of the others the
-        // oldest goes when there are too many (a few layers at a few scales).
-        indexes.erase(std::remove_if(indexes.begin(), indexes.end(),
-                                     [&](const MarkerIndex& m) {
-                                         return m.key.layer.layer == &layer && !(m.key.layer == key.layer);
-                                     }),
-                      indexes.end());
-        if (indexes.size() >= FrameCaches::kMaxMarkerIndexes) indexes.erase(indexes.begin());
-        // The markers of the same layer at another scale are the same.
-        MarkerIndex made;
-        const auto sibling = std::find_if(indexes.begin(), indexes.end(), [&](const MarkerIndex& m) {
-            return m.key.layer == key.layer && m.key.labelAll == key.labelAll;
-        });
-        made.Build(layer, key, sibling == indexes.end() ? nullptr : &*sibling);
-        indexes.push_back(std::move(made));
-        found = indexes.end() - 1;
-    } else if (found != indexes.end() - 1) {
-        // Most recent last.
-        std::rotate(found, found + 1, indexes.end());
-        found = indexes.end() - 1;
-    }
-    const MarkerIndex& index = *found;
+    const MarkerIndex& index = fc.MarkerIndexFor(layer, labelAll, ppd);
     const std::vector<MarkerIndex::Marker>& markers = *index.markers;
     if (markers.empty()) return;
 
@@ -881,10 +899,46 @@ void FlatMapScene::DrawCrossHairs()
     line->end();
 }
 
+GridCellLook GridCellLook::Of(const MapArrayPlus* grid, const std::shared_ptr<gfx::Texture>& arrowTexture,
+                              gfx::Vec2 arrowCentre, const std::shared_ptr<gfx::Texture>& circleTexture,
+                              gfx::Vec2 circleCentre)
+{
+    GridCellLook l;
+    if (!HasData(grid)) return l;
+    const MapArrayPlus& g = *grid;
+    l.grid = grid;
+    l.data = g.data;
+    l.rows = g.rows;
+    l.cols = g.cols;
+    l.lat1 = g.lat1;
+    l.lon1 = g.lon1;
+    l.latStep = g.latStep;
+    l.lonStep = g.lonStep;
+    l.minValue = g.minValue;
+    l.maxValue = g.maxValue;
+    l.minContour = g.minContour;
+    l.maxContour = g.maxContour;
+    l.contourStep = g.contourStep;
+    l.brightness = g.brightness;
+    l.markerSize = g.markerSize;
+    l.arrows = g.arrows;
+    l.showOutside = g.showOutside;
+    l.arrowColour = OpaqueColour(g.arrowColour).argb;
+    l.arrowTexture = arrowTexture;
+    l.circleTexture = circleTexture;
+    l.arrowCentre = arrowCentre;
+    l.circleCentre = circleCentre;
+    return l;
+}
+
 void FlatMapScene::DrawGridData()
 {
-    if (!HasData(grid) || !sprite || !d3dDevice) return;
-    const MapArrayPlus& g = *grid;
+    DrawGridData(GridCellLook::Of(grid, arrowTexture, arrowCentre, circleTexture, circleCentre));
+}
+
+void FlatMapScene::DrawGridData(const GridCellLook& g)
+{
+    if (!g.HasCells() || !sprite || !d3dDevice) return;
     const bool anyValid = std::isfinite(g.minValue) && std::isfinite(g.maxValue);
     const double top = anyValid ? g.maxValue : 0.0;
     double lowest = g.minContour;
@@ -904,7 +958,7 @@ void FlatMapScene::DrawGridData()
     std::vector<std::pair<int, int>> columns;
     const double ppd = pixelsPerDegree;
     double reach = 2.0;
-    for (const gfx::Texture* t : {arrowTexture.get(), circleTexture.get()})
+    for (const gfx::Texture* t : {g.arrowTexture.get(), g.circleTexture.get()})
         if (t) reach = std::max(reach, std::fabs(v) * std::hypot(t->width(), t->height()) / 2.0 + 2.0);
     if (!mapQuestMode && ppd > 0.0 && std::isfinite(ppd) && g.latStep > 0.0 && g.lonStep > 0.0 &&
         std::isfinite(g.latStep) && std::isfinite(g.lonStep) && std::isfinite(g.lat1) && std::isfinite(g.lon1) &&
@@ -952,8 +1006,8 @@ void FlatMapScene::DrawGridData()
                     const float angle = static_cast<float>(z / 180.0 * PI);
                     sprite->setTransform(gfx::Affine2D::scaling(v, v) * gfx::Affine2D::rotationZ(angle) *
                                          gfx::Affine2D::translation(x, y));
-                    if (arrowTexture)
-                        sprite->draw(*arrowTexture, nullptr, arrowCentre, gfx::Vec2{}, OpaqueColour(g.arrowColour));
+                    if (g.arrowTexture)
+                        sprite->draw(*g.arrowTexture, nullptr, g.arrowCentre, gfx::Vec2{}, gfx::Colour{g.arrowColour});
                     continue;
                 }
                 if (!(z >= lowest || g.showOutside)) continue;
@@ -963,9 +1017,9 @@ void FlatMapScene::DrawGridData()
                 else if (g.showOutside && z < lowest)
                     colour = gfx::Colour::black();
                 else
-                    colour = GridDataColour(z, lowest, step).Packed();
+                    colour = LevelColour(g, z, lowest, step);
                 sprite->setTransform(gfx::Affine2D::scaling(v, v) * gfx::Affine2D::translation(x, y));
-                if (circleTexture) sprite->draw(*circleTexture, nullptr, circleCentre, gfx::Vec2{}, colour);
+                if (g.circleTexture) sprite->draw(*g.circleTexture, nullptr, g.circleCentre, gfx::Vec2{}, colour);
             }
         }
     }
@@ -1001,17 +1055,7 @@ MapColour FlatMapScene::GridDataColour(double value, double lowestLevel, double 
 {
     MapColour out;
     if (!grid) return out;
-    // A constant or empty grid has a step of 0: every value is then the
-    // lowest level, or above it.
-    const double q = (value - lowestLevel) / levelStep;
-    int k;
-    if (std::isfinite(q))
-        k = static_cast<int>(std::clamp(std::trunc(q), -1.0e9, 1.0e9));
-    else if (std::isnan(q))
-        k = 0;  // 0 / 0: the value is the lowest level
-    else
-        k = q > 0.0 ? INT_MAX : 0;
-    const wxColour col = grid->GetContourColour(k);
+    const wxColour col = grid->GetContourColour(LevelOf(value, lowestLevel, levelStep));
     out.r = col.Red() / 255.0f;
     out.g = col.Green() / 255.0f;
     out.b = col.Blue() / 255.0f;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "DxPanelCore.h"
+#include "GridCellLook.h"
 #include "MapViewRules.h"
 #include "PlotData.h"
 
@@ -354,7 +355,7 @@ public:
     // the map is dragged), latitude/longitude grid, point markers, line
     // layers, label layers, satellite icons, grid legend, file legend, cross
     // hairs, each under its display switch. Large grid data and a long
-    // point list's markers are blended from layers kept from earlier frames
+    // point list's markers and labels are blended from layers kept from earlier frames
     // (see keepDataLayers and DrawLineLayers). Rebuilds the label font first
     // when the settings ask for it. Nothing without plotData or a device;
     // drawing failures are not reported.
@@ -433,6 +434,8 @@ public:
     // it cells below the lowest level are left out. Cells missing or not
     // finite are skipped. Nothing without grid cells.
     void DrawGridData();
+    // The same from `look` alone (the grid's own settings are not read).
+    void DrawGridData(const GridCellLook& look);
     // The grid's box and both diagonals, 1 pixel wide, black and white at
     // this scene's alternate calls (the outline flickers while the map is
     // dragged); sides across the seam are split.
@@ -472,6 +475,8 @@ private:
     void DrawGridLayers();
     // The two layers of a data set.
     void DataSetLayers(DataSet set, LinesLayer*& lines, Plotbook*& labels);
+    // The point list's labels (DrawLabels), likewise.
+    void DrawPointLabels();
     std::unique_ptr<FrameCaches> caches_;
     // Builds on workers, made at the first SetLayersAsync; what to do when
     // each data set's build is swapped in.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 void MarkerIndex::Build(const Plotbook& layer, const Key& k, const MarkerIndex* sibling)
 {
@@ -84,61 +85,155 @@ size_t MarkerIndex::Bytes(bool withMarkers) const
            tileStart.capacity() * sizeof(uint32_t);
 }
 
-LineOverlayCache& FrameCaches::LayersByScale::For(double pixelsPerDegree)
+namespace {
+
+bool Labelled(const MapPoint& r, bool labelAll)
 {
-    size_t pick = 0;
-    bool found = false;
-    for (size_t i = 0; i < kScales && !found; ++i)
-        if (slots[i].overlay && slots[i].key.pixelsPerDegree == pixelsPerDegree) {
-            pick = i;
-            found = true;
-        }
-    if (!found)
-        for (size_t i = 1; i < kScales; ++i)
-            if (lastUse[i] < lastUse[pick]) pick = i;
-    lastUse[pick] = ++uses;
-    return slots[pick];
+    return !r.label.empty() && (labelAll || r.type == POINT_MARKED || r.type == POINT_CIRCLE);
 }
 
-void FrameCaches::LayersByScale::Invalidate()
+double TurnIndex(double lon)
 {
-    for (LineOverlayCache& s : slots) s.valid = false;
+    const double d = std::fmod(lon + 180.0, 360.0);
+    return (d < 0.0 ? d + 360.0 : d) - 180.0;
 }
 
-unsigned FrameCaches::LayersByScale::Redraws() const
+// Sorted values within [lo, hi].
+size_t CountWithin(const std::vector<double>& sorted, double lo, double hi)
 {
-    unsigned n = 0;
-    for (const LineOverlayCache& s : slots) n += s.redraws;
-    return n;
+    return static_cast<size_t>(std::upper_bound(sorted.begin(), sorted.end(), hi) -
+                               std::lower_bound(sorted.begin(), sorted.end(), lo));
+}
+
+// Sorted longitudes in [-180, 180) on the arc from `from` eastward over
+// `span` degrees (0..360), ends included.
+size_t CountOnArc(const std::vector<double>& lons, double from, double span)
+{
+    const double a = TurnIndex(from), b = a + span;
+    if (b < 180.0) return CountWithin(lons, a, b);
+    return CountWithin(lons, a, 180.0) + CountWithin(lons, -180.0, b - 360.0);
+}
+
+}  // namespace
+
+void LabelIndex::Build(const Plotbook& layer, bool labelAll)
+{
+    records.clear();
+    for (const MapPoint& r : layer)
+        if (Labelled(r, labelAll)) records.push_back(&r);
+    records.shrink_to_fit();
+    lats.clear();
+    lons.clear();
+    lats.reserve(records.size());
+    lons.reserve(records.size());
+    for (const MapPoint* r : records) {
+        lats.push_back(r->lat);
+        lons.push_back(TurnIndex(r->lon));
+    }
+    std::sort(lats.begin(), lats.end());
+    std::sort(lons.begin(), lons.end());
+}
+
+bool LabelIndex::SidesKept(double lat0, double lon0, double lat1, double lon1) const
+{
+    if (!(std::isfinite(lat0) && std::isfinite(lon0) && std::isfinite(lat1) && std::isfinite(lon1))) return false;
+    if (lat0 != lat1 && CountWithin(lats, std::min(lat0, lat1), std::max(lat0, lat1)) > 0) return false;
+    const double d = std::fmod(lon1 - lon0 + 180.0, 360.0);
+    const double move = (d < 0.0 ? d + 360.0 : d) - 180.0;  // -180..180
+    if (move == 0.0) return true;
+    const double from = move > 0.0 ? lon0 : lon1, span = std::fabs(move);
+    // A label changes sides when its longitude passes the centre or the
+    // seam opposite it.
+    return CountOnArc(lons, from, span) == 0 && CountOnArc(lons, from + 180.0, span) == 0;
+}
+
+size_t LabelIndex::Bytes() const
+{
+    return records.capacity() * sizeof(const MapPoint*) + (lats.capacity() + lons.capacity()) * sizeof(double);
+}
+
+KeptLayers::KeptLayers(size_t scales, size_t bytes)
+    : cache(
+          scales, bytes,
+          // Layers of another state of the data or the window go.
+          [](const LineOverlayCache::Key& made, const LineOverlayCache::Key& old) {
+              return !(made.layers == old.layers && made.widths == old.widths && made.settings == old.settings &&
+                       made.cells == old.cells && made.viewWidth == old.viewWidth &&
+                       made.viewHeight == old.viewHeight);
+          },
+          [](const LineOverlayCache& oc) {
+              return oc.overlay ? static_cast<size_t>(oc.overlay->width()) * static_cast<size_t>(oc.overlay->height()) * 4u
+                                : size_t{0};
+          })
+{
+}
+
+void KeptLayers::Invalidate()
+{
+    for (auto& e : cache.Entries()) e.value.valid = false;
+}
+
+FrameCaches::FrameCaches()
+    : lineLayer(kKeptScales, kKeptLayerBytes), gridLayer(kKeptScales, kKeptLayerBytes),
+      markerLayer(kKeptScales, kKeptLayerBytes), labelLayer(kKeptScales, kKeptLayerBytes),
+      markerIndexes(
+          kMaxMarkerIndexes, SIZE_MAX,
+          [](const MarkerIndex::Key& made, const MarkerIndex::Key& old) {
+              return old.layer.layer == made.layer.layer && !(old.layer == made.layer);
+          },
+          [](const MarkerIndex& m) { return m.Bytes(true); }),
+      labelIndexes(
+          kMaxLabelIndexes, SIZE_MAX,
+          [](const LabelIndex::Key& made, const LabelIndex::Key& old) {
+              return old.layer.layer == made.layer.layer && !(old.layer == made.layer);
+          },
+          [](const LabelIndex& l) { return l.Bytes(); })
+{
+}
+
+const MarkerIndex& FrameCaches::MarkerIndexFor(const Plotbook& layer, bool labelAll, double pixelsPerDegree)
+{
+    const MarkerIndex::Key key{LayerStamp::Of(layer), labelAll, pixelsPerDegree};
+    return markerIndexes.FindOrBuild(key, [&](MarkerIndex& made) {
+        // The markers of the same layer at another scale are the same.
+        const MarkerIndex* sibling = nullptr;
+        for (const auto& e : markerIndexes.Entries())
+            if (e.key.layer == key.layer && e.key.labelAll == key.labelAll) {
+                sibling = &e.value;
+                break;
+            }
+        made.Build(layer, key, sibling);
+    });
+}
+
+const LabelIndex& FrameCaches::LabelIndexFor(const Plotbook& layer, bool labelAll)
+{
+    const LabelIndex::Key key{LayerStamp::Of(layer), labelAll};
+    return labelIndexes.FindOrBuild(key, [&](LabelIndex& made) { made.Build(layer, labelAll); });
 }
 
 void FrameCaches::Drop()
 {
     if (lineCache) lineCache->Clear();
-    if (lineOverlay) lineOverlay->valid = false;
+    lineLayer.Invalidate();
     gridLayer.Invalidate();
     markerLayer.Invalidate();
-    markerIndexes.clear();
-    labelIndexes.clear();
+    labelLayer.Invalidate();
+    markerIndexes.Clear();
+    labelIndexes.Clear();
 }
 
 size_t FrameCaches::KeptBytes() const
 {
-    size_t bytes = 0;
-    auto layer = [&](const LineOverlayCache* oc) {
-        if (oc && oc->overlay)
-            bytes += static_cast<size_t>(oc->overlay->width()) * static_cast<size_t>(oc->overlay->height()) * 4u;
-    };
-    layer(lineOverlay.get());
-    for (const LineOverlayCache& s : gridLayer.slots) layer(&s);
-    for (const LineOverlayCache& s : markerLayer.slots) layer(&s);
-    for (size_t i = 0; i < markerIndexes.size(); ++i) {
+    size_t bytes = lineLayer.Bytes() + gridLayer.Bytes() + markerLayer.Bytes() + labelLayer.Bytes();
+    const auto& indexes = markerIndexes.Entries();
+    for (auto i = indexes.begin(); i != indexes.end(); ++i) {
         // Markers shared with an index before this one are counted there.
         bool shared = false;
-        for (size_t j = 0; j < i; ++j) shared = shared || markerIndexes[j].markers == markerIndexes[i].markers;
-        bytes += markerIndexes[i].Bytes(!shared);
+        for (auto j = indexes.begin(); j != i; ++j) shared = shared || j->value.markers == i->value.markers;
+        bytes += i->value.Bytes(!shared);
     }
-    for (const LabelIndex& l : labelIndexes) bytes += l.records.capacity() * sizeof(const MapPoint*);
+    bytes += labelIndexes.Bytes();
     bytes += markerSeen.capacity() * sizeof(uint32_t);
     return bytes;
 }

@@ -6,6 +6,7 @@
 // FlatMapScene::frameCaches().
 #pragma once
 
+#include "KeptCache.h"
 #include "LineOverlay.h"
 #include "ReducedLines.h"
 
@@ -49,7 +50,46 @@ struct MarkerIndex {
     size_t Bytes(bool withMarkers) const;
 };
 
+// The labelled records of one long labels layer, found once while the layer
+// stays the same, with their positions sorted, so that a move of the view
+// can tell at once whether any label changes sides of the centre.
+struct LabelIndex {
+    struct Key {
+        LayerStamp layer;
+        bool labelAll = false;
+        bool operator==(const Key&) const = default;
+    };
+    std::vector<const MapPoint*> records;  // in the layer's order
+    std::vector<double> lats, lons;         // sorted; longitudes in [-180, 180)
+
+    // The records of `layer` that have a label and are marked or circles
+    // (any labelled record with labelAll).
+    void Build(const Plotbook& layer, bool labelAll);
+    // Whether moving the view centre from (lat0, lon0) to (lat1, lon1)
+    // (degrees, the move less than half a turn of longitude) leaves every
+    // label on its side of the centre (above or below, left or right).
+    bool SidesKept(double lat0, double lon0, double lat1, double lon1) const;
+    size_t Bytes() const;
+};
+
+// Layers drawn once per scale and kept (see LineOverlayCache), by their key.
+struct KeptLayers {
+    // scales: how many scales of one state are kept; bytes: their budget.
+    KeptLayers(size_t scales, size_t bytes);
+    KeptCache<LineOverlayCache::Key, LineOverlayCache> cache;
+    // Layers drawn afresh (for tests).
+    unsigned redraws = 0;
+    unsigned Redraws() const { return redraws; }
+    size_t Bytes() const { return cache.Bytes(); }
+    // Every kept layer drawn afresh at its next use, into the pixels it
+    // holds: freeing them instead would hand tens of MB back to the system
+    // and fault them in again, page by page, on the next frame.
+    void Invalidate();
+};
+
 struct FrameCaches {
+    FrameCaches();
+
     // The cleared frame with the world image, kept when two frames in a row
     // show the same view, for the frames that follow at that view.
     struct KeptBackground {
@@ -67,44 +107,43 @@ struct FrameCaches {
     KeptBackground keptBackground;
     // Reduced copies of the line layers (made at the first use).
     std::unique_ptr<LineLayerCache> lineCache;
-    // The line layers of the last frame as drawn, for frames that only move
-    // the view (made at the first use).
-    std::unique_ptr<LineOverlayCache> lineOverlay;
-    // A layer kept at each of the last few scales, so that zooming out and
-    // back in again finds the layer of the scale it comes back to.
-    struct LayersByScale {
-        static constexpr size_t kScales = 2;
-        LineOverlayCache slots[kScales];
-        unsigned lastUse[kScales] = {};
-        unsigned uses = 0;
-        // The layer kept at `pixelsPerDegree`, else the one used longest ago.
-        LineOverlayCache& For(double pixelsPerDegree);
-        void Invalidate();
-        // Layers drawn afresh, all scales together (for tests).
-        unsigned Redraws() const;
-    };
-    // The grid data's cell markers and contour lines as last drawn.
-    LayersByScale gridLayer;
-    // The point list's markers as last drawn.
-    LayersByScale markerLayer;
-    // Indexes of the long labels layers' markers, by layer and scale; the
-    // most recently used last.
-    std::vector<MarkerIndex> markerIndexes;
+
+    // Layers kept at each of the last few scales, so that zooming out and
+    // back in again finds the layer of the scale it comes back to. A layer
+    // of another state of the data, settings or window size replaces them.
+    static constexpr size_t kKeptScales = 4;
+    static constexpr size_t kKeptLayerBytes = size_t{256} << 20;  // each kind
+    // The line layers as drawn.
+    KeptLayers lineLayer;
+    // The grid data's cell markers and contour lines as drawn.
+    KeptLayers gridLayer;
+    // The point list's markers as drawn.
+    KeptLayers markerLayer;
+    // The point list's labels as drawn.
+    KeptLayers labelLayer;
+
+    // Indexes of the long labels layers' markers, by layer and scale.
     static constexpr size_t kMaxMarkerIndexes = 3;
-    // The records of the long labels layers that get a text, so a frame
-    // does not walk a million records without one.
-    struct LabelIndex {
-        LayerStamp layer;
-        bool labelAll = false;
-        std::vector<const MapPoint*> records;
-    };
-    std::vector<LabelIndex> labelIndexes;
+    KeptCache<MarkerIndex::Key, MarkerIndex> markerIndexes;
+    // The labelled records of the long labels layers.
     static constexpr size_t kMaxLabelIndexes = 4;
+    KeptCache<LabelIndex::Key, LabelIndex> labelIndexes;
+
+    // The index of `layer`'s markers at `pixelsPerDegree`, made at the first
+    // use (taking the markers from an index of the same layer at another
+    // scale); indexes of an older state of the layer go.
+    const MarkerIndex& MarkerIndexFor(const Plotbook& layer, bool labelAll, double pixelsPerDegree);
+    // The labelled records of `layer`, likewise.
+    const LabelIndex& LabelIndexFor(const Plotbook& layer, bool labelAll);
+
     // Markers drawn per window pixel by the last DrawMarkers calls.
     std::vector<uint32_t> markerSeen;
     uint32_t markerCall = 0;  // 0..255
+    // Counts the label fonts made, so a kept labels layer knows its font.
+    unsigned fontGeneration = 0;
 
-    // Everything made from the layers and the grid forgotten.
+    // Everything made from the layers and the grid forgotten (the kept
+    // layers' pixel buffers stay, to be drawn into again).
     void Drop();
     // Bytes held by the kept layers and indexes (not the background).
     size_t KeptBytes() const;

@@ -4,6 +4,7 @@
 // the kept layer instead of drawing a million segments or markers again.
 #pragma once
 
+#include "GridCellLook.h"
 #include "ReducedLines.h"
 
 #include <GfxOverlay.h>
@@ -18,6 +19,7 @@ struct LineOverlayCache {
         std::vector<LayerStamp> layers;
         std::vector<float> widths;
         std::vector<double> settings;  // whatever else the drawing reads
+        GridCellLook cells;            // the grid's cell markers; empty for other layers
         double pixelsPerDegree = 0.0;
         int viewWidth = 0, viewHeight = 0;
         bool operator==(const Key&) const = default;
@@ -35,7 +37,4 @@ struct LineOverlayCache {
     // Pixels beyond the window on either side (padX 0 in a whole turn) and
     // above and below it.
     int padX = 0, padY = 0;
-
-    // Frames whose line layers were drawn afresh (for tests).
-    unsigned redraws = 0;
 };

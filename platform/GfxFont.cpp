@@ -193,9 +193,12 @@ int Font::drawText(Sprite* sprite, std::string_view text, IntRect* rect, unsigne
     if (format & TextVCenter) y = r.top + (r.height() - th) / 2.0;
     else if (format & TextBottom) y = r.bottom - th;
 
+    // Into the sprite batch's target layer when it has one.
+    cairo_t* targetCr = sprite && sprite->batchContext() ? sprite->batchContext() : nullptr;
     // Cull text that lands entirely outside the window.
     {
-        const double W = device_->width(), H = device_->height();
+        const double W = targetCr ? sprite->target()->width() : device_->width();
+        const double H = targetCr ? sprite->target()->height() : device_->height();
         double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
         for (int i = 0; i < 4; ++i) {
             double px = x + ((i & 1) ? tw : 0.0), py = y + ((i & 2) ? th : 0.0);
@@ -210,7 +213,7 @@ int Font::drawText(Sprite* sprite, std::string_view text, IntRect* rect, unsigne
             return height;
     }
 
-    cairo_t* cr = device_->context();
+    cairo_t* cr = targetCr ? targetCr : device_->context();
     cairo_save(cr);
     cairo_matrix_t cm;
     cairo_matrix_init(&cm, m.xx, m.yx, m.xy, m.yy, m.x0, m.y0);

@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace gfx {
@@ -52,6 +53,28 @@ void Overlay::blendOnto(Device& device, int x, int y, const IntRect& clip) const
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_set_source_surface(cr, surf_, x, y);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+void Overlay::blendScaledOnto(Device& device, double x, double y, double scale, const IntRect& clip) const
+{
+    if (!device.rasterising() || !(scale > 0.0) || !std::isfinite(scale) || !std::isfinite(x) || !std::isfinite(y))
+        return;
+    const int left = std::max(0, clip.left), top = std::max(0, clip.top);
+    const int right = std::min(device.width(), clip.right), bottom = std::min(device.height(), clip.bottom);
+    if (left >= right || top >= bottom) return;
+    cairo_t* cr = device.context();
+    cairo_save(cr);
+    cairo_rectangle(cr, left, top, right - left, bottom - top);
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_surface(cr, surf_, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    // Nothing beyond the layer's edges.
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_NONE);
     cairo_paint(cr);
     cairo_restore(cr);
 }

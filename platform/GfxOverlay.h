@@ -35,6 +35,11 @@ public:
     // at back-buffer pixel (x, y), only within `clip` (back-buffer pixels;
     // cut to the buffer). Nothing on a device that does not rasterise.
     void blendOnto(Device& device, int x, int y, const IntRect& clip) const;
+    // The same with the layer scaled by `scale` (above 0 and finite; else
+    // nothing is drawn) about its pixel (0, 0), which lands at back-buffer
+    // position (x, y) (fractions allowed), sampled bilinearly: a picture
+    // drawn for another view shown for this one until its own is ready.
+    void blendScaledOnto(Device& device, double x, double y, double scale, const IntRect& clip) const;
 
     // The surface, for the line drawer.
     _cairo_surface* surface() const { return surf_; }

@@ -70,6 +70,9 @@ public:
     void onResetDevice() {}
 
     Device& device() const { return *device_; }
+    // The open batch's context on its target layer; null without a target
+    // or outside a batch (draws then go to the back buffer).
+    _cairo* batchContext() const { return batchCr_; }
 
 private:
     Device* device_;

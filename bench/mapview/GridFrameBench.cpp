@@ -16,11 +16,36 @@
 #include <FrameCaches.h>
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 #include <memory>
 #include <string>
 
 namespace {
+
+// The UI thread's work per timed frame (renderFrame) and the time from the
+// view change to the complete picture, both in ms. Every layer is drawn on
+// the UI thread within its frame, so the picture is complete when the
+// frame returns.
+struct FrameClock {
+    double uiSeconds = 0.0, completeSeconds = 0.0;
+    long frames = 0;
+    void Frame(FlatMapScene& sc)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        sc.renderFrame();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        uiSeconds += s;
+        completeSeconds += s;
+        ++frames;
+    }
+    void Report(benchmark::State& state) const
+    {
+        const double n = frames > 0 ? static_cast<double>(frames) : 1.0;
+        state.counters["ui_ms"] = 1e3 * uiSeconds / n;
+        state.counters["complete_ms"] = 1e3 * completeSeconds / n;
+    }
+};
 
 constexpr int kWidth = 1600, kHeight = 900;
 
@@ -78,14 +103,15 @@ void BM_GridFrame(benchmark::State& state)
     sc.renderFrame();
     const double step = 1.0 / sc.pixelsPerDegree;
     int k = 0;
+    FrameClock clock;
     for (auto _ : state) {
         switch (state.range(2)) {
-        case kStill: sc.renderFrame(); break;
+        case kStill: clock.Frame(sc); break;
         case kPan: {
             const int s = k < 20 ? k : 40 - k;
             b.plotData.centreLon = lon0 + 7 * step * s;
             b.plotData.centreLat = lat0 + 3 * step * s;
-            sc.renderFrame();
+            clock.Frame(sc);
             k = (k + 1) % 40;
             break;
         }
@@ -98,13 +124,14 @@ void BM_GridFrame(benchmark::State& state)
             if (state.range(2) == kNewZoom) sc.DropLineCache();
             b.plotData.zoom = zoom;
             state.ResumeTiming();
-            sc.renderFrame();
+            clock.Frame(sc);
             break;
         }
     }
     b.plotData.centreLat = lat0;
     b.plotData.centreLon = lon0;
     static const char* const kinds[] = {"still", "pan", "first after zoom change", "first at a zoom not kept"};
+    clock.Report(state);
     // What the kept layers and indexes hold after the run.
     state.counters["kept_MB"] = static_cast<double>(sc.frameCaches().KeptBytes()) / 1e6;
     state.SetLabel(std::string(state.range(0) == 0 ? "1500x1500, 55 levels" : "2000x2000, 20 levels") + ", " +

@@ -8,12 +8,37 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
 
 namespace {
+
+// The UI thread's work per timed frame (renderFrame) and the time from the
+// view change to the complete picture, both in ms. Every layer is drawn on
+// the UI thread within its frame, so the picture is complete when the
+// frame returns.
+struct FrameClock {
+    double uiSeconds = 0.0, completeSeconds = 0.0;
+    long frames = 0;
+    void Frame(FlatMapScene& sc)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        sc.renderFrame();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        uiSeconds += s;
+        completeSeconds += s;
+        ++frames;
+    }
+    void Report(benchmark::State& state) const
+    {
+        const double n = frames > 0 ? static_cast<double>(frames) : 1.0;
+        state.counters["ui_ms"] = 1e3 * uiSeconds / n;
+        state.counters["complete_ms"] = 1e3 * completeSeconds / n;
+    }
+};
 
 struct Bench {
     PlotData plotData;
@@ -80,6 +105,7 @@ void BM_MarkerFrame(benchmark::State& state)
     const int kind = static_cast<int>(state.range(1));
     sc.dragging = kind == kDrag;
     int k = 0;
+    FrameClock clock;
     for (auto _ : state) {
         if (kind == kZoomChange || kind == kNewZoom) {
             state.PauseTiming();
@@ -97,12 +123,13 @@ void BM_MarkerFrame(benchmark::State& state)
             b.plotData.centreLat = lat0 + north * s;
             k = (k + 1) % 40;
         }
-        sc.renderFrame();
+        clock.Frame(sc);
     }
     sc.dragging = false;
     b.plotData.centreLat = lat0;
     b.plotData.centreLon = lon0;
     static const char* const kinds[] = {"still", "pan", "drag", "first after zoom change", "first at a zoom not kept"};
+    clock.Report(state);
     // What the kept layers and indexes hold after the run.
     state.counters["kept_MB"] = static_cast<double>(sc.frameCaches().KeptBytes()) / 1e6;
     state.SetLabel(kinds[kind]);

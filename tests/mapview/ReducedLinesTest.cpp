@@ -424,8 +424,8 @@ TEST(KeptLineLayer, MovedFramesLookAsIfDrawnAfresh)
         pd.centreLat = k.lat;
         pd.centreLon = k.lon;
         scene.renderFrame();
-        ASSERT_TRUE(scene.frameCaches().lineOverlay) << k.name;
-        const unsigned first = scene.frameCaches().lineOverlay->redraws;
+        ASSERT_GT(scene.frameCaches().lineLayer.cache.Size(), 0u) << k.name;
+        const unsigned first = scene.frameCaches().lineLayer.Redraws();
         const double step = 1.0 / scene.pixelsPerDegree;
         for (const auto& [east, north] : k.moves) {
             pd.centreLon = k.lon + east * step;
@@ -440,7 +440,7 @@ TEST(KeptLineLayer, MovedFramesLookAsIfDrawnAfresh)
             std::printf("%s: mean %.4f, %.5f%% over 64, largest %d\n", what.c_str(), d.meanDiff, 100 * d.largeShare,
                         d.maxDiff);
         }
-        EXPECT_EQ(scene.frameCaches().lineOverlay->redraws - first, k.redraws) << k.name;
+        EXPECT_EQ(scene.frameCaches().lineLayer.Redraws() - first, k.redraws) << k.name;
     }
 }
 
@@ -464,19 +464,19 @@ TEST(KeptLineLayer, FractionalMovesRedrawUnlessDragging)
     scene.mapTexture.reset();
     pd.zoom = 1;
     scene.renderFrame();
-    ASSERT_TRUE(scene.frameCaches().lineOverlay);
-    const unsigned first = scene.frameCaches().lineOverlay->redraws;
+    ASSERT_GT(scene.frameCaches().lineLayer.cache.Size(), 0u);
+    const unsigned first = scene.frameCaches().lineLayer.Redraws();
     const double step = 1.0 / scene.pixelsPerDegree;
 
     pd.centreLon = 2.4 * step;
     scene.renderFrame();
-    EXPECT_EQ(scene.frameCaches().lineOverlay->redraws, first + 1);
+    EXPECT_EQ(scene.frameCaches().lineLayer.Redraws(), first + 1);
 
     scene.dragging = true;
     pd.centreLon = 4.7 * step;
     pd.centreLat = -1.3 * step;
     const std::vector<uint32_t> dragged = Frame(scene, true);
-    EXPECT_EQ(scene.frameCaches().lineOverlay->redraws, first + 1);
+    EXPECT_EQ(scene.frameCaches().lineLayer.Redraws(), first + 1);
     scene.dragging = false;
     // 2.3 and -1.3 pixels from the kept layer's view: 2 and -1.
     pd.centreLon = 4.4 * step;
@@ -488,7 +488,7 @@ TEST(KeptLineLayer, FractionalMovesRedrawUnlessDragging)
     pd.centreLon = 4.7 * step;
     pd.centreLat = -1.3 * step;
     const std::vector<uint32_t> after = Frame(scene, true);
-    EXPECT_EQ(scene.frameCaches().lineOverlay->redraws, first + 2);
+    EXPECT_EQ(scene.frameCaches().lineLayer.Redraws(), first + 2);
     const FrameDiff e = Compare(Frame(scene, true, false), after);
     EXPECT_LT(e.meanDiff, 1.5);
     EXPECT_LT(e.largeShare, 0.002);
@@ -507,12 +507,12 @@ TEST(KeptLineLayer, ChangedLayersAreDrawnAgain)
     FillReferenceScene(scene, track, 100000);
     scene.tleLines.Append(track);
     scene.renderFrame();
-    ASSERT_TRUE(scene.frameCaches().lineOverlay);
-    unsigned redraws = scene.frameCaches().lineOverlay->redraws;
+    ASSERT_GT(scene.frameCaches().lineLayer.cache.Size(), 0u);
+    unsigned redraws = scene.frameCaches().lineLayer.Redraws();
     auto expectRedrawn = [&](const char* what, bool again) {
         const std::vector<uint32_t> kept = Frame(scene, true);
-        EXPECT_EQ(scene.frameCaches().lineOverlay->redraws, redraws + (again ? 1 : 0)) << what;
-        redraws = scene.frameCaches().lineOverlay->redraws;
+        EXPECT_EQ(scene.frameCaches().lineLayer.Redraws(), redraws + (again ? 1 : 0)) << what;
+        redraws = scene.frameCaches().lineLayer.Redraws();
         const FrameDiff d = Compare(Frame(scene, true, false), kept);
         EXPECT_LT(d.meanDiff, 1.5) << what;
         EXPECT_LT(d.largeShare, 0.002) << what;
@@ -756,7 +756,7 @@ TEST(KeptDataLayers, ChangesAreDrawnAgain)
 }
 
 // Zooming out and back in again finds the layers kept at the scale it comes
-// back to, as long as the view has not moved beyond them; a third scale
+// back to, as long as the view has not moved beyond them; a fifth scale
 // takes the place of the one used longest ago.
 TEST(KeptDataLayers, ZoomingBackFindsTheLayersOfThatScale)
 {
@@ -770,7 +770,7 @@ TEST(KeptDataLayers, ZoomingBackFindsTheLayersOfThatScale)
     const struct {
         int zoom;
         unsigned redraws;  // of each layer, since the start
-    } steps[] = {{3, 1}, {2, 2}, {3, 2}, {2, 2}, {3, 2}, {4, 3}, {3, 3}, {2, 4}};
+    } steps[] = {{3, 1}, {2, 2}, {3, 2}, {2, 2}, {3, 2}, {4, 3}, {3, 3}, {2, 3}, {5, 4}, {6, 5}, {4, 6}, {3, 7}};
     for (const auto& st : steps) {
         d.pd.zoom = st.zoom;
         const std::vector<uint32_t> kept = DataFrame(scene, true);

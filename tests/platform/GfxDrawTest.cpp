@@ -486,6 +486,56 @@ TEST(Lines, OverlayBlendedMatchesDrawingIntoTheFrame)
     EXPECT_EQ(cleared->backBuffer().pixel(10, 10), clipped->backBuffer().pixel(19, 40));
 }
 
+// A layer blended at scale 1 and a whole-pixel place is the plain blend; at
+// scale 2 each layer pixel covers 2 x 2 frame pixels from the given place;
+// scales that are not above 0 or not finite draw nothing.
+TEST(Overlay, ScaledBlendMovesAndScalesTheLayer)
+{
+    const int w = 40, h = 30;
+    auto overlay = Overlay::create(10, 8);
+    ASSERT_TRUE(overlay);
+    {
+        cairo_t* cr = cairo_create(overlay->surface());
+        cairo_set_source_rgba(cr, 1, 0, 0, 1);
+        cairo_rectangle(cr, 2, 2, 4, 3);  // layer pixels 2..5 x 2..4
+        cairo_fill(cr);
+        cairo_destroy(cr);
+    }
+    const Colour back = Colour::opaque(0, 0, 90);
+    auto plain = MakeDevice(w, h), scaled = MakeDevice(w, h);
+    plain->clear(back);
+    scaled->clear(back);
+    overlay->blendOnto(*plain, 5, 6, IntRect{0, 0, w, h});
+    overlay->blendScaledOnto(*scaled, 5, 6, 1.0, IntRect{0, 0, w, h});
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ASSERT_EQ(plain->backBuffer().pixel(x, y), scaled->backBuffer().pixel(x, y)) << x << "," << y;
+
+    auto twice = MakeDevice(w, h);
+    twice->clear(back);
+    overlay->blendScaledOnto(*twice, 3, 4, 2.0, IntRect{0, 0, w, h});
+    const Rgb red{255, 0, 0}, blue{0, 0, 90};
+    const struct {
+        int x, y;
+        Rgb expect;
+    } probes[] = {
+        {3 + 2 * 2 + 1, 4 + 2 * 2 + 1, red},   // inside, away from the edges
+        {3 + 2 * 5, 4 + 2 * 3 + 1, red},      // the last layer column
+        {3 + 2 * 7, 4 + 2 * 3, blue},         // right of it
+        {3 + 2 * 3, 4 + 2 * 6, blue},         // below it
+        {1, 1, blue},
+    };
+    for (const auto& p : probes)
+        EXPECT_TRUE(Near(twice->backBuffer().pixel(p.x, p.y), p.expect, 0)) << p.x << "," << p.y;
+
+    for (double bad : {0.0, -1.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
+        auto none = MakeDevice(w, h);
+        none->clear(back);
+        overlay->blendScaledOnto(*none, 0, 0, bad, IntRect{0, 0, w, h});
+        EXPECT_TRUE(Near(none->backBuffer().pixel(10, 10), blue, 0)) << bad;
+    }
+}
+
 // A copy of the back buffer puts back exactly what was drawn; a copy of
 // another size, or a device that draws nothing, is refused and the buffer
 // left as it was.
