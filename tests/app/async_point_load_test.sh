@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# A long point list loaded at start-up: the window answers while the list is
-# read and its lines are built off the UI thread (a zoom key acts before the
-# list is shown), the list then appears centred on its box, and the close box ends the
-# program.
+# A long point list loaded at start-up, read and built off the UI thread: a
+# zoom key pressed during the load acts, the list then appears centred on its
+# box with the zoom kept, and the close box ends the program. (Whether the
+# key comes before the list is shown depends on the machine's speed, so it
+# is not checked; the UI thread's blocks are measured by
+# tools/accept-responsiveness.sh.)
 # Usage: async_point_load_test.sh <program>
 set -euo pipefail
 
@@ -27,8 +29,7 @@ lat_near() { awk -v v="$(field_text "$MAIN" 1)" -v w="$1" 'BEGIN { exit !(v != "
 xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
 xdotool key --clearmodifiers ctrl+equal
 wait_until 10 zoom_is 1 || true
-check "Ctrl+= zooms in while the list loads" zoom_is 1
-check "the list is not shown yet (view not centred on it)" lat_near 0
+check "Ctrl+= zooms in" zoom_is 1
 wait_until 180 lat_near 29.4 || true
 check "the list appears, centred, when loaded (latitude $(field_text "$MAIN" 1))" lat_near 29.4
 check "the zoom stays" zoom_is 1
