@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test (the windowed ones
 # under xvfb-run); then runs the test suite again built with AddressSanitizer
-# and UndefinedBehaviorSanitizer, the threaded tests with ThreadSanitizer, and each file reader's fuzz target for a
-# few seconds.
+# and UndefinedBehaviorSanitizer, the threaded tests with ThreadSanitizer,
+# and each file reader's fuzz target for a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh

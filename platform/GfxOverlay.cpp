@@ -40,17 +40,31 @@ void Overlay::clear()
     cairo_surface_mark_dirty(surf_);
 }
 
-void Overlay::blendOnto(Device& device, int x, int y, const IntRect& clip) const
+namespace {
+
+// The device's context saved and clipped to `clip` within the back buffer,
+// drawing OVER; null when nothing of the clip lies on the back buffer. The
+// caller paints and restores.
+cairo_t* ClippedContext(Device& device, const IntRect& clip)
 {
-    if (!device.rasterising()) return;
     const int left = std::max(0, clip.left), top = std::max(0, clip.top);
     const int right = std::min(device.width(), clip.right), bottom = std::min(device.height(), clip.bottom);
-    if (left >= right || top >= bottom) return;
+    if (left >= right || top >= bottom) return nullptr;
     cairo_t* cr = device.context();
     cairo_save(cr);
     cairo_rectangle(cr, left, top, right - left, bottom - top);
     cairo_clip(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    return cr;
+}
+
+}  // namespace
+
+void Overlay::blendOnto(Device& device, int x, int y, const IntRect& clip) const
+{
+    if (!device.rasterising()) return;
+    cairo_t* cr = ClippedContext(device, clip);
+    if (!cr) return;
     cairo_set_source_surface(cr, surf_, x, y);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_paint(cr);
@@ -61,14 +75,8 @@ void Overlay::blendScaledOnto(Device& device, double x, double y, double scale, 
 {
     if (!device.rasterising() || !(scale > 0.0) || !std::isfinite(scale) || !std::isfinite(x) || !std::isfinite(y))
         return;
-    const int left = std::max(0, clip.left), top = std::max(0, clip.top);
-    const int right = std::min(device.width(), clip.right), bottom = std::min(device.height(), clip.bottom);
-    if (left >= right || top >= bottom) return;
-    cairo_t* cr = device.context();
-    cairo_save(cr);
-    cairo_rectangle(cr, left, top, right - left, bottom - top);
-    cairo_clip(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_t* cr = ClippedContext(device, clip);
+    if (!cr) return;
     cairo_translate(cr, x, y);
     cairo_scale(cr, scale, scale);
     cairo_set_source_surface(cr, surf_, 0, 0);
