@@ -14,12 +14,19 @@ namespace {
 // record is black, a break white), so a worker and the UI thread may count
 // the same data at once. Extra references taken once, before any worker
 // runs, keep a count that lost an update from ever reaching zero.
+// The pinned data is held here too, so that it stays reachable once the
+// palette itself is gone at exit (it is never freed, by design).
+wxObjectRefData* volatile pinnedColourData[2] = {};
+
 void PinSharedColours()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        int k = 0;
         for (const wxColour* c : {&PALETTE_BLACK, &PALETTE_WHITE}) {
-            if (wxObjectRefData* data = c->GetRefData())
+            wxObjectRefData* data = c->GetRefData();
+            pinnedColourData[k++] = data;
+            if (data)
                 for (int i = 0; i < (1 << 20); ++i) data->IncRef();
         }
     });
