@@ -406,7 +406,9 @@ TEST_F(MainFrameTest, TheFrameTimeFieldFollowsTheLatestFrame)
     EXPECT_EQ(frame->statusBar->GetStatusText(1), "27.73 sec.");
     Pump(50);
     const uint64_t presented = frame->map->d3dDevice->presentCount();
-    // Painted at once, with no idle time after it (as a timer's repaint).
+    // Painted at once, with no idle time after it (as a timer's repaint);
+    // not held back as too soon after a frame a slow machine just drew.
+    frame->map->minFrameInterval = 0.0f;
     frame->map->Refresh();
     frame->map->Update();
     ASSERT_GT(frame->map->d3dDevice->presentCount(), presented);
