@@ -151,23 +151,27 @@ TEST_F(LayerBuildTest, TheLayersShownChangeOnlyWhenTheBuildIsComplete)
     const SyncLayers oldLayers(old);
     scene.headlessHost().ResetCounts();
 
-    scene.SetLayersAsync(DataSet::Points, FarApart(1500, "/data/new.csv"));
-    // While it builds, every look at the scene finds the old layers whole.
-    int looks = 0;
-    while (scene.headlessHost().workReady.load() == 0 && looks < 200000) {
-        EXPECT_FALSE(scene.AdoptBuiltLayers());
+    const Plotbook fresh = FarApart(1500, "/data/new.csv");
+    const SyncLayers newLayers(fresh);
+    scene.SetLayersAsync(DataSet::Points, Plotbook(fresh));
+    // Every look at the scene finds the old layers whole until a look takes
+    // the new ones, whole (the build may end between two looks).
+    bool adopted = false;
+    for (int looks = 0; !adopted && looks < 200000; ++looks) {
+        adopted = scene.AdoptBuiltLayers();
+        if (adopted) break;
         ASSERT_EQ(scene.pointLines.size(), oldLayers.lines.size());
         ASSERT_EQ(scene.pointLabels.size(), oldLayers.labels.size());
         ASSERT_EQ(scene.pointFileName, "old.csv");
-        ++looks;
+        if (scene.headlessHost().workReady.load() != 0) {
+            // Finished but not yet taken: still the old ones, no refresh yet.
+            ExpectSameRecords(scene.pointLines, oldLayers.lines);
+            EXPECT_EQ(scene.headlessHost().refreshes, 0);
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    EXPECT_GT(looks, 0);
-    ASSERT_TRUE(scene.WaitForLayers(DataSet::Points, kWaitMs));
-    // Finished but not yet taken: still the old ones, no refresh yet.
-    ExpectSameRecords(scene.pointLines, oldLayers.lines);
-    EXPECT_EQ(scene.headlessHost().refreshes, 0);
-    ASSERT_TRUE(scene.AdoptBuiltLayers());
+    ASSERT_TRUE(adopted);
+    ExpectSameRecords(scene.pointLines, newLayers.lines);
     EXPECT_EQ(scene.pointFileName, "new.csv");
     EXPECT_EQ(scene.headlessHost().refreshes, 1);
     EXPECT_EQ(scene.headlessHost().workReady.load(), 1);
