@@ -5,6 +5,7 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -37,6 +38,7 @@ bool TextSource::Open(const wxString& path, bool quiet)
 {
     owned = OpenDataFile(path, quiet);
     file = owned.get();
+    fileLeftPlusOne = 0;
     name = path;
     return file != nullptr;
 }
@@ -77,6 +79,8 @@ size_t TextSource::RawRead(char* out, size_t n)
     const size_t want = n - got;
     const size_t k = std::fread(out + got, 1, want, file);
     got += k;
+    if (fileLeftPlusOne != SIZE_MAX && fileLeftPlusOne > 0)
+        fileLeftPlusOne -= std::min(k, fileLeftPlusOne - 1);
     if (k < want) {
         rawEnd = true; // end of file, or a read error
         if (std::ferror(file))
@@ -141,7 +145,11 @@ size_t TextSource::BlockSize()
     const size_t headLeft = head.size() - headPos;
     if (inMemory)
         return std::min(memory.size() - memoryPos + headLeft + 1, MAX_BLOCK);
-    return std::min(ReadBlockSize(file, MAX_BLOCK) + headLeft, MAX_BLOCK);
+    // Asked again once the count says the end came but the file goes on
+    // (it grew while read).
+    if (fileLeftPlusOne <= 1)
+        fileLeftPlusOne = ReadBlockSize(file, SIZE_MAX);
+    return std::min(std::min(fileLeftPlusOne, MAX_BLOCK) + headLeft, MAX_BLOCK);
 }
 
 // Converts the next block of a UTF-16 or UTF-32 file to UTF-8.
@@ -386,6 +394,7 @@ bool TextSource::Rewind()
     }
     // A read error stays known across passes.
     started = false;
+    fileLeftPlusOne = 0;
     rawEnd = false;
     head.clear();
     headPos = 0;

@@ -129,6 +129,10 @@ private:
     long noMemoryLine = 0;
     wxString name;          // for warnings
     bool cutWarned = false; // warned once of a cut unit, not again on a later pass
+    // The file's bytes left plus one, as last asked (SIZE_MAX: unknown, 0:
+    // not asked yet), counted down by the reads: asking costs system calls
+    // and drops the buffer of a stream of our own.
+    size_t fileLeftPlusOne = 0;
     std::string head;       // bytes read to find the mark, not handed out yet
     size_t headPos = 0;
 

@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer, seeded from the test fixtures.
 #
 #   tools/fuzz-readers.sh [--seconds N] [--jobs J] [--workers W] [--max-len B]
-#                         [--build DIR] [--no-build] [reader...]
+#                         [--build DIR] [--no-build] [--ubsan-only] [reader...]
 #
 #   --seconds N   run each target for N seconds (default 600)
 #   --jobs J      fuzzer processes at a time in all (default: processors)
@@ -13,6 +13,10 @@
 #   --build DIR   the clang fuzz build (default build-fuzz; configured here
 #                 when missing)
 #   --no-build    use the targets already built in DIR
+#   --ubsan-only  build without AddressSanitizer (default DIR build-fuzz-ubsan):
+#                 five to ten times the inputs per second, for long runs;
+#                 memory faults then show only as crashes, so replay what it
+#                 finds, and run the full build too
 #   reader...     some of: native amg gpx kml geojson json tle warray registry
 #                 satpat (default all)
 #
@@ -34,8 +38,9 @@ seconds=600
 jobs=$(nproc)
 workers=1
 max_len=4096
-build=build-fuzz
+build=
 do_build=1
+asan=1
 readers=()
 while (($#)); do
   case "$1" in
@@ -45,11 +50,15 @@ while (($#)); do
     --max-len) max_len=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --no-build) do_build=0; shift ;;
-    -h|--help) sed -n '2,28p' "$0"; exit 0 ;;
+    --ubsan-only) asan=0; shift ;;
+    -h|--help) sed -n '2,32p' "$0"; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) readers+=("$1"); shift ;;
   esac
 done
+if [[ -z $build ]]; then
+  if ((asan)); then build=build-fuzz; else build=build-fuzz-ubsan; fi
+fi
 all=(native amg gpx kml geojson json tle warray registry satpat)
 ((${#readers[@]})) || readers=("${all[@]}")
 
@@ -74,10 +83,15 @@ if ((do_build)); then
   if [[ ! -f $build/CMakeCache.txt ]]; then
     generator=()
     if command -v ninja >/dev/null; then generator=(-G Ninja); fi
+    flags="-O2 -gline-tables-only -DNDEBUG"
+    sanitize=(-DPBF_SANITIZE=ON)
+    if ((!asan)); then
+      flags+=" -fsanitize=undefined -fno-sanitize-recover=undefined"
+      sanitize=(-DPBF_SANITIZE=OFF -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=undefined)
+    fi
     CC=clang CXX=clang++ cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
-      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
-      -DPBF_FUZZ=ON -DPBF_SANITIZE=ON -DPBF_BUILD_TESTS=OFF -DPBF_BUILD_BENCH=OFF >/dev/null
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" \
+      -DPBF_FUZZ=ON "${sanitize[@]}" -DPBF_BUILD_TESTS=OFF -DPBF_BUILD_BENCH=OFF >/dev/null
   fi
   targets=()
   for r in "${readers[@]}"; do targets+=("fuzz_$r"); done
