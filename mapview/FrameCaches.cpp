@@ -18,16 +18,16 @@ void MarkerIndex::Build(const Plotbook& layer, const Key& k, const MarkerIndex* 
         // never drawn.
         auto list = std::make_shared<std::vector<Marker>>();
         list->reserve(layer.size());
-        wxColour lastColour;
+        // The colour is pointed to, not copied: a copy would count its
+        // data, which workers drawing the layer share with the UI thread.
+        const wxColour* lastColour = nullptr;
         gfx::Colour tint = gfx::Colour::black();
-        bool haveTint = false;
         for (const MapPoint& r : layer) {
             if (!(r.type == POINT_MARKED || (key.labelAll && !r.label.empty()))) continue;
             if (!std::isfinite(r.lat) || !std::isfinite(r.lon)) continue;
-            if (!haveTint || (r.colour.GetRefData() != lastColour.GetRefData() && r.colour != lastColour)) {
-                lastColour = r.colour;
+            if (!lastColour || (r.colour.GetRefData() != lastColour->GetRefData() && r.colour != *lastColour)) {
+                lastColour = &r.colour;
                 tint = OpaqueColour(r.colour);
-                haveTint = true;
             }
             list->push_back({r.lat, r.lon, tint});
         }
