@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <mutex>
 #include <cmath>
 #include <string>
 
@@ -37,6 +38,16 @@ struct CancelPoll {
     unsigned mask;
     unsigned count = 0;
 };
+
+// The text as UTF-8. Not through wxString's own conversions: they fill a
+// cache in the string, which the workers drawing labels must not write.
+std::string Utf8Of(const wxString& text)
+{
+    const std::wstring wide = text.ToStdWstring();
+    size_t length = 0;
+    const wxCharBuffer utf8 = wxMBConvUTF8().cWC2MB(wide.c_str(), wide.size(), &length);
+    return utf8.data() ? std::string(utf8.data(), length) : std::string();
+}
 
 // A longitude brought once to within 180 degrees of the centre c.
 inline double NearCentre(double lon, double c)
@@ -263,10 +274,19 @@ void FlatMapScene::DrawLines(const LinesLayer& layer, float width)
         DrawLinesDirect(layer, width);
         return;
     }
-    std::unique_ptr<LineLayerCache>& cache = caches_->lineCache;
-    if (!cache) cache = std::make_unique<LineLayerCache>();
     ReducedLine scratch;
-    const ReducedLine& reduced = cache->Get(layer, ppd, scratch);
+    const ReducedLine* made = nullptr;
+    if (bandLineCache_) {
+        // A band's scene: one copy for every band of the layer (its entry
+        // stays while the bands ask for the same layer and scale).
+        std::lock_guard lock(bandLineCache_->mutex);
+        made = &bandLineCache_->cache.Get(layer, ppd, scratch);
+    } else {
+        std::unique_ptr<LineLayerCache>& cache = caches_->lineCache;
+        if (!cache) cache = std::make_unique<LineLayerCache>();
+        made = &cache->Get(layer, ppd, scratch);
+    }
+    const ReducedLine& reduced = *made;
 
     line->setWidth(width);
     line->setAntialias(true);
@@ -666,7 +686,11 @@ void FlatMapScene::DrawLineLayers()
         key.widths.push_back(s.width);
         if (std::isfinite(s.width)) widest = std::max(widest, s.width);
     }
-    if (!BlendKeptLayer(*this, caches_->lineLayer, std::move(key), widest / 2.0f, drawAll)) drawAll();
+    const BackgroundLayer background{KeptLayerKind::Lines, [shown](FlatMapScene& band) {
+                                         for (const Shown& s : shown) band.DrawLines(*s.layer, s.width);
+                                     }};
+    if (!BlendKeptLayer(*this, caches_->lineLayer, std::move(key), widest / 2.0f, drawAll, {}, &background))
+        drawAll();
 }
 
 void FlatMapScene::DrawGridLayers()
@@ -914,7 +938,7 @@ void FlatMapScene::DrawLabel(const wxString& text, double lat, double lon, const
         left = d > 0.0;
         above = lat >= clat;
     }
-    const std::string utf8 = text.utf8_string();
+    const std::string utf8 = Utf8Of(text);
     gfx::IntRect rect{0, 0, 1, 1};
     f->drawText(sprite.get(), utf8, &rect, gfx::TextCalcRect | gfx::TextNoClip, OpaqueColour(colour));
     const double ox = left ? -rect.width() : 0.0;

@@ -39,6 +39,7 @@
 
 class DrawListBuilder;
 class LayerDrawJobs;
+struct SharedLineCache;
 class MapArrayPlus;
 struct FrameCaches;
 
@@ -159,8 +160,9 @@ public:
     // Large grid data (cell markers and contour lines) and long point lists'
     // markers likewise; false draws them into every frame.
     bool keepDataLayers = true;
-    // A kept layer of grid data, point markers or point labels that a frame
-    // needs and does not have yet is drawn on worker threads (in bands, on
+    // A kept layer (line layers, grid data, point markers or point labels)
+    // that a frame needs and does not have yet, with the reduced copies of
+    // its lines, is drawn on worker threads (in bands, on
     // up to 8 cores) instead of in the frame: the frame shows the layer of
     // that kind drawn last, moved and scaled to the view (nothing when
     // there is none), and the host is told (HostWorkReady) when the new
@@ -519,6 +521,7 @@ private:
     // cancel flag, and the window rows [bandTop_, bandBottom_) it draws
     // (what cannot reach them is passed over early).
     const std::atomic<bool>* cancelDrawing_ = nullptr;
+    SharedLineCache* bandLineCache_ = nullptr;  // the job's reduced copies
     int bandTop_ = INT_MIN / 2, bandBottom_ = INT_MAX / 2;
     // Builds on workers, made at the first SetLayersAsync; what to do when
     // each data set's build is swapped in.

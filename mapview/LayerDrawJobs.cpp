@@ -95,6 +95,7 @@ void LayerDrawJobs::RunBand(Job* job, FlatMapScene* scene, int top, int height)
             band.pixelsPerDegree = static_cast<float>(s.pixelsPerDegree);
             band.reduceLines = s.reduceLines;
             band.cancelDrawing_ = &job->cancel;
+            band.bandLineCache_ = &job->lines;
             band.bandTop_ = top;
             band.bandBottom_ = top + height;
             band.line->setTarget(rows.get());
@@ -116,12 +117,13 @@ void LayerDrawJobs::RunBand(Job* job, FlatMapScene* scene, int top, int height)
     band.d3dDevice.reset();
     if (!ok) job->failed = true;
     if (job->bandsLeft.fetch_sub(1) == 1) {
+        job->done = true;
+        if (!job->cancel.load() && !job->failed.load() && ready_) ready_();
         {
             std::lock_guard lock(mutex_);
-            job->done = true;
+            job->told = true;
         }
         doneChanged_.notify_all();
-        if (!job->cancel.load() && !job->failed.load() && ready_) ready_();
     }
 }
 
@@ -186,5 +188,9 @@ bool LayerDrawJobs::RunningKind(KeptLayerKind& kind) const
 bool LayerDrawJobs::WaitIdle(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(mutex_);
-    return doneChanged_.wait_for(lock, timeout, [this] { return !Running(); });
+    return doneChanged_.wait_for(lock, timeout, [this] {
+        for (const std::unique_ptr<Job>& c : current_)
+            if (c && !c->told.load()) return false;
+        return true;
+    });
 }

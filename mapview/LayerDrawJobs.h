@@ -11,6 +11,7 @@
 
 #include "LineOverlay.h"
 #include "PlotData.h"
+#include "ReducedLines.h"
 
 #include <GfxFont.h>
 #include <GfxOverlay.h>
@@ -27,6 +28,13 @@
 #include <vector>
 
 class FlatMapScene;
+
+// Reduced copies of line layers shared by the bands of a job: the first
+// band that needs one makes it, the others wait for it.
+struct SharedLineCache {
+    std::mutex mutex;
+    LineLayerCache cache;
+};
 
 // The kinds of kept layer a job draws; one current job per kind.
 enum class KeptLayerKind { Lines = 0, Grid = 1, Markers = 2, Labels = 3 };
@@ -61,11 +69,13 @@ public:
         std::atomic<bool> failed{false};  // a band could not be drawn (memory)
         std::atomic<int> bandsLeft{0};
         std::atomic<bool> done{false};    // every band has returned
+        std::atomic<bool> told{false};    // done, and the host told (for WaitIdle)
         std::vector<std::thread> threads;
         // A scene per band, made and destroyed on the UI thread: its members
         // hold toolkit objects whose counts are not atomic. The workers give
         // them their drawing objects and take them back.
         std::vector<std::unique_ptr<FlatMapScene>> scenes;
+        SharedLineCache lines;
         std::chrono::steady_clock::time_point started;
     };
 
@@ -96,7 +106,8 @@ public:
     bool Running() const;
     // The kind of the first running current job; false when none runs.
     bool RunningKind(KeptLayerKind& kind) const;
-    // Waits until no current job runs or the timeout passes; true when none runs.
+    // Waits until no current job runs (and the host was told of those that
+    // finished) or the timeout passes; true when none runs.
     bool WaitIdle(std::chrono::milliseconds timeout);
     // Joins cancelled jobs whose bands have returned.
     void Reap();

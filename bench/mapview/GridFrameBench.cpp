@@ -50,6 +50,8 @@ Bench& TheBench()
         s.scene = std::make_unique<FlatMapScene>(kWidth, kHeight);
         FlatMapScene& sc = *s.scene;
         sc.plotData = &s.plotData;
+        // As the program draws: missing layers on workers.
+        sc.drawLayersInBackground = true;
         sc.LoadMapTexture("/usr/share/xplanet/images/earth.jpg", false);
         MakeField1500(s.field);
         s.field.fileName = "sst_1500.warray";
@@ -77,8 +79,8 @@ void BM_GridFrame(benchmark::State& state)
     b.plotData.zoom = zoom;
     b.plotData.centreLat = lat0;
     b.plotData.centreLon = lon0;
-    sc.renderFrame();
-    sc.renderFrame();
+    SettledFrame(sc);
+    SettledFrame(sc);
     const double step = 1.0 / sc.pixelsPerDegree;
     int k = 0;
     FrameClock clock;
@@ -97,7 +99,7 @@ void BM_GridFrame(benchmark::State& state)
         case kNewZoom:
             state.PauseTiming();
             b.plotData.zoom = zoom > 0 ? zoom - 1 : 1;
-            sc.renderFrame();
+            SettledFrame(sc);
             // Nothing kept from an earlier visit to the zoom.
             if (state.range(2) == kNewZoom) sc.DropLineCache();
             b.plotData.zoom = zoom;

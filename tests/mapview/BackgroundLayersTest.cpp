@@ -118,7 +118,7 @@ void MakeGrid(MapArrayPlus& grid, double phase, bool contours)
     if (contours) grid.CalculateContours();
 }
 
-enum class Data { Grid, GridWithContours, Markers, Labels };
+enum class Data { Grid, GridWithContours, Markers, Labels, Lines };
 
 // One scene with a data set, drawing its layers on workers or in the frame.
 struct DataScene {
@@ -156,6 +156,12 @@ struct DataScene {
             s.pointLabels = Points(5000, true, 7);
             pd.markerStyle = MARKER_NONE;
             break;
+        case Data::Lines:
+            // Geodesics from point to point, across the seam too.
+            s.SetPointList(Points(6000, false, 13));
+            pd.showPointLines = true;
+            pd.showPointLabels = false;
+            break;
         }
         pd.zoom = 2;
         pd.centreLat = 15;
@@ -188,6 +194,7 @@ TEST_F(BandedDrawing, LayersAreTheOnesDrawnInOnePiece)
         {"point markers", Data::Markers, 7},
         {"point markers, one band", Data::Markers, 1},
         {"point labels", Data::Labels, 5},
+        {"line layers", Data::Lines, 8},
     };
     for (const auto& k : cases) {
         DataScene one(k.data, false), banded(k.data, true, k.bands);
@@ -307,6 +314,7 @@ TEST_F(BackgroundDrawing, StatusNamesTheLayerDrawn)
         {Data::Grid, "Drawing the grid data..."},
         {Data::Markers, "Drawing the point markers..."},
         {Data::Labels, "Drawing the point labels..."},
+        {Data::Lines, "Drawing the lines..."},
     };
     for (const auto& k : cases) {
         DataScene bg(k.data, true);
