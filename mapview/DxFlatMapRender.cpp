@@ -114,22 +114,26 @@ void SegmentAcrossSeam(FlatMapScene& s, double latA, double lonA, double latB, d
 // Pieces of a line batch, of which those wholly beyond one side of the
 // window are not handed to the line drawer at all (a long track is mostly
 // off screen when zoomed in).
+// A band's scene (rows bandTop .. bandBottom - 1 of its window) passes
+// over the pieces wholly above or below its rows too.
 struct CulledPieces {
-    CulledPieces(gfx::LineDrawer& l, float width, float viewWidth, float viewHeight)
+    CulledPieces(gfx::LineDrawer& l, float width, float viewWidth, float viewHeight, int bandTop = INT_MIN / 2,
+                 int bandBottom = INT_MAX / 2)
         : line(l), margin(std::max(width, 1.0f) / 2.0f + 2.0f), xMax(viewWidth - 1.0f + margin),
-          yMax(viewHeight - 1.0f + margin)
+          yMin(std::max(-margin, static_cast<float>(bandTop) - margin)),
+          yMax(std::min(viewHeight - 1.0f + margin, static_cast<float>(bandBottom) - 1.0f + margin))
     {
     }
     void draw(const gfx::Vec2& a, const gfx::Vec2& b, gfx::Colour colour) const
     {
-        if ((a.x < -margin && b.x < -margin) || (a.x > xMax && b.x > xMax) || (a.y < -margin && b.y < -margin) ||
+        if ((a.x < -margin && b.x < -margin) || (a.x > xMax && b.x > xMax) || (a.y < yMin && b.y < yMin) ||
             (a.y > yMax && b.y > yMax))
             return;
         const gfx::Vec2 p[2] = {a, b};
         line.draw(p, 2, colour);
     }
     gfx::LineDrawer& line;
-    const float margin, xMax, yMax;
+    const float margin, xMax, yMin, yMax;
 };
 
 // Window x of a longitude without bringing it near the centre (the grid's
@@ -276,11 +280,11 @@ void FlatMapScene::DrawLines(const LinesLayer& layer, float width)
     }
     ReducedLine scratch;
     const ReducedLine* made = nullptr;
-    if (bandLineCache_) {
+    if (bandShared_) {
         // A band's scene: one copy for every band of the layer (its entry
         // stays while the bands ask for the same layer and scale).
-        std::lock_guard lock(bandLineCache_->mutex);
-        made = &bandLineCache_->cache.Get(layer, ppd, scratch);
+        std::lock_guard lock(bandShared_->mutex);
+        made = &bandShared_->lines.Get(layer, ppd, scratch);
     } else {
         std::unique_ptr<LineLayerCache>& cache = caches_->lineCache;
         if (!cache) cache = std::make_unique<LineLayerCache>();
@@ -292,7 +296,7 @@ void FlatMapScene::DrawLines(const LinesLayer& layer, float width)
     line->setAntialias(true);
     line->setGLLines(true);
     line->begin();
-    const CulledPieces pieces(*line, width, viewWidth, viewHeight);
+    const CulledPieces pieces(*line, width, viewWidth, viewHeight, bandTop_, bandBottom_);
     const double c = plotData ? plotData->centreLon : 0.0;
     const double clat = plotData ? plotData->centreLat : 0.0;
     const double hx = (static_cast<double>(viewWidth) - 1.0) / 2.0;
@@ -740,6 +744,8 @@ void FlatMapScene::DrawGridLayers()
 
 void FlatMapScene::DrawPointMarkers()
 {
+    // No markers in this style: no layer to keep or to draw on workers.
+    if (static_cast<unsigned>(plotData->markerStyle) > 1u) return;
     const bool labelAll = plotData->labelAllWaypoints;
     auto drawAll = [&] { DrawMarkers(pointLabels, labelAll); };
     if (!(keepDataLayers && pointLabels.size() >= LineLayerCache::kMinCachedRecords && CanKeep(*this))) {
@@ -1018,7 +1024,16 @@ void FlatMapScene::DrawMarkers(const Plotbook& layer, bool labelAll)
     }
 
     // A long layer through its index for this scale, made at the first use.
-    const MarkerIndex& index = fc.MarkerIndexFor(layer, labelAll, ppd);
+    const MarkerIndex* made = nullptr;
+    if (bandShared_) {
+        // A band's scene: one index for every band (it stays while the
+        // bands ask for the same layer and scale).
+        std::lock_guard lock(bandShared_->mutex);
+        made = &bandShared_->caches.MarkerIndexFor(layer, labelAll, ppd);
+    } else {
+        made = &fc.MarkerIndexFor(layer, labelAll, ppd);
+    }
+    const MarkerIndex& index = *made;
     const std::vector<MarkerIndex::Marker>& markers = *index.markers;
     if (markers.empty()) return;
 

@@ -39,7 +39,7 @@
 
 class DrawListBuilder;
 class LayerDrawJobs;
-struct SharedLineCache;
+struct SharedBandCaches;
 class MapArrayPlus;
 struct FrameCaches;
 
@@ -521,7 +521,7 @@ private:
     // cancel flag, and the window rows [bandTop_, bandBottom_) it draws
     // (what cannot reach them is passed over early).
     const std::atomic<bool>* cancelDrawing_ = nullptr;
-    SharedLineCache* bandLineCache_ = nullptr;  // the job's reduced copies
+    SharedBandCaches* bandShared_ = nullptr;  // what the job's bands share
     int bandTop_ = INT_MIN / 2, bandBottom_ = INT_MAX / 2;
     // Builds on workers, made at the first SetLayersAsync; what to do when
     // each data set's build is swapped in.

@@ -95,7 +95,7 @@ void LayerDrawJobs::RunBand(Job* job, FlatMapScene* scene, int top, int height)
             band.pixelsPerDegree = static_cast<float>(s.pixelsPerDegree);
             band.reduceLines = s.reduceLines;
             band.cancelDrawing_ = &job->cancel;
-            band.bandLineCache_ = &job->lines;
+            band.bandShared_ = &job->shared;
             band.bandTop_ = top;
             band.bandBottom_ = top + height;
             band.line->setTarget(rows.get());

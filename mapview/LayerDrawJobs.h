@@ -9,6 +9,7 @@
 // Windowless; the scene drives it on its own thread.
 #pragma once
 
+#include "FrameCaches.h"
 #include "LineOverlay.h"
 #include "PlotData.h"
 #include "ReducedLines.h"
@@ -29,11 +30,13 @@
 
 class FlatMapScene;
 
-// Reduced copies of line layers shared by the bands of a job: the first
-// band that needs one makes it, the others wait for it.
-struct SharedLineCache {
+// What the bands of a job make from the layers once for all of them (the
+// reduced copies of line layers, the markers' index): the first band that
+// needs one makes it, the others wait for it.
+struct SharedBandCaches {
     std::mutex mutex;
-    LineLayerCache cache;
+    LineLayerCache lines;
+    FrameCaches caches;  // its marker indexes
 };
 
 // The kinds of kept layer a job draws; one current job per kind.
@@ -75,7 +78,7 @@ public:
         // hold toolkit objects whose counts are not atomic. The workers give
         // them their drawing objects and take them back.
         std::vector<std::unique_ptr<FlatMapScene>> scenes;
-        SharedLineCache lines;
+        SharedBandCaches shared;
         std::chrono::steady_clock::time_point started;
     };
 

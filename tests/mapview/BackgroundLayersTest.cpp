@@ -159,6 +159,7 @@ struct DataScene {
         case Data::Lines:
             // Geodesics from point to point, across the seam too.
             s.SetPointList(Points(6000, false, 13));
+            s.pointLabels.clear();  // the lines alone
             pd.showPointLines = true;
             pd.showPointLabels = false;
             break;
