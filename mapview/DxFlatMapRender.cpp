@@ -1041,12 +1041,15 @@ void FlatMapScene::DrawMarkers(const Plotbook& layer, bool labelAll)
     // as LatLonToScreen takes them (once brought within 180 of the centre).
     const double c = plotData->centreLon, clat = plotData->centreLat;
     const double hx = (static_cast<double>(viewWidth) - 1.0) / 2.0, hy = (static_cast<double>(viewHeight) - 1.0) / 2.0;
-    const double reachLon = (hx + reach + 1.0) / ppd, reachLat = (hy + reach + 1.0) / ppd;
+    const double reachLon = (hx + reach + 1.0) / ppd;
+    // The rows a marker may reach from: the window's, or a band's.
+    const double yTop = std::max(-reach - 1.0, bandTop_ - reach - 1.0);
+    const double yBottom = std::min(2.0 * hy + reach + 1.0, bandBottom_ + static_cast<double>(reach));
     const double t = index.tileDegrees;
     auto rowOf = [&](double lat) { return (lat - index.latOrigin) / t; };
     auto colOf = [&](double lon) { return (lon - index.lonOrigin) / t; };
-    const int r0 = static_cast<int>(std::clamp(std::floor(rowOf(clat - reachLat)), 0.0, index.tileRows - 1.0));
-    const int r1 = static_cast<int>(std::clamp(std::floor(rowOf(clat + reachLat)), -1.0, index.tileRows - 1.0));
+    const int r0 = static_cast<int>(std::clamp(std::floor(rowOf(clat + (hy - yBottom) / ppd)), 0.0, index.tileRows - 1.0));
+    const int r1 = static_cast<int>(std::clamp(std::floor(rowOf(clat + (hy - yTop) / ppd)), -1.0, index.tileRows - 1.0));
     std::vector<std::pair<int, int>> cols;  // column ranges, inclusive
     if (reachLon >= 180.0) {
         cols.push_back({0, index.tileCols - 1});
