@@ -284,7 +284,9 @@ void FlatMapScene::DrawLines(const LinesLayer& layer, float width)
         // A band's scene: one copy for every band of the layer (its entry
         // stays while the bands ask for the same layer and scale).
         std::lock_guard lock(bandShared_->mutex);
-        made = &bandShared_->lines.Get(layer, ppd, scratch);
+        made = &bandShared_->lines.Get(layer, ppd, scratch, cancelDrawing_);
+        // A copy cut short by the cancel is not to be drawn.
+        if (cancelDrawing_ && cancelDrawing_->load()) return;
     } else {
         std::unique_ptr<LineLayerCache>& cache = caches_->lineCache;
         if (!cache) cache = std::make_unique<LineLayerCache>();
@@ -1029,7 +1031,9 @@ void FlatMapScene::DrawMarkers(const Plotbook& layer, bool labelAll)
         // A band's scene: one index for every band (it stays while the
         // bands ask for the same layer and scale).
         std::lock_guard lock(bandShared_->mutex);
-        made = &bandShared_->caches.MarkerIndexFor(layer, labelAll, ppd);
+        made = &bandShared_->caches.MarkerIndexFor(layer, labelAll, ppd, cancelDrawing_);
+        // An index cut short by the cancel is not to be walked.
+        if (cancelDrawing_ && cancelDrawing_->load()) return;
     } else {
         made = &fc.MarkerIndexFor(layer, labelAll, ppd);
     }

@@ -161,13 +161,13 @@ public:
     // markers likewise; false draws them into every frame.
     bool keepDataLayers = true;
     // A kept layer (line layers, grid data, point markers or point labels)
-    // that a frame needs and does not have yet, with the reduced copies of
-    // its lines, is drawn on worker threads (in bands, on
-    // up to 8 cores) instead of in the frame: the frame shows the layer of
-    // that kind drawn last, moved and scaled to the view (nothing when
-    // there is none), and the host is told (HostWorkReady) when the new
-    // one is ready; the next frame shows it. Devices with a draw log draw
-    // in the frame. The window turns it on.
+    // that a frame needs and does not have yet is drawn, with the reduced
+    // copies of its lines, on worker threads (in bands, on up to 8 cores)
+    // instead of in the frame: the frame shows the layer of that kind used
+    // last, moved and scaled to the view (nothing when there is none), and
+    // the host is told (HostWorkReady) when the new one is complete; the
+    // next frame shows it. Devices with a draw log draw in the frame. The
+    // window turns it on.
     bool drawLayersInBackground = false;
 
     // Input state kept between mouse events.

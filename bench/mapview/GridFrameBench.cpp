@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -121,5 +122,29 @@ BENCHMARK(BM_GridFrame)
     ->ArgsProduct({{0, 1}, {0, 3, 6}, {kStill, kPan, kZoomChange, kNewZoom}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);
+
+// The UI thread's wait when it stops the workers drawing a grid layer (as
+// every change of the grid does): the layer for a zoom not kept is started,
+// the workers given 50 ms to get going, then stopped. Arguments: grid, zoom.
+void BM_StopGridDrawing(benchmark::State& state)
+{
+    Bench& b = TheBench();
+    MapArrayPlus& g = state.range(0) == 0 ? b.field : b.smooth;
+    FlatMapScene& sc = *b.scene;
+    if (sc.grid != &g) sc.SetGridData(&g);
+    b.plotData.centreLat = (g.lat1 + g.lat2) / 2.0;
+    b.plotData.centreLon = (g.lon1 + g.lon2) / 2.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.plotData.zoom = static_cast<int>(state.range(1));
+        sc.DropLineCache();
+        sc.renderFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!sc.LayersDrawing()) state.SkipWithError("the layer was drawn before the stop");
+        state.ResumeTiming();
+        sc.StopLayerDrawing();
+    }
+}
+BENCHMARK(BM_StopGridDrawing)->Args({1, 0})->Args({1, 3})->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

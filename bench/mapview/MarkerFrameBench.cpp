@@ -13,6 +13,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -118,5 +119,27 @@ BENCHMARK(BM_MarkerFrame)
     ->ArgsProduct({{0, 5, 7}, {kStill, kPan, kDrag, kZoomChange, kNewZoom}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);
+
+// The UI thread's wait when it stops the workers drawing a layer (as every
+// change of the data does): the layer for a zoom not kept is started, the
+// workers given 20 ms to get going, then stopped. Argument: zoom.
+void BM_StopLayerDrawing(benchmark::State& state)
+{
+    Bench& b = TheBench();
+    FlatMapScene& sc = *b.scene;
+    b.plotData.centreLat = -33.87;
+    b.plotData.centreLon = 151.21;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.plotData.zoom = static_cast<int>(state.range(0));
+        sc.DropLineCache();
+        sc.renderFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!sc.LayersDrawing()) state.SkipWithError("the layer was drawn before the stop");
+        state.ResumeTiming();
+        sc.StopLayerDrawing();
+    }
+}
+BENCHMARK(BM_StopLayerDrawing)->Arg(7)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
