@@ -2,6 +2,7 @@
 
 #include "AppConfig.h"
 #include "AppIds.h"
+#include "DxFlatMap.h"
 #include "MainApp.h"
 #include "ResourceBitmaps.h"
 #include "ViewRules.h"
@@ -160,6 +161,9 @@ MainFrame::~MainFrame()
     // Before any member the worker uses goes.
     StopWorker();
     StopPointLoad();
+    // The map goes after the members, and its layers drawn on workers read
+    // the grid.
+    if (map) map->StopLayerDrawing();
     startupTimer.Stop();
     delete fileHistory;
     fileHistory = nullptr;

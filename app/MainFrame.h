@@ -390,6 +390,10 @@ public:
     void OnMapPainted(wxPaintEvent& event);
     void OnActivate(wxActivateEvent& event);
     void ShowFrameTime();
+    // Status field 0 says which layer the map draws on its workers while
+    // it does, and is cleared once it has shown them.
+    void ShowLayerDrawing();
+    bool layerDrawingShown = false;
     void FocusMapUnderPointer();
     void OnCharHook(wxKeyEvent& event);
     // The "&Recent Files" submenu: enabled while the history has entries.

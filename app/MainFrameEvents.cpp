@@ -226,6 +226,20 @@ void MainFrame::OnMapPainted(wxPaintEvent& event)
 void MainFrame::ShowFrameTime()
 {
     if (statusBar) statusBar->SetStatusText(map ? FrameTimeText(map->renderTime) : wxString(), 1);
+    ShowLayerDrawing();
+}
+
+void MainFrame::ShowLayerDrawing()
+{
+    if (!statusBar) return;
+    const wxString drawing = map ? map->LayerDrawingStatus() : wxString();
+    if (!drawing.empty()) {
+        statusBar->SetStatusText(drawing, 0);
+        layerDrawingShown = true;
+    } else if (layerDrawingShown) {
+        statusBar->SetStatusText(wxString(), 0);
+        layerDrawingShown = false;
+    }
 }
 
 // A closing dialog gives the keyboard back to the control that had it

@@ -33,7 +33,9 @@ const wxString kProgressTail = "\nPlease wait or press [Cancel]\n";
 void MainFrame::StartWorker()
 {
     if (workerRunning || worker) return;
-    // Old lines do not fit new levels; dropped here, on this thread.
+    // Old lines do not fit new levels; dropped here, on this thread, once
+    // no layer is drawn from them.
+    if (map) map->StopLayerDrawing();
     grid.contours.Clear();
     auto* thread = new WorkerThread(*this, nullptr);
     if (thread->Create() != wxTHREAD_NO_ERROR) {
@@ -318,6 +320,8 @@ int MainFrame::DoGridDatSettings()
     AppBusy busy;
     wxLogStatus(this, "Updating Grid Data...");
     if (!grid.contourLines) {
+        // No layer may be drawn from the lines while they go.
+        if (map) map->StopLayerDrawing();
         grid.contours.Clear();
     } else if (grid.contours.empty() || recalc) {
         wxLogStatus(this, "Calculating Grid Contours...");

@@ -10,6 +10,8 @@ DxFlatMap::DxFlatMap(wxWindow* parent) : DxPanelCore(), DxPanel(parent), FlatMap
     handCursor = wxCursor(wxCURSOR_HAND);
     SetCursor(handCursor);
     dragCursor = wxCursor(DragCursorImage());
+    // The window never waits for a layer to be drawn.
+    drawLayersInBackground = true;
 }
 
 DxFlatMap::~DxFlatMap() { timer.Stop(); }

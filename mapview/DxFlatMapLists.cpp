@@ -370,5 +370,7 @@ void FlatMapScene::ClearGridData()
 
 void FlatMapScene::DropLineCache()
 {
+    // The workers read the layers and the grid that are about to change.
+    StopLayerDrawing();
     caches_->Drop();
 }

@@ -6,12 +6,15 @@
 #include "MapProjection.h"
 
 #include "FrameCaches.h"
+#include "LayerDrawJobs.h"
 
 #include <MapArrayPlus.h>
 #include <NumberHelpers.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <mutex>
 #include <cmath>
 #include <string>
 
@@ -22,6 +25,29 @@ constexpr size_t kMinKeptLabels = 128;
 
 // Sprite batches in window pixels: blended, texture-sorted.
 constexpr unsigned kScreenSprite = gfx::SpriteAlphaBlend | gfx::SpriteSortTexture;
+
+// Asks a worker's cancel flag every `every` calls (a power of two): true
+// once the drawing is to stop. Never true without a flag.
+struct CancelPoll {
+    explicit CancelPoll(const std::atomic<bool>* f, unsigned every = 4096) : flag(f), mask(every - 1) {}
+    bool operator()()
+    {
+        return flag && (++count & mask) == 0 && flag->load(std::memory_order_relaxed);
+    }
+    const std::atomic<bool>* flag;
+    unsigned mask;
+    unsigned count = 0;
+};
+
+// The text as UTF-8. Not through wxString's own conversions: they fill a
+// cache in the string, which the workers drawing labels must not write.
+std::string Utf8Of(const wxString& text)
+{
+    const std::wstring wide = text.ToStdWstring();
+    size_t length = 0;
+    const wxCharBuffer utf8 = wxMBConvUTF8().cWC2MB(wide.c_str(), wide.size(), &length);
+    return utf8.data() ? std::string(utf8.data(), length) : std::string();
+}
 
 // A longitude brought once to within 180 degrees of the centre c.
 inline double NearCentre(double lon, double c)
@@ -88,22 +114,26 @@ void SegmentAcrossSeam(FlatMapScene& s, double latA, double lonA, double latB, d
 // Pieces of a line batch, of which those wholly beyond one side of the
 // window are not handed to the line drawer at all (a long track is mostly
 // off screen when zoomed in).
+// A band's scene (rows bandTop .. bandBottom - 1 of its window) passes
+// over the pieces wholly above or below its rows too.
 struct CulledPieces {
-    CulledPieces(gfx::LineDrawer& l, float width, float viewWidth, float viewHeight)
+    CulledPieces(gfx::LineDrawer& l, float width, float viewWidth, float viewHeight, int bandTop = INT_MIN / 2,
+                 int bandBottom = INT_MAX / 2)
         : line(l), margin(std::max(width, 1.0f) / 2.0f + 2.0f), xMax(viewWidth - 1.0f + margin),
-          yMax(viewHeight - 1.0f + margin)
+          yMin(std::max(-margin, static_cast<float>(bandTop) - margin)),
+          yMax(std::min(viewHeight - 1.0f + margin, static_cast<float>(bandBottom) - 1.0f + margin))
     {
     }
     void draw(const gfx::Vec2& a, const gfx::Vec2& b, gfx::Colour colour) const
     {
-        if ((a.x < -margin && b.x < -margin) || (a.x > xMax && b.x > xMax) || (a.y < -margin && b.y < -margin) ||
+        if ((a.x < -margin && b.x < -margin) || (a.x > xMax && b.x > xMax) || (a.y < yMin && b.y < yMin) ||
             (a.y > yMax && b.y > yMax))
             return;
         const gfx::Vec2 p[2] = {a, b};
         line.draw(p, 2, colour);
     }
     gfx::LineDrawer& line;
-    const float margin, xMax, yMax;
+    const float margin, xMax, yMin, yMax;
 };
 
 // Window x of a longitude without bringing it near the centre (the grid's
@@ -154,6 +184,7 @@ void FlatMapScene::renderFrame()
     PlotData& pd = *plotData;
 
     if (pd.fontChanged) {
+        if (drawJobs_) drawJobs_->Cancel(KeptLayerKind::Labels);
         font.reset();
         font = gfx::Font::create(*d3dDevice, fontDescFromWxFont(pd.labelFont));
         pd.fontChanged = false;
@@ -247,16 +278,27 @@ void FlatMapScene::DrawLines(const LinesLayer& layer, float width)
         DrawLinesDirect(layer, width);
         return;
     }
-    std::unique_ptr<LineLayerCache>& cache = caches_->lineCache;
-    if (!cache) cache = std::make_unique<LineLayerCache>();
     ReducedLine scratch;
-    const ReducedLine& reduced = cache->Get(layer, ppd, scratch);
+    const ReducedLine* made = nullptr;
+    if (bandShared_) {
+        // A band's scene: one copy for every band of the layer (its entry
+        // stays while the bands ask for the same layer and scale).
+        std::lock_guard lock(bandShared_->mutex);
+        made = &bandShared_->lines.Get(layer, ppd, scratch, cancelDrawing_);
+        // A copy cut short by the cancel is not to be drawn.
+        if (cancelDrawing_ && cancelDrawing_->load()) return;
+    } else {
+        std::unique_ptr<LineLayerCache>& cache = caches_->lineCache;
+        if (!cache) cache = std::make_unique<LineLayerCache>();
+        made = &cache->Get(layer, ppd, scratch);
+    }
+    const ReducedLine& reduced = *made;
 
     line->setWidth(width);
     line->setAntialias(true);
     line->setGLLines(true);
     line->begin();
-    const CulledPieces pieces(*line, width, viewWidth, viewHeight);
+    const CulledPieces pieces(*line, width, viewWidth, viewHeight, bandTop_, bandBottom_);
     const double c = plotData ? plotData->centreLon : 0.0;
     const double clat = plotData ? plotData->centreLat : 0.0;
     const double hx = (static_cast<double>(viewWidth) - 1.0) / 2.0;
@@ -276,12 +318,17 @@ void FlatMapScene::DrawLines(const LinesLayer& layer, float width)
     };
 
     const std::vector<LineVertex>& v = reduced.vertices;
+    CancelPoll cancelled(cancelDrawing_);
     for (const ReducedLine::Block& b : reduced.blocks) {
         if (!blockInView(b)) continue;
         bool havePrev = false;
         gfx::Vec2 prevAt{};
         double prevLat = 0.0, prevLon = 0.0;
         for (size_t i = b.begin; i < b.end; ++i) {
+            if (cancelled()) {
+                line->end();
+                return;
+            }
             const LineVertex& r = v[i];
             const double lon = NearCentre(r.lon, c);
             const gfx::Vec2 at = project(r.lat, lon);
@@ -331,14 +378,7 @@ bool CanKeep(const FlatMapScene& s)
            std::isfinite(ppd);
 }
 
-// Blends the layer `oc` kept for `key` onto the frame, shifted by the whole
-// pixels the view moved since it was drawn (rounded while dragging), or,
-// when it was drawn for something else or the move is not whole pixels or
-// beyond its reach, first draws it afresh with `draw`: `draw` then sees the
-// layer as the window (viewWidth, viewHeight and the targets of the line
-// drawer and the sprite batch are the layer's). `reach` is how far, pixels,
-// a drawing reaches beyond its positions. False when no layer could be had
-// (nothing was drawn; the caller draws into the frame).
+// What may be done with a kept layer (see BlendKeptLayer).
 struct KeepRules {
     // The layer may hold one turn of longitude repeated across the world
     // band (drawings that reach far, as texts, are cut at its ends).
@@ -348,94 +388,261 @@ struct KeepRules {
     std::function<bool(double lat0, double lon0, double lat1, double lon1)> mayMove;
 };
 
+// The size and pads of a layer drawn for the current view (see
+// LineOverlayCache).
+struct LayerShape {
+    bool wholeTurn = false;
+    int padX = 0, padY = 0;
+    int width = 0, height = 0;
+};
+
+LayerShape ShapeFor(const FlatMapScene& s, float reach, const KeepRules& rules)
+{
+    const double ppd = s.pixelsPerDegree;
+    const int vw = static_cast<int>(s.viewWidth), vh = static_cast<int>(s.viewHeight);
+    const double turn = 360.0 * ppd;
+    const long turnPx = std::lround(turn);
+    LayerShape l;
+    // One whole turn fits in the window and lands on whole pixels.
+    l.wholeTurn = rules.wholeTurn && std::fabs(turn - static_cast<double>(turnPx)) < 1e-3 && turnPx <= vw &&
+                  (vw - turnPx) % 2 == 0;
+    // Reach of a drawing beyond its positions, pixels.
+    const int margin = static_cast<int>(std::ceil(reach)) + 3;
+    l.padY = vh / 4;
+    l.padX = 0;
+    if (!l.wholeTurn) {
+        // Keep the seam off the layer however far it is moved: then a
+        // position that changes sides of the seam, as the centre moves,
+        // changes the picture only beyond the layer's edge (a segment
+        // is always drawn the short way round).
+        const double room = (turn / 2.0 - (vw - 1) / 2.0 - margin) / 2.0;
+        l.padX = static_cast<int>(std::clamp(std::floor(room), 0.0, static_cast<double>(vw / 4)));
+    }
+    l.width = l.wholeTurn ? static_cast<int>(turnPx) : vw + 2 * l.padX;
+    l.height = vh + 2 * l.padY;
+    return l;
+}
+
+// The whole pixels (rx, ry) a layer drawn at centre (lat0, lon0) with the
+// given pads moves by to show the current view; false when it cannot be
+// moved there (not whole pixels unless dragging, beyond its pads, or the
+// rules say the drawing would change).
+bool ShiftTo(const FlatMapScene& s, double lat0, double lon0, bool wholeTurn, int padX, int padY,
+             const KeepRules& rules, long& rx, long& ry)
+{
+    const double ppd = s.pixelsPerDegree;
+    const double clat = s.plotData->centreLat, c = s.plotData->centreLon;
+    const double dx = LonDifference(c, lon0) * ppd, dy = (clat - lat0) * ppd;
+    rx = std::lround(dx);
+    ry = std::lround(dy);
+    const bool whole = std::fabs(dx - static_cast<double>(rx)) < 0.01 && std::fabs(dy - static_cast<double>(ry)) < 0.01;
+    if (!whole && !s.dragging) return false;
+    if (std::labs(ry) > padY) return false;
+    if (!wholeTurn && std::labs(rx) > padX) return false;
+    if (!s.dragging && rules.mayMove && (rx != 0 || ry != 0) && !rules.mayMove(lat0, lon0, clat, c)) return false;
+    return true;
+}
+
+// Shows the layer of this kind used last (any scale, any centre), moved
+// and scaled to the current view, while the one for this view is drawn.
+// Nothing when there is none.
+void BlendScaledStandIn(FlatMapScene& s, KeptLayers& layers)
+{
+    const LineOverlayCache* best = nullptr;
+    for (const auto& e : layers.cache.Entries())
+        if (e.value.valid && e.value.overlay) {
+            best = &e.value;
+            break;
+        }
+    if (!best) return;
+    const double ppd = s.pixelsPerDegree, ppd0 = best->key.pixelsPerDegree;
+    if (!(ppd0 > 0.0) || !std::isfinite(ppd0)) return;
+    const double k = ppd / ppd0;
+    const int vw = static_cast<int>(s.viewWidth), vh = static_cast<int>(s.viewHeight);
+    const double hx = (vw - 1) / 2.0, hy = (vh - 1) / 2.0;
+    const int ow = best->overlay->width(), oh = best->overlay->height();
+    // The layer's pixel centres around its own centre, in the back buffer's
+    // coordinates (pixel centres at halves).
+    double x0 = hx + 0.5 - ow / 2.0 * k + LonDifference(best->centreLon, s.plotData->centreLon) * ppd;
+    const double y0 = hy + 0.5 - oh / 2.0 * k - (best->centreLat - s.plotData->centreLat) * ppd;
+    gfx::IntRect clip{0, 0, vw, vh};
+    if (best->wholeTurn) {
+        // One turn, repeated across the world band.
+        const double period = ow * k;
+        if (!(period > 1.0) || !std::isfinite(period)) return;
+        const long turnPx = std::lround(360.0 * ppd);
+        if (turnPx < vw) clip = gfx::IntRect{static_cast<int>((vw - turnPx) / 2), 0, static_cast<int>((vw - turnPx) / 2 + turnPx), vh};
+        x0 -= std::ceil(x0 / period) * period;
+        for (double x = x0; x < vw; x += period) best->overlay->blendScaledOnto(*s.d3dDevice, x, y0, k, clip);
+    } else {
+        best->overlay->blendScaledOnto(*s.d3dDevice, x0, y0, k, clip);
+    }
+}
+
+}  // namespace
+
+// How a kept layer is drawn on workers (see drawLayersInBackground): its
+// kind and its drawing by a band's scene.
+struct BackgroundLayer {
+    KeptLayerKind kind;
+    std::function<void(FlatMapScene& band)> draw;
+    bool labelFont = false;  // the drawing needs the label font
+
+    enum class Outcome { Ready, Pending, Failed };
+    // The layer for `key` at the current view from a finished job (then put
+    // into the cache: `oc` and the shift set, Ready), or started or still
+    // being drawn (the stand-in shown, Pending); Failed when it cannot be
+    // drawn on workers (the caller draws it itself).
+    Outcome Get(FlatMapScene& s, KeptLayers& layers, const LineOverlayCache::Key& key, float reach,
+                const KeepRules& rules, LineOverlayCache*& oc, long& rx, long& ry) const
+    {
+        if (!s.drawJobs_) {
+            // Called on a worker: the host stays valid until the jobs are stopped.
+            s.drawJobs_ = std::make_unique<LayerDrawJobs>([&s] { s.host->HostWorkReady(); });
+        }
+        LayerDrawJobs& jobs = *s.drawJobs_;
+        jobs.Reap();
+        LayerDrawJobs::Job* job = jobs.Current(kind);
+        long jx = 0, jy = 0;
+        const bool fits = job && job->key == key &&
+                          ShiftTo(s, job->centreLat, job->centreLon, job->wholeTurn, job->padX, job->padY, rules, jx, jy);
+        if (fits && job->done.load()) {
+            std::unique_ptr<LayerDrawJobs::Job> done = jobs.TakeDone(kind);
+            if (!done || done->failed.load() || !done->overlay) return Outcome::Failed;
+            LineOverlayCache& made = layers.cache.FindOrBuild(key, [](LineOverlayCache&) {});
+            made.overlay = std::move(done->overlay);
+            made.key = key;
+            made.centreLat = done->centreLat;
+            made.centreLon = done->centreLon;
+            made.wholeTurn = done->wholeTurn;
+            made.padX = done->padX;
+            made.padY = done->padY;
+            made.valid = true;
+            ++layers.redraws;
+            layers.cache.Recount(made);
+            oc = &made;
+            rx = jx;
+            ry = jy;
+            return Outcome::Ready;
+        }
+        if (!fits) {
+            const LayerShape shape = ShapeFor(s, reach, rules);
+            auto made = std::make_unique<LayerDrawJobs::Job>();
+            made->overlay = gfx::Overlay::create(shape.width, shape.height);
+            if (!made->overlay) return Outcome::Failed;
+            made->kind = kind;
+            made->key = key;
+            made->centreLat = s.plotData->centreLat;
+            made->centreLon = s.plotData->centreLon;
+            made->wholeTurn = shape.wholeTurn;
+            made->padX = shape.padX;
+            made->padY = shape.padY;
+            LayerDrawJobs::Setup& setup = made->setup;
+            setup.view = *s.plotData;
+            setup.pixelsPerDegree = s.pixelsPerDegree;
+            setup.reduceLines = s.reduceLines;
+            setup.markerTexture = s.markerTexture;
+            setup.circleTexture = s.circleTexture;
+            setup.arrowTexture = s.arrowTexture;
+            setup.markerCentre = s.markerCentre;
+            setup.circleCentre = s.circleCentre;
+            setup.arrowCentre = s.arrowCentre;
+            if (labelFont && s.font) {
+                setup.haveLabelFont = true;
+                setup.labelFont = s.font->desc();
+            }
+            setup.draw = draw;
+            if (!jobs.Start(std::move(made), s.layerDrawBands)) return Outcome::Failed;
+        }
+        BlendScaledStandIn(s, layers);
+        return Outcome::Pending;
+    }
+};
+
+namespace {
+
+// Blends the layer `oc` kept for `key` onto the frame, shifted by the whole
+// pixels the view moved since it was drawn (rounded while dragging), or,
+// when it was drawn for something else or the move is not whole pixels or
+// beyond its reach, first draws it afresh with `draw`: `draw` then sees the
+// layer as the window (viewWidth, viewHeight and the targets of the line
+// drawer and the sprite batch are the layer's). With `background` and
+// drawLayersInBackground the layer is drawn on workers instead and the
+// frame shows a stand-in until it is ready. `reach` is how far, pixels, a
+// drawing reaches beyond its positions. False when no layer could be had
+// (nothing was drawn; the caller draws into the frame).
 template <typename Draw>
 bool BlendKeptLayer(FlatMapScene& s, KeptLayers& layers, LineOverlayCache::Key key, float reach, Draw&& draw,
-                    const KeepRules& rules = {})
+                    const KeepRules& rules = {}, const BackgroundLayer* background = nullptr)
 {
     const double ppd = s.pixelsPerDegree;
     const int vw = static_cast<int>(s.viewWidth), vh = static_cast<int>(s.viewHeight);
     key.pixelsPerDegree = ppd;
     key.viewWidth = vw;
     key.viewHeight = vh;
-    LineOverlayCache& oc = layers.cache.FindOrBuild(key, [](LineOverlayCache&) {});
+    const bool onWorkers = background && s.drawLayersInBackground;
+    // On workers the cache takes an entry only when its layer is complete.
+    LineOverlayCache* oc = onWorkers ? layers.cache.Find(key) : &layers.cache.FindOrBuild(key, [](LineOverlayCache&) {});
 
     const double clat = s.plotData->centreLat, c = s.plotData->centreLon;
     long rx = 0, ry = 0;
-    bool reuse = oc.valid && oc.overlay;
-    if (reuse) {
-        const double dx = LonDifference(c, oc.centreLon) * ppd, dy = (clat - oc.centreLat) * ppd;
-        rx = std::lround(dx);
-        ry = std::lround(dy);
-        const bool whole = std::fabs(dx - static_cast<double>(rx)) < 0.01 && std::fabs(dy - static_cast<double>(ry)) < 0.01;
-        if (!whole && !s.dragging) reuse = false;
-        if (std::labs(ry) > oc.padY) reuse = false;
-        if (!oc.wholeTurn && std::labs(rx) > oc.padX) reuse = false;
-        if (reuse && !s.dragging && rules.mayMove && (rx != 0 || ry != 0) &&
-            !rules.mayMove(oc.centreLat, oc.centreLon, clat, c))
-            reuse = false;
+    bool reuse = oc && oc->valid && oc->overlay &&
+                 ShiftTo(s, oc->centreLat, oc->centreLon, oc->wholeTurn, oc->padX, oc->padY, rules, rx, ry);
+    if (!reuse && onWorkers) {
+        switch (background->Get(s, layers, key, reach, rules, oc, rx, ry)) {
+        case BackgroundLayer::Outcome::Ready: reuse = true; break;
+        case BackgroundLayer::Outcome::Pending: return true;
+        case BackgroundLayer::Outcome::Failed: return false;
+        }
     }
 
-    // The world band: one turn of longitude around the centre.
-    const double turn = 360.0 * ppd;
-    const long turnPx = std::lround(turn);
+    const long turnPx = std::lround(360.0 * ppd);
     if (!reuse) {
-        // One whole turn fits in the window and lands on whole pixels.
-        oc.wholeTurn = rules.wholeTurn && std::fabs(turn - static_cast<double>(turnPx)) < 1e-3 && turnPx <= vw &&
-                       (vw - turnPx) % 2 == 0;
-        // Reach of a drawing beyond its positions, pixels.
-        const int margin = static_cast<int>(std::ceil(reach)) + 3;
-        oc.padY = vh / 4;
-        oc.padX = 0;
-        if (!oc.wholeTurn) {
-            // Keep the seam off the layer however far it is moved: then a
-            // position that changes sides of the seam, as the centre moves,
-            // changes the picture only beyond the layer's edge (a segment
-            // is always drawn the short way round).
-            const double room = (turn / 2.0 - (vw - 1) / 2.0 - margin) / 2.0;
-            oc.padX = static_cast<int>(std::clamp(std::floor(room), 0.0, static_cast<double>(vw / 4)));
-        }
-        const int ow = oc.wholeTurn ? static_cast<int>(turnPx) : vw + 2 * oc.padX;
-        const int oh = vh + 2 * oc.padY;
-        if (!oc.overlay || oc.overlay->width() != ow || oc.overlay->height() != oh) {
-            oc.overlay = gfx::Overlay::create(ow, oh);
+        const LayerShape shape = ShapeFor(s, reach, rules);
+        oc->wholeTurn = shape.wholeTurn;
+        oc->padX = shape.padX;
+        oc->padY = shape.padY;
+        const int ow = shape.width, oh = shape.height;
+        if (!oc->overlay || oc->overlay->width() != ow || oc->overlay->height() != oh) {
+            oc->overlay = gfx::Overlay::create(ow, oh);
         } else {
-            oc.overlay->clear();
+            oc->overlay->clear();
         }
-        if (!oc.overlay) {
-            oc.valid = false;
-            layers.cache.Recount(oc);
+        if (!oc->overlay) {
+            oc->valid = false;
+            layers.cache.Recount(*oc);
             return false;
         }
-        oc.key = std::move(key);
-        oc.centreLat = clat;
-        oc.centreLon = c;
+        oc->key = std::move(key);
+        oc->centreLat = clat;
+        oc->centreLon = c;
         // The layer's pixels as a window of its size around the same centre.
         const float savedW = s.viewWidth, savedH = s.viewHeight;
         s.viewWidth = static_cast<float>(ow);
         s.viewHeight = static_cast<float>(oh);
-        if (s.line) s.line->setTarget(oc.overlay.get());
-        if (s.sprite) s.sprite->setTarget(oc.overlay.get());
+        if (s.line) s.line->setTarget(oc->overlay.get());
+        if (s.sprite) s.sprite->setTarget(oc->overlay.get());
         draw();
         if (s.line) s.line->setTarget(nullptr);
         if (s.sprite) s.sprite->setTarget(nullptr);
         s.viewWidth = savedW;
         s.viewHeight = savedH;
-        oc.valid = true;
+        oc->valid = true;
         ++layers.redraws;
-        layers.cache.Recount(oc);
+        layers.cache.Recount(*oc);
         rx = ry = 0;
     }
 
-    const int y = static_cast<int>(ry) - oc.padY;
-    if (oc.wholeTurn) {
+    const int y = static_cast<int>(ry) - oc->padY;
+    if (oc->wholeTurn) {
         const int band = (vw - static_cast<int>(turnPx)) / 2;
         const int p = static_cast<int>(turnPx);
         const int x = band + static_cast<int>(((-rx) % p + p) % p);
         const gfx::IntRect clip{band, 0, band + p, vh};
-        oc.overlay->blendOnto(*s.d3dDevice, x, y, clip);
-        oc.overlay->blendOnto(*s.d3dDevice, x - p, y, clip);
+        oc->overlay->blendOnto(*s.d3dDevice, x, y, clip);
+        oc->overlay->blendOnto(*s.d3dDevice, x - p, y, clip);
     } else {
-        oc.overlay->blendOnto(*s.d3dDevice, -oc.padX - static_cast<int>(rx), y, gfx::IntRect{0, 0, vw, vh});
+        oc->overlay->blendOnto(*s.d3dDevice, -oc->padX - static_cast<int>(rx), y, gfx::IntRect{0, 0, vw, vh});
     }
     return true;
 }
@@ -485,7 +692,11 @@ void FlatMapScene::DrawLineLayers()
         key.widths.push_back(s.width);
         if (std::isfinite(s.width)) widest = std::max(widest, s.width);
     }
-    if (!BlendKeptLayer(*this, caches_->lineLayer, std::move(key), widest / 2.0f, drawAll)) drawAll();
+    const BackgroundLayer background{KeptLayerKind::Lines, [shown](FlatMapScene& band) {
+                                         for (const Shown& s : shown) band.DrawLines(*s.layer, s.width);
+                                     }};
+    if (!BlendKeptLayer(*this, caches_->lineLayer, std::move(key), widest / 2.0f, drawAll, {}, &background))
+        drawAll();
 }
 
 void FlatMapScene::DrawGridLayers()
@@ -519,11 +730,24 @@ void FlatMapScene::DrawGridLayers()
         drawAll();  // markers as large as the window: nothing to gain
         return;
     }
-    if (!BlendKeptLayer(*this, caches_->gridLayer, std::move(key), reach, drawAll)) drawAll();
+    // The bands draw with their own copies of the textures.
+    const BackgroundLayer background{
+        KeptLayerKind::Grid,
+        [look, markers = g.pointMarkers, lines = g.contourLines, contours = &g.contours,
+         width = g.lineWidth](FlatMapScene& band) {
+            GridCellLook own = look;
+            own.arrowTexture = band.arrowTexture;
+            own.circleTexture = band.circleTexture;
+            if (markers) band.DrawGridData(own);
+            if (lines) band.DrawLines(*contours, width);
+        }};
+    if (!BlendKeptLayer(*this, caches_->gridLayer, std::move(key), reach, drawAll, {}, &background)) drawAll();
 }
 
 void FlatMapScene::DrawPointMarkers()
 {
+    // No markers in this style: no layer to keep or to draw on workers.
+    if (static_cast<unsigned>(plotData->markerStyle) > 1u) return;
     const bool labelAll = plotData->labelAllWaypoints;
     auto drawAll = [&] { DrawMarkers(pointLabels, labelAll); };
     if (!(keepDataLayers && pointLabels.size() >= LineLayerCache::kMinCachedRecords && CanKeep(*this))) {
@@ -536,7 +760,10 @@ void FlatMapScene::DrawPointMarkers()
     key.layers.push_back(LayerStamp::Of(pointLabels));
     key.settings = {static_cast<double>(labelAll), static_cast<double>(plotData->markerStyle), KeyValue(texture)};
     const float reach = texture ? 0.2f * static_cast<float>(std::hypot(texture->width(), texture->height())) / 2.0f + 1.0f : 1.0f;
-    if (!BlendKeptLayer(*this, caches_->markerLayer, std::move(key), reach, drawAll)) drawAll();
+    const BackgroundLayer background{KeptLayerKind::Markers, [layer = &pointLabels, labelAll](FlatMapScene& band) {
+                                         band.DrawMarkers(*layer, labelAll);
+                                     }};
+    if (!BlendKeptLayer(*this, caches_->markerLayer, std::move(key), reach, drawAll, {}, &background)) drawAll();
 }
 
 void FlatMapScene::DrawPointLabels()
@@ -563,7 +790,18 @@ void FlatMapScene::DrawPointLabels()
     rules.mayMove = [&index](double lat0, double lon0, double lat1, double lon1) {
         return index.SidesKept(lat0, lon0, lat1, lon1);
     };
-    if (!BlendKeptLayer(*this, caches_->labelLayer, std::move(key), 1.0f, drawAll, rules)) drawAll();
+    // The records as found now: the index may go while the bands draw.
+    auto records = std::make_shared<const std::vector<const MapPoint*>>(index.records);
+    const BackgroundLayer background{KeptLayerKind::Labels,
+                                     [records](FlatMapScene& band) {
+                                         CancelPoll cancelled(band.cancelDrawing_, 64);
+                                         for (const MapPoint* r : *records) {
+                                             if (cancelled()) return;
+                                             band.DrawLabel(r->label, r->lat, r->lon, r->colour, false, false);
+                                         }
+                                     },
+                                     true};
+    if (!BlendKeptLayer(*this, caches_->labelLayer, std::move(key), 1.0f, drawAll, rules, &background)) drawAll();
 }
 
 void FlatMapScene::DrawLinesDirect(const LinesLayer& layer, float width)
@@ -687,6 +925,14 @@ void FlatMapScene::DrawLabel(const wxString& text, double lat, double lon, const
     lon = NearCentre(lon, c);
     float x, y;
     LatLonToScreen(lat, lon, x, y);
+    if (bandTop_ > INT_MIN / 2 || bandBottom_ < INT_MAX / 2) {
+        // A band's scene: a text that cannot reach its rows is not measured.
+        // A generous bound on the text's height: its lines at twice the
+        // font's line height, scaled as drawn.
+        const double lines = 1.0 + static_cast<double>(std::count(text.begin(), text.end(), '\n'));
+        const double bound = scale * (2.0 * lines * std::max(1.0, f->metrics().lineHeight) + 4.0) + 2.0;
+        if (!(y + bound >= bandTop_ && y - bound <= bandBottom_)) return;
+    }
 
     sprite->begin(kScreenSprite);
     d3dDevice->setAlphaTest(true, 1);
@@ -700,7 +946,7 @@ void FlatMapScene::DrawLabel(const wxString& text, double lat, double lon, const
         left = d > 0.0;
         above = lat >= clat;
     }
-    const std::string utf8 = text.utf8_string();
+    const std::string utf8 = Utf8Of(text);
     gfx::IntRect rect{0, 0, 1, 1};
     f->drawText(sprite.get(), utf8, &rect, gfx::TextCalcRect | gfx::TextNoClip, OpaqueColour(colour));
     const double ox = left ? -rect.width() : 0.0;
@@ -726,13 +972,21 @@ void FlatMapScene::DrawMarkers(const Plotbook& layer, bool labelAll)
     // The colour drawn last at each window pixel, tagged with this call's
     // number so the buffer is cleared only when the numbers wrap.
     FrameCaches& fc = *caches_;
-    const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
+    // A band's scene keeps the rows its markers can come from: a marker
+    // reaching the band has its pixel there, and markers on one pixel are
+    // all taken or all passed over, so the band draws what the whole would.
+    const long reachRows = static_cast<long>(std::ceil(reach)) + 2;
+    const long rowFirst = std::max(0L, static_cast<long>(bandTop_) - reachRows);
+    const long rowEnd = std::min(static_cast<long>(h), static_cast<long>(bandBottom_) + reachRows);
+    if (rowFirst >= rowEnd) return;
+    const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(rowEnd - rowFirst);
     fc.markerCall = (fc.markerCall + 1) & 0xFFu;
     if (fc.markerSeen.size() != pixels || fc.markerCall == 0) {
         fc.markerSeen.assign(pixels, 0u);
         fc.markerCall = 1;
     }
     const uint32_t tag = fc.markerCall << 24;
+    CancelPoll cancelled(cancelDrawing_);
     auto drawOne = [&](double lat, double lon, gfx::Colour tint) {
         float x, y;
         LatLonToScreen(lat, lon, x, y);
@@ -740,8 +994,9 @@ void FlatMapScene::DrawMarkers(const Plotbook& layer, bool labelAll)
               y < static_cast<float>(h) - 1.0f + reach))
             return;
         const long px = std::lround(x), py = std::lround(y);
-        if (px >= 0 && px < w && py >= 0 && py < h) {
-            uint32_t& seen = fc.markerSeen[static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px)];
+        if (py < rowFirst - 1 - reachRows || py > rowEnd + reachRows) return;
+        if (px >= 0 && px < w && py >= rowFirst && py < rowEnd) {
+            uint32_t& seen = fc.markerSeen[static_cast<size_t>(py - rowFirst) * static_cast<size_t>(w) + static_cast<size_t>(px)];
             const uint32_t stamp = tag | (tint.argb & 0xFFFFFFu);
             if (seen == stamp) return;
             seen = stamp;
@@ -755,15 +1010,15 @@ void FlatMapScene::DrawMarkers(const Plotbook& layer, bool labelAll)
 
     const double ppd = pixelsPerDegree;
     if (layer.size() < LineLayerCache::kMinCachedRecords || mapQuestMode || !(ppd > 0.0) || !std::isfinite(ppd)) {
-        wxColour lastColour;
+        // Pointed to, not copied (see MarkerIndex::Build).
+        const wxColour* lastColour = nullptr;
         gfx::Colour tint = gfx::Colour::black();
-        bool haveTint = false;
         for (const MapPoint& r : layer) {
+            if (cancelled()) return;
             if (!(r.type == POINT_MARKED || (labelAll && !r.label.empty()))) continue;
-            if (!haveTint || (r.colour.GetRefData() != lastColour.GetRefData() && r.colour != lastColour)) {
-                lastColour = r.colour;
+            if (!lastColour || (r.colour.GetRefData() != lastColour->GetRefData() && r.colour != *lastColour)) {
+                lastColour = &r.colour;
                 tint = OpaqueColour(r.colour);
-                haveTint = true;
             }
             drawOne(r.lat, r.lon, tint);
         }
@@ -771,7 +1026,18 @@ void FlatMapScene::DrawMarkers(const Plotbook& layer, bool labelAll)
     }
 
     // A long layer through its index for this scale, made at the first use.
-    const MarkerIndex& index = fc.MarkerIndexFor(layer, labelAll, ppd);
+    const MarkerIndex* made = nullptr;
+    if (bandShared_) {
+        // A band's scene: one index for every band (it stays while the
+        // bands ask for the same layer and scale).
+        std::lock_guard lock(bandShared_->mutex);
+        made = &bandShared_->caches.MarkerIndexFor(layer, labelAll, ppd, cancelDrawing_);
+        // An index cut short by the cancel is not to be walked.
+        if (cancelDrawing_ && cancelDrawing_->load()) return;
+    } else {
+        made = &fc.MarkerIndexFor(layer, labelAll, ppd);
+    }
+    const MarkerIndex& index = *made;
     const std::vector<MarkerIndex::Marker>& markers = *index.markers;
     if (markers.empty()) return;
 
@@ -779,12 +1045,15 @@ void FlatMapScene::DrawMarkers(const Plotbook& layer, bool labelAll)
     // as LatLonToScreen takes them (once brought within 180 of the centre).
     const double c = plotData->centreLon, clat = plotData->centreLat;
     const double hx = (static_cast<double>(viewWidth) - 1.0) / 2.0, hy = (static_cast<double>(viewHeight) - 1.0) / 2.0;
-    const double reachLon = (hx + reach + 1.0) / ppd, reachLat = (hy + reach + 1.0) / ppd;
+    const double reachLon = (hx + reach + 1.0) / ppd;
+    // The rows a marker may reach from: the window's, or a band's.
+    const double yTop = std::max(-reach - 1.0, bandTop_ - reach - 1.0);
+    const double yBottom = std::min(2.0 * hy + reach + 1.0, bandBottom_ + static_cast<double>(reach));
     const double t = index.tileDegrees;
     auto rowOf = [&](double lat) { return (lat - index.latOrigin) / t; };
     auto colOf = [&](double lon) { return (lon - index.lonOrigin) / t; };
-    const int r0 = static_cast<int>(std::clamp(std::floor(rowOf(clat - reachLat)), 0.0, index.tileRows - 1.0));
-    const int r1 = static_cast<int>(std::clamp(std::floor(rowOf(clat + reachLat)), -1.0, index.tileRows - 1.0));
+    const int r0 = static_cast<int>(std::clamp(std::floor(rowOf(clat + (hy - yBottom) / ppd)), 0.0, index.tileRows - 1.0));
+    const int r1 = static_cast<int>(std::clamp(std::floor(rowOf(clat + (hy - yTop) / ppd)), -1.0, index.tileRows - 1.0));
     std::vector<std::pair<int, int>> cols;  // column ranges, inclusive
     if (reachLon >= 180.0) {
         cols.push_back({0, index.tileCols - 1});
@@ -805,7 +1074,10 @@ void FlatMapScene::DrawMarkers(const Plotbook& layer, bool labelAll)
     if (inTiles == 0) return;
     if (inTiles * 4 >= markers.size()) {
         // Most of the layer is in view: walk it whole, in its order.
-        for (const MarkerIndex::Marker& m : markers) drawOne(m.lat, m.lon, m.tint);
+        for (const MarkerIndex::Marker& m : markers) {
+            if (cancelled()) return;
+            drawOne(m.lat, m.lon, m.tint);
+        }
         return;
     }
     // The markers of the tiles shown, back in the layer's order (overlapping
@@ -820,7 +1092,10 @@ void FlatMapScene::DrawMarkers(const Plotbook& layer, bool labelAll)
         }
     std::sort(shown.begin(), shown.end());
     shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
-    for (uint32_t i : shown) drawOne(markers[i].lat, markers[i].lon, markers[i].tint);
+    for (uint32_t i : shown) {
+        if (cancelled()) return;
+        drawOne(markers[i].lat, markers[i].lon, markers[i].tint);
+    }
 }
 
 void FlatMapScene::DrawSatellite(double lat, double lon)
@@ -964,11 +1239,14 @@ void FlatMapScene::DrawGridData(const GridCellLook& g)
         std::isfinite(g.latStep) && std::isfinite(g.lonStep) && std::isfinite(g.lat1) && std::isfinite(g.lon1) &&
         std::isfinite(reach) && plotData) {
         const double hx = (static_cast<double>(viewWidth) - 1.0) / 2.0, hy = (static_cast<double>(viewHeight) - 1.0) / 2.0;
-        const double reachLon = (hx + reach) / ppd, reachLat = (hy + reach) / ppd;
+        const double reachLon = (hx + reach) / ppd;
+        // Window rows a marker may reach from: the window, or a band's rows.
+        const double yTop = std::max(-reach, bandTop_ - reach);
+        const double yBottom = std::min(2.0 * hy + reach, bandBottom_ - 1.0 + reach);
         const double c = plotData->centreLon, clat = plotData->centreLat;
         auto index = [](double q, int last) { return static_cast<int>(std::clamp(q, -1.0, last + 1.0)); };
-        rowFirst = std::max(0, index(std::floor((g.lat1 - (clat + reachLat)) / g.latStep), g.rows - 1));
-        rowLast = std::min(g.rows - 1, index(std::ceil((g.lat1 - (clat - reachLat)) / g.latStep), g.rows - 1));
+        rowFirst = std::max(0, index(std::floor((g.lat1 - (clat + (hy - yTop) / ppd)) / g.latStep), g.rows - 1));
+        rowLast = std::min(g.rows - 1, index(std::ceil((g.lat1 - (clat + (hy - yBottom) / ppd)) / g.latStep), g.rows - 1));
         if (reachLon >= 180.0) {
             columns.push_back({0, g.cols - 1});
         } else {
@@ -994,10 +1272,15 @@ void FlatMapScene::DrawGridData(const GridCellLook& g)
 
     sprite->begin(kScreenSprite);
     d3dDevice->setAlphaTest(true, 1);
+    CancelPoll cancelled(cancelDrawing_);
     for (int i = rowFirst; i <= rowLast; ++i) {
         const double lat = g.lat1 - i * g.latStep;
         for (const auto& [jFirst, jLast] : columns) {
             for (int j = jFirst; j <= jLast; ++j) {
+                if (cancelled()) {
+                    sprite->end();
+                    return;
+                }
                 const double z = g.data[j][i];
                 if (z == GRID_NO_DATA || !std::isfinite(z)) continue;
                 float x, y;
@@ -1061,4 +1344,31 @@ MapColour FlatMapScene::GridDataColour(double value, double lowestLevel, double 
     out.b = col.Blue() / 255.0f;
     out.a = 1.0f;
     return out;
+}
+
+// ---- Layers drawn on workers ----
+
+wxString FlatMapScene::LayerDrawingStatus() const
+{
+    KeptLayerKind kind;
+    if (!drawJobs_ || !drawJobs_->RunningKind(kind)) return wxString();
+    switch (kind) {
+    case KeptLayerKind::Grid: return "Drawing the grid data...";
+    case KeptLayerKind::Markers: return "Drawing the point markers...";
+    case KeptLayerKind::Labels: return "Drawing the point labels...";
+    case KeptLayerKind::Lines: break;
+    }
+    return "Drawing the lines...";
+}
+
+bool FlatMapScene::LayersDrawing() const { return drawJobs_ && drawJobs_->Running(); }
+
+void FlatMapScene::StopLayerDrawing()
+{
+    if (drawJobs_) drawJobs_->Stop();
+}
+
+bool FlatMapScene::WaitForLayerDrawing(int timeoutMs)
+{
+    return !drawJobs_ || drawJobs_->WaitIdle(std::chrono::milliseconds(std::max(0, timeoutMs)));
 }

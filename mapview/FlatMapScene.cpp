@@ -4,6 +4,7 @@
 
 #include "DrawListBuilder.h"
 #include "FrameCaches.h"
+#include "LayerDrawJobs.h"
 
 #include <MapArrayPlus.h>
 
@@ -21,6 +22,7 @@ void FlatMapScene::initMembers()
 {
     plotData = nullptr;
     caches_ = std::make_unique<FrameCaches>();
+    layerDrawBands = LayerDrawJobs::DefaultBands();
     texWidth = texHeight = 0;
     viewHeight = viewWidth = 1.0f;
     imageWidth = imageHeight = 0;
@@ -52,6 +54,7 @@ FlatMapScene::~FlatMapScene()
 {
     // No worker may reach the host or the layers while they go.
     StopLayerBuilds();
+    StopLayerDrawing();
     // Everything that draws on the device goes before the panel's objects.
     legendFont.reset();
     titleFont.reset();
@@ -76,6 +79,8 @@ void FlatMapScene::setUpScene()
 
 void FlatMapScene::onLostDevice()
 {
+    // Layers drawn for the size the device had.
+    StopLayerDrawing();
     if (mapSprite) mapSprite->onLostDevice();
     if (legendFont) legendFont->onLostDevice();
     if (titleFont) titleFont->onLostDevice();

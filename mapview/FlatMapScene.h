@@ -30,12 +30,16 @@
 #include <wx/string.h>
 
 #include <array>
+#include <atomic>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class DrawListBuilder;
+class LayerDrawJobs;
+struct SharedBandCaches;
 class MapArrayPlus;
 struct FrameCaches;
 
@@ -156,6 +160,15 @@ public:
     // Large grid data (cell markers and contour lines) and long point lists'
     // markers likewise; false draws them into every frame.
     bool keepDataLayers = true;
+    // A kept layer (line layers, grid data, point markers or point labels)
+    // that a frame needs and does not have yet is drawn, with the reduced
+    // copies of its lines, on worker threads (in bands, on up to 8 cores)
+    // instead of in the frame: the frame shows the layer of that kind used
+    // last, moved and scaled to the view (nothing when there is none), and
+    // the host is told (HostWorkReady) when the new one is complete; the
+    // next frame shows it. Devices with a draw log draw in the frame. The
+    // window turns it on.
+    bool drawLayersInBackground = false;
 
     // Input state kept between mouse events.
     bool mouseInside;
@@ -462,6 +475,28 @@ public:
     // cells show as 0.
     void DrawFileLegend();
 
+    // ---- Layers drawn on workers (see drawLayersInBackground) ----
+    // What the workers draw, for the status bar: "Drawing the grid
+    // data...", "Drawing the point markers...", "Drawing the point
+    // labels..." or "Drawing the lines..."; empty when nothing is drawn.
+    wxString LayerDrawingStatus() const;
+    // True while a layer is drawn on workers.
+    bool LayersDrawing() const;
+    // Cancels the layers drawn on workers and waits for the workers (a few
+    // ms: they look at the cancel flag every few thousand records);
+    // nothing they drew is shown. Everything that changes what they read
+    // does it first: the data setters, AdoptBuiltLayers, SetGridData,
+    // ClearGridData, DropLineCache, a device reset and the destructor. The
+    // owner of the grid data calls it before changing the grid in place.
+    void StopLayerDrawing();
+    // Waits up to timeoutMs until no layer is drawn on workers (the next
+    // frame shows what they drew); true when none is. For tests and
+    // benchmarks.
+    bool WaitForLayerDrawing(int timeoutMs);
+    // Band workers a layer is drawn on (1..8; default: the hardware
+    // threads, at most 8). For tests and benchmarks.
+    int layerDrawBands;
+
     // What is kept from frame to frame (FrameCaches.h): for tests and
     // benchmarks.
     FrameCaches& frameCaches() { return *caches_; }
@@ -478,6 +513,16 @@ private:
     // The point list's labels (DrawLabels), likewise.
     void DrawPointLabels();
     std::unique_ptr<FrameCaches> caches_;
+    // Layers drawn on workers, made at the first one.
+    std::unique_ptr<LayerDrawJobs> drawJobs_;
+    friend class LayerDrawJobs;
+    friend struct BackgroundLayer;
+    // Set on a scene that draws one band of a layer for a worker: its
+    // cancel flag, and the window rows [bandTop_, bandBottom_) it draws
+    // (what cannot reach them is passed over early).
+    const std::atomic<bool>* cancelDrawing_ = nullptr;
+    SharedBandCaches* bandShared_ = nullptr;  // what the job's bands share
+    int bandTop_ = INT_MIN / 2, bandBottom_ = INT_MAX / 2;
     // Builds on workers, made at the first SetLayersAsync; what to do when
     // each data set's build is swapped in.
     std::unique_ptr<DrawListBuilder> builds_;

@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstdint>
 
-void MarkerIndex::Build(const Plotbook& layer, const Key& k, const MarkerIndex* sibling)
+void MarkerIndex::Build(const Plotbook& layer, const Key& k, const MarkerIndex* sibling,
+                        const std::atomic<bool>* cancel)
 {
+    size_t seen = 0;
+    auto cancelled = [&] { return cancel && (++seen & 4095u) == 0 && cancel->load(std::memory_order_relaxed); };
     key = k;
     order.clear();
     tileStart.clear();
@@ -18,16 +21,17 @@ void MarkerIndex::Build(const Plotbook& layer, const Key& k, const MarkerIndex* 
         // never drawn.
         auto list = std::make_shared<std::vector<Marker>>();
         list->reserve(layer.size());
-        wxColour lastColour;
+        // The colour is pointed to, not copied: a copy would count its
+        // data, which workers drawing the layer share with the UI thread.
+        const wxColour* lastColour = nullptr;
         gfx::Colour tint = gfx::Colour::black();
-        bool haveTint = false;
         for (const MapPoint& r : layer) {
+            if (cancelled()) return;
             if (!(r.type == POINT_MARKED || (key.labelAll && !r.label.empty()))) continue;
             if (!std::isfinite(r.lat) || !std::isfinite(r.lon)) continue;
-            if (!haveTint || (r.colour.GetRefData() != lastColour.GetRefData() && r.colour != lastColour)) {
-                lastColour = r.colour;
+            if (!lastColour || (r.colour.GetRefData() != lastColour->GetRefData() && r.colour != *lastColour)) {
+                lastColour = &r.colour;
                 tint = OpaqueColour(r.colour);
-                haveTint = true;
             }
             list->push_back({r.lat, r.lon, tint});
         }
@@ -68,6 +72,7 @@ void MarkerIndex::Build(const Plotbook& layer, const Key& k, const MarkerIndex* 
     std::vector<uint32_t> tileOf(all.size());
     tileStart.assign(tiles + 1, 0u);
     for (size_t i = 0; i < all.size(); ++i) {
+        if (cancelled()) return;
         const int r = std::min(tileRows - 1, static_cast<int>((all[i].lat - latOrigin) / tileDegrees));
         const int c = std::min(tileCols - 1, static_cast<int>((all[i].lon - lonOrigin) / tileDegrees));
         tileOf[i] = static_cast<uint32_t>(static_cast<size_t>(r) * static_cast<size_t>(tileCols) + static_cast<size_t>(c));
@@ -191,7 +196,8 @@ FrameCaches::FrameCaches()
 {
 }
 
-const MarkerIndex& FrameCaches::MarkerIndexFor(const Plotbook& layer, bool labelAll, double pixelsPerDegree)
+const MarkerIndex& FrameCaches::MarkerIndexFor(const Plotbook& layer, bool labelAll, double pixelsPerDegree,
+                                               const std::atomic<bool>* cancel)
 {
     const MarkerIndex::Key key{LayerStamp::Of(layer), labelAll, pixelsPerDegree};
     return markerIndexes.FindOrBuild(key, [&](MarkerIndex& made) {
@@ -202,7 +208,7 @@ const MarkerIndex& FrameCaches::MarkerIndexFor(const Plotbook& layer, bool label
                 sibling = &e.value;
                 break;
             }
-        made.Build(layer, key, sibling);
+        made.Build(layer, key, sibling, cancel);
     });
 }
 

@@ -12,6 +12,7 @@
 
 #include <GfxTexture.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -44,8 +45,10 @@ struct MarkerIndex {
 
     // Builds the index of `layer` for `key` (one pass over the layer),
     // taking the markers of `sibling` (an index of the same layer state at
-    // another scale) when given.
-    void Build(const Plotbook& layer, const Key& key, const MarkerIndex* sibling);
+    // another scale) when given. Once `cancel` (when given) is set, looked
+    // at every few thousand records, it stops: the index is then unusable.
+    void Build(const Plotbook& layer, const Key& key, const MarkerIndex* sibling,
+               const std::atomic<bool>* cancel = nullptr);
     // Bytes held, the markers counted only when `withMarkers`.
     size_t Bytes(bool withMarkers) const;
 };
@@ -132,7 +135,10 @@ struct FrameCaches {
     // The index of `layer`'s markers at `pixelsPerDegree`, made at the first
     // use (taking the markers from an index of the same layer at another
     // scale); indexes of an older state of the layer go.
-    const MarkerIndex& MarkerIndexFor(const Plotbook& layer, bool labelAll, double pixelsPerDegree);
+    // With `cancel` (see MarkerIndex::Build) the index is unusable once it
+    // is set.
+    const MarkerIndex& MarkerIndexFor(const Plotbook& layer, bool labelAll, double pixelsPerDegree,
+                                      const std::atomic<bool>* cancel = nullptr);
     // The labelled records of `layer`, likewise.
     const LabelIndex& LabelIndexFor(const Plotbook& layer, bool labelAll);
 

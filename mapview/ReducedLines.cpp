@@ -194,8 +194,10 @@ ReducedLine ReduceLine(const std::vector<LineVertex>& flat, double pixelsPerDegr
     return r;
 }
 
-ReducedLine ReduceLine(const LineLayer& layer, double pixelsPerDegree, double tolerancePx)
+ReducedLine ReduceLine(const LineLayer& layer, double pixelsPerDegree, double tolerancePx,
+                       const std::atomic<bool>* cancel)
 {
+    auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
     LineReducer reducer(pixelsPerDegree, tolerancePx);
     size_t count = 0;
     const size_t nodes = layer.NodeCount();
@@ -204,7 +206,16 @@ ReducedLine ReduceLine(const LineLayer& layer, double pixelsPerDegree, double to
     // on several threads a round ahead of the reduction, which takes them
     // in order.
     constexpr size_t kPart = 2048;
-    if (!layer.HasGeodesics() || hw < 2 || nodes < 4 * kPart) {
+    if (cancel && (!layer.HasGeodesics() || hw < 2 || nodes < 4 * kPart)) {
+        // The same in parts, between which the cancel is looked at.
+        std::vector<LineVertex> part;
+        for (size_t a = 0; a < nodes && !cancelled(); a += kPart) {
+            part.clear();
+            layer.VerticesOf(a, std::min(nodes, a + kPart), part);
+            for (const LineVertex& v : part) reducer.Add(v);
+            count += part.size();
+        }
+    } else if (!layer.HasGeodesics() || hw < 2 || nodes < 4 * kPart) {
         layer.ForEachVertex([&](const LineVertex& v) {
             reducer.Add(v);
             ++count;
@@ -228,6 +239,7 @@ ReducedLine ReduceLine(const LineLayer& layer, double pixelsPerDegree, double to
         for (size_t first = 0; first < nodes; first += round) {
             for (std::thread& th : threads[buf]) th.join();
             threads[buf].clear();
+            if (cancelled()) break;
             if (first + round < nodes) launch(first + round, 1 - buf);
             for (const std::vector<LineVertex>& p : parts[buf]) {
                 for (const LineVertex& v : p) reducer.Add(v);
@@ -265,10 +277,11 @@ LayerStamp LayerStamp::Of(const LineLayer& layer)
     return s;
 }
 
-const ReducedLine& LineLayerCache::Get(const LineLayer& layer, double pixelsPerDegree, ReducedLine& scratch)
+const ReducedLine& LineLayerCache::Get(const LineLayer& layer, double pixelsPerDegree, ReducedLine& scratch,
+                                       const std::atomic<bool>* cancel)
 {
     if (layer.size() < kMinCachedRecords) {
-        scratch = ReduceLine(layer, pixelsPerDegree, kTolerancePx);
+        scratch = ReduceLine(layer, pixelsPerDegree, kTolerancePx, cancel);
         return scratch;
     }
     const LayerStamp stamp = LayerStamp::Of(layer);
@@ -299,7 +312,7 @@ const ReducedLine& LineLayerCache::Get(const LineLayer& layer, double pixelsPerD
             // The copy of the scale used longest ago goes first: it is not
             // held while the new one is made.
             if (e.scales.size() >= kMaxScales) e.scales.pop_back();
-            line = std::make_shared<const ReducedLine>(ReduceLine(layer, pixelsPerDegree, kTolerancePx));
+            line = std::make_shared<const ReducedLine>(ReduceLine(layer, pixelsPerDegree, kTolerancePx, cancel));
             // Pixel distances only grow with the scale: what merged nothing
             // here merges nothing at any larger scale.
             if (line->vertices.size() == line->sourceVertices && pixelsPerDegree > 0.0 &&

@@ -9,6 +9,7 @@
 #include <LineLayer.h>
 #include <Plotbook.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -54,7 +55,10 @@ ReducedLine ReduceLine(const std::vector<LineVertex>& flat, double pixelsPerDegr
 // copy of the layer is held). A long layer with geodesic joins has its
 // points computed on several threads, in parts of the layer taken in
 // order, so the result is the same as ReduceLine(FlattenLineLayer(layer)).
-ReducedLine ReduceLine(const LineLayer& layer, double pixelsPerDegree, double tolerancePx);
+// Once `cancel` (when given) is set, looked at every few thousand vertices,
+// it stops: the result is then unusable.
+ReducedLine ReduceLine(const LineLayer& layer, double pixelsPerDegree, double tolerancePx,
+                       const std::atomic<bool>* cancel = nullptr);
 
 // The reduction of ReduceLine fed one vertex at a time, in order.
 class LineReducer {
@@ -112,7 +116,9 @@ public:
     // The reduced copy of `layer` at `pixelsPerDegree`. The reference is
     // valid until the next call or Clear(); `scratch` holds the copy of an
     // uncached layer.
-    const ReducedLine& Get(const LineLayer& layer, double pixelsPerDegree, ReducedLine& scratch);
+    // With `cancel` (see ReduceLine) the copy is unusable once it is set.
+    const ReducedLine& Get(const LineLayer& layer, double pixelsPerDegree, ReducedLine& scratch,
+                           const std::atomic<bool>* cancel = nullptr);
     void Clear() { entries_.clear(); }
     size_t LayerCount() const { return entries_.size(); }
 

@@ -51,6 +51,16 @@ void FontDesc::setFaceName(std::string_view utf8) { faceName = TruncateUtf8(utf8
 
 std::unique_ptr<Font> Font::create(Device& device, const FontDesc& desc, Result* result)
 {
+    return make(device, desc, result, false);
+}
+
+std::unique_ptr<Font> Font::createWithOwnFontMap(Device& device, const FontDesc& desc, Result* result)
+{
+    return make(device, desc, result, true);
+}
+
+std::unique_ptr<Font> Font::make(Device& device, const FontDesc& desc, Result* result, bool ownMap)
+{
     if (desc.height < -4096 || desc.height > 4096) {
         if (result) *result = Result::InvalidCall;
         return nullptr;
@@ -66,7 +76,8 @@ std::unique_ptr<Font> Font::create(Device& device, const FontDesc& desc, Result*
                                 : face + "," + GenericFamily(desc.pitchAndFamily);
     if (std::string(GenericFamily(desc.pitchAndFamily)) != "Sans") f->families_ += ",Sans";
 
-    f->context_ = pango_font_map_create_context(FontMap());
+    if (ownMap) f->ownMap_ = pango_cairo_font_map_new();
+    f->context_ = pango_font_map_create_context(ownMap ? f->ownMap_ : FontMap());
     cairo_font_options_t* opts = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
@@ -106,6 +117,7 @@ Font::~Font()
     for (auto& l : layouts_) g_object_unref(l.second);
     if (pangoDesc_) pango_font_description_free(pangoDesc_);
     if (context_) g_object_unref(context_);
+    if (ownMap_) g_object_unref(ownMap_);
 }
 
 PangoLayout* Font::layout(std::string_view text, unsigned format, int wrapWidth)
@@ -165,7 +177,7 @@ int Font::drawText(Sprite* sprite, std::string_view text, IntRect* rect, unsigne
         ly = logical.y / double(PANGO_SCALE);
         height = static_cast<int>(std::ceil(th));
     }
-    const Affine2D m = sprite ? sprite->transform() : Affine2D::identity();
+    const Affine2D mw = sprite ? sprite->transform() : Affine2D::identity();
     if (format & TextCalcRect) {
         if (rect) {
             rect->right = rect->left + static_cast<int>(std::ceil(tw));
@@ -179,13 +191,13 @@ int Font::drawText(Sprite* sprite, std::string_view text, IntRect* rect, unsigne
         c.format = format;
         c.rect = rect ? *rect : IntRect{};
         c.colour = colour;
-        c.transform = m;
+        c.transform = mw;
         c.fontFace = desc_.faceName;
         c.fontHeight = desc_.height;
         c.result = height;
         device_->log(std::move(c));
     }
-    if ((format & TextCalcRect) || !l || !device_->rasterising() || !m.invertible()) return height;
+    if ((format & TextCalcRect) || !l || !device_->rasterising() || !mw.invertible()) return height;
 
     double x = r.left, y = r.top;
     if (format & TextCenter) x = r.left + (r.width() - tw) / 2.0;
@@ -195,6 +207,9 @@ int Font::drawText(Sprite* sprite, std::string_view text, IntRect* rect, unsigne
 
     // Into the sprite batch's target layer when it has one.
     cairo_t* targetCr = sprite && sprite->batchContext() ? sprite->batchContext() : nullptr;
+    // A band of a layer: its pixels start at its origin.
+    const Affine2D m = targetCr ? mw * Affine2D::translation(-sprite->target()->originX(), -sprite->target()->originY())
+                                : mw;
     // Cull text that lands entirely outside the window.
     {
         const double W = targetCr ? sprite->target()->width() : device_->width();

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 struct _PangoContext;
+struct _PangoFontMap;
 struct _PangoLayout;
 struct _PangoFontDescription;
 
@@ -82,6 +83,12 @@ public:
     // falls back to the generic family of pitchAndFamily, then to sans
     // serif. Returns null with InvalidCall for a height outside -4096..4096.
     static std::unique_ptr<Font> create(Device& device, const FontDesc& desc, Result* result = nullptr);
+    // The same with a font map of its own instead of the process's one
+    // (which only the UI thread may use): for drawing on another thread.
+    // The font and everything drawn with it must then stay on one thread
+    // at a time. Costs a font map's set-up (some ms) per font.
+    static std::unique_ptr<Font> createWithOwnFontMap(Device& device, const FontDesc& desc,
+                                                      Result* result = nullptr);
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
@@ -107,6 +114,7 @@ public:
 
 private:
     Font() = default;
+    static std::unique_ptr<Font> make(Device& device, const FontDesc& desc, Result* result, bool ownMap);
     _PangoLayout* layout(std::string_view text, unsigned format, int wrapWidth);
 
     Device* device_ = nullptr;
@@ -114,6 +122,7 @@ private:
     FontMetrics metrics_;
     std::string families_;
     _PangoContext* context_ = nullptr;
+    _PangoFontMap* ownMap_ = nullptr;  // null: the process's map
     _PangoFontDescription* pangoDesc_ = nullptr;
     std::unordered_map<std::string, _PangoLayout*> layouts_;
 };

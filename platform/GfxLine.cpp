@@ -131,11 +131,13 @@ Result LineDrawer::draw(const Vec2* points, size_t count, Colour colour)
         cairo_surface_t* surf = targetSurface();
         data_ = cairo_image_surface_get_data(surf);
         stride_ = cairo_image_surface_get_stride(surf);
+        // A band of a layer: its pixels start at its origin.
+        const double ox = batchTarget_ ? batchTarget_->originX() : 0, oy = batchTarget_ ? batchTarget_->originY() : 0;
         for (size_t i = 1; i < count; ++i) {
             const Vec2 a = points[i - 1], b = points[i];
             if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) continue;
             if (batchTarget_)
-                addSegment<true>(a.x, a.y, b.x, b.y, colour);
+                addSegment<true>(a.x - ox, a.y - oy, b.x - ox, b.y - oy, colour);
             else
                 addSegment<false>(a.x, a.y, b.x, b.y, colour);
         }

@@ -26,6 +26,28 @@ std::unique_ptr<Overlay> Overlay::create(int w, int h)
     return o;
 }
 
+std::unique_ptr<Overlay> Overlay::band(Overlay& whole, int top, int h)
+{
+    if (top < 0 || h < 1 || top > whole.height_ - h) return nullptr;
+    // Only reads of `whole`: its bands are made on several threads at once.
+    uint8_t* data = cairo_image_surface_get_data(whole.surf_);
+    const int stride = cairo_image_surface_get_stride(whole.surf_);
+    cairo_surface_t* s = cairo_image_surface_create_for_data(data + static_cast<size_t>(top) * static_cast<size_t>(stride),
+                                                             CAIRO_FORMAT_ARGB32, whole.width_, h, stride);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    std::unique_ptr<Overlay> o(new Overlay);
+    o->surf_ = s;
+    o->width_ = whole.width_;
+    o->height_ = h;
+    o->originY_ = top;
+    return o;
+}
+
+void Overlay::pixelsChanged() { cairo_surface_mark_dirty(surf_); }
+
 Overlay::~Overlay()
 {
     if (surf_) cairo_surface_destroy(surf_);

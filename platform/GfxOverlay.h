@@ -22,12 +22,25 @@ public:
     // A transparent layer of w x h pixels (1..kMaxSurfaceSide each); null
     // when the sizes are out of range or the memory cannot be had.
     static std::unique_ptr<Overlay> create(int w, int h);
+    // Rows top .. top + h - 1 of `whole` as a layer of their own (null when
+    // they do not lie within it): the same pixels, not a copy, so `whole`
+    // must outlive it. Its origin is (0, top): the line drawer and the
+    // sprite take window pixel (x, y) to its pixel (x, y - top), so drawing
+    // into the bands of a layer, each on its own thread, draws the layer.
+    // Call whole.pixelsChanged() once every band is done.
+    static std::unique_ptr<Overlay> band(Overlay& whole, int top, int h);
     ~Overlay();
     Overlay(const Overlay&) = delete;
     Overlay& operator=(const Overlay&) = delete;
 
     int width() const { return width_; }
     int height() const { return height_; }
+    // Window pixel of this layer's pixel (0, 0): (0, 0) except for a band.
+    int originX() const { return originX_; }
+    int originY() const { return originY_; }
+    // Tells the layer that its pixels were written other than through its
+    // own surface (through its bands).
+    void pixelsChanged();
     // Makes every pixel transparent again.
     void clear();
 
@@ -48,6 +61,7 @@ private:
     Overlay() = default;
     _cairo_surface* surf_ = nullptr;
     int width_ = 0, height_ = 0;
+    int originX_ = 0, originY_ = 0;
 };
 
 }  // namespace gfx

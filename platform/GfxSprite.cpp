@@ -153,6 +153,9 @@ Result Sprite::draw(const Texture& texture, const IntRect* source, Vec2 centre, 
     const double W = device_->width(), H = device_->height();
     Affine2D q = Affine2D::translation(position.x - centre.x, position.y - centre.y) * transform_;
     if (objectSpace) q = q * Affine2D::scaling(W / 2.0, -H / 2.0) * Affine2D::translation(W / 2.0, H / 2.0);
+    // A band of a layer: its pixels start at its origin.
+    if (batchCr_ && (target_->originX() != 0 || target_->originY() != 0))
+        q = q * Affine2D::translation(-target_->originX(), -target_->originY());
     if (!q.invertible()) return Result::InvalidCall;
 
     IntRect src = source ? *source : IntRect{0, 0, texture.width(), texture.height()};

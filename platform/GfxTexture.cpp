@@ -151,6 +151,35 @@ struct SurfaceSource {
 
 }  // namespace
 
+std::shared_ptr<Texture> Texture::clone() const
+{
+    std::shared_ptr<Texture> t(new Texture());
+    t->width_ = width_;
+    t->height_ = height_;
+    t->imageWidth_ = imageWidth_;
+    t->imageHeight_ = imageHeight_;
+    t->opaque_ = opaque_;
+    t->id_ = id_;
+    t->name_ = name_;
+    for (cairo_surface_t* src : levels_) {
+        // Only reads of the source: other threads may be drawing with it.
+        const int w = cairo_image_surface_get_width(src), h = cairo_image_surface_get_height(src);
+        cairo_surface_t* dst = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        if (cairo_surface_status(dst) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(dst);
+            return nullptr;
+        }
+        const uint8_t* sd = cairo_image_surface_get_data(src);
+        uint8_t* dd = cairo_image_surface_get_data(dst);
+        const int ss = cairo_image_surface_get_stride(src), ds = cairo_image_surface_get_stride(dst);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(dd + static_cast<size_t>(y) * ds, sd + static_cast<size_t>(y) * ss, static_cast<size_t>(w) * 4);
+        cairo_surface_mark_dirty(dst);
+        t->levels_.push_back(dst);
+    }
+    return t;
+}
+
 Texture::~Texture()
 {
     for (auto* s : levels_) cairo_surface_destroy(s);

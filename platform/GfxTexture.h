@@ -61,6 +61,13 @@ public:
                                                 std::string name, Result* result = nullptr,
                                                 ImageInfo* info = nullptr);
 
+    // A copy with pixels and a sprite cache of its own, sharing nothing
+    // with this one, for drawing on another thread (the sprite cache and
+    // the surfaces' counts are not safe to share). Same name and id. Null
+    // when the memory cannot be had. Safe to call while other threads draw
+    // with this texture.
+    std::shared_ptr<Texture> clone() const;
+
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;

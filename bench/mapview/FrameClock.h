@@ -8,19 +8,27 @@
 #include <chrono>
 
 // The UI thread's work per timed frame (renderFrame) and the time from the
-// view change to the complete picture, both in ms. Every layer is drawn on
-// the UI thread within its frame, so the picture is complete when the
-// frame returns.
+// view change to the complete picture, both in ms. A layer drawn in the
+// frame is complete when the frame returns; one drawn on workers
+// (drawLayersInBackground) when they are done and the next frame has taken
+// it, which is then counted in complete_ms only.
 struct FrameClock {
     double uiSeconds = 0.0, completeSeconds = 0.0;
     long frames = 0;
     void Frame(FlatMapScene& sc)
     {
-        const auto t0 = std::chrono::steady_clock::now();
+        using Clock = std::chrono::steady_clock;
+        const auto t0 = Clock::now();
         sc.renderFrame();
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        uiSeconds += s;
-        completeSeconds += s;
+        const auto t1 = Clock::now();
+        auto t2 = t1;
+        if (sc.LayersDrawing()) {
+            sc.WaitForLayerDrawing(600000);
+            sc.renderFrame();
+            t2 = Clock::now();
+        }
+        uiSeconds += std::chrono::duration<double>(t1 - t0).count();
+        completeSeconds += std::chrono::duration<double>(t2 - t0).count();
         ++frames;
     }
     void Report(benchmark::State& state) const
@@ -30,3 +38,11 @@ struct FrameClock {
         state.counters["complete_ms"] = 1e3 * completeSeconds / n;
     }
 };
+
+// A frame, and when it left layers to the workers, the frame that takes
+// them once they are done (untimed set-up frames).
+inline void SettledFrame(FlatMapScene& sc)
+{
+    sc.renderFrame();
+    if (sc.WaitForLayerDrawing(600000)) sc.renderFrame();
+}

@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -50,6 +51,8 @@ Bench& TheBench()
         s.scene = std::make_unique<FlatMapScene>(kWidth, kHeight);
         FlatMapScene& sc = *s.scene;
         sc.plotData = &s.plotData;
+        // As the program draws: missing layers on workers.
+        sc.drawLayersInBackground = true;
         sc.LoadMapTexture("/usr/share/xplanet/images/earth.jpg", false);
         MakeField1500(s.field);
         s.field.fileName = "sst_1500.warray";
@@ -77,8 +80,8 @@ void BM_GridFrame(benchmark::State& state)
     b.plotData.zoom = zoom;
     b.plotData.centreLat = lat0;
     b.plotData.centreLon = lon0;
-    sc.renderFrame();
-    sc.renderFrame();
+    SettledFrame(sc);
+    SettledFrame(sc);
     const double step = 1.0 / sc.pixelsPerDegree;
     int k = 0;
     FrameClock clock;
@@ -97,7 +100,7 @@ void BM_GridFrame(benchmark::State& state)
         case kNewZoom:
             state.PauseTiming();
             b.plotData.zoom = zoom > 0 ? zoom - 1 : 1;
-            sc.renderFrame();
+            SettledFrame(sc);
             // Nothing kept from an earlier visit to the zoom.
             if (state.range(2) == kNewZoom) sc.DropLineCache();
             b.plotData.zoom = zoom;
@@ -119,5 +122,29 @@ BENCHMARK(BM_GridFrame)
     ->ArgsProduct({{0, 1}, {0, 3, 6}, {kStill, kPan, kZoomChange, kNewZoom}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);
+
+// The UI thread's wait when it stops the workers drawing a grid layer (as
+// every change of the grid does): the layer for a zoom not kept is started,
+// the workers given 50 ms to get going, then stopped. Arguments: grid, zoom.
+void BM_StopGridDrawing(benchmark::State& state)
+{
+    Bench& b = TheBench();
+    MapArrayPlus& g = state.range(0) == 0 ? b.field : b.smooth;
+    FlatMapScene& sc = *b.scene;
+    if (sc.grid != &g) sc.SetGridData(&g);
+    b.plotData.centreLat = (g.lat1 + g.lat2) / 2.0;
+    b.plotData.centreLon = (g.lon1 + g.lon2) / 2.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.plotData.zoom = static_cast<int>(state.range(1));
+        sc.DropLineCache();
+        sc.renderFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!sc.LayersDrawing()) state.SkipWithError("the layer was drawn before the stop");
+        state.ResumeTiming();
+        sc.StopLayerDrawing();
+    }
+}
+BENCHMARK(BM_StopGridDrawing)->Args({1, 0})->Args({1, 3})->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

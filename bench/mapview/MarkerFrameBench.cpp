@@ -13,6 +13,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -30,6 +31,8 @@ Bench& TheBench()
         s.scene = std::make_unique<FlatMapScene>(1600, 900);
         FlatMapScene& sc = *s.scene;
         sc.plotData = &s.plotData;
+        // As the program draws: missing layers on workers.
+        sc.drawLayersInBackground = true;
         s.plotData.showPointLines = false;  // markers only
         if (!sc.markerTexture) {
             // The program's 30 x 30 marker image where the resources are not built in.
@@ -52,7 +55,7 @@ Bench& TheBench()
             if (std::fabs(lon - 151.21) > 0.5) dlon = -dlon;
             sc.pointLabels.push_back(MapPoint(lat, lon, NO_ALTITUDE, POINT_MARKED, wxString(), red));
         }
-        sc.renderFrame();
+        SettledFrame(sc);
         return s;
     }();
     return b;
@@ -76,8 +79,8 @@ void BM_MarkerFrame(benchmark::State& state)
     b.plotData.zoom = zoom;
     b.plotData.centreLat = lat0;
     b.plotData.centreLon = lon0;
-    sc.renderFrame();
-    sc.renderFrame();
+    SettledFrame(sc);
+    SettledFrame(sc);
     const double pixel = 1.0 / sc.pixelsPerDegree;
     const double mousePixel = 1.0 / (2.0 * std::pow(2.0, static_cast<double>(zoom)));
     const int kind = static_cast<int>(state.range(1));
@@ -88,7 +91,7 @@ void BM_MarkerFrame(benchmark::State& state)
         if (kind == kZoomChange || kind == kNewZoom) {
             state.PauseTiming();
             b.plotData.zoom = zoom > 0 ? zoom - 1 : 1;
-            sc.renderFrame();
+            SettledFrame(sc);
             // Nothing kept from an earlier visit to the zoom.
             if (kind == kNewZoom) sc.DropLineCache();
             b.plotData.zoom = zoom;
@@ -116,5 +119,27 @@ BENCHMARK(BM_MarkerFrame)
     ->ArgsProduct({{0, 5, 7}, {kStill, kPan, kDrag, kZoomChange, kNewZoom}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);
+
+// The UI thread's wait when it stops the workers drawing a layer (as every
+// change of the data does): the layer for a zoom not kept is started, the
+// workers given 20 ms to get going, then stopped. Argument: zoom.
+void BM_StopLayerDrawing(benchmark::State& state)
+{
+    Bench& b = TheBench();
+    FlatMapScene& sc = *b.scene;
+    b.plotData.centreLat = -33.87;
+    b.plotData.centreLon = 151.21;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.plotData.zoom = static_cast<int>(state.range(0));
+        sc.DropLineCache();
+        sc.renderFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!sc.LayersDrawing()) state.SkipWithError("the layer was drawn before the stop");
+        state.ResumeTiming();
+        sc.StopLayerDrawing();
+    }
+}
+BENCHMARK(BM_StopLayerDrawing)->Arg(7)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

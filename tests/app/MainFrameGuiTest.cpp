@@ -12,6 +12,7 @@
 #include "CircleDialog.h"
 #include "SatBeamDlg.h"
 #include "DxFlatMap.h"
+#include "FrameCaches.h"
 #include "GfxDrawLog.h"
 #include "HelpWindow.h"
 #include "EasyCurl.h"
@@ -32,6 +33,8 @@
 #include "ViewRules.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -416,6 +419,36 @@ TEST_F(MainFrameTest, TheFrameTimeFieldFollowsTheLatestFrame)
     wxTheApp->ProcessPendingEvents();
     EXPECT_EQ(frame->statusBar->GetStatusText(1), FrameTimeText(frame->map->renderTime))
         << "after a frame of " << frame->map->renderTime << " s";
+}
+
+// While the map draws a layer on its workers, status field 0 names it; the
+// field is cleared once the map has shown the layer.
+TEST_F(MainFrameTest, TheStatusBarNamesALayerDrawnOnWorkersUntilItIsShown)
+{
+    ASSERT_TRUE(frame->map->drawLayersInBackground);
+    Pump(50);
+    // A long list of marked points, as the map holds it once built.
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> lat(-60, 60), lon(-170, 170);
+    for (int i = 0; i < 200000; ++i)
+        frame->map->pointLabels.push_back(MapPoint(lat(rng), lon(rng), NO_ALTITUDE, POINT_MARKED, wxString(), *wxRED));
+    frame->plotData.showPointLabels = true;
+    frame->map->minFrameInterval = 0.0f;
+    const FrameCaches& kept = frame->map->frameCaches();
+    const unsigned drawn = kept.markerLayer.Redraws();
+    frame->map->Refresh();
+    frame->map->Update();
+    frame->ShowLayerDrawing();
+    const wxString shown = frame->statusBar->GetStatusText(0);
+    // Still drawing now means drawing when the field was set.
+    if (frame->map->LayersDrawing()) EXPECT_EQ(shown, "Drawing the point markers...");
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return kept.markerLayer.Redraws() > drawn && !frame->map->LayersDrawing() &&
+                   frame->statusBar->GetStatusText(0).empty();
+        },
+        60000))
+        << "status: " << frame->statusBar->GetStatusText(0);
 }
 
 TEST_F(MainFrameTest, ArrowKeysThenAMoveButtonKeepTheMovedView)

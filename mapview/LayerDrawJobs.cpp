@@ -1,0 +1,196 @@
+#include "LayerDrawJobs.h"
+
+#include "FlatMapScene.h"
+
+#include <GfxDevice.h>
+#include <GfxLine.h>
+#include <GfxSprite.h>
+
+#include <algorithm>
+#include <new>
+#include <system_error>
+
+LayerDrawJobs::LayerDrawJobs(std::function<void()> ready) : ready_(std::move(ready)) {}
+
+LayerDrawJobs::~LayerDrawJobs() { Stop(); }
+
+int LayerDrawJobs::DefaultBands()
+{
+    const unsigned n = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(n, 1u, 8u));
+}
+
+LayerDrawJobs::Job* LayerDrawJobs::Current(KeptLayerKind kind) { return current_[static_cast<int>(kind)].get(); }
+
+namespace {
+
+void JoinAll(LayerDrawJobs::Job& job)
+{
+    for (std::thread& t : job.threads)
+        if (t.joinable()) t.join();
+    job.threads.clear();
+}
+
+}  // namespace
+
+bool LayerDrawJobs::Start(std::unique_ptr<Job> job, int bands)
+{
+    Reap();
+    Cancel(job->kind);
+    const int h = job->overlay ? job->overlay->height() : 0;
+    bands = std::clamp(bands, 1, 8);
+    bands = std::min(bands, std::max(1, h));
+    if (h < 1) return false;
+    // Equal bands, the first ones a row taller when they do not divide.
+    const int base = h / bands, extra = h % bands;
+    job->bandsLeft = bands;
+    job->started = std::chrono::steady_clock::now();
+    Job* j = job.get();
+    int top = 0;
+    try {
+        for (int b = 0; b < bands; ++b) j->scenes.push_back(std::make_unique<FlatMapScene>());
+        for (int b = 0; b < bands; ++b) {
+            const int rows = base + (b < extra ? 1 : 0);
+            FlatMapScene* scene = j->scenes[static_cast<size_t>(b)].get();
+            j->threads.emplace_back([this, j, scene, top, rows] { RunBand(j, scene, top, rows); });
+            top += rows;
+        }
+    } catch (const std::system_error&) {
+        // The bands not started never count down: those that did are
+        // cancelled and joined, and the job goes.
+        j->cancel = true;
+        JoinAll(*j);
+        return false;
+    }
+    current_[static_cast<int>(j->kind)] = std::move(job);
+    return true;
+}
+
+void LayerDrawJobs::RunBand(Job* job, FlatMapScene* scene, int top, int height)
+{
+    bool ok = false;
+    FlatMapScene& band = *scene;
+    try {
+        std::unique_ptr<gfx::Overlay> rows = gfx::Overlay::band(*job->overlay, top, height);
+        gfx::PresentParams pp;
+        pp.backBufferWidth = pp.backBufferHeight = 1;
+        gfx::DeviceConfig config;  // Cairo, a healthy script of its own, no log
+        std::unique_ptr<gfx::Device> device = rows ? gfx::Device::create(pp, config) : nullptr;
+        if (device) {
+            const Setup& s = job->setup;
+            band.d3dDevice = std::move(device);
+            band.d3dDevice->setAlphaTest(false, 10);
+            band.line = std::make_unique<gfx::LineDrawer>(*band.d3dDevice);
+            band.sprite = std::make_unique<gfx::Sprite>(*band.d3dDevice);
+            if (s.haveLabelFont) band.font = gfx::Font::createWithOwnFontMap(*band.d3dDevice, s.labelFont);
+            if (s.markerTexture) band.markerTexture = s.markerTexture->clone();
+            if (s.circleTexture) band.circleTexture = s.circleTexture->clone();
+            if (s.arrowTexture) band.arrowTexture = s.arrowTexture->clone();
+            band.markerCentre = s.markerCentre;
+            band.circleCentre = s.circleCentre;
+            band.arrowCentre = s.arrowCentre;
+            band.plotData = &job->setup.view;
+            band.viewWidth = static_cast<float>(job->overlay->width());
+            band.viewHeight = static_cast<float>(job->overlay->height());
+            band.pixelsPerDegree = static_cast<float>(s.pixelsPerDegree);
+            band.reduceLines = s.reduceLines;
+            band.cancelDrawing_ = &job->cancel;
+            band.bandShared_ = &job->shared;
+            band.bandTop_ = top;
+            band.bandBottom_ = top + height;
+            band.line->setTarget(rows.get());
+            band.sprite->setTarget(rows.get());
+            s.draw(band);
+            ok = !job->cancel.load();
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    // The drawing objects go on this thread; the scene, on the UI thread.
+    band.plotData = nullptr;
+    band.font.reset();
+    band.line.reset();
+    band.sprite.reset();
+    band.markerTexture.reset();
+    band.circleTexture.reset();
+    band.arrowTexture.reset();
+    band.d3dDevice.reset();
+    if (!ok) job->failed = true;
+    if (job->bandsLeft.fetch_sub(1) == 1) {
+        job->done = true;
+        if (!job->cancel.load() && !job->failed.load() && ready_) ready_();
+        {
+            std::lock_guard lock(mutex_);
+            job->told = true;
+        }
+        doneChanged_.notify_all();
+    }
+}
+
+std::unique_ptr<LayerDrawJobs::Job> LayerDrawJobs::TakeDone(KeptLayerKind kind)
+{
+    std::unique_ptr<Job>& c = current_[static_cast<int>(kind)];
+    if (!c || !c->done.load()) return nullptr;
+    JoinAll(*c);
+    // The bands wrote the layer's pixels through surfaces of their own.
+    if (c->overlay) c->overlay->pixelsChanged();
+    return std::move(c);
+}
+
+void LayerDrawJobs::Cancel(KeptLayerKind kind)
+{
+    std::unique_ptr<Job>& c = current_[static_cast<int>(kind)];
+    if (!c) return;
+    c->cancel = true;
+    retired_.push_back(std::move(c));
+    Reap();
+}
+
+void LayerDrawJobs::Reap()
+{
+    for (auto it = retired_.begin(); it != retired_.end();) {
+        if ((*it)->done.load()) {
+            JoinAll(**it);
+            it = retired_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void LayerDrawJobs::Stop()
+{
+    for (std::unique_ptr<Job>& c : current_)
+        if (c) {
+            c->cancel = true;
+            retired_.push_back(std::move(c));
+        }
+    for (std::unique_ptr<Job>& j : retired_) JoinAll(*j);
+    retired_.clear();
+}
+
+bool LayerDrawJobs::Running() const
+{
+    KeptLayerKind k;
+    return RunningKind(k);
+}
+
+bool LayerDrawJobs::RunningKind(KeptLayerKind& kind) const
+{
+    for (int i = 0; i < kKinds; ++i)
+        if (current_[i] && !current_[i]->done.load()) {
+            kind = static_cast<KeptLayerKind>(i);
+            return true;
+        }
+    return false;
+}
+
+bool LayerDrawJobs::WaitIdle(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(mutex_);
+    return doneChanged_.wait_for(lock, timeout, [this] {
+        for (const std::unique_ptr<Job>& c : current_)
+            if (c && !c->told.load()) return false;
+        return true;
+    });
+}

@@ -1,0 +1,128 @@
+// Kept layers drawn on worker threads: a layer the frame needs and does not
+// have yet is drawn in horizontal bands, one per worker, each band by a
+// scene of its own (its own device objects, fonts and texture copies, and a
+// copy of the view values), into the rows of one layer. The UI thread shows
+// an earlier layer meanwhile and takes the finished one at a later frame.
+//
+// The bands read the scene's data layers and grid as they are: whoever
+// changes them stops the jobs first (FlatMapScene::StopLayerDrawing).
+// Windowless; the scene drives it on its own thread.
+#pragma once
+
+#include "FrameCaches.h"
+#include "LineOverlay.h"
+#include "PlotData.h"
+#include "ReducedLines.h"
+
+#include <GfxFont.h>
+#include <GfxOverlay.h>
+#include <GfxTexture.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class FlatMapScene;
+
+// What the bands of a job make from the layers once for all of them (the
+// reduced copies of line layers, the markers' index): the first band that
+// needs one makes it, the others wait for it.
+struct SharedBandCaches {
+    std::mutex mutex;
+    LineLayerCache lines;
+    FrameCaches caches;  // its marker indexes
+};
+
+// The kinds of kept layer a job draws; one current job per kind.
+enum class KeptLayerKind { Lines = 0, Grid = 1, Markers = 2, Labels = 3 };
+
+class LayerDrawJobs {
+public:
+    static constexpr int kKinds = 4;
+
+    // What a band's scene takes over from the scene, copied on the UI
+    // thread when the job starts.
+    struct Setup {
+        PlotData view;                 // the view (centre, zoom, settings)
+        double pixelsPerDegree = 1.0;
+        bool reduceLines = true;
+        std::shared_ptr<gfx::Texture> markerTexture, circleTexture, arrowTexture;  // copied per band
+        gfx::Vec2 markerCentre, circleCentre, arrowCentre;
+        bool haveLabelFont = false;
+        gfx::FontDesc labelFont;       // made per band with a font map of its own
+        // Draws the layer with the band's scene (its window is the layer).
+        std::function<void(FlatMapScene& band)> draw;
+    };
+
+    struct Job {
+        KeptLayerKind kind = KeptLayerKind::Grid;
+        LineOverlayCache::Key key;
+        double centreLat = 0.0, centreLon = 0.0;  // the view centre it is drawn for
+        bool wholeTurn = false;
+        int padX = 0, padY = 0;
+        std::unique_ptr<gfx::Overlay> overlay;    // the whole layer
+        Setup setup;
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> failed{false};  // a band could not be drawn (memory)
+        std::atomic<int> bandsLeft{0};
+        std::atomic<bool> done{false};    // every band has returned
+        std::atomic<bool> told{false};    // done, and the host told (for WaitIdle)
+        std::vector<std::thread> threads;
+        // A scene per band, made and destroyed on the UI thread: its members
+        // hold toolkit objects whose counts are not atomic. The workers give
+        // them their drawing objects and take them back.
+        std::vector<std::unique_ptr<FlatMapScene>> scenes;
+        SharedBandCaches shared;
+        std::chrono::steady_clock::time_point started;
+    };
+
+    // ready: called on a worker when a job has finished complete (cheap; it
+    // must not call back into this object); never after Stop() has returned.
+    explicit LayerDrawJobs(std::function<void()> ready);
+    // Stop().
+    ~LayerDrawJobs();
+    LayerDrawJobs(const LayerDrawJobs&) = delete;
+    LayerDrawJobs& operator=(const LayerDrawJobs&) = delete;
+
+    // The current job of `kind`, running or done; null for none.
+    Job* Current(KeptLayerKind kind);
+    // Starts `job` (its overlay made, key, centre, pads and setup filled) as
+    // the current job of its kind, in bands on up to `bands` workers (1..8);
+    // the kind's earlier job is cancelled. False, with nothing running, when
+    // no thread could be started.
+    bool Start(std::unique_ptr<Job> job, int bands);
+    // Hands over the current job of `kind` when it is done (its bands
+    // joined); null otherwise.
+    std::unique_ptr<Job> TakeDone(KeptLayerKind kind);
+    // Cancels the current job of `kind` (it is joined later, or by Stop).
+    void Cancel(KeptLayerKind kind);
+    // Cancels every job and joins every worker. Prompt: each band looks at
+    // the cancel flag every few thousand records.
+    void Stop();
+    // True while a current job is running.
+    bool Running() const;
+    // The kind of the first running current job; false when none runs.
+    bool RunningKind(KeptLayerKind& kind) const;
+    // Waits until no current job runs (and the host was told of those that
+    // finished) or the timeout passes; true when none runs.
+    bool WaitIdle(std::chrono::milliseconds timeout);
+    // Joins cancelled jobs whose bands have returned.
+    void Reap();
+    // Band workers to use by default: hardware threads, 1..8.
+    static int DefaultBands();
+
+private:
+    void RunBand(Job* job, FlatMapScene* scene, int top, int height);
+
+    std::function<void()> ready_;
+    std::unique_ptr<Job> current_[kKinds];
+    std::list<std::unique_ptr<Job>> retired_;  // cancelled, maybe still running
+    mutable std::mutex mutex_;                 // for the waits on `done`
+    std::condition_variable doneChanged_;
+};
