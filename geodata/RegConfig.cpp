@@ -79,7 +79,13 @@ wxString CleanText(const std::vector<wxString>& text)
     size_t current = 0;
     bool skipping = false;
     for (const wxString& raw : text) {
-        const wxString line = wxString(raw).Strip(wxString::both);
+        // A byte-order mark at a line's start (files joined together) is
+        // dropped, as the toolkit drops one that starts its text: a name
+        // made only of marks would otherwise reach it empty.
+        wxString line = wxString(raw).Strip(wxString::both);
+        size_t lead = 0;
+        while (lead < line.length() && (line[lead] == wxUniChar(0xFEFF) || wxIsspace(line[lead]))) ++lead;
+        line.erase(0, lead);
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
         if (line.find(wxUniChar(0)) != wxString::npos) continue;
         if (line[0] == '[') {

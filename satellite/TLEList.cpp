@@ -69,7 +69,10 @@ bool TLEList::LoadFile(const wxString& path)
                 set.name = haveName ? name : TrimmedLine(line1.Mid(2, 5));
                 set.line1 = line1;
                 set.line2 = line;
-                push_back(set);
+                // A bare set without a catalogue number has nothing to be
+                // listed by: passed over as a stray.
+                if (!set.name.empty())
+                    push_back(set);
                 line1.clear();
                 haveName = false;
                 continue;

@@ -291,6 +291,10 @@ TEST(RegConfig, DamagedLinesArePassedOverQuietly)
     EXPECT_EQ(found.Read("Recent/MapPath", wxString()), wxGetHomeDir() + "/maps");
     const RegConfig cases = RegConfig::FromFiles(PBF_TEST_DATA_DIR "/registry/groups-differing-in-case.ini", "");
     EXPECT_FALSE(cases.HasSettings());
+    // Names of nothing but byte-order marks reached the toolkit empty.
+    const RegConfig marks =
+        RegConfig::FromFiles(PBF_TEST_DATA_DIR "/registry/mark-at-a-line-start-made-an-empty-name.ini", "");
+    EXPECT_EQ(marks.Read("INIT/PointPath", wxString()), "/a/b");
     EXPECT_TRUE(log.Records().empty()) << log.Dump();
     // A file that is not UTF-8 is read in the 8-bit encoding, not dropped.
     const RegConfig latin = FromTexts("[INIT]\nPointPath=/home/Z\xfcrich\n", nullptr);

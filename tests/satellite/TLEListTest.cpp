@@ -79,6 +79,10 @@ TEST(TLEListRead, BareTwoLineSetsAreNamedAfterTheirCatalogueNumber)
     EXPECT_TRUE(ok);
     EXPECT_EQ(Names(list), (std::vector<std::string>{"25544", "28057"}));
     EXPECT_EQ(list.front().line1, ISS1);
+    // One without a catalogue number has no name to be listed by.
+    const TLEList nameless = Load(TleDataPath("bare-set-without-catalogue-number-had-no-name.tle"), &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Names(nameless), (std::vector<std::string>{"25544", "28057"}));
 }
 
 TEST(TLEListRead, LastSetWithoutLineBreakIsKept)
