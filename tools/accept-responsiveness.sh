@@ -326,7 +326,7 @@ close_step() {
   if alive; then
     printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$CASE" "$STEP" "-" "not finished (case limit ${CASE_LIMIT} s)" "-" "" >>"$RESULTS"
   else
-    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$CASE" "$STEP" "$(pv phase_longest_block_ms)" \
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$CASE" "$STEP" "$(pv phase_longest_block_ms)" \
       "$(awk -v m="$gone" 'BEGIN { printf "%.2f", m / 1000 }')" "-" "whole run's peak $((hwm / 1024)) MB (sampled)" "$(load)" >>"$RESULTS"
   fi
   log "  ended after $gone ms"
