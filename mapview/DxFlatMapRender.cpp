@@ -443,6 +443,17 @@ bool ShiftTo(const FlatMapScene& s, double lat0, double lon0, bool wholeTurn, in
     return true;
 }
 
+// A stand-in at its own scale (a pan by a part of a pixel) is put at the
+// nearest whole pixel: a plain copy, where filtering it would cost several
+// times as much and blur it, for a picture that is replaced anyway.
+void BlendStandIn(FlatMapScene& s, gfx::Overlay& layer, double x, double y, double k, const gfx::IntRect& clip)
+{
+    if (std::fabs(k - 1.0) < 1e-9 && std::fabs(x) < 1e9 && std::fabs(y) < 1e9)
+        layer.blendOnto(*s.d3dDevice, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), clip);
+    else
+        layer.blendScaledOnto(*s.d3dDevice, x, y, k, clip);
+}
+
 // Shows the layer of this kind used last (any scale, any centre), moved
 // and scaled to the current view, while the one for this view is drawn.
 // Nothing when there is none.
@@ -473,9 +484,9 @@ void BlendScaledStandIn(FlatMapScene& s, KeptLayers& layers)
         const long turnPx = std::lround(360.0 * ppd);
         if (turnPx < vw) clip = gfx::IntRect{static_cast<int>((vw - turnPx) / 2), 0, static_cast<int>((vw - turnPx) / 2 + turnPx), vh};
         x0 -= std::ceil(x0 / period) * period;
-        for (double x = x0; x < vw; x += period) best->overlay->blendScaledOnto(*s.d3dDevice, x, y0, k, clip);
+        for (double x = x0; x < vw; x += period) BlendStandIn(s, *best->overlay, x, y0, k, clip);
     } else {
-        best->overlay->blendScaledOnto(*s.d3dDevice, x0, y0, k, clip);
+        BlendStandIn(s, *best->overlay, x0, y0, k, clip);
     }
 }
 
@@ -496,11 +507,7 @@ struct BackgroundLayer {
     Outcome Get(FlatMapScene& s, KeptLayers& layers, const LineOverlayCache::Key& key, float reach,
                 const KeepRules& rules, LineOverlayCache*& oc, long& rx, long& ry) const
     {
-        if (!s.drawJobs_) {
-            // Called on a worker: the host stays valid until the jobs are stopped.
-            s.drawJobs_ = std::make_unique<LayerDrawJobs>([&s] { s.host->HostWorkReady(); });
-        }
-        LayerDrawJobs& jobs = *s.drawJobs_;
+        LayerDrawJobs& jobs = s.DrawJobs();
         jobs.Reap();
         LayerDrawJobs::Job* job = jobs.Current(kind);
         long jx = 0, jy = 0;
@@ -508,7 +515,10 @@ struct BackgroundLayer {
                           ShiftTo(s, job->centreLat, job->centreLon, job->wholeTurn, job->padX, job->padY, rules, jx, jy);
         if (fits && job->done.load()) {
             std::unique_ptr<LayerDrawJobs::Job> done = jobs.TakeDone(kind);
-            if (!done || done->failed.load() || !done->overlay) return Outcome::Failed;
+            if (!done || done->failed.load() || !done->overlay) {
+                jobs.Dispose(std::move(done));
+                return Outcome::Failed;
+            }
             LineOverlayCache& made = layers.cache.FindOrBuild(key, [](LineOverlayCache&) {});
             made.overlay = std::move(done->overlay);
             made.key = key;
@@ -518,6 +528,7 @@ struct BackgroundLayer {
             made.padX = done->padX;
             made.padY = done->padY;
             made.valid = true;
+            jobs.Dispose(std::move(done));
             ++layers.redraws;
             layers.cache.Recount(made);
             oc = &made;
@@ -528,8 +539,8 @@ struct BackgroundLayer {
         if (!fits) {
             const LayerShape shape = ShapeFor(s, reach, rules);
             auto made = std::make_unique<LayerDrawJobs::Job>();
-            made->overlay = gfx::Overlay::create(shape.width, shape.height);
-            if (!made->overlay) return Outcome::Failed;
+            made->width = shape.width;
+            made->height = shape.height;
             made->kind = kind;
             made->key = key;
             made->centreLat = s.plotData->centreLat;
@@ -774,7 +785,19 @@ void FlatMapScene::DrawPointLabels()
         drawAll();
         return;
     }
-    const LabelIndex& index = caches_->LabelIndexFor(pointLabels, labelAll);
+    const LabelIndex* found = caches_->FindLabelIndex(pointLabels, labelAll);
+    if (!found && drawLayersInBackground) {
+        // Found on a worker: until then the last labels layer stands in.
+        const LabelIndex::Key key{LayerStamp::Of(pointLabels), labelAll};
+        LayerDrawJobs& jobs = DrawJobs();
+        if (std::unique_ptr<LayerDrawJobs::IndexJob> done = jobs.TakeLabelIndex(key)) {
+            found = &caches_->AdoptLabelIndex(key, std::move(done->index));
+        } else if (jobs.StartLabelIndex(pointLabels, key)) {
+            BlendScaledStandIn(*this, caches_->labelLayer);
+            return;
+        }
+    }
+    const LabelIndex& index = found ? *found : caches_->LabelIndexFor(pointLabels, labelAll);
     // A few texts are drawn faster than a window-sized layer is blended.
     if (index.records.size() < kMinKeptLabels) {
         for (const MapPoint* r : index.records) DrawLabel(r->label, r->lat, r->lon, r->colour, false, false);
@@ -1359,6 +1382,15 @@ wxString FlatMapScene::LayerDrawingStatus() const
     case KeptLayerKind::Lines: break;
     }
     return "Drawing the lines...";
+}
+
+LayerDrawJobs& FlatMapScene::DrawJobs()
+{
+    if (!drawJobs_) {
+        // Called on a worker: the host stays valid until the jobs are stopped.
+        drawJobs_ = std::make_unique<LayerDrawJobs>([this] { host->HostWorkReady(); });
+    }
+    return *drawJobs_;
 }
 
 bool FlatMapScene::LayersDrawing() const { return drawJobs_ && drawJobs_->Running(); }

@@ -4,6 +4,9 @@
 
 #include <wx/dcclient.h>
 #include <wx/gdicmn.h>
+#include <wx/graphics.h>
+
+#include <cairo.h>
 
 const wxWindowID ID_DXPANEL_TIMER = wxWindow::NewControlId();
 
@@ -92,22 +95,58 @@ void DxPanel::PaintTo(wxDC& dc, int width, int height)
     ShowFrame(dc, width, height);
 }
 
+namespace {
+
+// Paints the frame's pixels straight onto the cairo context behind `dc`:
+// one copy, where a bitmap made from them would cost three (to an image,
+// to a pixbuf, to a surface) at every frame. False when `dc` has no cairo
+// context or the rows are not laid out as cairo's.
+bool PaintFrameDirect(wxDC& dc, const gfx::FrameView& frame)
+{
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    auto* cr = gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
+    if (!cr || frame.stride % 4 != 0 || frame.stride < frame.width * 4) return false;
+    // Only read: cairo takes the data as writable but an RGB24 source is not written.
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        const_cast<unsigned char*>(frame.data), CAIRO_FORMAT_RGB24, frame.width, frame.height, frame.stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return false;
+    }
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_rectangle(cr, 0, 0, frame.width, frame.height);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(surface);
+    return true;
+}
+
+}  // namespace
+
 void DxPanel::ShowFrame(wxDC& dc, int cw, int ch)
 {
     const gfx::FrameView frame = presentedFrame();
     int fw = 0, fh = 0;
-    if (!frame.empty()) {
-        const uint64_t count = d3dDevice->presentCount();
-        if (!haveFrameBitmap_ || count != frameBitmapCount_) {
-            frameBitmap_ = wxBitmap(gfx::FrameToWxImage(frame));
-            frameBitmapCount_ = count;
-            haveFrameBitmap_ = frameBitmap_.IsOk();
+    if (!frame.empty() && PaintFrameDirect(dc, frame)) {
+        fw = frame.width;
+        fh = frame.height;
+        haveFrameBitmap_ = false;
+    } else {
+        if (!frame.empty()) {
+            const uint64_t count = d3dDevice->presentCount();
+            if (!haveFrameBitmap_ || count != frameBitmapCount_) {
+                frameBitmap_ = wxBitmap(gfx::FrameToWxImage(frame));
+                frameBitmapCount_ = count;
+                haveFrameBitmap_ = frameBitmap_.IsOk();
+            }
         }
-    }
-    if (haveFrameBitmap_) {
-        dc.DrawBitmap(frameBitmap_, 0, 0, false);
-        fw = frameBitmap_.GetWidth();
-        fh = frameBitmap_.GetHeight();
+        if (haveFrameBitmap_) {
+            dc.DrawBitmap(frameBitmap_, 0, 0, false);
+            fw = frameBitmap_.GetWidth();
+            fh = frameBitmap_.GetHeight();
+        }
     }
     // Black where the frame does not reach (before the first frame, or
     // until the next frame after the window grew).

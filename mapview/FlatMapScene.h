@@ -515,6 +515,7 @@ private:
     std::unique_ptr<FrameCaches> caches_;
     // Layers drawn on workers, made at the first one.
     std::unique_ptr<LayerDrawJobs> drawJobs_;
+    LayerDrawJobs& DrawJobs();
     friend class LayerDrawJobs;
     friend struct BackgroundLayer;
     // Set on a scene that draws one band of a layer for a worker: its

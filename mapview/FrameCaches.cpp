@@ -121,11 +121,14 @@ size_t CountOnArc(const std::vector<double>& lons, double from, double span)
 
 }  // namespace
 
-void LabelIndex::Build(const Plotbook& layer, bool labelAll)
+void LabelIndex::Build(const Plotbook& layer, bool labelAll, const std::atomic<bool>* cancel)
 {
     records.clear();
-    for (const MapPoint& r : layer)
+    size_t seen = 0;
+    for (const MapPoint& r : layer) {
+        if (cancel && (++seen & 4095) == 0 && cancel->load(std::memory_order_relaxed)) return;
         if (Labelled(r, labelAll)) records.push_back(&r);
+    }
     records.shrink_to_fit();
     lats.clear();
     lons.clear();
@@ -135,7 +138,9 @@ void LabelIndex::Build(const Plotbook& layer, bool labelAll)
         lats.push_back(r->lat);
         lons.push_back(TurnIndex(r->lon));
     }
+    if (cancel && cancel->load()) return;
     std::sort(lats.begin(), lats.end());
+    if (cancel && cancel->load()) return;
     std::sort(lons.begin(), lons.end());
 }
 
@@ -216,6 +221,16 @@ const LabelIndex& FrameCaches::LabelIndexFor(const Plotbook& layer, bool labelAl
 {
     const LabelIndex::Key key{LayerStamp::Of(layer), labelAll};
     return labelIndexes.FindOrBuild(key, [&](LabelIndex& made) { made.Build(layer, labelAll); });
+}
+
+const LabelIndex* FrameCaches::FindLabelIndex(const Plotbook& layer, bool labelAll)
+{
+    return labelIndexes.Find(LabelIndex::Key{LayerStamp::Of(layer), labelAll});
+}
+
+const LabelIndex& FrameCaches::AdoptLabelIndex(const LabelIndex::Key& key, LabelIndex&& made)
+{
+    return labelIndexes.FindOrBuild(key, [&](LabelIndex& into) { into = std::move(made); });
 }
 
 void FrameCaches::Drop()

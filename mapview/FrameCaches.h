@@ -66,8 +66,10 @@ struct LabelIndex {
     std::vector<double> lats, lons;         // sorted; longitudes in [-180, 180)
 
     // The records of `layer` that have a label and are marked or circles
-    // (any labelled record with labelAll).
-    void Build(const Plotbook& layer, bool labelAll);
+    // (any labelled record with labelAll). Once `cancel` (when given) is
+    // set, looked at every few thousand records, it stops: the index is
+    // then unusable.
+    void Build(const Plotbook& layer, bool labelAll, const std::atomic<bool>* cancel = nullptr);
     // Whether moving the view centre from (lat0, lon0) to (lat1, lon1)
     // (degrees, the move less than half a turn of longitude) leaves every
     // label on its side of the centre (above or below, left or right).
@@ -141,6 +143,11 @@ struct FrameCaches {
                                       const std::atomic<bool>* cancel = nullptr);
     // The labelled records of `layer`, likewise.
     const LabelIndex& LabelIndexFor(const Plotbook& layer, bool labelAll);
+    // The labelled records of `layer` when kept; null otherwise (nothing
+    // is built).
+    const LabelIndex* FindLabelIndex(const Plotbook& layer, bool labelAll);
+    // Keeps `made`, built elsewhere for `key`, as LabelIndexFor would have.
+    const LabelIndex& AdoptLabelIndex(const LabelIndex::Key& key, LabelIndex&& made);
 
     // Markers drawn per window pixel by the last DrawMarkers calls.
     std::vector<uint32_t> markerSeen;

@@ -12,7 +12,18 @@
 
 LayerDrawJobs::LayerDrawJobs(std::function<void()> ready) : ready_(std::move(ready)) {}
 
-LayerDrawJobs::~LayerDrawJobs() { Stop(); }
+LayerDrawJobs::~LayerDrawJobs()
+{
+    Stop();
+    if (disposer_.joinable()) {
+        {
+            std::lock_guard lock(disposalMutex_);
+            disposalEnd_ = true;
+        }
+        disposalWake_.notify_all();
+        disposer_.join();
+    }
+}
 
 int LayerDrawJobs::DefaultBands()
 {
@@ -37,7 +48,11 @@ bool LayerDrawJobs::Start(std::unique_ptr<Job> job, int bands)
 {
     Reap();
     Cancel(job->kind);
-    const int h = job->overlay ? job->overlay->height() : 0;
+    if (job->overlay) {
+        job->width = job->overlay->width();
+        job->height = job->overlay->height();
+    }
+    const int h = job->width >= 1 ? job->height : 0;
     bands = std::clamp(bands, 1, 8);
     bands = std::min(bands, std::max(1, h));
     if (h < 1) return false;
@@ -60,10 +75,43 @@ bool LayerDrawJobs::Start(std::unique_ptr<Job> job, int bands)
         // cancelled and joined, and the job goes.
         j->cancel = true;
         JoinAll(*j);
+        Dispose(std::move(job));
         return false;
     }
     current_[static_cast<int>(j->kind)] = std::move(job);
     return true;
+}
+
+void LayerDrawJobs::Dispose(std::unique_ptr<Job> job)
+{
+    if (!job) return;
+    JoinAll(*job);
+    // Toolkit objects (the scenes' members, the view's colours) count their
+    // users without atomics: they go on this thread.
+    job->scenes.clear();
+    job->setup = Setup();
+    try {
+        std::lock_guard lock(disposalMutex_);
+        if (!disposer_.joinable()) disposer_ = std::thread([this] { DisposalLoop(); });
+        disposals_.push_back(std::move(job));
+    } catch (const std::exception&) {
+        // No thread or no room in the queue: freed here.
+    }
+    disposalWake_.notify_one();
+}
+
+void LayerDrawJobs::DisposalLoop()
+{
+    std::unique_lock lock(disposalMutex_);
+    for (;;) {
+        disposalWake_.wait(lock, [this] { return disposalEnd_ || !disposals_.empty(); });
+        std::vector<std::unique_ptr<Job>> batch;
+        batch.swap(disposals_);
+        lock.unlock();
+        batch.clear();
+        lock.lock();
+        if (disposalEnd_ && disposals_.empty()) return;
+    }
 }
 
 void LayerDrawJobs::RunBand(Job* job, FlatMapScene* scene, int top, int height)
@@ -71,7 +119,10 @@ void LayerDrawJobs::RunBand(Job* job, FlatMapScene* scene, int top, int height)
     bool ok = false;
     FlatMapScene& band = *scene;
     try {
-        std::unique_ptr<gfx::Overlay> rows = gfx::Overlay::band(*job->overlay, top, height);
+        std::call_once(job->overlayMade, [job] {
+            if (!job->overlay) job->overlay = gfx::Overlay::create(job->width, job->height);
+        });
+        std::unique_ptr<gfx::Overlay> rows = job->overlay ? gfx::Overlay::band(*job->overlay, top, height) : nullptr;
         gfx::PresentParams pp;
         pp.backBufferWidth = pp.backBufferHeight = 1;
         gfx::DeviceConfig config;  // Cairo, a healthy script of its own, no log
@@ -150,7 +201,7 @@ void LayerDrawJobs::Reap()
 {
     for (auto it = retired_.begin(); it != retired_.end();) {
         if ((*it)->done.load()) {
-            JoinAll(**it);
+            Dispose(std::move(*it));
             it = retired_.erase(it);
         } else {
             ++it;
@@ -158,14 +209,56 @@ void LayerDrawJobs::Reap()
     }
 }
 
+bool LayerDrawJobs::StartLabelIndex(const Plotbook& layer, const LabelIndex::Key& key)
+{
+    if (labelIndex_ && labelIndex_->key == key && !labelIndex_->cancel.load()) return true;
+    StopLabelIndex();
+    auto job = std::make_unique<IndexJob>();
+    job->key = key;
+    IndexJob* j = job.get();
+    try {
+        j->thread = std::thread([this, j, &layer] {
+            j->index.Build(layer, j->key.labelAll, &j->cancel);
+            j->done = true;
+            if (!j->cancel.load() && ready_) ready_();
+            {
+                std::lock_guard lock(mutex_);
+                j->told = true;
+            }
+            doneChanged_.notify_all();
+        });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    labelIndex_ = std::move(job);
+    return true;
+}
+
+std::unique_ptr<LayerDrawJobs::IndexJob> LayerDrawJobs::TakeLabelIndex(const LabelIndex::Key& key)
+{
+    if (!labelIndex_ || !(labelIndex_->key == key) || !labelIndex_->done.load() || labelIndex_->cancel.load())
+        return nullptr;
+    labelIndex_->thread.join();
+    return std::move(labelIndex_);
+}
+
+void LayerDrawJobs::StopLabelIndex()
+{
+    if (!labelIndex_) return;
+    labelIndex_->cancel = true;
+    if (labelIndex_->thread.joinable()) labelIndex_->thread.join();
+    labelIndex_.reset();
+}
+
 void LayerDrawJobs::Stop()
 {
+    StopLabelIndex();
     for (std::unique_ptr<Job>& c : current_)
         if (c) {
             c->cancel = true;
             retired_.push_back(std::move(c));
         }
-    for (std::unique_ptr<Job>& j : retired_) JoinAll(*j);
+    for (std::unique_ptr<Job>& j : retired_) Dispose(std::move(j));
     retired_.clear();
 }
 
@@ -182,6 +275,10 @@ bool LayerDrawJobs::RunningKind(KeptLayerKind& kind) const
             kind = static_cast<KeptLayerKind>(i);
             return true;
         }
+    if (labelIndex_ && !labelIndex_->done.load()) {
+        kind = KeptLayerKind::Labels;
+        return true;
+    }
     return false;
 }
 
@@ -191,6 +288,6 @@ bool LayerDrawJobs::WaitIdle(std::chrono::milliseconds timeout)
     return doneChanged_.wait_for(lock, timeout, [this] {
         for (const std::unique_ptr<Job>& c : current_)
             if (c && !c->told.load()) return false;
-        return true;
+        return !labelIndex_ || labelIndex_->told.load();
     });
 }

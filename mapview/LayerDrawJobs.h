@@ -66,7 +66,11 @@ public:
         double centreLat = 0.0, centreLon = 0.0;  // the view centre it is drawn for
         bool wholeTurn = false;
         int padX = 0, padY = 0;
-        std::unique_ptr<gfx::Overlay> overlay;    // the whole layer
+        int width = 0, height = 0;                // of the layer, pixels
+        // The whole layer: made by the first band (clearing tens of MB is
+        // not the UI thread's work), or given before Start.
+        std::unique_ptr<gfx::Overlay> overlay;
+        std::once_flag overlayMade;
         Setup setup;
         std::atomic<bool> cancel{false};
         std::atomic<bool> failed{false};  // a band could not be drawn (memory)
@@ -92,19 +96,43 @@ public:
 
     // The current job of `kind`, running or done; null for none.
     Job* Current(KeptLayerKind kind);
-    // Starts `job` (its overlay made, key, centre, pads and setup filled) as
-    // the current job of its kind, in bands on up to `bands` workers (1..8);
-    // the kind's earlier job is cancelled. False, with nothing running, when
-    // no thread could be started.
+    // Starts `job` (its size or overlay, key, centre, pads and setup filled)
+    // as the current job of its kind, in bands on up to `bands` workers
+    // (1..8); the kind's earlier job is cancelled. False, with nothing
+    // running, when no thread could be started.
     bool Start(std::unique_ptr<Job> job, int bands);
     // Hands over the current job of `kind` when it is done (its bands
     // joined); null otherwise.
     std::unique_ptr<Job> TakeDone(KeptLayerKind kind);
     // Cancels the current job of `kind` (it is joined later, or by Stop).
     void Cancel(KeptLayerKind kind);
+    // Lets a job that is done go: what the UI thread must free (the band
+    // scenes, the copied view) goes here, the rest (the reduced lines and
+    // indexes the bands made, the layer if still held) on a thread of its
+    // own, since freeing hundreds of MB takes the system a while.
+    void Dispose(std::unique_ptr<Job> job);
     // Cancels every job and joins every worker. Prompt: each band looks at
     // the cancel flag every few thousand records.
     void Stop();
+    // The labelled records of a long labels layer, found on a worker before
+    // its layer can be drawn (the layer's moves depend on them).
+    struct IndexJob {
+        LabelIndex::Key key;
+        LabelIndex index;
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> done{false};
+        std::atomic<bool> told{false};
+        std::thread thread;
+    };
+    // Starts finding the labelled records of `layer` for `key` on a worker,
+    // unless that runs already or is done; an index job for another key is
+    // cancelled. The layer is read as it is: whoever changes it stops the
+    // jobs first (Stop). False when no thread could be started.
+    bool StartLabelIndex(const Plotbook& layer, const LabelIndex::Key& key);
+    // The finished index job for `key` handed over (joined); null when
+    // there is none or it is still running.
+    std::unique_ptr<IndexJob> TakeLabelIndex(const LabelIndex::Key& key);
+
     // True while a current job is running.
     bool Running() const;
     // The kind of the first running current job; false when none runs.
@@ -119,10 +147,19 @@ public:
 
 private:
     void RunBand(Job* job, FlatMapScene* scene, int top, int height);
+    void DisposalLoop();
+    void StopLabelIndex();
 
     std::function<void()> ready_;
     std::unique_ptr<Job> current_[kKinds];
+    std::unique_ptr<IndexJob> labelIndex_;
     std::list<std::unique_ptr<Job>> retired_;  // cancelled, maybe still running
     mutable std::mutex mutex_;                 // for the waits on `done`
     std::condition_variable doneChanged_;
+    // Jobs being freed off the UI thread, and the thread that frees them.
+    std::mutex disposalMutex_;
+    std::condition_variable disposalWake_;
+    std::vector<std::unique_ptr<Job>> disposals_;
+    bool disposalEnd_ = false;
+    std::thread disposer_;
 };

@@ -4,6 +4,7 @@
 // of the view, the data and the scene itself while the workers draw (also
 // run under ThreadSanitizer by tools/tsan-tests.sh).
 #include "MapViewTestSupport.h"
+#include "SceneTestData.h"
 
 #include <FlatMapScene.h>
 #include <FrameCaches.h>
@@ -26,15 +27,7 @@ namespace {
 constexpr int kWidth = 640, kHeight = 360;
 constexpr int kWaitMs = 120000;  // generous: sanitizer builds on a busy machine
 
-std::vector<uint32_t> Pixels(const FlatMapScene& scene)
-{
-    const gfx::FrameView f = scene.presentedFrame();
-    std::vector<uint32_t> px;
-    px.reserve(static_cast<size_t>(f.width) * f.height);
-    for (int y = 0; y < f.height; ++y)
-        for (int x = 0; x < f.width; ++x) px.push_back(f.pixel(x, y));
-    return px;
-}
+using scenetest::Pixels;
 
 std::vector<uint32_t> Frame(FlatMapScene& scene)
 {
@@ -42,12 +35,15 @@ std::vector<uint32_t> Frame(FlatMapScene& scene)
     return Pixels(scene);
 }
 
-// The frame once the workers have drawn what it needs.
+// The frame once the workers have drawn what it needs: a layer may take
+// more than one round (the labels' index, then their layer).
 std::vector<uint32_t> SettledFrame(FlatMapScene& scene)
 {
     scene.renderFrame();
-    EXPECT_TRUE(scene.WaitForLayerDrawing(kWaitMs));
-    scene.renderFrame();
+    for (int round = 0; round < 3 && scene.LayersDrawing(); ++round) {
+        EXPECT_TRUE(scene.WaitForLayerDrawing(kWaitMs));
+        scene.renderFrame();
+    }
     EXPECT_FALSE(scene.LayersDrawing());
     return Pixels(scene);
 }
@@ -96,19 +92,8 @@ Plotbook Points(int records, bool labels, unsigned seed)
 // A grid of 200 x 150 cells with levels.
 void MakeGrid(MapArrayPlus& grid, double phase, bool contours)
 {
-    grid.Create(200, 150);
-    grid.lat1 = 50;
-    grid.lon1 = -20;
-    grid.latStep = grid.lonStep = 0.4;
-    grid.lat2 = 50 - 149 * 0.4;
-    grid.lon2 = -20 + 199 * 0.4;
-    for (int c = 0; c < 200; ++c)
-        for (int r = 0; r < 150; ++r) {
-            const double v = 10 * std::sin(c * 0.07 + phase) + r * 0.15;
-            grid.data[c][r] = v;
-            grid.minValue = std::min(grid.minValue, v);
-            grid.maxValue = std::max(grid.maxValue, v);
-        }
+    scenetest::FillGrid(grid, 200, 150, 50, -20, 0.4,
+                        [phase](int c, int r) { return 10 * std::sin(c * 0.07 + phase) + r * 0.15; });
     grid.SetDefaultMarkerSize();
     grid.minContour = -10;
     grid.maxContour = 30;
@@ -242,6 +227,44 @@ TEST_F(BackgroundDrawing, FramesShowWhatIsReadyThenTheDrawnLayer)
     const std::vector<uint32_t> expected = Frame(*sync);
     EXPECT_LE(LargestDifference(SettledFrame(scene), expected), 2);
     EXPECT_EQ(fc.markerLayer.Redraws(), 2u);
+}
+
+// A long labels layer's records are found on a worker, not in the frame;
+// the layer follows once they are.
+TEST_F(BackgroundDrawing, LabelsWaitForTheirRecordsFoundOnAWorker)
+{
+    DataScene sync(Data::Labels, false), bg(Data::Labels, true);
+    const FrameCaches& fc = bg.scene->frameCaches();
+    Frame(*bg);
+    EXPECT_EQ(fc.labelIndexes.Size(), 0u);
+    EXPECT_EQ(fc.labelLayer.Redraws(), 0u);
+    EXPECT_LE(LargestDifference(SettledFrame(*bg), Frame(*sync)), 2);
+    EXPECT_EQ(fc.labelIndexes.Size(), 1u);
+    EXPECT_EQ(fc.labelLayer.Redraws(), 1u);
+}
+
+// A pan by a part of a pixel (the arrow keys move by degrees) shows the
+// layer drawn before at the nearest whole pixel, unblurred, until the one
+// for the new centre is drawn.
+TEST_F(BackgroundDrawing, APanByAPartOfAPixelShowsTheEarlierLayerAtTheNearestPixel)
+{
+    DataScene bg(Data::Markers, true);
+    FlatMapScene& scene = *bg;
+    const std::vector<uint32_t> before = SettledFrame(scene);
+    bg.pd.centreLon += 10.4 / scene.pixelsPerDegree;  // the picture moves 10.4 pixels left
+    const std::vector<uint32_t> standIn = Frame(scene);
+    int worst = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x + 10 < kWidth; ++x) {
+            const uint32_t a = standIn[static_cast<size_t>(y) * kWidth + x];
+            const uint32_t b = before[static_cast<size_t>(y) * kWidth + x + 10];
+            for (int c = 0; c < 24; c += 8) worst = std::max(worst, std::abs(int((a >> c) & 255) - int((b >> c) & 255)));
+        }
+    // The world image beneath is drawn for the new centre: it differs by
+    // its resampling (a few levels); a filtered stand-in would differ by
+    // half the markers' contrast along their edges.
+    EXPECT_LE(worst, 32);
+    ASSERT_TRUE(scene.WaitForLayerDrawing(kWaitMs));
 }
 
 // While the workers draw a layer: another zoom, another data set, another

@@ -2,6 +2,7 @@
 // every kept thing, the grid layer's key, and the long point list's labels
 // drawn once per scale.
 #include "MapViewTestSupport.h"
+#include "SceneTestData.h"
 
 #include <FlatMapScene.h>
 #include <FrameCaches.h>
@@ -178,15 +179,7 @@ TEST(LabelIndex, SidesKeptUnlessALabelIsCrossed)
     EXPECT_FALSE(index.SidesKept(0, NAN, 0, 0));
 }
 
-std::vector<uint32_t> Pixels(FlatMapScene& scene)
-{
-    const gfx::FrameView f = scene.presentedFrame();
-    std::vector<uint32_t> px;
-    px.reserve(static_cast<size_t>(f.width) * f.height);
-    for (int y = 0; y < f.height; ++y)
-        for (int x = 0; x < f.width; ++x) px.push_back(f.pixel(x, y));
-    return px;
-}
+using scenetest::Pixels;
 
 // The largest difference of a channel between two frames.
 int LargestDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
@@ -234,19 +227,7 @@ struct GridScene {
     GridScene()
     {
         scene.plotData = &pd;
-        grid.Create(120, 100);
-        grid.lat1 = 50;
-        grid.lon1 = -10;
-        grid.latStep = grid.lonStep = 0.5;
-        grid.lat2 = 50 - 99 * 0.5;
-        grid.lon2 = -10 + 119 * 0.5;
-        for (int c = 0; c < 120; ++c)
-            for (int r = 0; r < 100; ++r) {
-                const double v = 10 * std::sin(c * 0.1) + r * 0.2;
-                grid.data[c][r] = v;
-                grid.minValue = std::min(grid.minValue, v);
-                grid.maxValue = std::max(grid.maxValue, v);
-            }
+        scenetest::FillGrid(grid, 120, 100, 50, -10, 0.5, [](int c, int r) { return 10 * std::sin(c * 0.1) + r * 0.2; });
         grid.SetDefaultMarkerSize();
         grid.minContour = -10;
         grid.maxContour = 30;

@@ -4,6 +4,7 @@
 // the world image kept between frames, compared with frames drawn afresh.
 #include "MapViewTestSupport.h"
 #include "ReferenceScene.h"
+#include "SceneTestData.h"
 
 #include <FlatMapScene.h>
 #include <FrameCaches.h>
@@ -305,12 +306,7 @@ std::vector<uint32_t> Frame(FlatMapScene& scene, bool reduce, bool keepLines = t
     scene.keepLineLayers = keepLines;
     scene.renderFrame();
     scene.keepLineLayers = true;
-    const gfx::FrameView f = scene.presentedFrame();
-    std::vector<uint32_t> px;
-    px.reserve(static_cast<size_t>(f.width) * f.height);
-    for (int y = 0; y < f.height; ++y)
-        for (int x = 0; x < f.width; ++x) px.push_back(f.pixel(x, y));
-    return px;
+    return scenetest::Pixels(scene);
 }
 
 // The picture stays the same to the eye: on average less than 1.5 levels of
@@ -610,19 +606,8 @@ struct DataScene {
         pd.showPointLines = false;
         // A field of 240 x 200 cells of 0.25 degrees from 60 N 20 W, with
         // hills and a fall to the south, levels every 2.
-        grid.Create(240, 200);
-        grid.lat1 = 60;
-        grid.lon1 = -20;
-        grid.latStep = grid.lonStep = 0.25;
-        grid.lat2 = 60 - 199 * 0.25;
-        grid.lon2 = -20 + 239 * 0.25;
-        for (int c = 0; c < 240; ++c)
-            for (int r = 0; r < 200; ++r) {
-                const double v = 20 * std::sin(c * 0.05) * std::cos(r * 0.04) + r * 0.1;
-                grid.data[c][r] = v;
-                grid.minValue = std::min(grid.minValue, v);
-                grid.maxValue = std::max(grid.maxValue, v);
-            }
+        scenetest::FillGrid(grid, 240, 200, 60, -20, 0.25,
+                            [](int c, int r) { return 20 * std::sin(c * 0.05) * std::cos(r * 0.04) + r * 0.1; });
         grid.SetDefaultMarkerSize();
         grid.minContour = -20;
         grid.maxContour = 40;
@@ -647,12 +632,7 @@ std::vector<uint32_t> DataFrame(FlatMapScene& scene, bool keep)
     scene.keepDataLayers = keep;
     scene.renderFrame();
     scene.keepDataLayers = true;
-    const gfx::FrameView f = scene.presentedFrame();
-    std::vector<uint32_t> px;
-    px.reserve(static_cast<size_t>(f.width) * f.height);
-    for (int y = 0; y < f.height; ++y)
-        for (int x = 0; x < f.width; ++x) px.push_back(f.pixel(x, y));
-    return px;
+    return scenetest::Pixels(scene);
 }
 
 // Frames that move the view, their grid data and markers blended from the
