@@ -5,6 +5,10 @@
 //
 // From StartWorker until OnMessage the grid belongs to the worker: the map
 // is detached from it and no command here reads or changes it.
+//
+// A grid file opened from the menu is read on a reader thread into a grid
+// of its own; the frame's grid changes only when this thread takes the read
+// cells over, and the grid commands wait meanwhile.
 #include "MainFrame.h"
 
 #include "AppIds.h"
