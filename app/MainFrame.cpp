@@ -161,6 +161,7 @@ MainFrame::~MainFrame()
     // Before any member the worker uses goes.
     StopWorker();
     StopPointLoad();
+    StopGridRead();
     // The map goes after the members, and its layers drawn on workers read
     // the grid.
     if (map) map->StopLayerDrawing();
@@ -184,6 +185,7 @@ void MainFrame::OnClose(wxCloseEvent& event)
     // while it runs.
     StopWorker();
     StopPointLoad();
+    StopGridRead();
     SaveSettings();
     MainApp& app = wxGetApp();
     {

@@ -43,6 +43,7 @@
 #include <thread>
 
 class TLEList;
+struct GridReadResult;
 struct PointReadResult;
 class DxFlatMap;
 struct StaticMapFetch;
@@ -308,7 +309,41 @@ public:
     // On the UI thread: the reader of load `number` has ended.
     void OnPointsRead(std::uint64_t number, const wxString& path, bool hadList,
                       std::shared_ptr<PointReadResult> result);
+    // Loads grid data. Interactive (the menu and the recent files): the
+    // file is read into a grid of its own on a reader thread and the call
+    // returns at once ("Loading map grid data file..."); `grid`, its
+    // contours and the map's grid stay as they were, and are drawn, until
+    // the read has succeeded. Then, on the UI thread, the read grid becomes
+    // `grid` (its display settings reset as by any load), the settings
+    // dialog shows and the contours go to the worker. Not interactive (the
+    // start-up file): read on this thread and traced at once. A failed read
+    // changes nothing ("Error - map grid data not changed." when a grid was
+    // loaded). A newer load, Escape, or closing the window cancels a read
+    // in flight. Does nothing while the contour worker runs.
     void DoLoadArray(const wxString& path, bool interactive);
+    // Cancels the grid read in flight, if any; the grid stays.
+    void CancelGridRead();
+    // Escape during a grid read: cancels it; "Cancelled - map grid data not
+    // changed." on the status line.
+    void CancelGridReadByUser();
+    // Cancels it and waits for its reader, which stops within a few hundred
+    // rows (at close).
+    void StopGridRead();
+    // A grid read is in flight: the grid commands wait.
+    bool gridReadBusy = false;
+    // The number of the grid read in flight; results of older ones are dropped.
+    std::uint64_t gridReadNumber = 0;
+    std::list<PointReader> gridReaders;
+    // On the UI thread: the reader of grid read `number` has ended.
+    void OnGridRead(std::uint64_t number, const wxString& path,
+                    std::shared_ptr<GridReadResult> result);
+    // The end of a load once the file is read: read becomes `grid`, then
+    // defaults, history, switches, view, the settings dialog when
+    // interactive, and the contours.
+    void AdoptGridRead(const wxString& path, MapArray& read, bool interactive);
+    // The contour worker runs or a grid read is in flight: the commands
+    // that read or change the grid do nothing.
+    bool GridBusy() const { return workerRunning || gridReadBusy; }
     void DoLoadSatpat(const wxString& path);
     // Projects satPat from its satellite onto the map's pattern layers (empty
     // layers for an empty pattern) and puts the satellite icon there.

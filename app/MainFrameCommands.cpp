@@ -12,6 +12,7 @@
 #include "MapSettingsDlg.h"
 #include "PointSettingsDlg.h"
 #include "qwxFileCommon.h"
+#include "ReaderLogSink.h"
 #include "ViewRules.h"
 
 #include <wx/filehistory.h>
@@ -65,37 +66,8 @@ struct PointReadResult {
     Plotbook list;
     bool ok = false;
     // What the reader logged, replayed on the UI thread.
-    std::vector<std::pair<wxLogLevel, wxString>> log;
+    ReaderLogRecords log;
 };
-
-namespace {
-
-// Collects what is logged on the reader's thread, so that it reaches the
-// user from the UI thread, in order, before the load's status line.
-class ReaderLogSink : public wxLog {
-public:
-    explicit ReaderLogSink(std::vector<std::pair<wxLogLevel, wxString>>& records)
-        : records(records), previous(wxLog::SetThreadActiveTarget(this))
-    {
-    }
-    ~ReaderLogSink() override { wxLog::SetThreadActiveTarget(previous); }
-    ReaderLogSink(const ReaderLogSink&) = delete;
-    ReaderLogSink& operator=(const ReaderLogSink&) = delete;
-    void Flush() override {}
-
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
-    {
-        if (level == wxLOG_Status || level > wxLOG_Info) return;
-        records.emplace_back(level, msg);
-    }
-
-private:
-    std::vector<std::pair<wxLogLevel, wxString>>& records;
-    wxLog* previous;
-};
-
-}  // namespace
 
 void MainFrame::DoLoadPoints(const wxString& path, bool append)
 {
@@ -151,7 +123,7 @@ void MainFrame::OnPointsRead(std::uint64_t number, const wxString& path, bool ha
     // Readers that have ended are joined at once.
     pointReaders.remove_if([](const PointReader& r) { return r.finished->load(); });
     if (number != pointLoadNumber || !pointLoadBusy) return;
-    for (const auto& [level, text] : result->log) wxLogGeneric(level, "%s", text);
+    ReplayReaderLog(result->log);
     if (!result->ok) {
         pointLoadBusy = false;
         centreWhenPointsLoaded = false;

@@ -175,9 +175,10 @@ void MainFrame::OnCharHook(wxKeyEvent& event)
     // users press for "Ctrl++" (Ctrl+=, the keypad's plus and minus).
     const int key = event.GetKeyCode();
     const int modifiers = event.GetModifiers();
-    // Escape stops a point-list load in flight.
-    if (key == WXK_ESCAPE && modifiers == wxMOD_NONE && pointLoadBusy) {
+    // Escape stops a point-list load or a grid read in flight.
+    if (key == WXK_ESCAPE && modifiers == wxMOD_NONE && (pointLoadBusy || gridReadBusy)) {
         CancelPointLoadByUser();
+        CancelGridReadByUser();
         return;
     }
     int command = 0;

@@ -171,7 +171,7 @@ bool MainFrame::DoSaveDataContours(const wxString& path)
 
 void MainFrame::OnSaveDataContours(wxCommandEvent&)
 {
-    if (!gridLoaded || grid.contours.empty() || workerRunning) return;
+    if (!gridLoaded || grid.contours.empty() || GridBusy()) return;
     wxString path = ProposedName(grid.fileName);
     wxString ext = PlotbookDefaultExt;
     if (SaveFileDialog(this, PlotbookSaveFilter, pointPath, path, ext, PlotbookSaveTitle) != wxID_OK)

@@ -5,6 +5,10 @@
 //
 // From StartWorker until OnMessage the grid belongs to the worker: the map
 // is detached from it and no command here reads or changes it.
+//
+// A grid file opened from the menu is read on a reader thread into a grid
+// of its own; the frame's grid changes only when this thread takes the read
+// cells over, and the grid commands wait meanwhile.
 #include "MainFrame.h"
 
 #include "AppIds.h"
@@ -12,6 +16,7 @@
 #include "DxFlatMap.h"
 #include "FileDialogs.h"
 #include "GridSettingsDlg.h"
+#include "ReaderLogSink.h"
 #include "ResourceBitmaps.h"
 
 #include <wx/filehistory.h>
@@ -20,7 +25,10 @@
 #include <wx/progdlg.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -32,7 +40,7 @@ const wxString kProgressTail = "\nPlease wait or press [Cancel]\n";
 
 void MainFrame::StartWorker()
 {
-    if (workerRunning || worker) return;
+    if (workerRunning || worker || gridReadBusy) return;
     // Old lines do not fit new levels; dropped here, on this thread, once
     // no layer is drawn from them.
     if (map) map->StopLayerDrawing();
@@ -230,17 +238,130 @@ void MainFrame::OnMessage(wxCommandEvent&)
 
 // ---- Commands ----
 
+// What a grid reader hands to the UI thread.
+struct GridReadResult {
+    MapArray grid;
+    bool ok = false;
+    // What the reader logged, replayed on the UI thread.
+    ReaderLogRecords log;
+};
+
 void MainFrame::DoLoadArray(const wxString& path, bool interactive)
 {
     if (workerRunning) return;
-    const auto load = [&] {
+    CancelGridRead();
+    const auto failed = [this] {
+        ScheduleRedraw();
+        wxLogStatus(this, gridLoaded ? wxString("Error - map grid data not changed.") : wxString());
+    };
+    if (!interactive) {
+        // The start-up file: its callers expect the grid shown on return.
+        MapArray read;
+        bool ok;
         {
             AppBusy busy;
             wxLogStatus(this, "Loading map grid data file...");
-            // Not drawn while the cells may be replaced.
+            ok = read.CreateFromFile(path);
+        }
+        if (ok)
+            AdoptGridRead(path, read, false);
+        else
+            failed();
+        return;
+    }
+
+    wxLogStatus(this, "Loading map grid data file...");
+    // The file is read into a grid of its own: the grid shown, its contours
+    // and the map stay as they are, and are drawn, until the read succeeds.
+    std::shared_ptr<GridReadResult> result;
+    try {
+        result = std::make_shared<GridReadResult>();
+    } catch (const std::bad_alloc&) {
+        wxLogError("Error - Not enough memory for the grid data:\n%s", path);
+        failed();
+        return;
+    }
+    const std::uint64_t number = ++gridReadNumber;
+    gridReadBusy = true;
+    PointReader& reader = gridReaders.emplace_back();
+    try {
+        reader.thread = std::jthread([this, number, path, result = std::move(result),
+                                      finished = reader.finished](std::stop_token stop) mutable {
+            try {
+                ReaderLogSink sink(result->log);
+                result->ok = result->grid.CreateFromFile(path, stop);
+            } catch (const std::bad_alloc&) {
+                // Only the log itself can run out here; the reader catches
+                // its own.
+                result->ok = false;
+            }
+            // A cancelled read's grid is not wanted, and is freed here. The
+            // result goes whole to the UI thread, and the frame waits for
+            // this thread before it goes.
+            if (!stop.stop_requested()) {
+                try {
+                    CallAfter([this, number, path, result] { OnGridRead(number, path, result); });
+                } catch (const std::bad_alloc&) {
+                    // Lost: Escape or a new load ends the wait.
+                }
+            }
+            result.reset();
+            finished->store(true);
+        });
+    } catch (const std::system_error&) {
+        gridReaders.pop_back();
+        gridReadBusy = false;
+        wxLogError("Can't create thread!");
+        failed();
+    }
+}
+
+void MainFrame::OnGridRead(std::uint64_t number, const wxString& path,
+                           std::shared_ptr<GridReadResult> result)
+{
+    // Readers that have ended are joined at once.
+    gridReaders.remove_if([](const PointReader& r) { return r.finished->load(); });
+    if (number != gridReadNumber || !gridReadBusy) return;
+    gridReadBusy = false;
+    ReplayReaderLog(result->log);
+    if (!result->ok || workerRunning) {
+        ScheduleRedraw();
+        wxLogStatus(this, gridLoaded ? wxString("Error - map grid data not changed.") : wxString());
+        return;
+    }
+    AdoptGridRead(path, result->grid, true);
+}
+
+void MainFrame::CancelGridRead()
+{
+    for (PointReader& r : gridReaders) r.thread.request_stop();
+    gridReaders.remove_if([](const PointReader& r) { return r.finished->load(); });
+    gridReadBusy = false;
+    ++gridReadNumber;
+}
+
+void MainFrame::CancelGridReadByUser()
+{
+    if (!gridReadBusy) return;
+    CancelGridRead();
+    wxLogStatus(this, "Cancelled - map grid data not changed.");
+}
+
+void MainFrame::StopGridRead()
+{
+    CancelGridRead();
+    // Each reader looks at its stop request every few hundred rows.
+    gridReaders.clear();
+}
+
+void MainFrame::AdoptGridRead(const wxString& path, MapArray& read, bool interactive)
+{
+    const auto load = [&] {
+        {
+            AppBusy busy;
+            // Not drawn while the cells are replaced.
             if (map) map->ClearGridData();
-            // A file that cannot be read leaves the loaded grid as it was.
-            if (!grid.CreateFromFile(path)) {
+            if (!grid.TakeReadGrid(read)) {
                 if (map && gridLoaded) map->SetGridData(&grid);
                 ScheduleRedraw();
                 wxLogStatus(this, gridLoaded ? wxString("Error - map grid data not changed.")
@@ -300,7 +421,7 @@ void MainFrame::DoLoadArray(const wxString& path, bool interactive)
 int MainFrame::DoGridDatSettings()
 {
     int result = wxID_CANCEL;
-    if (!gridLoaded || workerRunning) return result;
+    if (!gridLoaded || GridBusy()) return result;
     bool recalc = false;
     helpTopic = HELP_GRID_SETTINGS;
     {
@@ -350,7 +471,7 @@ void MainFrame::OnLoadArray(wxCommandEvent&)
 
 void MainFrame::OnClearArray(wxCommandEvent&)
 {
-    if (workerRunning) return;
+    if (GridBusy()) return;
     if (map) map->ClearGridData();
     grid.Clear();
     gridLoaded = false;
@@ -369,7 +490,7 @@ void MainFrame::OnGridDatSettings(wxCommandEvent&)
 void MainFrame::OnCentreGrid(wxCommandEvent&)
 {
     wxLogStatus(this, wxString());
-    if (!gridLoaded || workerRunning) return;
+    if (!gridLoaded || GridBusy()) return;
     viewLat = (grid.lat1 + grid.lat2) / 2.0;
     viewLon = (grid.lon1 + grid.lon2) / 2.0;
     ApplyViewCommand();
@@ -379,7 +500,7 @@ void MainFrame::OnCentreGrid(wxCommandEvent&)
 void MainFrame::OnZoomGrid(wxCommandEvent&)
 {
     wxLogStatus(this, wxString());
-    if (!gridLoaded || workerRunning) return;
+    if (!gridLoaded || GridBusy()) return;
     viewLat = (grid.lat1 + grid.lat2) / 2.0;
     viewLon = (grid.lon1 + grid.lon2) / 2.0;
     if (map) viewZoom = map->ZoomForExtent(grid.lat1, grid.lat2, grid.lon1, grid.lon2);

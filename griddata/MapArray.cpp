@@ -207,10 +207,10 @@ void MapArray::Clear()
     minValue = PLUS_INF;
 }
 
-bool MapArray::CreateFromFile(const wxString& path)
+bool MapArray::CreateFromFile(const wxString& path, std::stop_token stop)
 {
     try {
-        return ReadFile(path);
+        return ReadFile(path, stop);
     } catch (const std::bad_alloc&) {
         // A line too long to buffer, or the cells themselves.
         wxLogError("Error - Not enough memory to read the grid file:\n%s", path);
@@ -218,7 +218,7 @@ bool MapArray::CreateFromFile(const wxString& path)
     }
 }
 
-bool MapArray::ReadFile(const wxString& path)
+bool MapArray::ReadFile(const wxString& path, const std::stop_token& stop)
 {
     WarrayLineReader reader;
     if (!reader.Open(path)) {
@@ -300,52 +300,78 @@ bool MapArray::ReadFile(const wxString& path)
     // The cells are read into a grid of their own first: a file that fails
     // while its rows are read, or memory running out, leaves this object as
     // it was.
+    if (stop.stop_requested())
+        return false;
     MapArray fresh;
     fresh.MapArray::Create(newCols, newRows);
     if (fresh.data == nullptr) {
         wxLogError("Error - Not enough memory for a grid of %d x %d cells:\n%s", newCols, newRows, path);
         return false;
     }
-    fresh.ReadRows(reader, path, northward, westward);
+    fresh.ReadRows(reader, path, northward, westward, stop);
+    if (stop.stop_requested())
+        return false;
     if (reader.Failed()) {
         ReadFailedMessage(reader, path);
         return false;
     }
 
-    Clear();
-    lat1 = newLat1;
-    lon1 = newLon1;
-    lat2 = newLat2;
-    lon2 = newLon2;
-    latStep = newLatStep;
-    lonStep = newLonStep;
+    fresh.lat1 = newLat1;
+    fresh.lon1 = newLon1;
+    fresh.lat2 = newLat2;
+    fresh.lon2 = newLon2;
+    fresh.latStep = newLatStep;
+    fresh.lonStep = newLonStep;
     if (northward) {
-        lat1 = newLat1 + (newRows - 1) * newLatStep;
-        lat2 = newLat1;
+        fresh.lat1 = newLat1 + (newRows - 1) * newLatStep;
+        fresh.lat2 = newLat1;
     }
     if (westward) {
-        lon1 = newLon1 - (newCols - 1) * newLonStep;
-        lon2 = newLon1;
+        fresh.lon1 = newLon1 - (newCols - 1) * newLonStep;
+        fresh.lon2 = newLon1;
     }
+    return TakeReadGrid(fresh);
+}
+
+bool MapArray::TakeReadGrid(MapArray& other)
+{
+    if (&other == this || other.data == nullptr)
+        return false;
+    const wxString name = other.fileName;
+    const double top = other.lat1, bottom = other.lat2, west = other.lon1, east = other.lon2;
+    const double rowStep = other.latStep, colStep = other.lonStep;
+    const double hi = other.maxValue, lo = other.minValue;
+    Clear();
+    lat1 = top;
+    lat2 = bottom;
+    lon1 = west;
+    lon2 = east;
+    latStep = rowStep;
+    lonStep = colStep;
     // Create runs through its virtual slot (a derived class resets its
-    // settings there) and takes the cells read above instead of allocating.
-    adopt = &fresh;
-    Create(newCols, newRows);
+    // settings there) and takes other's cells instead of allocating.
+    adopt = &other;
+    Create(other.cols, other.rows);
     adopt = nullptr;
-    fileName = path;
-    maxValue = fresh.maxValue;
-    minValue = fresh.minValue;
+    other.MapArray::Clear();
+    if (data == nullptr)
+        return false;
+    fileName = name;
+    maxValue = hi;
+    minValue = lo;
     return true;
 }
 
 void MapArray::ReadRows(WarrayLineReader& reader, const wxString& path, bool reverseRows,
-                        bool reverseCols)
+                        bool reverseCols, std::stop_token stop)
 {
     fileName = path;
     maxValue = -PLUS_INF;
     minValue = PLUS_INF;
     double hi = -PLUS_INF, lo = PLUS_INF;
     for (int r = 0; r < rows; ++r) {
+        if (r % 256 == 0 && stop.stop_requested())
+            break;
         std::string_view line;
         if (!reader.NextLine(line))
             break;   // the remaining rows keep GRID_NO_DATA

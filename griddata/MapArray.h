@@ -15,6 +15,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <stop_token>
 
 class WarrayLineReader;
 
@@ -69,7 +70,21 @@ public:
     // together for a moment. On success the previous cells are freed, Clear
     // and Create run through their virtual slots (so a derived class resets
     // its settings) and fileName is the path. Throws nothing.
-    bool CreateFromFile(const wxString& path);
+    // stop, when given, is looked at before the data rows and every 256
+    // rows: once a stop is requested the read ends, logs nothing, returns
+    // false and the object keeps what it held.
+    bool CreateFromFile(const wxString& path, std::stop_token stop = {});
+
+    // Takes over what other holds after a read (its cells, the six header
+    // values, rows, cols, fileName and the range) without copying a cell;
+    // this object's own cells are freed first. Clear and Create run through
+    // their virtual slots, as in a successful CreateFromFile, so a derived
+    // class resets its settings exactly as a load does. other is left with
+    // no cells and its MapArray part cleared (as MapArray::Clear leaves it).
+    // Returns false, changing neither object, when other holds no cells or
+    // is this object, and false with this object cleared should a derived
+    // Create not take the cells. Throws nothing.
+    bool TakeReadGrid(MapArray& other);
 
     // True when cells are allocated.
     bool HasData() const { return data != nullptr; }
@@ -98,12 +113,14 @@ protected:
     // leaves the rest of its row GRID_NO_DATA; a blank line leaves its whole
     // row GRID_NO_DATA (rows are matched to lines by position).
     // reverseRows stores the file's first line in the last row,
-    // reverseCols a line's first value in the last column.
+    // reverseCols a line's first value in the last column. A stop requested
+    // through stop ends the reading within 256 rows, the rest left as it is.
     void ReadRows(WarrayLineReader& reader, const wxString& path, bool reverseRows = false,
-                  bool reverseCols = false);
+                  bool reverseCols = false, std::stop_token stop = {});
 
 private:
-    bool ReadFile(const wxString& path);   // CreateFromFile without the memory guard
+    // CreateFromFile without the memory guard
+    bool ReadFile(const wxString& path, const std::stop_token& stop);
 
     double* cells = nullptr;    // one block behind data, column after column
     MapArray* adopt = nullptr;  // while set, Create takes this grid's cells of the same size

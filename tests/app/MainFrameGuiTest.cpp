@@ -1247,18 +1247,40 @@ T* ModalDialog()
 class GridFrameTest : public MainFrameTest {
 protected:
     // An interactive load whose settings dialog is answered by answer(dlg)
-    // (which must end it); returns after the load has returned.
+    // (which must end it); returns once the file is read and the dialog
+    // answered and closed.
     void LoadAnswering(const wxString& path, std::function<void(GridSettingsDlg&)> answer)
     {
+        frame->DoLoadArray(path, true);
+        EXPECT_TRUE(WaitForDialog(answer)) << "no grid settings dialog";
+    }
+    // The file is read on a reader thread; the dialog shows once it is.
+    bool WaitForDialog(std::function<void(GridSettingsDlg&)> answer)
+    {
         bool answered = false;
-        frame->CallAfter([&] {
-            GridSettingsDlg* dlg = ModalDialog<GridSettingsDlg>();
+        wxTimer look;
+        look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            GridSettingsDlg* dlg = answered ? nullptr : ModalDialog<GridSettingsDlg>();
             if (!dlg) return;
             answered = true;
             answer(*dlg);
         });
-        frame->DoLoadArray(path, true);
-        EXPECT_TRUE(answered) << "no grid settings dialog";
+        look.Start(10);
+        const bool done = PumpUntil([&] { return answered || !frame->gridReadBusy; }, 20000);
+        look.Stop();
+        return done && answered;
+    }
+    bool WaitForRead() { return PumpUntil([&] { return !frame->gridReadBusy; }, 20000); }
+    // Every reader thread started has ended; what it handed over is handled.
+    bool WaitForReaders()
+    {
+        const bool ended = PumpUntil([&] {
+            for (const auto& r : frame->gridReaders)
+                if (!r.finished->load()) return false;
+            return true;
+        }, 20000);
+        Pump(20);
+        return ended;
     }
     static void Button(wxWindow* dlg, int id)
     {
@@ -1416,6 +1438,7 @@ TEST_F(GridFrameTest, NonInteractiveLoadAndAFailedLoad)
     const size_t lines = frame->grid.contours.size();
 
     frame->DoLoadArray(PBF_TEST_DATA_DIR "/warray/step-zero.warray", true);
+    EXPECT_TRUE(WaitForRead());
     EXPECT_EQ(ModalDialog<GridSettingsDlg>(), nullptr);
     EXPECT_TRUE(frame->gridLoaded);
     EXPECT_EQ(frame->grid.fileName, kGrid);
@@ -1424,6 +1447,141 @@ TEST_F(GridFrameTest, NonInteractiveLoadAndAFailedLoad)
     EXPECT_TRUE(log.Contains(wxLOG_Error, "step")) << log.Dump();
     EXPECT_EQ(log.Texts(wxLOG_Status).back(), "Error - map grid data not changed.") << log.Dump();
     EXPECT_FALSE(wxIsBusy());
+}
+
+// The cells, header and range of a grid, to tell one grid from another.
+struct GridShape {
+    wxString fileName;
+    int rows, cols;
+    double lat1, lon1, latStep, lonStep, minValue, maxValue;
+    std::vector<double> cells;
+    bool operator==(const GridShape&) const = default;
+};
+GridShape ShapeOf(const MapArray& g)
+{
+    GridShape s{g.fileName, g.rows, g.cols, g.lat1, g.lon1, g.latStep, g.lonStep, g.minValue, g.maxValue, {}};
+    for (int c = 0; c < g.cols; ++c)
+        s.cells.insert(s.cells.end(), g.data[c], g.data[c] + g.rows);
+    return s;
+}
+
+// An interactive load reads the file on a reader thread: the call returns
+// at once, the grid shown stays (and the grid commands wait) until the read
+// has succeeded. A read that fails, Escape, or a newer load leave it as it
+// was.
+TEST_F(GridFrameTest, AGridIsReadOffTheUiThreadAndOnlyAGoodReadReplacesIt)
+{
+    LogCapture log;
+    frame->DoLoadArray(kGrid, false);
+    ASSERT_TRUE(frame->gridLoaded);
+    const GridShape good = ShapeOf(frame->grid);
+    const size_t lines = frame->grid.contours.size();
+    ASSERT_GT(lines, 0u);
+    const wxString other = PBF_TEST_DATA_DIR "/warray/reference/smooth_bumps.warray";
+
+    struct Case {
+        const char* what;
+        wxString path;
+        bool escape;            // Escape while it is read
+        const char* error;      // part of the reader's error; null: none
+        const char* status;     // the status line once it has ended
+    };
+    const Case cases[] = {
+        {"bad step", PBF_TEST_DATA_DIR "/warray/step-zero.warray", false, "steps must be positive",
+         "Error - map grid data not changed."},
+        {"two header lines", PBF_TEST_DATA_DIR "/warray/two-header-lines.warray", false, "fewer than three header lines",
+         "Error - map grid data not changed."},
+        {"no file", wxString(g_home->dir) + "/none.warray", false, "none.warray",
+         "Error - map grid data not changed."},
+        {"escape", other, true, nullptr, "Cancelled - map grid data not changed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.Clear();
+        frame->DoLoadArray(c.path, true);
+        // Returned before anything was taken over: the old grid is drawn.
+        EXPECT_TRUE(frame->gridReadBusy);
+        EXPECT_TRUE(log.Has(wxLOG_Status, "Loading map grid data file...")) << log.Dump();
+        EXPECT_EQ(frame->map->grid, &frame->grid);
+        EXPECT_TRUE(ShapeOf(frame->grid) == good);
+        // The grid commands wait meanwhile.
+        const double lat = frame->viewLat;
+        Command(ID_CENTRE_GRID);
+        Command(ID_CLEAR_ARRAY);
+        EXPECT_EQ(frame->viewLat, lat);
+        EXPECT_TRUE(frame->gridLoaded);
+        if (c.escape) {
+            wxKeyEvent escape(wxEVT_CHAR_HOOK);
+            escape.m_keyCode = WXK_ESCAPE;
+            frame->GetEventHandler()->ProcessEvent(escape);
+            EXPECT_FALSE(frame->gridReadBusy);
+        }
+        ASSERT_TRUE(WaitForRead());
+        ASSERT_TRUE(WaitForReaders());
+        EXPECT_EQ(ModalDialog<GridSettingsDlg>(), nullptr);
+        EXPECT_TRUE(frame->gridLoaded);
+        EXPECT_TRUE(ShapeOf(frame->grid) == good);
+        EXPECT_EQ(frame->grid.contours.size(), lines);
+        EXPECT_EQ(frame->map->grid, &frame->grid);
+        EXPECT_EQ(frame->map->gridFileName, "smooth_square.warray");
+        EXPECT_FALSE(frame->workerRunning || frame->workerPending);
+        if (c.error)
+            EXPECT_TRUE(log.Contains(wxLOG_Error, c.error)) << log.Dump();
+        else
+            EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
+        EXPECT_EQ(log.Texts(wxLOG_Status).back(), c.status) << log.Dump();
+        EXPECT_FALSE(wxIsBusy());
+    }
+
+    // A newer load wins: the older read is dropped, whichever ends first.
+    log.Clear();
+    frame->DoLoadArray(other, true);
+    LoadAnswering(PBF_TEST_DATA_DIR "/warray/reference/saddles.warray",
+                  [](GridSettingsDlg& d) { Button(&d, wxID_CANCEL); });
+    ASSERT_TRUE(WaitForResult()) << log.Dump();
+    ASSERT_TRUE(WaitForReaders());
+    EXPECT_FALSE(frame->gridReadBusy);
+    EXPECT_EQ(frame->grid.fileName, PBF_TEST_DATA_DIR "/warray/reference/saddles.warray");
+    EXPECT_EQ(frame->map->grid, &frame->grid);
+    EXPECT_EQ(frame->map->gridFileName, "saddles.warray");
+    EXPECT_FALSE(frame->grid.contours.empty());
+    EXPECT_EQ(frame->fileHistory->GetHistoryFile(0), PBF_TEST_DATA_DIR "/warray/reference/saddles.warray");
+    for (size_t i = 0; i < frame->fileHistory->GetCount(); ++i)
+        EXPECT_NE(frame->fileHistory->GetHistoryFile(i), other);
+    EXPECT_EQ(Count(log, wxLOG_Error), 0u) << log.Dump();
+    // The grid read is the same as one read here.
+    MapArray same;
+    ASSERT_TRUE(same.CreateFromFile(PBF_TEST_DATA_DIR "/warray/reference/saddles.warray"));
+    EXPECT_TRUE(ShapeOf(frame->grid) == ShapeOf(same));
+}
+
+// Closing the window during a read stops the reader part way and waits for
+// it; the frame goes without taking anything over.
+TEST_F(GridFrameTest, ClosingDuringAGridRead)
+{
+    LogCapture log;
+    const std::string path = std::string(g_home->dir) + "/long.warray";
+    {
+        std::ofstream out(path);
+        out << "40, -20\n-40, 60\n0.05, 0.05\n";
+        for (int r = 0; r <= 1600; ++r) {
+            for (int c = 0; c <= 1600; ++c) out << (r * 7 + c * 13) % 1000 << ' ';
+            out << '\n';
+        }
+    }
+    frame->DoLoadArray(wxString::FromUTF8(path), true);
+    ASSERT_TRUE(frame->gridReadBusy);
+    ASSERT_FALSE(frame->gridReaders.empty());
+    const wxWeakRef<MainFrame> closing(frame);
+    frame->Close(true);
+    EXPECT_TRUE(frame->gridReaders.empty());
+    EXPECT_FALSE(frame->gridReadBusy);
+    EXPECT_FALSE(frame->gridLoaded);
+    frame = nullptr;
+    EXPECT_TRUE(PumpUntil([&] { return !closing; }));
+    EXPECT_EQ(ModalDialog<GridSettingsDlg>(), nullptr);
+    EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
+    wxRemoveFile(wxString::FromUTF8(path));
 }
 
 TEST_F(GridFrameTest, SettingsDialogOkSwitchesLinesOffOrTracesAgain)
@@ -2834,7 +2992,12 @@ protected:
     // away from every place a view command goes to.
     void LoadEverything()
     {
-        // A grid reopened from the recent files traces on the worker.
+        // A grid reopened from the recent files is read on its reader (its
+        // settings dialog answered with Cancel), then traced on the worker.
+        if (frame->gridReadBusy) {
+            DialogRecorder dialogs;
+            PumpUntil([this] { return !frame->gridReadBusy; }, 20000);
+        }
         PumpUntil([this] { return !frame->workerPending && !frame->workerRunning; }, 20000);
         if (!frame->pointsLoaded) LoadPointsAndWait(frame, kSample, false);
         if (!frame->satPatLoaded) frame->DoLoadSatpat(kPattern);

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <limits>
+#include <stop_token>
+#include <string>
 
 namespace {
 
@@ -479,6 +481,99 @@ TEST(MapArrayFile, SecondLoadReplacesEverythingAndResetsSettings)
     EXPECT_EQ(g.brightness, 50);
     EXPECT_EQ(g.contourStep, 0.0);
     EXPECT_FALSE(g.arrows);
+}
+
+// A grid read elsewhere and handed over ends as the same file loaded in
+// place: same cells, header and range, the display settings reset and the
+// contours gone; the grid it came from keeps nothing.
+TEST(MapArrayFile, TakingAReadGridEqualsLoadingTheFile)
+{
+    const wxString path = DataPath("warray/rows-north-columns-west-placed-outside-box.warray");
+    MapArrayPlus loaded;
+    ASSERT_TRUE(loaded.CreateFromFile(path));
+
+    MapArrayPlus g;
+    ASSERT_TRUE(g.CreateFromFile(DataPath("warray/short-line-invents-zeros.warray")));
+    g.brightness = 20;
+    g.contourStep = 3.0;
+    g.arrows = true;
+    g.contours.push_back(MapPoint(1.0, 2.0));
+    MapArray read;
+    ASSERT_TRUE(read.CreateFromFile(path));
+    double* const* cells = read.data;
+    ASSERT_TRUE(g.TakeReadGrid(read));
+
+    EXPECT_EQ(g.data, cells) << "the cells are moved, not copied";
+    EXPECT_EQ(g.fileName, loaded.fileName);
+    EXPECT_EQ(g.cols, loaded.cols);
+    EXPECT_EQ(g.rows, loaded.rows);
+    EXPECT_EQ(g.lat1, loaded.lat1);
+    EXPECT_EQ(g.lat2, loaded.lat2);
+    EXPECT_EQ(g.lon1, loaded.lon1);
+    EXPECT_EQ(g.lon2, loaded.lon2);
+    EXPECT_EQ(g.latStep, loaded.latStep);
+    EXPECT_EQ(g.lonStep, loaded.lonStep);
+    EXPECT_EQ(g.maxValue, loaded.maxValue);
+    EXPECT_EQ(g.minValue, loaded.minValue);
+    for (int r = 0; r < g.rows; ++r)
+        EXPECT_EQ(Row(g, r), Row(loaded, r)) << "row " << r;
+    EXPECT_TRUE(g.contours.empty());
+    EXPECT_EQ(g.brightness, 50);
+    EXPECT_EQ(g.contourStep, 0.0);
+    EXPECT_FALSE(g.arrows);
+
+    EXPECT_FALSE(read.HasData());
+    EXPECT_EQ(read.rows, 0);
+    EXPECT_EQ(read.cols, 0);
+    EXPECT_EQ(read.lat1, 0.0);
+    EXPECT_TRUE(read.fileName.empty());
+
+    // Nothing to take: both stay as they are.
+    g.brightness = 30;
+    EXPECT_FALSE(g.TakeReadGrid(read));
+    EXPECT_FALSE(g.TakeReadGrid(g));
+    EXPECT_EQ(g.data, cells);
+    EXPECT_EQ(g.fileName, path);
+    EXPECT_EQ(g.brightness, 30);
+}
+
+// A stop requested before or while the rows are read ends the read
+// without a message, and the grid held before stays.
+TEST(MapArrayFile, AStoppedReadKeepsWhatWasLoadedAndSaysNothing)
+{
+    struct RowReader : MapArray {
+        using MapArray::ReadRows;
+    };
+    std::string text = "0, 0\n-599, 1\n1, 1\n";
+    for (int r = 0; r < 600; ++r)
+        text += std::to_string(r) + " " + std::to_string(r) + "\n";
+    TempFile f(text);
+    const wxString kept = DataPath("warray/short-line-invents-zeros.warray");
+    MapArrayPlus g;
+    ASSERT_TRUE(g.CreateFromFile(kept));
+    const int rows = g.rows;
+
+    std::stop_source stop;
+    stop.request_stop();
+    LogCapture log;
+    EXPECT_FALSE(g.CreateFromFile(f.Path(), stop.get_token()));
+    EXPECT_TRUE(log.Records().empty()) << log.Dump();
+    EXPECT_EQ(g.fileName, kept);
+    EXPECT_EQ(g.rows, rows);
+
+    // The rows stop at the first look: every cell stays empty.
+    RowReader part;
+    part.Create(2, 600);
+    WarrayLineReader reader;
+    reader.SetText(text.substr(text.find("0 0")));
+    part.ReadRows(reader, f.Path(), false, false, stop.get_token());
+    EXPECT_EQ(part.data[0][0], GRID_NO_DATA);
+    EXPECT_EQ(part.data[1][599], GRID_NO_DATA);
+
+    // Not stopped: the same file reads whole.
+    EXPECT_TRUE(g.CreateFromFile(f.Path(), std::stop_source().get_token()));
+    EXPECT_EQ(g.rows, 600);
+    EXPECT_EQ(g.data[1][599], 599.0);
 }
 
 TEST(MapArrayFile, ClearAndCreate)

@@ -18,6 +18,8 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <stop_token>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -350,4 +352,47 @@ TEST(ContourWorker, ProgressPercent)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ContourProgressPercent(c.i, c.count), c.percent) << c.i << " of " << c.count;
+}
+
+// A grid file read on a thread of its own, as the main window reads it: a
+// stop from this thread ends it with the grid untouched or whole, never in
+// part; a read left to its end is handed over here without a copy.
+TEST(GridReader, ReadsOnAThreadStopsOnRequestAndIsHandedOver)
+{
+    std::string text = "0, 0\n-1199, 99\n1, 1\n";
+    for (int r = 0; r < 1200; ++r) {
+        for (int c = 0; c < 100; ++c)
+            text += std::to_string((r + c) % 50) + " ";
+        text += "\n";
+    }
+    TempFile f(text);
+    MapArrayPlus here;
+    ASSERT_TRUE(here.CreateFromFile(f.Path()));
+
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        MapArray read;
+        bool ok = true;
+        std::jthread reader([&](std::stop_token stop) { ok = read.CreateFromFile(f.Path(), stop); });
+        reader.request_stop();
+        reader.join();
+        if (ok) {
+            EXPECT_EQ(read.rows, 1200);
+            EXPECT_EQ(read.data[99][1199], here.data[99][1199]);
+        } else {
+            EXPECT_FALSE(read.HasData());
+        }
+    }
+
+    MapArray read;
+    bool ok = false;
+    std::jthread([&](std::stop_token stop) { ok = read.CreateFromFile(f.Path(), stop); }).join();
+    ASSERT_TRUE(ok);
+    MapArrayPlus shown;
+    ASSERT_TRUE(shown.TakeReadGrid(read));
+    EXPECT_EQ(shown.rows, here.rows);
+    EXPECT_EQ(shown.cols, here.cols);
+    EXPECT_EQ(shown.maxValue, here.maxValue);
+    for (int c = 0; c < shown.cols; ++c)
+        for (int r = 0; r < shown.rows; ++r)
+            ASSERT_EQ(shown.data[c][r], here.data[c][r]) << c << ", " << r;
 }
