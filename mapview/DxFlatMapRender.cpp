@@ -786,7 +786,7 @@ void FlatMapScene::DrawPointLabels()
         return;
     }
     const LabelIndex* found = caches_->FindLabelIndex(pointLabels, labelAll);
-    if (!found && drawLayersInBackground) {
+    if (!found && drawLayersInBackground && pointLabels.size() >= labelIndexOnWorkerFrom) {
         // Found on a worker: until then the last labels layer stands in.
         const LabelIndex::Key key{LayerStamp::Of(pointLabels), labelAll};
         LayerDrawJobs& jobs = DrawJobs();
@@ -799,8 +799,8 @@ void FlatMapScene::DrawPointLabels()
     }
     const LabelIndex& index = found ? *found : caches_->LabelIndexFor(pointLabels, labelAll);
     // A few texts are drawn faster than a window-sized layer is blended.
-    if (index.records.size() < kMinKeptLabels) {
-        for (const MapPoint* r : index.records) DrawLabel(r->label, r->lat, r->lon, r->colour, false, false);
+    if (index.records->size() < kMinKeptLabels) {
+        for (const MapPoint* r : *index.records) DrawLabel(r->label, r->lat, r->lon, r->colour, false, false);
         return;
     }
     LineOverlayCache::Key key;
@@ -814,7 +814,7 @@ void FlatMapScene::DrawPointLabels()
         return index.SidesKept(lat0, lon0, lat1, lon1);
     };
     // The records as found now: the index may go while the bands draw.
-    auto records = std::make_shared<const std::vector<const MapPoint*>>(index.records);
+    std::shared_ptr<const std::vector<const MapPoint*>> records = index.records;
     const BackgroundLayer background{KeptLayerKind::Labels,
                                      [records](FlatMapScene& band) {
                                          CancelPoll cancelled(band.cancelDrawing_, 64);
@@ -932,7 +932,7 @@ void FlatMapScene::DrawLabels(const Plotbook& layer, bool labelAll, bool small, 
         return;
     }
     // A long layer: its labelled records found once while it stays the same.
-    for (const MapPoint* r : caches_->LabelIndexFor(layer, labelAll).records)
+    for (const MapPoint* r : *caches_->LabelIndexFor(layer, labelAll).records)
         DrawLabel(r->label, r->lat, r->lon, r->colour, small, fixedPlacement);
 }
 

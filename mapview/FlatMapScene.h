@@ -496,6 +496,10 @@ public:
     // Band workers a layer is drawn on (1..8; default: the hardware
     // threads, at most 8). For tests and benchmarks.
     int layerDrawBands;
+    // Point lists of at least this many records have their labelled
+    // records found on a worker (with drawLayersInBackground); shorter
+    // ones take a few ms in the frame. For tests.
+    size_t labelIndexOnWorkerFrom = 50000;
 
     // What is kept from frame to frame (FrameCaches.h): for tests and
     // benchmarks.

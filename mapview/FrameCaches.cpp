@@ -123,18 +123,19 @@ size_t CountOnArc(const std::vector<double>& lons, double from, double span)
 
 void LabelIndex::Build(const Plotbook& layer, bool labelAll, const std::atomic<bool>* cancel)
 {
-    records.clear();
+    auto found = std::make_shared<std::vector<const MapPoint*>>();
+    records = found;
     size_t seen = 0;
     for (const MapPoint& r : layer) {
         if (cancel && (++seen & 4095) == 0 && cancel->load(std::memory_order_relaxed)) return;
-        if (Labelled(r, labelAll)) records.push_back(&r);
+        if (Labelled(r, labelAll)) found->push_back(&r);
     }
-    records.shrink_to_fit();
+    found->shrink_to_fit();
     lats.clear();
     lons.clear();
-    lats.reserve(records.size());
-    lons.reserve(records.size());
-    for (const MapPoint* r : records) {
+    lats.reserve(found->size());
+    lons.reserve(found->size());
+    for (const MapPoint* r : *found) {
         lats.push_back(r->lat);
         lons.push_back(TurnIndex(r->lon));
     }
@@ -159,7 +160,7 @@ bool LabelIndex::SidesKept(double lat0, double lon0, double lat1, double lon1) c
 
 size_t LabelIndex::Bytes() const
 {
-    return records.capacity() * sizeof(const MapPoint*) + (lats.capacity() + lons.capacity()) * sizeof(double);
+    return records->capacity() * sizeof(const MapPoint*) + (lats.capacity() + lons.capacity()) * sizeof(double);
 }
 
 KeptLayers::KeptLayers(size_t scales, size_t bytes)

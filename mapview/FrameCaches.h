@@ -62,7 +62,10 @@ struct LabelIndex {
         bool labelAll = false;
         bool operator==(const Key&) const = default;
     };
-    std::vector<const MapPoint*> records;  // in the layer's order
+    // In the layer's order; shared with the workers that draw them, so a
+    // new layer drawn costs no copy of a million pointers. Never null.
+    std::shared_ptr<const std::vector<const MapPoint*>> records =
+        std::make_shared<const std::vector<const MapPoint*>>();
     std::vector<double> lats, lons;         // sorted; longitudes in [-180, 180)
 
     // The records of `layer` that have a label and are marked or circles

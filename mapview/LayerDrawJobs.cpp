@@ -85,7 +85,10 @@ bool LayerDrawJobs::Start(std::unique_ptr<Job> job, int bands)
 void LayerDrawJobs::Dispose(std::unique_ptr<Job> job)
 {
     if (!job) return;
-    JoinAll(*job);
+    // Bands that are done touch their scenes no more; their threads may
+    // still be ending (a thread's own font data goes at its exit): joined
+    // with the rest, off this thread.
+    if (!job->done.load()) JoinAll(*job);
     // Toolkit objects (the scenes' members, the view's colours) count their
     // users without atomics: they go on this thread.
     job->scenes.clear();
@@ -96,6 +99,7 @@ void LayerDrawJobs::Dispose(std::unique_ptr<Job> job)
         disposals_.push_back(std::move(job));
     } catch (const std::exception&) {
         // No thread or no room in the queue: freed here.
+        JoinAll(*job);
     }
     disposalWake_.notify_one();
 }
@@ -108,6 +112,7 @@ void LayerDrawJobs::DisposalLoop()
         std::vector<std::unique_ptr<Job>> batch;
         batch.swap(disposals_);
         lock.unlock();
+        for (std::unique_ptr<Job>& job : batch) JoinAll(*job);
         batch.clear();
         lock.lock();
         if (disposalEnd_ && disposals_.empty()) return;
@@ -182,7 +187,6 @@ std::unique_ptr<LayerDrawJobs::Job> LayerDrawJobs::TakeDone(KeptLayerKind kind)
 {
     std::unique_ptr<Job>& c = current_[static_cast<int>(kind)];
     if (!c || !c->done.load()) return nullptr;
-    JoinAll(*c);
     // The bands wrote the layer's pixels through surfaces of their own.
     if (c->overlay) c->overlay->pixelsChanged();
     return std::move(c);

@@ -84,6 +84,12 @@ public:
         std::vector<std::unique_ptr<FlatMapScene>> scenes;
         SharedBandCaches shared;
         std::chrono::steady_clock::time_point started;
+        // Joins the band threads that are still ending.
+        ~Job()
+        {
+            for (std::thread& t : threads)
+                if (t.joinable()) t.join();
+        }
     };
 
     // ready: called on a worker when a job has finished complete (cheap; it
@@ -101,8 +107,8 @@ public:
     // (1..8); the kind's earlier job is cancelled. False, with nothing
     // running, when no thread could be started.
     bool Start(std::unique_ptr<Job> job, int bands);
-    // Hands over the current job of `kind` when it is done (its bands
-    // joined); null otherwise.
+    // Hands over the current job of `kind` when its bands are done (their
+    // threads may still be ending: Dispose it); null otherwise.
     std::unique_ptr<Job> TakeDone(KeptLayerKind kind);
     // Cancels the current job of `kind` (it is joined later, or by Stop).
     void Cancel(KeptLayerKind kind);

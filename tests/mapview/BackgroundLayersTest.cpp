@@ -235,12 +235,24 @@ TEST_F(BackgroundDrawing, LabelsWaitForTheirRecordsFoundOnAWorker)
 {
     DataScene sync(Data::Labels, false), bg(Data::Labels, true);
     const FrameCaches& fc = bg.scene->frameCaches();
+    bg.scene->labelIndexOnWorkerFrom = 0;
     Frame(*bg);
     EXPECT_EQ(fc.labelIndexes.Size(), 0u);
     EXPECT_EQ(fc.labelLayer.Redraws(), 0u);
     EXPECT_LE(LargestDifference(SettledFrame(*bg), Frame(*sync)), 2);
     EXPECT_EQ(fc.labelIndexes.Size(), 1u);
     EXPECT_EQ(fc.labelLayer.Redraws(), 1u);
+
+    // Stopped while they are found: nothing more is heard of them.
+    DataScene stopped(Data::Labels, true);
+    stopped.scene->labelIndexOnWorkerFrom = 0;
+    Frame(*stopped);
+    stopped.scene->StopLayerDrawing();
+    EXPECT_FALSE(stopped.scene->LayersDrawing());
+    const int ready = stopped.scene->headlessHost().workReady.load();
+    EXPECT_TRUE(stopped.scene->WaitForLayerDrawing(0));
+    EXPECT_EQ(stopped.scene->headlessHost().workReady.load(), ready);
+    EXPECT_EQ(stopped.scene->frameCaches().labelIndexes.Size(), 0u);
 }
 
 // A pan by a part of a pixel (the arrow keys move by degrees) shows the

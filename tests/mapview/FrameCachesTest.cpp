@@ -141,8 +141,8 @@ TEST(FrameCaches, IndexesAreFoundUntilTheLayerChanges)
         if (e.key.layer.layer == &a) EXPECT_TRUE(e.key.layer == LayerStamp::Of(a));
 
     const LabelIndex& labels = fc.LabelIndexFor(a, false);
-    EXPECT_EQ(labels.records.size(), 51u);  // the odd records and the new one
-    EXPECT_EQ(fc.LabelIndexFor(a, true).records.size(), 51u);
+    EXPECT_EQ(labels.records->size(), 51u);  // the odd records and the new one
+    EXPECT_EQ(fc.LabelIndexFor(a, true).records->size(), 51u);
     EXPECT_EQ(&fc.LabelIndexFor(a, false), &labels);
     fc.Drop();
     EXPECT_EQ(fc.markerIndexes.Size(), 0u);
