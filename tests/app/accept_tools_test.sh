@@ -378,8 +378,10 @@ legend_bottom_right() { legend=$(vivid "$GRIDLEGEND"); other=$(vivid "$TOPLEGEND
 seen 30 legend_bottom_right || true
 check "the grid's colour legend in the bottom right corner ($legend, top left $other)" \
   legend_bottom_right
-whole=$(vivid "$BODY")
-check "the grid is drawn ($whole)" above "$whole" 0.0005
+# Its cells are drawn on workers: they may follow the legend.
+grid_drawn() { whole=$(vivid "$BODY"); above "$whole" 0.0005; }
+seen 30 grid_drawn || true
+check "the grid is drawn ($whole)" grid_drawn
 wait_legend 3 || true
 check "the file legend names the grid file and its range ($LINES lines)" test "$LINES" -eq 3
 
