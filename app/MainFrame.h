@@ -301,11 +301,23 @@ public:
     std::uint64_t pointLoadNumber = 0;
     // Centre the view on the list when the load in flight completes.
     bool centreWhenPointsLoaded = false;
-    struct PointReader {
+    // A thread reading a point list or a grid file.
+    struct FileReader {
         std::jthread thread;
         std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
+        // Joins the readers of `readers` that have ended.
+        static void Reap(std::list<FileReader>& readers)
+        {
+            readers.remove_if([](const FileReader& r) { return r.finished->load(); });
+        }
+        // Asks every reader to stop, then joins those that have ended.
+        static void StopAll(std::list<FileReader>& readers)
+        {
+            for (FileReader& r : readers) r.thread.request_stop();
+            Reap(readers);
+        }
     };
-    std::list<PointReader> pointReaders;
+    std::list<FileReader> pointReaders;
     // On the UI thread: the reader of load `number` has ended.
     void OnPointsRead(std::uint64_t number, const wxString& path, bool hadList,
                       std::shared_ptr<PointReadResult> result);
@@ -333,7 +345,7 @@ public:
     bool gridReadBusy = false;
     // The number of the grid read in flight; results of older ones are dropped.
     std::uint64_t gridReadNumber = 0;
-    std::list<PointReader> gridReaders;
+    std::list<FileReader> gridReaders;
     // On the UI thread: the reader of grid read `number` has ended.
     void OnGridRead(std::uint64_t number, const wxString& path,
                     std::shared_ptr<GridReadResult> result);

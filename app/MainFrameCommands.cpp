@@ -90,7 +90,7 @@ void MainFrame::DoLoadPoints(const wxString& path, bool append)
 
     const std::uint64_t number = ++pointLoadNumber;
     pointLoadBusy = true;
-    PointReader& reader = pointReaders.emplace_back();
+    FileReader& reader = pointReaders.emplace_back();
     try {
         reader.thread = std::jthread([this, number, path, append, hadList, result = std::move(result),
                                       finished = reader.finished](std::stop_token stop) mutable {
@@ -121,7 +121,7 @@ void MainFrame::OnPointsRead(std::uint64_t number, const wxString& path, bool ha
                              std::shared_ptr<PointReadResult> result)
 {
     // Readers that have ended are joined at once.
-    pointReaders.remove_if([](const PointReader& r) { return r.finished->load(); });
+    FileReader::Reap(pointReaders);
     if (number != pointLoadNumber || !pointLoadBusy) return;
     ReplayReaderLog(result->log);
     if (!result->ok) {
@@ -159,8 +159,7 @@ void MainFrame::OnPointsRead(std::uint64_t number, const wxString& path, bool ha
 
 void MainFrame::CancelPointLoad()
 {
-    for (PointReader& r : pointReaders) r.thread.request_stop();
-    pointReaders.remove_if([](const PointReader& r) { return r.finished->load(); });
+    FileReader::StopAll(pointReaders);
     if (pointLoadBusy && map) map->CancelLayers(FlatMapScene::DataSet::Points);
     pointLoadBusy = false;
     centreWhenPointsLoaded = false;

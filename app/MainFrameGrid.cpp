@@ -283,7 +283,7 @@ void MainFrame::DoLoadArray(const wxString& path, bool interactive)
     }
     const std::uint64_t number = ++gridReadNumber;
     gridReadBusy = true;
-    PointReader& reader = gridReaders.emplace_back();
+    FileReader& reader = gridReaders.emplace_back();
     try {
         reader.thread = std::jthread([this, number, path, result = std::move(result),
                                       finished = reader.finished](std::stop_token stop) mutable {
@@ -320,7 +320,7 @@ void MainFrame::OnGridRead(std::uint64_t number, const wxString& path,
                            std::shared_ptr<GridReadResult> result)
 {
     // Readers that have ended are joined at once.
-    gridReaders.remove_if([](const PointReader& r) { return r.finished->load(); });
+    FileReader::Reap(gridReaders);
     if (number != gridReadNumber || !gridReadBusy) return;
     gridReadBusy = false;
     ReplayReaderLog(result->log);
@@ -334,8 +334,7 @@ void MainFrame::OnGridRead(std::uint64_t number, const wxString& path,
 
 void MainFrame::CancelGridRead()
 {
-    for (PointReader& r : gridReaders) r.thread.request_stop();
-    gridReaders.remove_if([](const PointReader& r) { return r.finished->load(); });
+    FileReader::StopAll(gridReaders);
     gridReadBusy = false;
     ++gridReadNumber;
 }

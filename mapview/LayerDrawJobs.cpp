@@ -98,8 +98,7 @@ void LayerDrawJobs::Dispose(std::unique_ptr<Job> job)
         if (!disposer_.joinable()) disposer_ = std::thread([this] { DisposalLoop(); });
         disposals_.push_back(std::move(job));
     } catch (const std::exception&) {
-        // No thread or no room in the queue: freed here.
-        JoinAll(*job);
+        // No thread or no room in the queue: freed (and joined) here.
     }
     disposalWake_.notify_one();
 }
@@ -112,8 +111,7 @@ void LayerDrawJobs::DisposalLoop()
         std::vector<std::unique_ptr<Job>> batch;
         batch.swap(disposals_);
         lock.unlock();
-        for (std::unique_ptr<Job>& job : batch) JoinAll(*job);
-        batch.clear();
+        batch.clear();  // each job joins its band threads as it goes
         lock.lock();
         if (disposalEnd_ && disposals_.empty()) return;
     }

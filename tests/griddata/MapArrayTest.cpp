@@ -462,14 +462,30 @@ TEST(MapArrayFile, UnreadableFileClearsStatusAndReportsOpenFailure)
     EXPECT_EQ(g.rows, 3);   // the grid loaded before is still there
 }
 
-TEST(MapArrayFile, SecondLoadReplacesEverythingAndResetsSettings)
+// A small grid loaded, then its display settings and contours changed as
+// a user would; a load resets them (ExpectSettingsReset).
+bool LoadWithSettingsChanged(MapArrayPlus& g)
 {
-    MapArrayPlus g;
-    ASSERT_TRUE(g.CreateFromFile(DataPath("warray/short-line-invents-zeros.warray")));
+    if (!g.CreateFromFile(DataPath("warray/short-line-invents-zeros.warray"))) return false;
     g.brightness = 20;
     g.contourStep = 3.0;
     g.arrows = true;
     g.contours.push_back(MapPoint(1.0, 2.0));
+    return true;
+}
+
+void ExpectSettingsReset(const MapArrayPlus& g)
+{
+    EXPECT_TRUE(g.contours.empty());
+    EXPECT_EQ(g.brightness, 50);
+    EXPECT_EQ(g.contourStep, 0.0);
+    EXPECT_FALSE(g.arrows);
+}
+
+TEST(MapArrayFile, SecondLoadReplacesEverythingAndResetsSettings)
+{
+    MapArrayPlus g;
+    ASSERT_TRUE(LoadWithSettingsChanged(g));
     TempFile f("1, 1\n0, 2\n1, 1\n-4 -5\n-6 -7\n");
     ASSERT_TRUE(g.CreateFromFile(f.Path()));
     EXPECT_EQ(g.cols, 2);
@@ -477,10 +493,7 @@ TEST(MapArrayFile, SecondLoadReplacesEverythingAndResetsSettings)
     EXPECT_EQ(g.minValue, -7.0);
     EXPECT_EQ(g.maxValue, -4.0);
     EXPECT_EQ(g.fileName, f.Path());
-    EXPECT_TRUE(g.contours.empty());
-    EXPECT_EQ(g.brightness, 50);
-    EXPECT_EQ(g.contourStep, 0.0);
-    EXPECT_FALSE(g.arrows);
+    ExpectSettingsReset(g);
 }
 
 // A grid read elsewhere and handed over ends as the same file loaded in
@@ -493,11 +506,7 @@ TEST(MapArrayFile, TakingAReadGridEqualsLoadingTheFile)
     ASSERT_TRUE(loaded.CreateFromFile(path));
 
     MapArrayPlus g;
-    ASSERT_TRUE(g.CreateFromFile(DataPath("warray/short-line-invents-zeros.warray")));
-    g.brightness = 20;
-    g.contourStep = 3.0;
-    g.arrows = true;
-    g.contours.push_back(MapPoint(1.0, 2.0));
+    ASSERT_TRUE(LoadWithSettingsChanged(g));
     MapArray read;
     ASSERT_TRUE(read.CreateFromFile(path));
     double* const* cells = read.data;
@@ -517,10 +526,7 @@ TEST(MapArrayFile, TakingAReadGridEqualsLoadingTheFile)
     EXPECT_EQ(g.minValue, loaded.minValue);
     for (int r = 0; r < g.rows; ++r)
         EXPECT_EQ(Row(g, r), Row(loaded, r)) << "row " << r;
-    EXPECT_TRUE(g.contours.empty());
-    EXPECT_EQ(g.brightness, 50);
-    EXPECT_EQ(g.contourStep, 0.0);
-    EXPECT_FALSE(g.arrows);
+    ExpectSettingsReset(g);
 
     EXPECT_FALSE(read.HasData());
     EXPECT_EQ(read.rows, 0);
