@@ -1395,6 +1395,8 @@ LayerDrawJobs& FlatMapScene::DrawJobs()
 
 bool FlatMapScene::LayersDrawing() const { return drawJobs_ && drawJobs_->Running(); }
 
+bool FlatMapScene::LayersPending() const { return drawJobs_ && drawJobs_->Pending(); }
+
 void FlatMapScene::StopLayerDrawing()
 {
     if (drawJobs_) drawJobs_->Stop();

@@ -482,6 +482,9 @@ public:
     wxString LayerDrawingStatus() const;
     // True while a layer is drawn on workers.
     bool LayersDrawing() const;
+    // True while a layer is drawn on workers or is drawn and no frame has
+    // taken it yet: the next frame may still change. For tests and benchmarks.
+    bool LayersPending() const;
     // Cancels the layers drawn on workers and waits for the workers (a few
     // ms: they look at the cancel flag every few thousand records);
     // nothing they drew is shown. Everything that changes what they read

@@ -270,6 +270,13 @@ bool LayerDrawJobs::Running() const
     return RunningKind(k);
 }
 
+bool LayerDrawJobs::Pending() const
+{
+    for (const std::unique_ptr<Job>& c : current_)
+        if (c) return true;
+    return labelIndex_ != nullptr;
+}
+
 bool LayerDrawJobs::RunningKind(KeptLayerKind& kind) const
 {
     for (int i = 0; i < kKinds; ++i)

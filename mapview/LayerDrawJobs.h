@@ -141,6 +141,8 @@ public:
 
     // True while a current job is running.
     bool Running() const;
+    // True while a current job is running or is done and not taken yet.
+    bool Pending() const;
     // The kind of the first running current job; false when none runs.
     bool RunningKind(KeptLayerKind& kind) const;
     // Waits until no current job runs (and the host was told of those that

@@ -8,6 +8,8 @@
 #include "GfxTexture.h"
 #include "GfxTypes.h"
 
+struct _cairo_pattern;
+
 namespace gfx {
 
 enum SpriteFlags : unsigned {
@@ -75,6 +77,8 @@ public:
     _cairo* batchContext() const { return batchCr_; }
 
 private:
+    void ReleasePattern();
+
     Device* device_;
     Affine2D transform_;
     unsigned flags_ = 0;
@@ -82,6 +86,8 @@ private:
     Overlay* target_ = nullptr;
     _cairo* targetCr_ = nullptr;  // the target's context, kept while it stays the target
     _cairo* batchCr_ = nullptr;   // targetCr_ while a batch is open
+    _cairo_pattern* pattern_ = nullptr;          // the last texture drawn, kept until end()
+    _cairo_surface* patternSurface_ = nullptr;  // what pattern_ samples
 };
 
 }  // namespace gfx

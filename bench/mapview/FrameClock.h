@@ -22,7 +22,7 @@ struct FrameClock {
         sc.renderFrame();
         const auto t1 = Clock::now();
         auto t2 = t1;
-        if (sc.LayersDrawing()) {
+        if (sc.LayersPending()) {
             sc.WaitForLayerDrawing(600000);
             sc.renderFrame();
             t2 = Clock::now();

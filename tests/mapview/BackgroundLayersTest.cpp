@@ -40,7 +40,8 @@ std::vector<uint32_t> Frame(FlatMapScene& scene)
 std::vector<uint32_t> SettledFrame(FlatMapScene& scene)
 {
     scene.renderFrame();
-    for (int round = 0; round < 3 && scene.LayersDrawing(); ++round) {
+    // Pending, not drawing: a layer done before the check still wants a frame.
+    for (int round = 0; round < 3 && scene.LayersPending(); ++round) {
         EXPECT_TRUE(scene.WaitForLayerDrawing(kWaitMs));
         scene.renderFrame();
     }

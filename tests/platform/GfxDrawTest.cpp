@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace gfx;
@@ -256,6 +257,117 @@ TEST(ScreenSpace, DegenerateTransformsDrawNothingAndBreakNothing)
     // Outside a batch.
     EXPECT_EQ(sprite.draw(*box, nullptr, {0, 0}, {0, 0}, Colour::white()), Result::InvalidCall);
     EXPECT_EQ(sprite.end(), Result::InvalidCall);
+}
+
+// Unturned sprites drawn into a layer's bands are written straight into its
+// pixels; the layer blended over a frame matches the same sprites drawn into
+// the frame through Cairo, up to 8-bit rounding: markers at fractional places
+// and scales, mirrored and cut by the edges, a 1:1 whole-pixel copy, part of
+// a texture, and the alpha test without blending; and sub-pixel cells
+// overlapping as a dense grid's do, where the rounding of each translucent
+// draw adds up (Cairo's own fill into the layer differs there by up to 3).
+TEST(ScreenSpace, SpritesOnALayerMatchSpritesDrawnIntoTheFrame)
+{
+    const int w = 96, h = 64, split = 23;
+    // A soft disc with a colour gradient, as the cell and marker images are.
+    std::vector<uint32_t> px(16 * 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const double r = std::hypot(x - 7.5, y - 7.5);
+            const uint32_t a = static_cast<uint32_t>(std::clamp((8.0 - r) * 128.0, 0.0, 255.0));
+            px[y * 16 + x] = a << 24 | uint32_t(16 * x) << 16 | uint32_t(255 - 12 * y) << 8 | 0x40u;
+        }
+    auto disc = Texture::fromArgb(px.data(), 16, 16, {}, "disc");
+    auto quadrants = QuadrantTexture(8, 8);
+    const Colour tints[] = {Colour::white(), Colour::opaque(255, 60, 0), Colour::fromArgb(0x90, 20, 200, 255),
+                            Colour::opaque(0, 255, 90)};
+    auto cells = [&](Sprite& sprite) {
+        for (int i = 0; i < 60; ++i)
+            for (int j = 0; j < 40; ++j) {
+                const double v = 0.05 + 0.002 * ((i * 7 + j) % 13);
+                sprite.setTransform(Affine2D::scaling(v, v) * Affine2D::translation(3.3 + i * 0.83, 2.1 + j * 0.87));
+                sprite.draw(*disc, nullptr, {7.5f, 7.5f}, {}, tints[(i + j) % 4]);
+            }
+    };
+    auto markers = [&](Sprite& sprite) {
+        const struct {
+            double sx, sy, x, y;
+            bool part;
+        } table[] = {
+            {0.2, 0.2, 60.4, 10.7, false},   {0.75, 0.75, 70.25, 30.5, false}, {1.0, 1.0, 52.0, 48.0, false},
+            {1.0, 1.0, 80.37, 50.61, false}, {2.5, 1.3, 20.6, 45.2, false},    {-1.7, 0.9, 40.3, 21.8, false},
+            {1.2, -2.2, 88.9, 20.2, false},  {3.0, 3.0, -4.6, 58.3, false},    {2.0, 2.0, 60.2, 24.0, true},
+            {1.0, 1.0, 30.0, 58.0, true},    {0.4, 0.4, 10.2, 22.9, false},
+        };
+        int k = 0;
+        const IntRect part{2, 1, 7, 6};
+        for (const auto& m : table) {
+            sprite.setTransform(Affine2D::scaling(m.sx, m.sy) * Affine2D::translation(m.x, m.y));
+            if (m.part)
+                sprite.draw(*quadrants, &part, {3.0f, 3.0f}, {}, tints[k++ % 4]);
+            else
+                sprite.draw(*disc, nullptr, {7.5f, 7.5f}, {}, tints[k++ % 4]);
+        }
+    };
+    const struct {
+        const char* what;
+        std::function<void(Sprite&)> draws;
+        int tolerance, drawn;
+    } scenes[] = {{"markers", markers, 2, 500}, {"dense cells", cells, 5, 1500}};
+    const struct {
+        const char* what;
+        unsigned flags;
+        int alphaRef;  // -1: no alpha test
+    } modes[] = {{"blended", SpriteAlphaBlend, -1},
+                 {"blended, alpha test", SpriteAlphaBlend, 1},
+                 {"alpha test, not blended", SpriteNone, 40}};
+    auto background = [](Device& d) {
+        d.clear(Colour::opaque(30, 70, 140));
+        cairo_t* cr = d.context();
+        cairo_set_source_rgb(cr, 0.9, 0.85, 0.2);
+        cairo_rectangle(cr, 0, 0, 41, 64);
+        cairo_fill(cr);
+    };
+    auto untouched = MakeDevice(w, h);
+    background(*untouched);
+    for (const auto& scene : scenes)
+        for (const auto& mode : modes) {
+            auto frame = MakeDevice(w, h);
+            background(*frame);
+            frame->setAlphaTest(mode.alphaRef >= 0, mode.alphaRef);
+            Sprite direct(*frame);
+            direct.begin(mode.flags);
+            scene.draws(direct);
+            direct.end();
+
+            auto layered = MakeDevice(w, h);
+            background(*layered);
+            layered->setAlphaTest(mode.alphaRef >= 0, mode.alphaRef);
+            auto whole = Overlay::create(w, h);
+            ASSERT_TRUE(whole);
+            // Two bands, each with its own sprite, as the workers draw a layer.
+            for (auto [top, rows] : {std::pair{0, split}, std::pair{split, h - split}}) {
+                auto band = Overlay::band(*whole, top, rows);
+                ASSERT_TRUE(band);
+                Sprite sprite(*layered);
+                sprite.setTarget(band.get());
+                sprite.begin(mode.flags);
+                scene.draws(sprite);
+                sprite.end();
+            }
+            whole->pixelsChanged();
+            whole->blendOnto(*layered, 0, 0, IntRect{0, 0, w, h});
+
+            int worst = 0, drawn = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const Rgb a = ToRgb(frame->backBuffer().pixel(x, y)), b = ToRgb(layered->backBuffer().pixel(x, y));
+                    worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+                    drawn += frame->backBuffer().pixel(x, y) != untouched->backBuffer().pixel(x, y);
+                }
+            EXPECT_LE(worst, scene.tolerance) << scene.what << ", " << mode.what;
+            EXPECT_GT(drawn, scene.drawn) << scene.what << ", " << mode.what;
+        }
 }
 
 // -------------------------------------------------------------------- lines
