@@ -10,6 +10,7 @@
 #include <MapArrayPlus.h>
 #include "DrawListBuilder.h"
 #include "FrameCaches.h"
+#include "LayerDrawJobs.h"
 #include <qwxFileCommon.h>
 
 #include <wx/log.h>
@@ -372,5 +373,6 @@ void FlatMapScene::DropLineCache()
 {
     // The workers read the layers and the grid that are about to change.
     StopLayerDrawing();
+    if (drawJobs_) drawJobs_->ForgetKeptLines();
     caches_->Drop();
 }

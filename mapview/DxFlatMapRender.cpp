@@ -280,13 +280,15 @@ void FlatMapScene::DrawLines(const LinesLayer& layer, float width)
     }
     ReducedLine scratch;
     const ReducedLine* made = nullptr;
-    if (bandShared_) {
-        // A band's scene: one copy for every band of the layer (its entry
-        // stays while the bands ask for the same layer and scale).
-        std::lock_guard lock(bandShared_->mutex);
-        made = &bandShared_->lines.Get(layer, ppd, scratch, cancelDrawing_);
+    std::shared_ptr<const ReducedLine> held;
+    if (bandLines_) {
+        // A band's scene: one copy for every band of the layer, kept for
+        // the next jobs; held, as a later job may let the cache drop it.
+        std::lock_guard lock(bandLines_->mutex);
+        held = bandLines_->lines.GetShared(layer, ppd, cancelDrawing_);
         // A copy cut short by the cancel is not to be drawn.
         if (cancelDrawing_ && cancelDrawing_->load()) return;
+        made = held.get();
     } else {
         std::unique_ptr<LineLayerCache>& cache = caches_->lineCache;
         if (!cache) cache = std::make_unique<LineLayerCache>();

@@ -40,6 +40,7 @@
 class DrawListBuilder;
 class LayerDrawJobs;
 struct SharedBandCaches;
+struct KeptBandLines;
 class MapArrayPlus;
 struct FrameCaches;
 
@@ -530,6 +531,7 @@ private:
     // (what cannot reach them is passed over early).
     const std::atomic<bool>* cancelDrawing_ = nullptr;
     SharedBandCaches* bandShared_ = nullptr;  // what the job's bands share
+    KeptBandLines* bandLines_ = nullptr;      // the reduced lines of the jobs of its kind
     int bandTop_ = INT_MIN / 2, bandBottom_ = INT_MAX / 2;
     // Builds on workers, made at the first SetLayersAsync; what to do when
     // each data set's build is swapped in.

@@ -60,6 +60,9 @@ bool LayerDrawJobs::Start(std::unique_ptr<Job> job, int bands)
     const int base = h / bands, extra = h % bands;
     job->bandsLeft = bands;
     job->started = std::chrono::steady_clock::now();
+    std::shared_ptr<KeptBandLines>& kept = keptLines_[static_cast<int>(job->kind)];
+    if (!kept) kept = std::make_shared<KeptBandLines>();
+    job->lines = kept;
     Job* j = job.get();
     int top = 0;
     try {
@@ -150,6 +153,7 @@ void LayerDrawJobs::RunBand(Job* job, FlatMapScene* scene, int top, int height)
             band.reduceLines = s.reduceLines;
             band.cancelDrawing_ = &job->cancel;
             band.bandShared_ = &job->shared;
+            band.bandLines_ = job->lines.get();
             band.bandTop_ = top;
             band.bandBottom_ = top + height;
             band.line->setTarget(rows.get());
@@ -268,6 +272,11 @@ bool LayerDrawJobs::Running() const
 {
     KeptLayerKind k;
     return RunningKind(k);
+}
+
+void LayerDrawJobs::ForgetKeptLines()
+{
+    for (std::shared_ptr<KeptBandLines>& k : keptLines_) k.reset();
 }
 
 bool LayerDrawJobs::Pending() const

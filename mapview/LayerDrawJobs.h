@@ -35,8 +35,15 @@ class FlatMapScene;
 // needs one makes it, the others wait for it.
 struct SharedBandCaches {
     std::mutex mutex;
-    LineLayerCache lines;
     FrameCaches caches;  // its marker indexes
+};
+
+// The reduced lines the bands of the jobs of one kind draw, kept from job to
+// job: a pan or a drag at the same zoom starts drawing at once instead of
+// reducing a long line again.
+struct KeptBandLines {
+    std::mutex mutex;
+    LineLayerCache lines;
 };
 
 // The kinds of kept layer a job draws; one current job per kind.
@@ -83,6 +90,7 @@ public:
         // them their drawing objects and take them back.
         std::vector<std::unique_ptr<FlatMapScene>> scenes;
         SharedBandCaches shared;
+        std::shared_ptr<KeptBandLines> lines;  // of its kind, given by Start
         std::chrono::steady_clock::time_point started;
         // Joins the band threads that are still ending.
         ~Job()
@@ -139,6 +147,9 @@ public:
     // there is none or it is still running.
     std::unique_ptr<IndexJob> TakeLabelIndex(const LabelIndex::Key& key);
 
+    // Lets go of the reduced lines kept for later jobs (jobs still held
+    // keep theirs until they go).
+    void ForgetKeptLines();
     // True while a current job is running.
     bool Running() const;
     // True while a current job is running or is done and not taken yet.
@@ -160,6 +171,7 @@ private:
 
     std::function<void()> ready_;
     std::unique_ptr<Job> current_[kKinds];
+    std::shared_ptr<KeptBandLines> keptLines_[kKinds];
     std::unique_ptr<IndexJob> labelIndex_;
     std::list<std::unique_ptr<Job>> retired_;  // cancelled, maybe still running
     mutable std::mutex mutex_;                 // for the waits on `done`

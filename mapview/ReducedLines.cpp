@@ -284,6 +284,59 @@ const ReducedLine& LineLayerCache::Get(const LineLayer& layer, double pixelsPerD
         scratch = ReduceLine(layer, pixelsPerDegree, kTolerancePx, cancel);
         return scratch;
     }
+    std::shared_ptr<const ReducedLine> made = GetShared(layer, pixelsPerDegree, cancel);
+    if (!entries_.empty() && !entries_.front().scales.empty() && entries_.front().scales.front().line == made)
+        return *made;
+    // Cut short, not kept.
+    scratch = *made;
+    return scratch;
+}
+
+namespace {
+
+size_t BytesOf(const ReducedLine& r)
+{
+    return r.vertices.capacity() * sizeof(LineVertex) + r.blocks.capacity() * sizeof(ReducedLine::Block);
+}
+
+}  // namespace
+
+size_t LineLayerCache::Bytes() const
+{
+    size_t n = 0;
+    for (const Entry& e : entries_) {
+        bool wholeCounted = !e.whole;
+        for (const Scale& s : e.scales) {
+            n += BytesOf(*s.line);
+            if (s.line == e.whole) wholeCounted = true;
+        }
+        if (!wholeCounted) n += BytesOf(*e.whole);
+    }
+    return n;
+}
+
+void LineLayerCache::Trim(size_t bytes)
+{
+    size_t held = Bytes();
+    for (auto e = entries_.rbegin(); e != entries_.rend() && held > bytes; ++e) {
+        while (!e->scales.empty() && held > bytes) {
+            // A copy also held as `whole` frees nothing until that goes too.
+            if (e->scales.back().line != e->whole) held -= std::min(held, BytesOf(*e->scales.back().line));
+            e->scales.pop_back();
+        }
+        if (e->whole && held > bytes) {
+            held -= std::min(held, BytesOf(*e->whole));
+            e->whole.reset();
+            e->wholeFrom = 0.0;
+        }
+    }
+}
+
+std::shared_ptr<const ReducedLine> LineLayerCache::GetShared(const LineLayer& layer, double pixelsPerDegree,
+                                                             const std::atomic<bool>* cancel)
+{
+    if (layer.size() < kMinCachedRecords)
+        return std::make_shared<const ReducedLine>(ReduceLine(layer, pixelsPerDegree, kTolerancePx, cancel));
     const LayerStamp stamp = LayerStamp::Of(layer);
     auto it = entries_.begin();
     for (; it != entries_.end(); ++it)
@@ -312,7 +365,9 @@ const ReducedLine& LineLayerCache::Get(const LineLayer& layer, double pixelsPerD
             // The copy of the scale used longest ago goes first: it is not
             // held while the new one is made.
             if (e.scales.size() >= kMaxScales) e.scales.pop_back();
+            Trim(keptBytesBeforeBuild);
             line = std::make_shared<const ReducedLine>(ReduceLine(layer, pixelsPerDegree, kTolerancePx, cancel));
+            if (cancel && cancel->load()) return line;
             // Pixel distances only grow with the scale: what merged nothing
             // here merges nothing at any larger scale.
             if (line->vertices.size() == line->sourceVertices && pixelsPerDegree > 0.0 &&
@@ -326,5 +381,5 @@ const ReducedLine& LineLayerCache::Get(const LineLayer& layer, double pixelsPerD
     } else if (s != e.scales.begin()) {
         e.scales.splice(e.scales.begin(), e.scales, s);
     }
-    return *e.scales.front().line;
+    return e.scales.front().line;
 }

@@ -119,13 +119,28 @@ public:
     // With `cancel` (see ReduceLine) the copy is unusable once it is set.
     const ReducedLine& Get(const LineLayer& layer, double pixelsPerDegree, ReducedLine& scratch,
                            const std::atomic<bool>* cancel = nullptr);
+    // The same, shared: it stays valid for its holder whatever the cache
+    // does later (a cache that outlives the jobs drawing from it). A copy
+    // cut short by `cancel` is returned, unusable, and not kept.
+    std::shared_ptr<const ReducedLine> GetShared(const LineLayer& layer, double pixelsPerDegree,
+                                                 const std::atomic<bool>* cancel = nullptr);
     void Clear() { entries_.clear(); }
+    // Bytes held by the kept copies.
+    size_t Bytes() const;
+    // Before a copy is made, the kept ones beyond this many bytes go, those
+    // used longest ago first: a new zoom of a million-point line does not
+    // hold the last zoom's copy (hundreds of MB) while it makes its own.
+    static constexpr size_t kKeptBytesBeforeBuild = size_t{256} << 20;
+    size_t keptBytesBeforeBuild = kKeptBytesBeforeBuild;
     size_t LayerCount() const { return entries_.size(); }
 
     // Tolerance of the reduction in pixels.
     static constexpr double kTolerancePx = 0.1;
 
 private:
+    // Drops kept copies, those used longest ago first, until at most `bytes` are held.
+    void Trim(size_t bytes);
+
     struct Scale {
         double pixelsPerDegree;
         std::shared_ptr<const ReducedLine> line;

@@ -275,6 +275,40 @@ TEST(LineLayerCache, ALayerNothingThinsIsCopiedOnceForTheLargerScales)
     EXPECT_NE(&at2, at10);
 }
 
+// Copies handed out shared stay valid for their holder whatever the cache
+// does next; a copy cut short is not kept; before a new copy is made the
+// kept ones beyond the budget go, those used longest ago first.
+TEST(LineLayerCache, SharedCopiesOutliveTheCacheAndCutShortOnesAreNotKept)
+{
+    Plotbook track;
+    MakeTrack(track, 10000);
+    LinesLayer lines;
+    lines.Append(track);
+    LineLayerCache cache;
+    const std::atomic<bool> stop{true};
+    const std::shared_ptr<const ReducedLine> cut = cache.GetShared(lines, 10.0, &stop);
+    EXPECT_EQ(cache.Bytes(), 0u);
+    const std::shared_ptr<const ReducedLine> at10 = cache.GetShared(lines, 10.0);
+    const ReducedLine direct = ReduceLine(FlattenLineLayer(lines), 10.0, LineLayerCache::kTolerancePx);
+    ASSERT_EQ(at10->vertices.size(), direct.vertices.size());
+    EXPECT_EQ(cache.GetShared(lines, 10.0), at10);  // kept
+
+    const size_t oneCopy = cache.Bytes();
+    EXPECT_GT(oneCopy, at10->vertices.size() * sizeof(LineVertex) - 1);
+    const std::shared_ptr<const ReducedLine> at20 = cache.GetShared(lines, 20.0);
+    EXPECT_GT(cache.Bytes(), oneCopy);  // both kept within the budget
+    // Over the budget, scale 10 (used longest ago) goes before scale 40 is made.
+    cache.keptBytesBeforeBuild = cache.Bytes() - 1;
+    const std::shared_ptr<const ReducedLine> at40 = cache.GetShared(lines, 40.0);
+    EXPECT_EQ(cache.GetShared(lines, 20.0), at20);
+    EXPECT_NE(cache.GetShared(lines, 10.0), at10);
+    // The holders keep theirs after the cache lets go.
+    cache.Clear();
+    EXPECT_EQ(cache.Bytes(), 0u);
+    EXPECT_EQ(at10->vertices.size(), direct.vertices.size());
+    EXPECT_EQ(at40.use_count(), 1);
+}
+
 // ------------------------------------------------------- pixel comparison
 
 struct FrameDiff {
