@@ -108,6 +108,14 @@ struct Font::GlyphImages {
         int run;
     };
     std::vector<Placed> placed;
+    // A run's glyphs (placed[first, end)), their extent, and whether Cairo
+    // would draw them through the sum of their coverage.
+    struct RunPlan {
+        size_t first, end;
+        int x0, y0, x1, y1;
+        bool throughSum;
+    };
+    std::vector<RunPlan> runs;
 
     ~GlyphImages()
     {
@@ -624,60 +632,70 @@ bool Font::drawGlyphs(cairo_t* cr, PangoLayout* l, const Affine2D& m, double x, 
                 return false;
             }
     }
-    pixman_image_t* solid = gi.solidOf(colour);
-    if (!solid) return false;
-    cairo_surface_t* target = cairo_get_target(cr);
-    cairo_surface_flush(target);
-    // Pango shows each run with a call of its own. Cairo adds up the
-    // coverage of a run's glyphs and draws the colour through it OVER the
-    // target where the glyphs overlap, and glyph by glyph where they do not,
-    // which gives the same pixels as through the sum.
-    const int tw = pixman_image_get_width(dest), th = pixman_image_get_height(dest);
+    // Each run planned before anything is drawn. Pixels of two glyphs that
+    // meet are drawn as Cairo's own test of their boxes tells; where those
+    // boxes are not known (turned glyphs), the text is left to Pango.
+    using RunPlan = GlyphImages::RunPlan;
+    gi.runs.clear();
     for (size_t first = 0; first < gi.placed.size();) {
-        size_t end = first;
-        int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-        // Pixels of two glyphs meet: Cairo's own test of their boxes tells
-        // how it draws them.
+        RunPlan plan{first, first, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, true};
         bool pixelsMeet = false, boxesMeet = false, boxesKnown = true;
         int32_t bx0 = INT32_MAX, by0 = INT32_MAX, bx1 = INT32_MIN, by1 = INT32_MIN;
+        size_t& end = plan.end;
         for (; end < gi.placed.size() && gi.placed[end].run == gi.placed[first].run; ++end) {
             const auto& p = gi.placed[end];
             const int px1 = p.x + pixman_image_get_width(p.image->image);
             const int py1 = p.y + pixman_image_get_height(p.image->image);
-            if (px1 > x0 && p.x < x1 && py1 > y0 && p.y < y1) {
+            if (px1 > plan.x0 && p.x < plan.x1 && py1 > plan.y0 && p.y < plan.y1) {
                 for (size_t i = first; i < end && !pixelsMeet; ++i) {
                     const auto& q = gi.placed[i];
                     pixelsMeet = px1 > q.x && p.x < q.x + pixman_image_get_width(q.image->image) && py1 > q.y &&
                                  p.y < q.y + pixman_image_get_height(q.image->image);
                 }
             }
-            x0 = std::min(x0, p.x);
-            y0 = std::min(y0, p.y);
-            x1 = std::max(x1, px1);
-            y1 = std::max(y1, py1);
+            plan.x0 = std::min(plan.x0, p.x);
+            plan.y0 = std::min(plan.y0, p.y);
+            plan.x1 = std::max(plan.x1, px1);
+            plan.y1 = std::max(plan.y1, py1);
             if (!p.image->boxKnown) {
                 boxesKnown = false;
                 continue;
             }
             const int32_t gx0 = p.originX * 256 + p.image->box[0], gy0 = p.originY * 256 + p.image->box[1];
             const int32_t gx1 = p.originX * 256 + p.image->box[2], gy1 = p.originY * 256 + p.image->box[3];
-            if (!boxesMeet && gx0 != gx1 && gy0 != gy1)
-                boxesMeet = gx1 > bx0 && gx0 < bx1 && gy1 > by0 && gy0 < by1;
+            if (!boxesMeet && gx0 != gx1 && gy0 != gy1) boxesMeet = gx1 > bx0 && gx0 < bx1 && gy1 > by0 && gy0 < by1;
             bx0 = std::min(bx0, gx0);
             by0 = std::min(by0, gy0);
             bx1 = std::max(bx1, gx1);
             by1 = std::max(by1, gy1);
         }
-        if (pixelsMeet && !boxesKnown) return false;  // only before anything is drawn
-        const bool throughSum = !pixelsMeet || boxesMeet;
-        const int left = std::max(x0, 0), top = std::max(y0, 0), right = std::min(x1, tw), bottom = std::min(y1, th);
-        if (left < right && top < bottom && throughSum) {
-            const int mw = right - left, mh = bottom - top;
+        if (pixelsMeet && !boxesKnown) return false;
+        plan.throughSum = !pixelsMeet || boxesMeet;
+        gi.runs.push_back(plan);
+        first = end;
+    }
+
+    pixman_image_t* solid = gi.solidOf(colour);
+    if (!solid) return false;
+    cairo_surface_t* target = cairo_get_target(cr);
+    cairo_surface_flush(target);
+    // Pango shows each run with a call of its own; Cairo draws the colour
+    // OVER the target through the sum of the run's coverage where its glyphs
+    // overlap, else glyph by glyph (where nothing meets, the same pixels).
+    const int tw = pixman_image_get_width(dest), th = pixman_image_get_height(dest);
+    for (const RunPlan& plan : gi.runs) {
+        const int left = std::max(plan.x0, 0), top = std::max(plan.y0, 0);
+        const int right = std::min(plan.x1, tw), bottom = std::min(plan.y1, th);
+        if (left >= right || top >= bottom) continue;
+        pixman_image_t* mask = nullptr;
+        const int mw = right - left, mh = bottom - top;
+        if (plan.throughSum) {
             const int mstride = (mw + 3) & ~3;
             gi.maskBits.assign(static_cast<size_t>(mstride / 4) * static_cast<size_t>(mh), 0u);
-            pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, mw, mh, gi.maskBits.data(), mstride);
-            if (!mask) return false;
-            for (size_t i = first; i < end; ++i) {
+            mask = pixman_image_create_bits(PIXMAN_a8, mw, mh, gi.maskBits.data(), mstride);
+        }
+        if (mask) {
+            for (size_t i = plan.first; i < plan.end; ++i) {
                 const auto& p = gi.placed[i];
                 pixman_image_composite32(PIXMAN_OP_ADD, p.image->image, nullptr, mask, 0, 0, 0, 0, p.x - left,
                                          p.y - top, pixman_image_get_width(p.image->image),
@@ -685,17 +703,15 @@ bool Font::drawGlyphs(cairo_t* cr, PangoLayout* l, const Affine2D& m, double x, 
             }
             pixman_image_composite32(PIXMAN_OP_OVER, solid, mask, dest, 0, 0, 0, 0, left, top, mw, mh);
             pixman_image_unref(mask);
-            cairo_surface_mark_dirty_rectangle(target, left, top, mw, mh);
-        } else if (left < right && top < bottom) {
-            for (size_t i = first; i < end; ++i) {
+        } else {
+            for (size_t i = plan.first; i < plan.end; ++i) {
                 const auto& p = gi.placed[i];
                 pixman_image_composite32(PIXMAN_OP_OVER, solid, p.image->image, dest, 0, 0, 0, 0, p.x, p.y,
                                          pixman_image_get_width(p.image->image),
                                          pixman_image_get_height(p.image->image));
             }
-            cairo_surface_mark_dirty_rectangle(target, left, top, right - left, bottom - top);
         }
-        first = end;
+        cairo_surface_mark_dirty_rectangle(target, left, top, mw, mh);
     }
     return true;
 }
