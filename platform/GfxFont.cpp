@@ -368,6 +368,7 @@ std::unique_ptr<Font> Font::make(Device& device, const FontDesc& desc, Result* r
 
 Font::~Font()
 {
+    glyphs_.reset();  // holds fonts of the font map
     for (auto& l : layouts_) g_object_unref(l.second);
     if (scratch_) g_object_unref(scratch_);
     if (pangoDesc_) pango_font_description_free(pangoDesc_);
