@@ -2,9 +2,13 @@
 #include "GfxSprite.h"
 
 #include <pango/pangocairo.h>
+#include <pixman.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
 
 namespace gfx {
 
@@ -28,7 +32,257 @@ const char* GenericFamily(unsigned pitchAndFamily)
 
 constexpr size_t kMaxCachedLayouts = 4096;
 
+// Printable ASCII: one line, one paragraph, so the alignment and the
+// paragraph mode do not change its layout.
+bool PlainLine(std::string_view text)
+{
+    for (char c : text)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
+
+// Cairo's conversion of a device coordinate to its 24.8 fixed point and back
+// (the current point is kept so).
+int32_t ToFixed(double d)
+{
+    const double magic = static_cast<double>(1LL << (52 - 8)) * 1.5;
+    const double sum = d + magic;
+    uint64_t bits;
+    std::memcpy(&bits, &sum, sizeof bits);
+    return static_cast<int32_t>(static_cast<uint32_t>(bits & 0xFFFFFFFFu));
+}
+
+double ThroughFixed(double d) { return ToFixed(d) / 256.0; }
+
+struct GlyphKey {
+    PangoFont* font;
+    unsigned glyph;
+    double xx, yx, xy, yy;
+    bool operator==(const GlyphKey& o) const
+    {
+        return font == o.font && glyph == o.glyph && xx == o.xx && yx == o.yx && xy == o.xy && yy == o.yy;
+    }
+};
+
+struct GlyphKeyHash {
+    size_t operator()(const GlyphKey& k) const
+    {
+        size_t h = std::hash<const void*>()(k.font) ^ (std::hash<unsigned>()(k.glyph) * 0x9E3779B97F4A7C15ull);
+        for (double d : {k.xx, k.yx, k.xy, k.yy}) h = h * 31 + std::hash<double>()(d);
+        return h;
+    }
+};
+
+// A glyph's coverage as Cairo composites it, placed relative to the glyph's
+// rounded device position.
+struct GlyphImage {
+    pixman_image_t* image = nullptr;  // a8; null: nothing to draw
+    int dx = 0, dy = 0;
+    bool drawable = true;  // false: colour or unreadable, left to Pango
+    // Cairo's device box of the glyph's outline from its origin, in its
+    // 24.8 fixed point; known only for an unturned ctm.
+    bool boxKnown = false;
+    int32_t box[4] = {0, 0, 0, 0};
+};
+
+constexpr size_t kMaxGlyphImages = 2048;
+
 }  // namespace
+
+struct Font::GlyphImages {
+    std::unordered_map<GlyphKey, GlyphImage, GlyphKeyHash> images;
+    // The target as a pixman image, while it stays the same.
+    cairo_surface_t* target = nullptr;
+    unsigned char* targetData = nullptr;
+    int targetWidth = 0, targetHeight = 0, targetStride = 0;
+    cairo_format_t targetFormat = CAIRO_FORMAT_INVALID;
+    pixman_image_t* targetImage = nullptr;
+    Colour solidColour;
+    pixman_image_t* solid = nullptr;
+    std::vector<uint32_t> maskBits;
+
+    struct Placed {
+        const GlyphImage* image;
+        int x, y;              // the image's top left
+        int originX, originY;  // the glyph's rounded device position
+        int run;
+    };
+    std::vector<Placed> placed;
+    // A run's glyphs (placed[first, end)), their extent, and whether Cairo
+    // would draw them through the sum of their coverage.
+    struct RunPlan {
+        size_t first, end;
+        int x0, y0, x1, y1;
+        bool throughSum;
+    };
+    std::vector<RunPlan> runs;
+
+    ~GlyphImages()
+    {
+        clearImages();
+        if (targetImage) pixman_image_unref(targetImage);
+        if (solid) pixman_image_unref(solid);
+    }
+    void clearImages()
+    {
+        for (auto& g : images) {
+            if (g.second.image) pixman_image_unref(g.second.image);
+            g_object_unref(g.first.font);
+        }
+        images.clear();
+    }
+
+    // The glyph drawn alone by Cairo as Pango draws it (the font's scaled
+    // font installed under the ctm), at a whole device pixel.
+    const GlyphImage& find(PangoFont* font, cairo_scaled_font_t* scaled, unsigned glyph, const cairo_matrix_t& ctm)
+    {
+        const GlyphKey key{font, glyph, ctm.xx, ctm.yx, ctm.xy, ctm.yy};
+        auto it = images.find(key);
+        if (it != images.end()) return it->second;
+        // Held, so that no other font takes its address while it is a key.
+        g_object_ref(font);
+        return images.emplace(key, capture(scaled, glyph, ctm)).first->second;
+    }
+
+    static GlyphImage capture(cairo_scaled_font_t* scaled, unsigned glyph, const cairo_matrix_t& ctm)
+    {
+        GlyphImage out;
+        cairo_glyph_t g{glyph, 0.0, 0.0};
+        cairo_text_extents_t te;
+        cairo_scaled_font_glyph_extents(scaled, &g, 1, &te);
+        // The ink box under the ctm, with room for rounding and antialiasing.
+        double minX = 0, minY = 0, maxX = 0, maxY = 0;
+        for (int i = 0; i < 4; ++i) {
+            double px = te.x_bearing + ((i & 1) ? te.width : 0.0), py = te.y_bearing + ((i & 2) ? te.height : 0.0);
+            cairo_matrix_transform_distance(&ctm, &px, &py);
+            minX = std::min(minX, px);
+            maxX = std::max(maxX, px);
+            minY = std::min(minY, py);
+            maxY = std::max(maxY, py);
+        }
+        if (!(maxX - minX < 4096 && maxY - minY < 4096)) {
+            out.drawable = false;
+            return out;
+        }
+        const int margin = 4;
+        const int ox = margin - static_cast<int>(std::floor(minX)), oy = margin - static_cast<int>(std::floor(minY));
+        const int w = ox + static_cast<int>(std::ceil(maxX)) + margin, h = oy + static_cast<int>(std::ceil(maxY)) + margin;
+        cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = cairo_create(surf);
+        cairo_matrix_t m = ctm;
+        m.x0 = ox;
+        m.y0 = oy;
+        cairo_set_matrix(cr, &m);
+        cairo_set_scaled_font(cr, scaled);
+        cairo_set_source_rgba(cr, 1, 1, 1, 1);
+        cairo_show_glyphs(cr, &g, 1);
+        if (ctm.xy == 0 && ctm.yx == 0) {
+            cairo_text_extents_t de;
+            cairo_scaled_font_glyph_extents(cairo_get_scaled_font(cr), &g, 1, &de);
+            const double ax = de.x_bearing * ctm.xx, bx = (de.x_bearing + de.width) * ctm.xx;
+            const double ay = de.y_bearing * ctm.yy, by = (de.y_bearing + de.height) * ctm.yy;
+            out.box[0] = ToFixed(std::min(ax, bx));
+            out.box[1] = ToFixed(std::min(ay, by));
+            out.box[2] = ToFixed(std::max(ax, bx));
+            out.box[3] = ToFixed(std::max(ay, by));
+            out.boxKnown = true;
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(surf);
+        if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(surf);
+            out.drawable = false;
+            return out;
+        }
+        const unsigned char* data = cairo_image_surface_get_data(surf);
+        const int stride = cairo_image_surface_get_stride(surf);
+        int x0 = w, y0 = h, x1 = -1, y1 = -1;
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = row[x];
+                const uint32_t a = p >> 24;
+                // White over nothing is grey coverage: anything else is a
+                // colour glyph.
+                if (((p >> 16) & 0xFF) != a || ((p >> 8) & 0xFF) != a || (p & 0xFF) != a) out.drawable = false;
+                if (a) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y);
+                }
+            }
+        }
+        // Coverage on the edge may have been cut: leave such a glyph to Pango.
+        if (x1 >= 0 && (x0 == 0 || y0 == 0 || x1 == w - 1 || y1 == h - 1)) out.drawable = false;
+        if (out.drawable && x1 >= 0) {
+            const int iw = x1 - x0 + 1, ih = y1 - y0 + 1;
+            out.image = pixman_image_create_bits(PIXMAN_a8, iw, ih, nullptr, 0);
+            if (!out.image) {
+                out.drawable = false;
+            } else {
+                uint8_t* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(out.image));
+                const int bstride = pixman_image_get_stride(out.image);
+                for (int y = 0; y < ih; ++y) {
+                    const uint32_t* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y0 + y) * stride);
+                    for (int x = 0; x < iw; ++x) bits[static_cast<size_t>(y) * bstride + x] = static_cast<uint8_t>(row[x0 + x] >> 24);
+                }
+                out.dx = x0 - ox;
+                out.dy = y0 - oy;
+            }
+        }
+        cairo_surface_destroy(surf);
+        return out;
+    }
+
+    // cr's target as a pixman image over its pixels; null for anything but
+    // an unscaled, unshifted 32-bit image surface.
+    pixman_image_t* targetOf(cairo_t* cr)
+    {
+        cairo_surface_t* t = cairo_get_target(cr);
+        if (cairo_surface_get_type(t) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+        const cairo_format_t f = cairo_image_surface_get_format(t);
+        if (f != CAIRO_FORMAT_ARGB32 && f != CAIRO_FORMAT_RGB24) return nullptr;
+        double ox, oy, sx, sy;
+        cairo_surface_get_device_offset(t, &ox, &oy);
+        cairo_surface_get_device_scale(t, &sx, &sy);
+        if (ox != 0 || oy != 0 || sx != 1 || sy != 1) return nullptr;
+        unsigned char* data = cairo_image_surface_get_data(t);
+        const int w = cairo_image_surface_get_width(t), h = cairo_image_surface_get_height(t);
+        const int stride = cairo_image_surface_get_stride(t);
+        if (!data) return nullptr;
+        if (targetImage && t == target && data == targetData && w == targetWidth && h == targetHeight &&
+            stride == targetStride && f == targetFormat)
+            return targetImage;
+        if (targetImage) pixman_image_unref(targetImage);
+        targetImage = pixman_image_create_bits(f == CAIRO_FORMAT_ARGB32 ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, w, h,
+                                               reinterpret_cast<uint32_t*>(data), stride);
+        target = t;
+        targetData = data;
+        targetWidth = w;
+        targetHeight = h;
+        targetStride = stride;
+        targetFormat = f;
+        return targetImage;
+    }
+
+    // Cairo's solid source for the colour.
+    pixman_image_t* solidOf(Colour c)
+    {
+        if (solid && c == solidColour) return solid;
+        if (solid) pixman_image_unref(solid);
+        const double a = c.a() / 255.0;
+        auto shortOf = [](double d) { return static_cast<uint16_t>(d * 65535.0 + 0.5); };
+        pixman_color_t pc;
+        pc.red = shortOf(c.r() / 255.0 * a);
+        pc.green = shortOf(c.g() / 255.0 * a);
+        pc.blue = shortOf(c.b() / 255.0 * a);
+        pc.alpha = shortOf(a);
+        solid = pixman_image_create_solid_fill(&pc);
+        solidColour = c;
+        return solid;
+    }
+};
 
 std::string TruncateUtf8(std::string_view s, size_t maxChars)
 {
@@ -114,7 +368,9 @@ std::unique_ptr<Font> Font::make(Device& device, const FontDesc& desc, Result* r
 
 Font::~Font()
 {
+    glyphs_.reset();  // holds fonts of the font map
     for (auto& l : layouts_) g_object_unref(l.second);
+    if (scratch_) g_object_unref(scratch_);
     if (pangoDesc_) pango_font_description_free(pangoDesc_);
     if (context_) g_object_unref(context_);
     if (ownMap_) g_object_unref(ownMap_);
@@ -122,32 +378,42 @@ Font::~Font()
 
 PangoLayout* Font::layout(std::string_view text, unsigned format, int wrapWidth)
 {
+    const bool wraps = (format & TextWordBreak) && wrapWidth > 0;
     std::string key(text);
     key += '\x1f';
-    key += (format & TextSingleLine) ? 'S' : 'M';
-    key += (format & TextCenter) ? 'C' : (format & TextRight) ? 'R' : 'L';
-    if (format & TextWordBreak) key += std::to_string(wrapWidth);
+    if (!PlainLine(text) || wraps) {
+        key += (format & TextSingleLine) ? 'S' : 'M';
+        key += (format & TextCenter) ? 'C' : (format & TextRight) ? 'R' : 'L';
+        if (wraps) key += std::to_string(wrapWidth);
+    }
+    // Each text of many more than the cache holds is seldom drawn again but
+    // right after its measuring: one layout, laid out again for each new text.
+    if (scratch_ && key == scratchKey_) return scratch_;
     auto it = layouts_.find(key);
     if (it != layouts_.end()) return it->second;
-    if (layouts_.size() >= kMaxCachedLayouts) {
-        for (auto& l : layouts_) g_object_unref(l.second);
-        layouts_.clear();
+    PangoLayout* l = nullptr;
+    if (layouts_.size() < kMaxCachedLayouts) {
+        l = pango_layout_new(context_);
+        pango_layout_set_font_description(l, pangoDesc_);
+    } else {
+        if (!scratch_) {
+            scratch_ = pango_layout_new(context_);
+            pango_layout_set_font_description(scratch_, pangoDesc_);
+        }
+        l = scratch_;
     }
-    PangoLayout* l = pango_layout_new(context_);
-    pango_layout_set_font_description(l, pangoDesc_);
     pango_layout_set_single_paragraph_mode(l, (format & TextSingleLine) ? TRUE : FALSE);
     pango_layout_set_alignment(l, (format & TextCenter)  ? PANGO_ALIGN_CENTER
                                   : (format & TextRight) ? PANGO_ALIGN_RIGHT
                                                          : PANGO_ALIGN_LEFT);
-    if ((format & TextWordBreak) && wrapWidth > 0) {
-        pango_layout_set_width(l, wrapWidth * PANGO_SCALE);
-        pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
-    }
+    pango_layout_set_width(l, wraps ? wrapWidth * PANGO_SCALE : -1);
+    pango_layout_set_wrap(l, wraps ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
     // Invalid UTF-8 would make Pango complain and draw nothing: make it valid.
     gchar* valid = g_utf8_make_valid(key.data(), static_cast<gssize>(text.size()));
     pango_layout_set_text(l, valid, -1);
     g_free(valid);
-    layouts_.emplace(std::move(key), l);
+    if (l == scratch_) scratchKey_ = std::move(key);
+    else layouts_.emplace(std::move(key), l);
     return l;
 }
 
@@ -210,13 +476,15 @@ int Font::drawText(Sprite* sprite, std::string_view text, IntRect* rect, unsigne
     // A band of a layer: its pixels start at its origin.
     const Affine2D m = targetCr ? mw * Affine2D::translation(-sprite->target()->originX(), -sprite->target()->originY())
                                 : mw;
-    // Cull text that lands entirely outside the window.
+    // Cull text that lands entirely outside the window. Its ink may reach
+    // past its box (descenders, slanted glyphs): an em more all round.
     {
         const double W = targetCr ? sprite->target()->width() : device_->width();
         const double H = targetCr ? sprite->target()->height() : device_->height();
+        const double inkReach = std::max(1.0, metrics_.emHeight);
         double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
         for (int i = 0; i < 4; ++i) {
-            double px = x + ((i & 1) ? tw : 0.0), py = y + ((i & 2) ? th : 0.0);
+            double px = x + ((i & 1) ? tw + inkReach : -inkReach), py = y + ((i & 2) ? th + inkReach : -inkReach);
             m.apply(px, py);
             minX = std::min(minX, px);
             maxX = std::max(maxX, px);
@@ -229,6 +497,11 @@ int Font::drawText(Sprite* sprite, std::string_view text, IntRect* rect, unsigne
     }
 
     cairo_t* cr = targetCr ? targetCr : device_->context();
+    if (drawGlyphs(cr, l, m, x - lx, y - ly, (format & TextNoClip) ? nullptr : &r, colour)) {
+        ++counts_.composited;
+        return height;
+    }
+    ++counts_.throughPango;
     cairo_save(cr);
     cairo_matrix_t cm;
     cairo_matrix_init(&cm, m.xx, m.yx, m.xy, m.yy, m.x0, m.y0);
@@ -244,6 +517,204 @@ int Font::drawText(Sprite* sprite, std::string_view text, IntRect* rect, unsigne
     cairo_new_path(cr);
     cairo_restore(cr);
     return height;
+}
+
+bool Font::drawGlyphs(cairo_t* cr, PangoLayout* l, const Affine2D& m, double x, double y, const IntRect* clip,
+                      Colour colour)
+{
+    if (!glyphs_) glyphs_ = std::make_unique<GlyphImages>();
+    GlyphImages& gi = *glyphs_;
+    pixman_image_t* dest = gi.targetOf(cr);
+    if (!dest) return false;
+    cairo_matrix_t ctm;
+    cairo_matrix_init(&ctm, m.xx, m.yx, m.xy, m.yy, m.x0, m.y0);
+    const bool identity = ctm.xx == 1 && ctm.yx == 0 && ctm.xy == 0 && ctm.yy == 1 && ctm.x0 == 0 && ctm.y0 == 0;
+    const bool translation = ctm.xx == 1 && ctm.yx == 0 && ctm.xy == 0 && ctm.yy == 1;
+    // The current point as Pango reads it back: to the device, through
+    // Cairo's fixed point, and back to user space.
+    double baseX = x, baseY = y;
+    if (!identity) {
+        cairo_matrix_t inverse = ctm;
+        if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return false;
+        cairo_matrix_transform_point(&ctm, &baseX, &baseY);
+        baseX = ThroughFixed(baseX);
+        baseY = ThroughFixed(baseY);
+        cairo_matrix_transform_point(&inverse, &baseX, &baseY);
+    } else {
+        baseX = ThroughFixed(baseX);
+        baseY = ThroughFixed(baseY);
+    }
+
+    // Every glyph placed first: anything not matched leaves the text to Pango.
+    if (gi.images.size() >= kMaxGlyphImages) gi.clearImages();
+    gi.placed.clear();
+    bool ok = true;
+    int runNumber = 0;
+    PangoLayoutIter* iter = pango_layout_get_iter(l);
+    do {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        const int baseline = pango_layout_iter_get_baseline(iter);
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+        int xOff = 0;
+        for (GSList* r = line ? line->runs : nullptr; r && ok; r = r->next) {
+            const PangoGlyphItem* run = static_cast<const PangoGlyphItem*>(r->data);
+            const PangoAnalysis& a = run->item->analysis;
+            if (a.extra_attrs || (a.flags & PANGO_ANALYSIS_FLAG_CENTERED_BASELINE) || run->y_offset ||
+                run->start_x_offset || run->end_x_offset) {
+                ok = false;
+                break;
+            }
+            cairo_scaled_font_t* scaled = a.font ? pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(a.font)) : nullptr;
+            if (!scaled || cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS) {
+                ok = false;
+                break;
+            }
+            cairo_matrix_t fontMatrix;
+            cairo_scaled_font_get_font_matrix(scaled, &fontMatrix);
+            cairo_matrix_t toDevice;
+            cairo_matrix_init_translate(&toDevice, fontMatrix.x0, fontMatrix.y0);
+            cairo_matrix_multiply(&toDevice, &toDevice, &ctm);
+            const double runX = baseX + static_cast<double>(logical.x + xOff) / PANGO_SCALE;
+            const double runY = baseY + static_cast<double>(baseline) / PANGO_SCALE;
+            int position = 0;
+            for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
+                const PangoGlyphInfo& g = run->glyphs->glyphs[i];
+                const int width = g.geometry.width;
+                if (g.glyph == PANGO_GLYPH_EMPTY || g.glyph == (0x20 | PANGO_GLYPH_UNKNOWN_FLAG)) {
+                    position += width;
+                    continue;
+                }
+                if (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) {
+                    ok = false;
+                    break;
+                }
+                double gx = runX + static_cast<double>(position + g.geometry.x_offset) / PANGO_SCALE;
+                double gy = g.geometry.y_offset == 0 ? runY : runY + static_cast<double>(g.geometry.y_offset) / PANGO_SCALE;
+                if (identity && fontMatrix.x0 == 0 && fontMatrix.y0 == 0) {
+                } else if (translation) {
+                    gx += fontMatrix.x0 + ctm.x0;
+                    gy += fontMatrix.y0 + ctm.y0;
+                } else {
+                    cairo_matrix_transform_point(&toDevice, &gx, &gy);
+                }
+                const GlyphImage& image = gi.find(a.font, scaled, g.glyph, ctm);
+                if (!image.drawable) {
+                    ok = false;
+                    break;
+                }
+                if (image.image) {
+                    if (!(std::fabs(gx) < 1e6 && std::fabs(gy) < 1e6)) {
+                        ok = false;
+                        break;
+                    }
+                    const int ox = static_cast<int>(std::lround(gx)), oy = static_cast<int>(std::lround(gy));
+                    gi.placed.push_back({&image, ox + image.dx, oy + image.dy, ox, oy, runNumber});
+                }
+                position += width;
+            }
+            xOff += pango_glyph_string_get_width(run->glyphs);
+            ++runNumber;
+        }
+    } while (ok && pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    if (!ok) return false;
+
+    if (clip) {
+        // A clip that covers every pixel of the text changes nothing; one
+        // that might cut it (or is turned) is left to Cairo.
+        if (ctm.xy != 0 || ctm.yx != 0) return false;
+        double cx0 = clip->left, cy0 = clip->top, cx1 = clip->right, cy1 = clip->bottom;
+        cairo_matrix_transform_point(&ctm, &cx0, &cy0);
+        cairo_matrix_transform_point(&ctm, &cx1, &cy1);
+        for (const auto& p : gi.placed)
+            if (!(std::min(cx0, cx1) <= p.x && std::max(cx0, cx1) >= p.x + pixman_image_get_width(p.image->image) &&
+                  std::min(cy0, cy1) <= p.y && std::max(cy0, cy1) >= p.y + pixman_image_get_height(p.image->image))) {
+                return false;
+            }
+    }
+    // Each run planned before anything is drawn. Pixels of two glyphs that
+    // meet are drawn as Cairo's own test of their boxes tells; where those
+    // boxes are not known (turned glyphs), the text is left to Pango.
+    using RunPlan = GlyphImages::RunPlan;
+    gi.runs.clear();
+    for (size_t first = 0; first < gi.placed.size();) {
+        RunPlan plan{first, first, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, true};
+        bool pixelsMeet = false, boxesMeet = false, boxesKnown = true;
+        int32_t bx0 = INT32_MAX, by0 = INT32_MAX, bx1 = INT32_MIN, by1 = INT32_MIN;
+        size_t& end = plan.end;
+        for (; end < gi.placed.size() && gi.placed[end].run == gi.placed[first].run; ++end) {
+            const auto& p = gi.placed[end];
+            const int px1 = p.x + pixman_image_get_width(p.image->image);
+            const int py1 = p.y + pixman_image_get_height(p.image->image);
+            if (px1 > plan.x0 && p.x < plan.x1 && py1 > plan.y0 && p.y < plan.y1) {
+                for (size_t i = first; i < end && !pixelsMeet; ++i) {
+                    const auto& q = gi.placed[i];
+                    pixelsMeet = px1 > q.x && p.x < q.x + pixman_image_get_width(q.image->image) && py1 > q.y &&
+                                 p.y < q.y + pixman_image_get_height(q.image->image);
+                }
+            }
+            plan.x0 = std::min(plan.x0, p.x);
+            plan.y0 = std::min(plan.y0, p.y);
+            plan.x1 = std::max(plan.x1, px1);
+            plan.y1 = std::max(plan.y1, py1);
+            if (!p.image->boxKnown) {
+                boxesKnown = false;
+                continue;
+            }
+            const int32_t gx0 = p.originX * 256 + p.image->box[0], gy0 = p.originY * 256 + p.image->box[1];
+            const int32_t gx1 = p.originX * 256 + p.image->box[2], gy1 = p.originY * 256 + p.image->box[3];
+            if (!boxesMeet && gx0 != gx1 && gy0 != gy1) boxesMeet = gx1 > bx0 && gx0 < bx1 && gy1 > by0 && gy0 < by1;
+            bx0 = std::min(bx0, gx0);
+            by0 = std::min(by0, gy0);
+            bx1 = std::max(bx1, gx1);
+            by1 = std::max(by1, gy1);
+        }
+        if (pixelsMeet && !boxesKnown) return false;
+        plan.throughSum = !pixelsMeet || boxesMeet;
+        gi.runs.push_back(plan);
+        first = end;
+    }
+
+    pixman_image_t* solid = gi.solidOf(colour);
+    if (!solid) return false;
+    cairo_surface_t* target = cairo_get_target(cr);
+    cairo_surface_flush(target);
+    // Pango shows each run with a call of its own; Cairo draws the colour
+    // OVER the target through the sum of the run's coverage where its glyphs
+    // overlap, else glyph by glyph (where nothing meets, the same pixels).
+    const int tw = pixman_image_get_width(dest), th = pixman_image_get_height(dest);
+    for (const RunPlan& plan : gi.runs) {
+        const int left = std::max(plan.x0, 0), top = std::max(plan.y0, 0);
+        const int right = std::min(plan.x1, tw), bottom = std::min(plan.y1, th);
+        if (left >= right || top >= bottom) continue;
+        pixman_image_t* mask = nullptr;
+        const int mw = right - left, mh = bottom - top;
+        if (plan.throughSum) {
+            const int mstride = (mw + 3) & ~3;
+            gi.maskBits.assign(static_cast<size_t>(mstride / 4) * static_cast<size_t>(mh), 0u);
+            mask = pixman_image_create_bits(PIXMAN_a8, mw, mh, gi.maskBits.data(), mstride);
+        }
+        if (mask) {
+            for (size_t i = plan.first; i < plan.end; ++i) {
+                const auto& p = gi.placed[i];
+                pixman_image_composite32(PIXMAN_OP_ADD, p.image->image, nullptr, mask, 0, 0, 0, 0, p.x - left,
+                                         p.y - top, pixman_image_get_width(p.image->image),
+                                         pixman_image_get_height(p.image->image));
+            }
+            pixman_image_composite32(PIXMAN_OP_OVER, solid, mask, dest, 0, 0, 0, 0, left, top, mw, mh);
+            pixman_image_unref(mask);
+        } else {
+            for (size_t i = plan.first; i < plan.end; ++i) {
+                const auto& p = gi.placed[i];
+                pixman_image_composite32(PIXMAN_OP_OVER, solid, p.image->image, dest, 0, 0, 0, 0, p.x, p.y,
+                                         pixman_image_get_width(p.image->image),
+                                         pixman_image_get_height(p.image->image));
+            }
+        }
+        cairo_surface_mark_dirty_rectangle(target, left, top, mw, mh);
+    }
+    return true;
 }
 
 }  // namespace gfx

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
+struct _cairo;
 struct _PangoContext;
 struct _PangoFontMap;
 struct _PangoLayout;
@@ -109,6 +110,15 @@ public:
     // The family list handed to the font system, e.g. "Arial,Sans".
     const std::string& families() const { return families_; }
 
+    // Texts drawn so far by compositing the font's glyph images straight
+    // onto an image target, and through Pango (other targets, clips that cut
+    // the text, unknown or colour glyphs). Both draw the same pixels.
+    struct DrawCounts {
+        size_t composited = 0;
+        size_t throughPango = 0;
+    };
+    const DrawCounts& drawCounts() const { return counts_; }
+
     void onLostDevice() {}
     void onResetDevice() {}
 
@@ -116,6 +126,13 @@ private:
     Font() = default;
     static std::unique_ptr<Font> make(Device& device, const FontDesc& desc, Result* result, bool ownMap);
     _PangoLayout* layout(std::string_view text, unsigned format, int wrapWidth);
+    // Draws the laid-out text with its glyph images composited straight
+    // onto cr's image target, as pango_cairo_show_layout would draw them at
+    // the current point (x, y) under matrix m; false, with nothing drawn,
+    // where that cannot be matched (no image target, a clip that would cut
+    // the text, unknown or colour glyphs, attributes).
+    bool drawGlyphs(_cairo* cr, _PangoLayout* l, const Affine2D& m, double x, double y, const IntRect* clip,
+                    Colour colour);
 
     Device* device_ = nullptr;
     FontDesc desc_;
@@ -125,6 +142,13 @@ private:
     _PangoFontMap* ownMap_ = nullptr;  // null: the process's map
     _PangoFontDescription* pangoDesc_ = nullptr;
     std::unordered_map<std::string, _PangoLayout*> layouts_;
+    // Texts past the cache's room are laid out in this one layout, again
+    // only when the text or format changes.
+    _PangoLayout* scratch_ = nullptr;
+    std::string scratchKey_;
+    struct GlyphImages;
+    std::unique_ptr<GlyphImages> glyphs_;
+    DrawCounts counts_;
 };
 
 }  // namespace gfx

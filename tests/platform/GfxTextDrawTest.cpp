@@ -1,0 +1,265 @@
+// Text drawn by gfx::Font against the same text drawn by Pango itself
+// (pango_cairo_show_layout on a context of its own, the font built from the
+// same description): formats, transforms, clips and targets.
+#include "GfxTestUtil.h"
+
+#include "GfxFont.h"
+#include "GfxOverlay.h"
+#include "GfxSprite.h"
+
+#include <pango/pangocairo.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace gfx;
+using namespace gfxtest;
+
+// The old drawing of Font::drawText, through a layout of its own.
+void ReferenceText(cairo_t* cr, const Font& font, const std::string& text, IntRect r, unsigned format,
+                   Colour colour, const Affine2D& m)
+{
+    PangoFontMap* map = pango_cairo_font_map_new();
+    PangoContext* context = pango_font_map_create_context(map);
+    cairo_font_options_t* opts = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context, opts);
+    cairo_font_options_destroy(opts);
+    pango_context_set_round_glyph_positions(context, FALSE);
+    PangoFontDescription* pd = pango_font_description_new();
+    pango_font_description_set_family(pd, font.families().c_str());
+    pango_font_description_set_weight(pd, static_cast<PangoWeight>(font.desc().weight));
+    pango_font_description_set_style(pd, font.desc().italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_absolute_size(pd, font.metrics().emHeight * PANGO_SCALE);
+    PangoLayout* l = pango_layout_new(context);
+    pango_layout_set_font_description(l, pd);
+    pango_layout_set_single_paragraph_mode(l, (format & TextSingleLine) ? TRUE : FALSE);
+    pango_layout_set_alignment(l, (format & TextCenter)  ? PANGO_ALIGN_CENTER
+                                  : (format & TextRight) ? PANGO_ALIGN_RIGHT
+                                                         : PANGO_ALIGN_LEFT);
+    if ((format & TextWordBreak) && r.width() > 0) {
+        pango_layout_set_width(l, r.width() * PANGO_SCALE);
+        pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
+    }
+    pango_layout_set_text(l, text.c_str(), -1);
+    PangoRectangle logical;
+    pango_layout_get_extents(l, nullptr, &logical);
+    const double tw = logical.width / double(PANGO_SCALE), th = logical.height / double(PANGO_SCALE);
+    double x = r.left, y = r.top;
+    if (format & TextCenter) x = r.left + (r.width() - tw) / 2.0;
+    else if (format & TextRight) x = r.right - tw;
+    if (format & TextVCenter) y = r.top + (r.height() - th) / 2.0;
+    else if (format & TextBottom) y = r.bottom - th;
+    cairo_save(cr);
+    cairo_matrix_t cm;
+    cairo_matrix_init(&cm, m.xx, m.yx, m.xy, m.yy, m.x0, m.y0);
+    cairo_set_matrix(cr, &cm);
+    if (!(format & TextNoClip)) {
+        cairo_rectangle(cr, r.left, r.top, r.width(), r.height());
+        cairo_clip(cr);
+    }
+    cairo_set_source_rgba(cr, colour.r() / 255.0, colour.g() / 255.0, colour.b() / 255.0, colour.a() / 255.0);
+    cairo_move_to(cr, x - logical.x / double(PANGO_SCALE), y - logical.y / double(PANGO_SCALE));
+    pango_cairo_show_layout(cr, l);
+    cairo_restore(cr);
+    g_object_unref(l);
+    pango_font_description_free(pd);
+    g_object_unref(context);
+    g_object_unref(map);
+}
+
+// Largest difference of any channel (alpha too) between two 32-bit images
+// of the same size, and where.
+struct Difference {
+    int most = 0, x = -1, y = -1, inked = 0;
+};
+
+Difference Compare(const uint8_t* a, int strideA, const uint8_t* b, int strideB, int w, int h)
+{
+    Difference d;
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* ra = reinterpret_cast<const uint32_t*>(a + static_cast<size_t>(y) * strideA);
+        const uint32_t* rb = reinterpret_cast<const uint32_t*>(b + static_cast<size_t>(y) * strideB);
+        for (int x = 0; x < w; ++x) {
+            if (rb[x] != 0xFF000000u && rb[x] != 0u) ++d.inked;
+            for (int s = 0; s < 32; s += 8) {
+                const int diff = std::abs(static_cast<int>((ra[x] >> s) & 0xFF) - static_cast<int>((rb[x] >> s) & 0xFF));
+                if (diff > d.most) d = Difference{diff, x, y, d.inked};
+            }
+        }
+    }
+    return d;
+}
+
+struct Case {
+    const char* name;
+    std::string text;
+    IntRect rect;
+    unsigned format;
+    Affine2D transform;
+    bool italicBold;
+    Colour colour;
+    bool measureFirst;  // as the map's labels: TextCalcRect into rect first
+    // Drawn from the glyph images, not through Pango: not where a clip cuts
+    // the text, nor turned glyphs whose pixels meet.
+    bool composited;
+};
+
+const double kTurn = std::acos(-1.0) / 6.0;  // 30 degrees
+
+const Case kCases[] = {
+    {"label as the map draws it", "P0012345", {0, 0, 1, 1}, TextCenter | TextVCenter | TextNoClip,
+     Affine2D::translation(-40, -14) * Affine2D::scaling(1.2, 1.2) * Affine2D::translation(83.37, 61.81), true,
+     Colour::opaque(255, 255, 255), true, true},
+    {"left, top, clip wider than the text", "Sydney Harbour", {20, 20, 260, 70}, TextLeft, Affine2D::identity(),
+     false, Colour::opaque(255, 255, 0), false, true},
+    {"clip cutting the text", "WWWWWW", {100, 30, 124, 44}, TextLeft, Affine2D::translation(0.3, 0.6), false,
+     Colour::opaque(0, 255, 0), false, false},
+    {"right and bottom, two lines", "Right\nSecond line", {10, 10, 250, 110}, TextRight | TextBottom | TextNoClip,
+     Affine2D::identity(), false, Colour::opaque(0, 200, 255), false, true},
+    {"centred lines", "World Map : defaultmap\nPoint List : a.txt", {0, 0, 1, 1}, TextCenter | TextNoClip,
+     Affine2D::translation(150.25, 40.5), false, Colour::opaque(255, 0, 0), false, true},
+    {"word break at the width", "a long label that wraps at the width of its box", {12, 8, 112, 118},
+     TextWordBreak | TextCenter | TextVCenter, Affine2D::identity(), false, Colour::opaque(255, 128, 0), false, true},
+    {"turned and scaled", "Turned 30", {0, 0, 1, 1}, TextCenter | TextVCenter | TextNoClip,
+     Affine2D::scaling(1.5, 1.5) * Affine2D::rotationZ(kTurn) * Affine2D::translation(140, 60), true,
+     Colour::opaque(200, 255, 200), true, false},
+    {"turned, glyphs apart", "T u r n", {0, 0, 1, 1}, TextCenter | TextVCenter | TextNoClip,
+     Affine2D::scaling(1.5, 1.5) * Affine2D::rotationZ(-kTurn) * Affine2D::translation(150, 70), false,
+     Colour::opaque(255, 255, 255), true, true},
+    {"accents and a dash", "Z\xC3\xBCrich \xE2\x80\x93 K\xC3\xB6ln", {30, 40, 280, 90}, TextLeft | TextNoClip,
+     Affine2D::translation(0.5, 0.25), false, Colour::opaque(255, 255, 255), false, true},
+    {"overlapping italic glyphs", "ffWAVAfij//", {5, 5, 295, 115}, TextCenter | TextVCenter, Affine2D::identity(),
+     true, Colour::opaque(255, 255, 255), false, true},
+    {"half transparent", "Half", {40, 40, 200, 100}, TextLeft | TextNoClip, Affine2D::scaling(2, 2), false,
+     Colour::fromArgb(128, 255, 64, 0), false, true},
+    {"measure only draws nothing", "Nothing", {40, 40, 41, 41}, TextCalcRect | TextNoClip, Affine2D::identity(),
+     false, Colour::opaque(255, 255, 255), false, false},
+};
+
+std::unique_ptr<Font> CaseFont(Device& dev, const Case& c)
+{
+    FontDesc d;
+    d.height = -15;
+    d.faceName = "Arial";
+    d.weight = c.italicBold ? 700 : 400;
+    d.italic = c.italicBold;
+    return Font::create(dev, d);
+}
+
+void Draw(Font& font, Sprite* sprite, const Case& c)
+{
+    IntRect r = c.rect;
+    if (c.measureFirst) font.drawText(sprite, c.text, &r, TextCalcRect | TextNoClip, c.colour);
+    if (sprite) sprite->setTransform(c.transform);
+    font.drawText(sprite, c.text, &r, c.format, c.colour);
+}
+
+IntRect DrawnRect(Font& font, const Case& c)
+{
+    IntRect r = c.rect;
+    if (c.measureFirst) font.drawText(nullptr, c.text, &r, TextCalcRect | TextNoClip, c.colour);
+    return r;
+}
+
+TEST(TextPixels, BackBufferMatchesPangosOwnDrawing)
+{
+    const int W = 300, H = 120;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto dev = MakeDevice(W, H);
+        dev->clear(Colour::opaque(20, 40, 60));
+        auto font = CaseFont(*dev, c);
+        ASSERT_TRUE(font);
+        Sprite sprite(*dev);
+        sprite.begin(SpriteAlphaBlend);
+        Draw(*font, &sprite, c);
+        sprite.end();
+        EXPECT_EQ(font->drawCounts().composited, c.composited ? 1u : 0u);
+        const FrameView fb = dev->backBuffer();
+
+        cairo_surface_t* ref = cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, H);
+        cairo_t* cr = cairo_create(ref);
+        cairo_set_source_rgb(cr, 20 / 255.0, 40 / 255.0, 60 / 255.0);
+        cairo_paint(cr);
+        if (!(c.format & TextCalcRect))
+            ReferenceText(cr, *font, c.text, DrawnRect(*font, c), c.format, c.colour, c.transform);
+        cairo_destroy(cr);
+        cairo_surface_flush(ref);
+        // Only the colour channels: the frame's top byte is unused.
+        const int stride = cairo_image_surface_get_stride(ref);
+        std::vector<uint32_t> a(static_cast<size_t>(W) * H), b(a.size());
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                a[static_cast<size_t>(y) * W + x] = fb.pixel(x, y) | 0xFF000000u;
+                b[static_cast<size_t>(y) * W + x] =
+                    reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(ref) + static_cast<size_t>(y) * stride)[x] |
+                    0xFF000000u;
+            }
+        cairo_surface_destroy(ref);
+        const Difference d = Compare(reinterpret_cast<const uint8_t*>(a.data()), W * 4,
+                                     reinterpret_cast<const uint8_t*>(b.data()), W * 4, W, H);
+        EXPECT_LE(d.most, 2) << "at " << d.x << "," << d.y;
+        if (!(c.format & TextCalcRect)) {
+            EXPECT_GT(d.inked, 20);
+        }
+    }
+}
+
+// Into a band of a layer (rows 37 .. 96, origin (0, 37)) on a transparent
+// layer: the band's rows as Pango draws the whole, nothing outside them.
+TEST(TextPixels, LayerBandMatchesPangosOwnDrawing)
+{
+    const int W = 300, H = 120, top = 37, rows = 60;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto dev = MakeDevice(W, H);
+        auto font = CaseFont(*dev, c);
+        ASSERT_TRUE(font);
+        auto whole = Overlay::create(W, H);
+        ASSERT_TRUE(whole);
+        auto band = Overlay::band(*whole, top, rows);
+        ASSERT_TRUE(band);
+        Sprite sprite(*dev);
+        sprite.setTarget(band.get());
+        sprite.begin(SpriteAlphaBlend);
+        Draw(*font, &sprite, c);
+        sprite.end();
+        EXPECT_EQ(font->drawCounts().composited, c.composited ? 1u : 0u);
+        sprite.setTarget(nullptr);
+        cairo_surface_flush(band->surface());
+        whole->pixelsChanged();
+
+        cairo_surface_t* ref = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+        cairo_t* cr = cairo_create(ref);
+        if (!(c.format & TextCalcRect))
+            ReferenceText(cr, *font, c.text, DrawnRect(*font, c), c.format, c.colour, c.transform);
+        cairo_destroy(cr);
+        cairo_surface_flush(ref);
+        cairo_surface_t* got = whole->surface();
+        cairo_surface_flush(got);
+        const int gs = cairo_image_surface_get_stride(got), rs = cairo_image_surface_get_stride(ref);
+        const uint8_t* g = cairo_image_surface_get_data(got);
+        const uint8_t* r = cairo_image_surface_get_data(ref);
+        const Difference in = Compare(g + static_cast<size_t>(top) * gs, gs, r + static_cast<size_t>(top) * rs, rs, W, rows);
+        EXPECT_LE(in.most, 2) << "at " << in.x << "," << in.y + top;
+        // Rows outside the band stay transparent.
+        std::vector<uint32_t> clear(static_cast<size_t>(W) * H, 0u);
+        const Difference above = Compare(g, gs, reinterpret_cast<const uint8_t*>(clear.data()), W * 4, W, top);
+        EXPECT_EQ(above.most, 0);
+        const Difference below = Compare(g + static_cast<size_t>(top + rows) * gs, gs,
+                                         reinterpret_cast<const uint8_t*>(clear.data()), W * 4, W, H - top - rows);
+        EXPECT_EQ(below.most, 0);
+        cairo_surface_destroy(ref);
+    }
+}
+
+}  // namespace
