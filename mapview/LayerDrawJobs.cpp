@@ -56,22 +56,25 @@ bool LayerDrawJobs::Start(std::unique_ptr<Job> job, int bands)
     bands = std::clamp(bands, 1, 8);
     bands = std::min(bands, std::max(1, h));
     if (h < 1) return false;
-    // Equal bands, the first ones a row taller when they do not divide.
-    const int base = h / bands, extra = h % bands;
+    // Equal pieces, the first ones a row taller when they do not divide.
+    const int pieces = std::min(h, bands * (job->kind == KeptLayerKind::Lines ? 1 : 3));
+    const int base = h / pieces, extra = h % pieces;
+    for (int p = 0, top = 0; p < pieces; ++p) {
+        const int rows = base + (p < extra ? 1 : 0);
+        job->pieces.emplace_back(top, rows);
+        top += rows;
+    }
     job->bandsLeft = bands;
     job->started = std::chrono::steady_clock::now();
     std::shared_ptr<KeptBandLines>& kept = keptLines_[static_cast<int>(job->kind)];
     if (!kept) kept = std::make_shared<KeptBandLines>();
     job->lines = kept;
     Job* j = job.get();
-    int top = 0;
     try {
         for (int b = 0; b < bands; ++b) j->scenes.push_back(std::make_unique<FlatMapScene>());
         for (int b = 0; b < bands; ++b) {
-            const int rows = base + (b < extra ? 1 : 0);
             FlatMapScene* scene = j->scenes[static_cast<size_t>(b)].get();
-            j->threads.emplace_back([this, j, scene, top, rows] { RunBand(j, scene, top, rows); });
-            top += rows;
+            j->threads.emplace_back([this, j, scene] { RunBand(j, scene); });
         }
     } catch (const std::system_error&) {
         // The bands not started never count down: those that did are
@@ -120,7 +123,7 @@ void LayerDrawJobs::DisposalLoop()
     }
 }
 
-void LayerDrawJobs::RunBand(Job* job, FlatMapScene* scene, int top, int height)
+void LayerDrawJobs::RunBand(Job* job, FlatMapScene* scene)
 {
     bool ok = false;
     FlatMapScene& band = *scene;
@@ -128,11 +131,10 @@ void LayerDrawJobs::RunBand(Job* job, FlatMapScene* scene, int top, int height)
         std::call_once(job->overlayMade, [job] {
             if (!job->overlay) job->overlay = gfx::Overlay::create(job->width, job->height);
         });
-        std::unique_ptr<gfx::Overlay> rows = job->overlay ? gfx::Overlay::band(*job->overlay, top, height) : nullptr;
         gfx::PresentParams pp;
         pp.backBufferWidth = pp.backBufferHeight = 1;
         gfx::DeviceConfig config;  // Cairo, a healthy script of its own, no log
-        std::unique_ptr<gfx::Device> device = rows ? gfx::Device::create(pp, config) : nullptr;
+        std::unique_ptr<gfx::Device> device = job->overlay ? gfx::Device::create(pp, config) : nullptr;
         if (device) {
             const Setup& s = job->setup;
             band.d3dDevice = std::move(device);
@@ -154,12 +156,24 @@ void LayerDrawJobs::RunBand(Job* job, FlatMapScene* scene, int top, int height)
             band.cancelDrawing_ = &job->cancel;
             band.bandShared_ = &job->shared;
             band.bandLines_ = job->lines.get();
-            band.bandTop_ = top;
-            band.bandBottom_ = top + height;
-            band.line->setTarget(rows.get());
-            band.sprite->setTarget(rows.get());
-            s.draw(band);
-            ok = !job->cancel.load();
+            ok = true;
+            for (size_t p; ok && (p = job->nextPiece.fetch_add(1)) < job->pieces.size();) {
+                const auto [top, height] = job->pieces[p];
+                std::unique_ptr<gfx::Overlay> rows = gfx::Overlay::band(*job->overlay, top, height);
+                if (!rows) {
+                    ok = false;
+                    break;
+                }
+                band.bandTop_ = top;
+                band.bandBottom_ = top + height;
+                band.line->setTarget(rows.get());
+                band.sprite->setTarget(rows.get());
+                s.draw(band);
+                // The objects let go of the piece's surface before it goes.
+                band.line->setTarget(nullptr);
+                band.sprite->setTarget(nullptr);
+                ok = !job->cancel.load();
+            }
         }
     } catch (const std::bad_alloc&) {
         ok = false;

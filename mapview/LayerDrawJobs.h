@@ -82,6 +82,10 @@ public:
         std::atomic<bool> cancel{false};
         std::atomic<bool> failed{false};  // a band could not be drawn (memory)
         std::atomic<int> bandsLeft{0};
+        // The layer's rows in pieces [top, top + rows), taken in turn by the
+        // workers: a worker whose rows hold little takes more of them.
+        std::vector<std::pair<int, int>> pieces;
+        std::atomic<size_t> nextPiece{0};
         std::atomic<bool> done{false};    // every band has returned
         std::atomic<bool> told{false};    // done, and the host told (for WaitIdle)
         std::vector<std::thread> threads;
@@ -112,7 +116,9 @@ public:
     Job* Current(KeptLayerKind kind);
     // Starts `job` (its size or overlay, key, centre, pads and setup filled)
     // as the current job of its kind, in bands on up to `bands` workers
-    // (1..8); the kind's earlier job is cancelled. False, with nothing
+    // (1..8), each taking pieces of rows until none are left (a piece a
+    // worker for lines, whose every piece walks the whole line; three for
+    // the others); the kind's earlier job is cancelled. False, with nothing
     // running, when no thread could be started.
     bool Start(std::unique_ptr<Job> job, int bands);
     // Hands over the current job of `kind` when its bands are done (their
@@ -165,7 +171,7 @@ public:
     static int DefaultBands();
 
 private:
-    void RunBand(Job* job, FlatMapScene* scene, int top, int height);
+    void RunBand(Job* job, FlatMapScene* scene);
     void DisposalLoop();
     void StopLabelIndex();
 
