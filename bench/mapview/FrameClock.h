@@ -6,12 +6,17 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 // The UI thread's work per timed frame (renderFrame) and the time from the
 // view change to the complete picture, both in ms. A layer drawn in the
 // frame is complete when the frame returns; one drawn on workers
-// (drawLayersInBackground) when they are done and the next frame has taken
-// it, which is then counted in complete_ms only.
+// (drawLayersInBackground) when they are done and a later frame has taken
+// it, which is then counted in complete_ms only. Some layers take more than
+// one round: a long list's labelled records are found on a worker first,
+// and only the frame that takes them starts its labels layer.
 struct FrameClock {
     double uiSeconds = 0.0, completeSeconds = 0.0;
     long frames = 0;
@@ -21,12 +26,11 @@ struct FrameClock {
         const auto t0 = Clock::now();
         sc.renderFrame();
         const auto t1 = Clock::now();
-        auto t2 = t1;
-        if (sc.LayersPending()) {
+        for (int round = 0; round < 8 && sc.LayersPending(); ++round) {
             sc.WaitForLayerDrawing(600000);
             sc.renderFrame();
-            t2 = Clock::now();
         }
+        const auto t2 = Clock::now();
         uiSeconds += std::chrono::duration<double>(t1 - t0).count();
         completeSeconds += std::chrono::duration<double>(t2 - t0).count();
         ++frames;
@@ -39,10 +43,26 @@ struct FrameClock {
     }
 };
 
-// A frame, and when it left layers to the workers, the frame that takes
+// A frame, and when it left layers to the workers, the frames that take
 // them once they are done (untimed set-up frames).
 inline void SettledFrame(FlatMapScene& sc)
 {
-    sc.renderFrame();
-    if (sc.WaitForLayerDrawing(600000)) sc.renderFrame();
+    FrameClock untimed;
+    untimed.Frame(sc);
+}
+
+// A 1600 x 900 scene over `plotData` that draws missing layers on workers,
+// as the program does, with the program's 30 x 30 marker image where the
+// resources are not built in.
+inline std::unique_ptr<FlatMapScene> WorkerDrawnScene(PlotData& plotData)
+{
+    auto sc = std::make_unique<FlatMapScene>(1600, 900);
+    sc->plotData = &plotData;
+    sc->drawLayersInBackground = true;
+    if (!sc->markerTexture) {
+        std::vector<uint32_t> px(30 * 30, 0xFFFFFFFFu);
+        sc->markerTexture = gfx::Texture::fromArgb(px.data(), 30, 30, {}, "marker");
+        sc->markerCentre = {14.5f, 14.5f};
+    }
+    return sc;
 }

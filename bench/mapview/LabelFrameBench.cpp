@@ -6,10 +6,10 @@
 // nothing kept, at zoom 0 (the whole world), 1 and 3.
 #include <FlatMapScene.h>
 #include <FrameCaches.h>
+#include "FrameClock.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -17,41 +17,6 @@
 #include <vector>
 
 namespace {
-
-// FrameClock's timing, but waiting through every stage: a long list's
-// labelled records are found on a worker first, and only the frame that
-// takes them starts the labels layer on the workers.
-struct StagedClock {
-    double uiSeconds = 0.0, completeSeconds = 0.0;
-    long frames = 0;
-    void Frame(FlatMapScene& sc)
-    {
-        using Clock = std::chrono::steady_clock;
-        const auto t0 = Clock::now();
-        sc.renderFrame();
-        const auto t1 = Clock::now();
-        for (int stage = 0; stage < 8 && sc.LayersDrawing(); ++stage) {
-            sc.WaitForLayerDrawing(600000);
-            sc.renderFrame();
-        }
-        const auto t2 = Clock::now();
-        uiSeconds += std::chrono::duration<double>(t1 - t0).count();
-        completeSeconds += std::chrono::duration<double>(t2 - t0).count();
-        ++frames;
-    }
-    void Report(benchmark::State& state) const
-    {
-        const double n = frames > 0 ? static_cast<double>(frames) : 1.0;
-        state.counters["ui_ms"] = 1e3 * uiSeconds / n;
-        state.counters["complete_ms"] = 1e3 * completeSeconds / n;
-    }
-};
-
-void Settle(FlatMapScene& sc)
-{
-    StagedClock c;
-    c.Frame(sc);
-}
 
 struct Bench {
     PlotData plotData;
@@ -62,17 +27,8 @@ Bench& TheBench()
 {
     static Bench b = [] {
         Bench s;
-        s.scene = std::make_unique<FlatMapScene>(1600, 900);
+        s.scene = WorkerDrawnScene(s.plotData);
         FlatMapScene& sc = *s.scene;
-        sc.plotData = &s.plotData;
-        // As the program draws: missing layers on workers.
-        sc.drawLayersInBackground = true;
-        if (!sc.markerTexture) {
-            // The program's 30 x 30 marker image where the resources are not built in.
-            std::vector<uint32_t> px(30 * 30, 0xFFFFFFFFu);
-            sc.markerTexture = gfx::Texture::fromArgb(px.data(), 30, 30, {}, "marker");
-            sc.markerCentre = {14.5f, 14.5f};
-        }
         // Uniform over the sphere, as the CSV reader makes an "L" list: each
         // record marked, labelled and followed by a break, in the list's
         // default colour.
@@ -88,7 +44,7 @@ Bench& TheBench()
             list.push_back(MapPoint(lat, lon(rng), alt(rng), POINT_MARKED, wxString(label), list.defaultColour));
             list.AddBreak();
         }
-        Settle(sc);
+        SettledFrame(sc);
         return s;
     }();
     return b;
@@ -110,15 +66,15 @@ void BM_LabelFrame(benchmark::State& state)
     b.plotData.zoom = zoom;
     b.plotData.centreLat = 0.0;
     b.plotData.centreLon = 0.0;
-    Settle(sc);
-    Settle(sc);
+    SettledFrame(sc);
+    SettledFrame(sc);
     const int kind = static_cast<int>(state.range(1));
-    StagedClock clock;
+    FrameClock clock;
     for (auto _ : state) {
         if (kind == kNewZoom) {
             state.PauseTiming();
             b.plotData.zoom = zoom > 0 ? zoom - 1 : 1;
-            Settle(sc);
+            SettledFrame(sc);
             sc.DropLineCache();
             b.plotData.zoom = zoom;
             state.ResumeTiming();

@@ -28,18 +28,9 @@ Bench& TheBench()
 {
     static Bench b = [] {
         Bench s;
-        s.scene = std::make_unique<FlatMapScene>(1600, 900);
+        s.scene = WorkerDrawnScene(s.plotData);
         FlatMapScene& sc = *s.scene;
-        sc.plotData = &s.plotData;
-        // As the program draws: missing layers on workers.
-        sc.drawLayersInBackground = true;
         s.plotData.showPointLines = false;  // markers only
-        if (!sc.markerTexture) {
-            // The program's 30 x 30 marker image where the resources are not built in.
-            std::vector<uint32_t> px(30 * 30, 0xFFFFFFFFu);
-            sc.markerTexture = gfx::Texture::fromArgb(px.data(), 30, 30, {}, "marker");
-            sc.markerCentre = {14.5f, 14.5f};
-        }
         // A random walk of one-second steps around Sydney, in one colour,
         // as the CSV reader makes the records.
         std::mt19937 rng(99);

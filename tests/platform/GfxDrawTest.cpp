@@ -36,6 +36,17 @@ void DrawWorld(Device& dev, Sprite& sprite, const Texture& tex, double centreLon
     sprite.end();
 }
 
+// A frame of two colours, for draws whose blending over it is compared:
+// blue, with its `yellowColumns` first columns yellow.
+void TwoToneBackground(Device& d, int yellowColumns)
+{
+    d.clear(Colour::opaque(40, 90, 160));
+    cairo_t* cr = d.context();
+    cairo_set_source_rgb(cr, 0.9, 0.8, 0.1);
+    cairo_rectangle(cr, 0, 0, yellowColumns, d.height());
+    cairo_fill(cr);
+}
+
 // Pixel column of a longitude and row of a latitude for an equirectangular
 // view of width w (360 degrees across at zoom 0) centred on (lat0, lon0).
 struct Probe {
@@ -321,13 +332,7 @@ TEST(ScreenSpace, SpritesOnALayerMatchSpritesDrawnIntoTheFrame)
     } modes[] = {{"blended", SpriteAlphaBlend, -1},
                  {"blended, alpha test", SpriteAlphaBlend, 1},
                  {"alpha test, not blended", SpriteNone, 40}};
-    auto background = [](Device& d) {
-        d.clear(Colour::opaque(30, 70, 140));
-        cairo_t* cr = d.context();
-        cairo_set_source_rgb(cr, 0.9, 0.85, 0.2);
-        cairo_rectangle(cr, 0, 0, 41, 64);
-        cairo_fill(cr);
-    };
+    auto background = [](Device& d) { TwoToneBackground(d, 41); };
     auto untouched = MakeDevice(w, h);
     background(*untouched);
     for (const auto& scene : scenes)
@@ -530,13 +535,7 @@ TEST(Lines, ColoursKeepCallOrderAcrossBatchedPaths)
 TEST(Lines, OverlayBlendedMatchesDrawingIntoTheFrame)
 {
     const int w = 64, h = 48;
-    auto background = [](Device& d) {
-        d.clear(Colour::opaque(40, 90, 160));
-        cairo_t* cr = d.context();
-        cairo_set_source_rgb(cr, 0.9, 0.8, 0.1);
-        cairo_rectangle(cr, 0, 0, 30, 48);
-        cairo_fill(cr);
-    };
+    auto background = [](Device& d) { TwoToneBackground(d, 30); };
     // The strokes `dx` and `dy` pixels further on.
     auto strokes = [](LineDrawer& line, float dx, float dy) {
         const struct {
