@@ -13,6 +13,7 @@
 #include "PointSettingsDlg.h"
 #include "qwxFileCommon.h"
 #include "ReaderLogSink.h"
+#include "ThreadPriority.h"
 #include "ViewRules.h"
 
 #include <wx/filehistory.h>
@@ -94,6 +95,7 @@ void MainFrame::DoLoadPoints(const wxString& path, bool append)
     try {
         reader.thread = std::jthread([this, number, path, append, hadList, result = std::move(result),
                                       finished = reader.finished](std::stop_token stop) mutable {
+            LowerThisThreadPriority();
             {
                 ReaderLogSink sink(result->log);
                 result->ok = result->list.LoadData(path, append) && !result->list.empty();

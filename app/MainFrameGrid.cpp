@@ -18,6 +18,7 @@
 #include "GridSettingsDlg.h"
 #include "ReaderLogSink.h"
 #include "ResourceBitmaps.h"
+#include "ThreadPriority.h"
 
 #include <wx/filehistory.h>
 #include <wx/log.h>
@@ -287,6 +288,7 @@ void MainFrame::DoLoadArray(const wxString& path, bool interactive)
     try {
         reader.thread = std::jthread([this, number, path, result = std::move(result),
                                       finished = reader.finished](std::stop_token stop) mutable {
+            LowerThisThreadPriority();
             try {
                 ReaderLogSink sink(result->log);
                 result->ok = result->grid.CreateFromFile(path, stop);

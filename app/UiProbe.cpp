@@ -12,12 +12,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -100,6 +105,7 @@ public:
     {
         timer.Stop();
         wxEvtHandler::RemoveFilter(&filter);
+        StopWriter();
     }
 
     void Write(bool exiting)
@@ -126,7 +132,36 @@ public:
                     head.emplace_back("status" + std::to_string(i),
                                       bar->GetStatusText(i).ToStdString(wxConvUTF8));
         }
-        const std::string text = FormatReport(log, head);
+        std::string text = FormatReport(log, head);
+        if (exiting) {
+            StopWriter();
+            Save(text);
+            return;
+        }
+        // Saving can wait on the disk (tens of ms where freeing the replaced
+        // file discards its blocks at once): done on a thread of its own, so
+        // that the probe adds nothing to the blocks it measures.
+        {
+            std::lock_guard lock(writeMutex);
+            if (writerStopped) return;
+            pendingText = std::move(text);
+        }
+        if (!writer.joinable()) {
+            try {
+                writer = std::thread([this] { WriterLoop(); });
+            } catch (const std::system_error&) {
+                std::lock_guard lock(writeMutex);
+                if (pendingText) Save(*pendingText);
+                pendingText.reset();
+                return;
+            }
+        }
+        writeWake.notify_one();
+    }
+
+private:
+    void Save(const std::string& text) const
+    {
         const std::string temp = path + ".tmp";
         {
             std::ofstream out(temp, std::ios::binary | std::ios::trunc);
@@ -136,7 +171,31 @@ public:
         std::rename(temp.c_str(), path.c_str());
     }
 
-private:
+    void WriterLoop()
+    {
+        std::unique_lock lock(writeMutex);
+        for (;;) {
+            writeWake.wait(lock, [this] { return writerStopped || pendingText; });
+            if (!pendingText) return;
+            std::string text = std::move(*pendingText);
+            pendingText.reset();
+            lock.unlock();
+            Save(text);
+            lock.lock();
+        }
+    }
+
+    // The last report handed over is saved before the thread ends.
+    void StopWriter()
+    {
+        {
+            std::lock_guard lock(writeMutex);
+            writerStopped = true;
+        }
+        writeWake.notify_one();
+        if (writer.joinable()) writer.join();
+    }
+
     void OnTimer(wxTimerEvent&)
     {
         const double now = SteadyMs();
@@ -171,6 +230,11 @@ private:
     long long lastPaintEndWallMs = 0;
     unsigned answered = 0;
     unsigned phaseSeen = 0;
+    std::mutex writeMutex;
+    std::condition_variable writeWake;
+    std::optional<std::string> pendingText;
+    bool writerStopped = false;
+    std::thread writer;
 };
 
 std::unique_ptr<Probe> theProbe;

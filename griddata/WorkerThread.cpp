@@ -1,5 +1,7 @@
 #include "WorkerThread.h"
 
+#include <ThreadPriority.h>
+
 #include <wx/log.h>
 
 #include <algorithm>
@@ -148,6 +150,7 @@ ContourSet WorkerThread::CalculateContours()
 
 wxThread::ExitCode WorkerThread::Entry()
 {
+    LowerThisThreadPriority();
     ContourSet contours;
     {
         WorkerLogSink log;

@@ -1,6 +1,7 @@
 #include "DrawListBuilder.h"
 
 #include <ColourPalette.h>
+#include <ThreadPriority.h>
 
 #include <new>
 #include <optional>
@@ -86,6 +87,7 @@ std::uint64_t DrawListBuilder::Start(int slot, Plotbook&& source)
     Worker& w = workers_.emplace_back();
     try {
         w.thread = std::jthread([this, slot, generation, list, token = s.stop.get_token(), self = &w] {
+            LowerThisThreadPriority();
             Run(slot, generation, std::unique_ptr<Plotbook>(list), token, self);
         });
         job.release();

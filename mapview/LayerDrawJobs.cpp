@@ -5,6 +5,7 @@
 #include <GfxDevice.h>
 #include <GfxLine.h>
 #include <GfxSprite.h>
+#include <ThreadPriority.h>
 
 #include <algorithm>
 #include <new>
@@ -74,7 +75,10 @@ bool LayerDrawJobs::Start(std::unique_ptr<Job> job, int bands)
         for (int b = 0; b < bands; ++b) j->scenes.push_back(std::make_unique<FlatMapScene>());
         for (int b = 0; b < bands; ++b) {
             FlatMapScene* scene = j->scenes[static_cast<size_t>(b)].get();
-            j->threads.emplace_back([this, j, scene] { RunBand(j, scene); });
+            j->threads.emplace_back([this, j, scene] {
+                LowerThisThreadPriority();
+                RunBand(j, scene);
+            });
         }
     } catch (const std::system_error&) {
         // The bands not started never count down: those that did are
@@ -101,7 +105,10 @@ void LayerDrawJobs::Dispose(std::unique_ptr<Job> job)
     job->setup = Setup();
     try {
         std::lock_guard lock(disposalMutex_);
-        if (!disposer_.joinable()) disposer_ = std::thread([this] { DisposalLoop(); });
+        if (!disposer_.joinable()) disposer_ = std::thread([this] {
+            LowerThisThreadPriority();
+            DisposalLoop();
+        });
         disposals_.push_back(std::move(job));
     } catch (const std::exception&) {
         // No thread or no room in the queue: freed (and joined) here.
@@ -238,6 +245,7 @@ bool LayerDrawJobs::StartLabelIndex(const Plotbook& layer, const LabelIndex::Key
     IndexJob* j = job.get();
     try {
         j->thread = std::thread([this, j, &layer] {
+            LowerThisThreadPriority();
             j->index.Build(layer, j->key.labelAll, &j->cancel);
             j->done = true;
             if (!j->cancel.load() && ready_) ready_();

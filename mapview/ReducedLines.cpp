@@ -2,6 +2,8 @@
 
 #include "FlatMapScene.h"
 
+#include <ThreadPriority.h>
+
 #include <algorithm>
 #include <cmath>
 #include <thread>
@@ -231,7 +233,10 @@ ReducedLine ReduceLine(const LineLayer& layer, double pixelsPerDegree, double to
                 const size_t a = std::min(nodes, first + t * kPart), b = std::min(nodes, a + kPart);
                 std::vector<LineVertex>* out = &parts[buf][t];
                 out->clear();
-                if (a < b) threads[buf].emplace_back([&layer, out, a, b] { layer.VerticesOf(a, b, *out); });
+                if (a < b) threads[buf].emplace_back([&layer, out, a, b] {
+                        LowerThisThreadPriority();
+                        layer.VerticesOf(a, b, *out);
+                    });
             }
         };
         int buf = 0;
