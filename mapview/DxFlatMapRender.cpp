@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <limits>
 #include <mutex>
 #include <cmath>
 #include <string>
@@ -500,6 +501,10 @@ struct BackgroundLayer {
     KeptLayerKind kind;
     std::function<void(FlatMapScene& band)> draw;
     bool labelFont = false;  // the drawing needs the label font
+    // Everything drawn lies between these latitudes (degrees, north first)
+    // but for its reach; NaN: anywhere.
+    double northLat = std::numeric_limits<double>::quiet_NaN();
+    double southLat = std::numeric_limits<double>::quiet_NaN();
 
     enum class Outcome { Ready, Pending, Failed };
     // The layer for `key` at the current view from a finished job (then put
@@ -550,6 +555,18 @@ struct BackgroundLayer {
             made->wholeTurn = shape.wholeTurn;
             made->padX = shape.padX;
             made->padY = shape.padY;
+            if (std::isfinite(northLat) && std::isfinite(southLat) && !s.mapQuestMode) {
+                // The layer's rows of those latitudes, as its bands place
+                // them, widened by the reach and antialiasing.
+                const double hy = (shape.height - 1) / 2.0, clat = s.plotData->centreLat;
+                const double ppd = s.pixelsPerDegree, margin = reach + 3.0;
+                const double top = std::floor(hy - (northLat - clat) * ppd - margin);
+                const double bottom = std::ceil(hy - (southLat - clat) * ppd + margin) + 1.0;
+                if (std::isfinite(top) && std::isfinite(bottom)) {
+                    made->busyTop = static_cast<int>(std::clamp(top, 0.0, static_cast<double>(shape.height)));
+                    made->busyBottom = static_cast<int>(std::clamp(bottom, 0.0, static_cast<double>(shape.height)));
+                }
+            }
             LayerDrawJobs::Setup& setup = made->setup;
             setup.view = *s.plotData;
             setup.pixelsPerDegree = s.pixelsPerDegree;
@@ -744,7 +761,7 @@ void FlatMapScene::DrawGridLayers()
         return;
     }
     // The bands draw with their own copies of the textures.
-    const BackgroundLayer background{
+    BackgroundLayer background{
         KeptLayerKind::Grid,
         [look, markers = g.pointMarkers, lines = g.contourLines, contours = &g.contours,
          width = g.lineWidth](FlatMapScene& band) {
@@ -754,6 +771,12 @@ void FlatMapScene::DrawGridLayers()
             if (markers) band.DrawGridData(own);
             if (lines) band.DrawLines(*contours, width);
         }};
+    // Cells and contours lie on the grid's rows.
+    if (look.HasCells() && std::isfinite(look.lat1) && std::isfinite(look.latStep)) {
+        const double last = look.lat1 - (look.rows - 1) * look.latStep;
+        background.northLat = std::max(look.lat1, last);
+        background.southLat = std::min(look.lat1, last);
+    }
     if (!BlendKeptLayer(*this, caches_->gridLayer, std::move(key), reach, drawAll, {}, &background)) drawAll();
 }
 

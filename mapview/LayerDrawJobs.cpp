@@ -54,14 +54,20 @@ bool LayerDrawJobs::Start(std::unique_ptr<Job> job, int bands)
         job->height = job->overlay->height();
     }
     const int h = job->width >= 1 ? job->height : 0;
-    bands = std::clamp(bands, 1, 8);
-    bands = std::min(bands, std::max(1, h));
     if (h < 1) return false;
-    // Equal pieces, the first ones a row taller when they do not divide.
-    const int pieces = std::min(h, bands * (job->kind == KeptLayerKind::Lines ? 1 : 3));
-    const int base = h / pieces, extra = h % pieces;
-    for (int p = 0, top = 0; p < pieces; ++p) {
-        const int rows = base + (p < extra ? 1 : 0);
+    int first = 0, last = h;
+    if (job->busyBottom >= 0) {
+        first = std::clamp(job->busyTop, 0, h);
+        last = std::clamp(job->busyBottom, first, h);
+    }
+    const int span = last - first;
+    bands = std::clamp(bands, 1, 8);
+    bands = std::min(bands, std::max(1, span));
+    // Equal pieces, the first ones a row taller when they do not divide;
+    // none when nothing is drawn (the layer stays clear).
+    const int pieces = std::min(span, bands * (job->kind == KeptLayerKind::Lines ? 1 : 3));
+    for (int p = 0, top = first; p < pieces; ++p) {
+        const int rows = span / pieces + (p < span % pieces ? 1 : 0);
         job->pieces.emplace_back(top, rows);
         top += rows;
     }

@@ -74,6 +74,10 @@ public:
         bool wholeTurn = false;
         int padX = 0, padY = 0;
         int width = 0, height = 0;                // of the layer, pixels
+        // The rows [busyTop, busyBottom) outside which nothing is drawn
+        // (busyBottom < 0: any row): only they are cut into pieces, so that
+        // a grid over a part of the layer keeps every worker busy.
+        int busyTop = 0, busyBottom = -1;
         // The whole layer: made by the first band (clearing tens of MB is
         // not the UI thread's work), or given before Start.
         std::unique_ptr<gfx::Overlay> overlay;

@@ -175,9 +175,13 @@ TEST_F(BandedDrawing, LayersAreTheOnesDrawnInOnePiece)
         const char* name;
         Data data;
         int bands;
+        double centreLat = 15;
     } cases[] = {
         {"grid cell markers", Data::Grid, 8},
         {"grid markers and contours", Data::GridWithContours, 3},
+        // The grid's rows only are cut into pieces: here a few rows at the
+        // layer's top, and none at zoom 3.
+        {"grid near the layer's edge", Data::GridWithContours, 8, -40},
         {"point markers", Data::Markers, 7},
         {"point markers, one band", Data::Markers, 1},
         {"point labels", Data::Labels, 5},
@@ -185,6 +189,7 @@ TEST_F(BandedDrawing, LayersAreTheOnesDrawnInOnePiece)
     };
     for (const auto& k : cases) {
         DataScene one(k.data, false), banded(k.data, true, k.bands);
+        one.pd.centreLat = banded.pd.centreLat = k.centreLat;
         for (int zoom : {1, 3}) {
             one.pd.zoom = banded.pd.zoom = zoom;
             const std::vector<uint32_t> expected = Frame(*one);
