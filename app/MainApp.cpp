@@ -3,6 +3,7 @@
 #include "AboutDialog.h"
 #include "BusyCursor.h"
 #include "CommandLine.h"
+#include "FileDialogs.h"
 #include "HelpWindow.h"
 #include "MainFrame.h"
 #include "ResourceBitmaps.h"
@@ -96,6 +97,10 @@ bool MainApp::OnInit()
         busyCursor = wxCursor(wxCURSOR_WAIT);
         if (!busyCursor.IsOk()) busyCursor = *wxHOURGLASS_CURSOR;
         SetAppBusyCursor(&busyCursor);
+
+        // Within the splash's second: the first file chooser of a run is the
+        // slowest to build.
+        PrepareFileDialogs(frame);
 
         // Records of the window's construction are shown now, before the splash
         // takes the input.

@@ -10,6 +10,57 @@
 #include <wx/toplevel.h>
 
 namespace {
+// The toolkit's file chooser takes 50-100 ms to build (the first one in a
+// run twice that), all of it on the UI thread: one open and one save dialog
+// of the main window are kept hidden between uses and shown again at once.
+// The toolkit does not count them among the window's children, so they are
+// deleted here as the window is destroyed.
+wxFileDialog* keptOpen = nullptr;
+wxFileDialog* keptSave = nullptr;
+wxWindow* keptParent = nullptr;
+
+void DropKeptDialogs()
+{
+    delete keptOpen;
+    delete keptSave;
+    keptOpen = keptSave = nullptr;
+    keptParent = nullptr;
+}
+
+void OnParentDestroyed(wxWindowDestroyEvent& event)
+{
+    if (event.GetEventObject() == keptParent) DropKeptDialogs();
+    event.Skip();
+}
+
+wxWindow* MainWindow()
+{
+    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
+
+// The kept dialog of this style for parent, built when missing; nullptr
+// when parent is not the main window (a dialog of another dialog is built
+// for its one use).
+wxFileDialog* KeptDialog(wxFileDialog*& kept, wxWindow* parent, long style)
+{
+    if (!parent || parent != MainWindow() || parent->IsBeingDeleted()) return nullptr;
+    if (parent != keptParent) {
+        // A new main window while the last one lives on: its dialogs go now.
+        if (keptParent) keptParent->Unbind(wxEVT_DESTROY, &OnParentDestroyed);
+        DropKeptDialogs();
+        keptParent = parent;
+        parent->Bind(wxEVT_DESTROY, &OnParentDestroyed);
+    }
+    if (!kept)
+        kept = new wxFileDialog(parent, wxEmptyString, wxEmptyString, wxEmptyString,
+                                wxFileSelectorDefaultWildcardStr, style, wxDefaultPosition,
+                                wxDefaultSize, "filedlg");
+    return kept;
+}
+
+constexpr long kOpenStyle = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+constexpr long kSaveStyle = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
+
 // Shows dlg; after OK with a file, takes its path, extension and folder and
 // returns true. The folder is the chosen file's, not the dialog's own: that
 // stays where the user was browsing when a full path into another folder
@@ -31,10 +82,20 @@ int OpenFileDialog(wxWindow* parent, const wxString& filter, wxString& folder,
                    wxString& path, wxString& ext, const wxString& title)
 {
     wxString caption = title.empty() ? wxString("Select Input File...") : title;
-    wxFileDialog dlg(parent, caption, GetDefaultFolder(folder), path, filter,
-                     wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
-                     "filedlg");
-    if (ShowAndTake(dlg, folder, path, ext)) return wxID_OK;
+    // A default file is selected by the toolkit only as a dialog is built.
+    wxFileDialog* kept = path.empty() ? KeptDialog(keptOpen, parent, kOpenStyle) : nullptr;
+    bool ok;
+    if (kept) {
+        kept->SetMessage(caption);
+        kept->SetWildcard(filter);
+        kept->SetDirectory(GetDefaultFolder(folder));
+        ok = ShowAndTake(*kept, folder, path, ext);
+    } else {
+        wxFileDialog dlg(parent, caption, GetDefaultFolder(folder), path, filter, kOpenStyle,
+                         wxDefaultPosition, wxDefaultSize, "filedlg");
+        ok = ShowAndTake(dlg, folder, path, ext);
+    }
+    if (ok) return wxID_OK;
     path.clear();
     ext.clear();
     return wxID_CANCEL;
@@ -45,11 +106,25 @@ int SaveFileDialog(wxWindow* parent, const wxString& filter, wxString& folder,
 {
     wxString defaultFile = path.empty() ? wxString() : GetFileFullName(path);
     wxString caption = title.empty() ? wxString("Select Output File Name...") : title;
-    wxFileDialog dlg(parent, caption, GetDefaultFolder(folder), defaultFile, filter,
-                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
-                     "filedlg");
-    if (!ShowAndTake(dlg, folder, path, ext)) return wxID_CANCEL;
+    bool ok;
+    if (wxFileDialog* kept = KeptDialog(keptSave, parent, kSaveStyle)) {
+        kept->SetMessage(caption);
+        kept->SetWildcard(filter);
+        kept->SetDirectory(GetDefaultFolder(folder));
+        kept->SetFilename(defaultFile);
+        ok = ShowAndTake(*kept, folder, path, ext);
+    } else {
+        wxFileDialog dlg(parent, caption, GetDefaultFolder(folder), defaultFile, filter,
+                         kSaveStyle, wxDefaultPosition, wxDefaultSize, "filedlg");
+        ok = ShowAndTake(dlg, folder, path, ext);
+    }
+    if (!ok) return wxID_CANCEL;
     return CanWriteFile(wxFileName(path)) ? wxID_OK : wxID_CANCEL;
+}
+
+void PrepareFileDialogs(wxWindow* parent)
+{
+    KeptDialog(keptOpen, parent, kOpenStyle);
 }
 
 int AskAppendOrReplace(wxWindow* parent, const wxString& what)

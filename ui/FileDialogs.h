@@ -19,6 +19,11 @@ int OpenFileDialog(wxWindow* parent, const wxString& filter, wxString& folder,
 int SaveFileDialog(wxWindow* parent, const wxString& filter, wxString& folder,
                    wxString& path, wxString& ext, const wxString& title);
 
+// Builds the main window's open dialog ahead of its first use, so that the
+// first open answers sooner; parent must be the application's top window
+// (otherwise nothing is built). Meant for a moment the user waits anyway.
+void PrepareFileDialogs(wxWindow* parent);
+
 // Asks "There is existing " + what + "data, do you want to Append or
 // Replace?" (what carries its own trailing blank, e.g. "Point List ").
 // Result wxID_YES (append), wxID_NO (replace) or wxID_CANCEL.
