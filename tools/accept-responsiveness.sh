@@ -131,7 +131,9 @@ phase() {  # phase <name>
 
 # A message box of the program (error, warning, information), by title.
 message_box() { xdotool search --onlyvisible --name 'Error|Warning|Information|Message' 2>/dev/null | head -1; }
-screen_hash() { import -window root -depth 8 rgb:- 2>/dev/null | md5sum | cut -c1-32; }
+# Not ImageMagick's import: its server grab would stall the program timed.
+PY=$(command -v /usr/bin/python3 || command -v python3)
+screen_hash() { "$PY" -I -S "$ROOT/tools/screen_hash.py" 2>/dev/null; }
 
 # Waits until the step begun at T0 is complete (see the head of the file).
 # Sets PICTURE_MS; returns 0 complete, 1 case time limit, 2 program gone,

@@ -76,6 +76,27 @@ bool ShowAndTake(wxFileDialog& dlg, wxString& folder, wxString& path, wxString& 
     folder = GetFileFolder(path);
     return true;
 }
+
+// Shows the kept dialog of this style when there is one for parent, else
+// one built for this use, set up with caption, folder, default file and
+// filter; see ShowAndTake.
+bool RunFileDialog(wxFileDialog* kept, wxWindow* parent, long style, const wxString& caption,
+                   const wxString& defaultFile, const wxString& filter, wxString& folder,
+                   wxString& path, wxString& ext)
+{
+    if (kept) {
+        kept->SetMessage(caption);
+        kept->SetWildcard(filter);
+        kept->SetDirectory(GetDefaultFolder(folder));
+        // An open dialog is kept only without a default file; setting an
+        // empty one would select its folder.
+        if (style & wxFD_SAVE) kept->SetFilename(defaultFile);
+        return ShowAndTake(*kept, folder, path, ext);
+    }
+    wxFileDialog dlg(parent, caption, GetDefaultFolder(folder), defaultFile, filter, style,
+                     wxDefaultPosition, wxDefaultSize, "filedlg");
+    return ShowAndTake(dlg, folder, path, ext);
+}
 }  // namespace
 
 int OpenFileDialog(wxWindow* parent, const wxString& filter, wxString& folder,
@@ -83,19 +104,10 @@ int OpenFileDialog(wxWindow* parent, const wxString& filter, wxString& folder,
 {
     wxString caption = title.empty() ? wxString("Select Input File...") : title;
     // A default file is selected by the toolkit only as a dialog is built.
+    const wxString defaultFile = path;
     wxFileDialog* kept = path.empty() ? KeptDialog(keptOpen, parent, kOpenStyle) : nullptr;
-    bool ok;
-    if (kept) {
-        kept->SetMessage(caption);
-        kept->SetWildcard(filter);
-        kept->SetDirectory(GetDefaultFolder(folder));
-        ok = ShowAndTake(*kept, folder, path, ext);
-    } else {
-        wxFileDialog dlg(parent, caption, GetDefaultFolder(folder), path, filter, kOpenStyle,
-                         wxDefaultPosition, wxDefaultSize, "filedlg");
-        ok = ShowAndTake(dlg, folder, path, ext);
-    }
-    if (ok) return wxID_OK;
+    if (RunFileDialog(kept, parent, kOpenStyle, caption, defaultFile, filter, folder, path, ext))
+        return wxID_OK;
     path.clear();
     ext.clear();
     return wxID_CANCEL;
@@ -106,19 +118,9 @@ int SaveFileDialog(wxWindow* parent, const wxString& filter, wxString& folder,
 {
     wxString defaultFile = path.empty() ? wxString() : GetFileFullName(path);
     wxString caption = title.empty() ? wxString("Select Output File Name...") : title;
-    bool ok;
-    if (wxFileDialog* kept = KeptDialog(keptSave, parent, kSaveStyle)) {
-        kept->SetMessage(caption);
-        kept->SetWildcard(filter);
-        kept->SetDirectory(GetDefaultFolder(folder));
-        kept->SetFilename(defaultFile);
-        ok = ShowAndTake(*kept, folder, path, ext);
-    } else {
-        wxFileDialog dlg(parent, caption, GetDefaultFolder(folder), defaultFile, filter,
-                         kSaveStyle, wxDefaultPosition, wxDefaultSize, "filedlg");
-        ok = ShowAndTake(dlg, folder, path, ext);
-    }
-    if (!ok) return wxID_CANCEL;
+    wxFileDialog* kept = KeptDialog(keptSave, parent, kSaveStyle);
+    if (!RunFileDialog(kept, parent, kSaveStyle, caption, defaultFile, filter, folder, path, ext))
+        return wxID_CANCEL;
     return CanWriteFile(wxFileName(path)) ? wxID_OK : wxID_CANCEL;
 }
 
