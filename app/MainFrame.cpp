@@ -162,6 +162,7 @@ MainFrame::~MainFrame()
     StopWorker();
     StopPointLoad();
     StopGridRead();
+    StopMapImageRead();
     // The map goes after the members, and its layers drawn on workers read
     // the grid.
     if (map) map->StopLayerDrawing();
@@ -186,6 +187,7 @@ void MainFrame::OnClose(wxCloseEvent& event)
     StopWorker();
     StopPointLoad();
     StopGridRead();
+    StopMapImageRead();
     SaveSettings();
     MainApp& app = wxGetApp();
     {

@@ -318,6 +318,19 @@ public:
         }
     };
     std::list<FileReader> pointReaders;
+    // The default world image read at start-up, on a thread of its own; a
+    // world image the user chooses meanwhile wins (the number moves on).
+    std::list<FileReader> mapImageReaders;
+    std::uint64_t mapImageNumber = 0;
+    // Reads it; on the UI thread it then becomes the world image (unless
+    // the number has moved on) and FinishStartup follows.
+    void StartDefaultMapRead();
+    // Waits for the world image's reader (at close).
+    void StopMapImageRead();
+    // The start-up file, once the world image is in.
+    void FinishStartup();
+    // Status and notice of a default world image that could not be used.
+    void SayDefaultMapFailed();
     // On the UI thread: the reader of load `number` has ended.
     void OnPointsRead(std::uint64_t number, const wxString& path, bool hadList,
                       std::shared_ptr<PointReadResult> result);

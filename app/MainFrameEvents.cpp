@@ -4,7 +4,6 @@
 
 #include "AppConfig.h"
 #include "AppIds.h"
-#include "BusyCursor.h"
 #include "DxFlatMap.h"
 #include "FrameUiRules.h"
 #include "MainApp.h"
@@ -118,25 +117,23 @@ void MainFrame::OnTimer(wxTimerEvent& event)
         event.Skip();
         return;
     }
-    {
-        AppBusy busy;
-        if (LoadDefaultMap()) {
-            wxLogStatus(this, wxString());
-        } else {
-            wxLogStatus(this, "Failed to load big blue marble!");
-            DoNotify("Failed to load big blue marble map!");
-        }
-        startupDone = true;
-
-        if (!startupFile.empty() && wxFileName::FileExists(startupFile)) {
-            lastPath = wxFileName(startupFile).GetPath();
-            // The start-up path: a point list replaces and is centred, grid
-            // data is traced without its settings dialog.
-            OpenFileByKind(startupFile, ClassifyFile(startupFile), true);
-        }
-        startupFile.clear();
-    }
+    // The window answers while the world image is read; the built-in one
+    // shows until then.
+    if (mapImageReaders.empty()) StartDefaultMapRead();
     event.Skip();
+}
+
+void MainFrame::FinishStartup()
+{
+    if (startupDone) return;
+    startupDone = true;
+    if (!startupFile.empty() && wxFileName::FileExists(startupFile)) {
+        lastPath = wxFileName(startupFile).GetPath();
+        // The start-up path: a point list replaces and is centred, grid
+        // data is traced without its settings dialog.
+        OpenFileByKind(startupFile, ClassifyFile(startupFile), true);
+    }
+    startupFile.clear();
 }
 
 void MainFrame::OnSize(wxSizeEvent& event)

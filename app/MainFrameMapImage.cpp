@@ -8,26 +8,93 @@
 #include "DxFlatMap.h"
 #include "FileDialogs.h"
 #include "MainApp.h"
+#include "ThreadPriority.h"
 #include "qwxFileCommon.h"
 
 #include <wx/filename.h>
 
+#include <memory>
+#include <system_error>
+
 namespace {
 const wxString kAltMapTitle = "Choose World MAP Image File...";
+
+wxString DefaultMapPath()
+{
+    return wxFileName(wxGetApp().dataDir, DefaultWorldImageFile).GetFullPath();
 }
+
+// Makes a read default image the world image. The map view keeps the image
+// it had when a read failed; asked for the default, the user gets the
+// built-in one rather than an alternate image that the menu no longer calls
+// alternate.
+bool AdoptDefaultMap(DxFlatMap& map, FlatMapScene::MapImage&& image)
+{
+    if (map.AdoptMapImage(std::move(image), false)) return true;
+    if (map.mapFileName != "defaultmap") map.LoadDefaultMapTexture();
+    return false;
+}
+}  // namespace
 
 bool MainFrame::LoadDefaultMap()
 {
     wxLogStatus(this, "Loading big blue marble...");
+    ++mapImageNumber;
     altMapLoaded = false;
     if (!map) return false;
-    const wxString path = wxFileName(wxGetApp().dataDir, DefaultWorldImageFile).GetFullPath();
-    if (wxFileName::FileExists(path) && map->LoadMapTexture(path, false)) return true;
-    // The map view keeps the image it had when a load fails; asked for the
-    // default, the user gets the built-in one rather than an alternate image
-    // that the menu no longer calls alternate.
-    if (map->mapFileName != "defaultmap") map->LoadDefaultMapTexture();
-    return false;
+    return AdoptDefaultMap(*map, FlatMapScene::ReadMapImage(DefaultMapPath()));
+}
+
+void MainFrame::SayDefaultMapFailed()
+{
+    wxLogStatus(this, "Failed to load big blue marble!");
+    DoNotify("Failed to load big blue marble map!");
+}
+
+void MainFrame::StartDefaultMapRead()
+{
+    wxLogStatus(this, "Loading big blue marble...");
+    const std::uint64_t number = ++mapImageNumber;
+    FileReader& reader = mapImageReaders.emplace_back();
+    try {
+        reader.thread = std::jthread([this, number, path = DefaultMapPath(),
+                                      finished = reader.finished](std::stop_token stop) {
+            LowerThisThreadPriority();
+            auto image = std::make_shared<FlatMapScene::MapImage>(FlatMapScene::ReadMapImage(path));
+            // The frame waits for this thread before it goes.
+            if (!stop.stop_requested())
+                CallAfter([this, number, image] {
+                    FileReader::Reap(mapImageReaders);
+                    if (number == mapImageNumber && map) {
+                        altMapLoaded = false;
+                        if (AdoptDefaultMap(*map, std::move(*image)))
+                            wxLogStatus(this, wxString());
+                        else
+                            SayDefaultMapFailed();
+                    }
+                    FinishStartup();
+                });
+            finished->store(true);
+        });
+    } catch (const std::system_error&) {
+        // No thread: read here, as the menu's "Reload Default Map" does.
+        mapImageReaders.pop_back();
+        if (LoadDefaultMap())
+            wxLogStatus(this, wxString());
+        else
+            SayDefaultMapFailed();
+        FinishStartup();
+    }
+}
+
+void MainFrame::StopMapImageRead()
+{
+    ++mapImageNumber;
+    // Nothing more is started once the window closes.
+    startupDone = true;
+    // A read in progress runs to its end (a decode cannot be stopped part way).
+    FileReader::StopAll(mapImageReaders);
+    mapImageReaders.clear();
 }
 
 wxString MainFrame::ImageNameProposal() const
@@ -72,6 +139,7 @@ bool MainFrame::DoLoadAltMap(const wxString& path)
 {
     wxLogStatus(this, "Loading map file...");
     AppBusy busy;
+    ++mapImageNumber;
     if (map && map->LoadMapTexture(path, true)) {
         altMapLoaded = true;
         wxLogStatus(this, "Done.");
@@ -87,11 +155,9 @@ bool MainFrame::DoLoadAltMap(const wxString& path)
 void MainFrame::OnDefaultMap(wxCommandEvent&)
 {
     AppBusy busy;
-    if (LoadDefaultMap()) {
+    if (LoadDefaultMap())
         wxLogStatus(this, "Done.");
-    } else {
-        wxLogStatus(this, "Failed to load big blue marble!");
-        DoNotify("Failed to load big blue marble map!");
-    }
+    else
+        SayDefaultMapFailed();
     ScheduleRedraw();
 }

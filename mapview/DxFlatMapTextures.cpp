@@ -119,10 +119,22 @@ gfx::Vec2 CentreOf(const std::shared_ptr<gfx::Texture>& t)
 
 bool FlatMapScene::LoadMapTexture(const wxString& path, bool showError)
 {
-    std::shared_ptr<gfx::Texture> texture;
-    gfx::ImageInfo info;
-    wxString reason;
-    if (gfx::Failed(LoadImageTexture(path, texture, info, reason))) {
+    return AdoptMapImage(ReadMapImage(path), showError);
+}
+
+FlatMapScene::MapImage FlatMapScene::ReadMapImage(const wxString& path)
+{
+    MapImage image;
+    image.path = path;
+    if (gfx::Failed(LoadImageTexture(path, image.texture, image.info, image.reason))) image.texture.reset();
+    return image;
+}
+
+bool FlatMapScene::AdoptMapImage(MapImage&& image, bool showError)
+{
+    const wxString& path = image.path;
+    const wxString& reason = image.reason;
+    if (!image.texture) {
         // The image in use stays; only a view without one takes the
         // built-in image.
         const bool keepCurrent = mapTexture && mapFileName != "defaultmap";
@@ -137,10 +149,10 @@ bool FlatMapScene::LoadMapTexture(const wxString& path, bool showError)
         if (!mapTexture) LoadDefaultMapTexture();
         return false;
     }
-    mapTexture = std::move(texture);
+    mapTexture = std::move(image.texture);
     mapFileName = GetFileFullName(path);
-    imageWidth = info.width;
-    imageHeight = info.height;
+    imageWidth = image.info.width;
+    imageHeight = image.info.height;
     texWidth = mapTexture->width();
     texHeight = mapTexture->height();
     host->HostRefresh();

@@ -245,6 +245,19 @@ public:
     // the image in use stays (the built-in one when there was none); with
     // showError an error names the file and the reason.
     bool LoadMapTexture(const wxString& path, bool showError);
+    // A world image read and made into a texture, not yet in use.
+    struct MapImage {
+        wxString path;
+        std::shared_ptr<gfx::Texture> texture;  // null on failure
+        gfx::ImageInfo info;
+        wxString reason;  // why it failed, for the error message
+    };
+    // The reading part of LoadMapTexture: touches no scene, so it may run on
+    // any thread. Never throws for a bad file; the result says why.
+    static MapImage ReadMapImage(const wxString& path);
+    // The rest of LoadMapTexture, on the UI thread: as LoadMapTexture(
+    // image.path, showError) once the file has been read.
+    bool AdoptMapImage(MapImage&& image, bool showError);
     // Makes the built-in picture "defaultmap" (640 x 320) the world image and
     // "defaultmap" the map's name. In a build without its pictures there is
     // no image, but the sizes stay 640 x 320 so the scale keeps its basis.

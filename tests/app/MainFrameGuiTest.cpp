@@ -2014,7 +2014,8 @@ TEST_F(MainFrameTest, AnUpperCaseExtensionOpensOneWayOnEveryRoad)
     wxTimer startupTimer(frame, ID_STARTUP_TIMER);
     wxTimerEvent tick(startupTimer);
     frame->GetEventHandler()->ProcessEvent(tick);
-    EXPECT_TRUE(frame->startupDone);
+    // The world image is read on a thread of its own; the file follows it.
+    EXPECT_TRUE(PumpUntil([this] { return frame->startupDone; }));
     EXPECT_TRUE(frame->tleShown) << log.Dump();
     EXPECT_EQ(frame->tleData.name, "ISS (ZARYA)");
     EXPECT_FALSE(frame->pointsLoaded);
