@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace {
@@ -126,7 +127,14 @@ FlatMapScene::MapImage FlatMapScene::ReadMapImage(const wxString& path)
 {
     MapImage image;
     image.path = path;
-    if (gfx::Failed(LoadImageTexture(path, image.texture, image.info, image.reason))) image.texture.reset();
+    try {
+        if (gfx::Failed(LoadImageTexture(path, image.texture, image.info, image.reason))) image.texture.reset();
+    } catch (const std::bad_alloc&) {
+        // A file too large to hold: on a reader thread nothing else would
+        // catch it.
+        image.texture.reset();
+        image.reason = FailureText(path, gfx::Result::OutOfMemory, false);
+    }
     return image;
 }
 

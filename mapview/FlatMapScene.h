@@ -253,7 +253,8 @@ public:
         wxString reason;  // why it failed, for the error message
     };
     // The reading part of LoadMapTexture: touches no scene, so it may run on
-    // any thread. Never throws for a bad file; the result says why.
+    // any thread. Never throws, also for a file too large to hold; the
+    // result says why it failed.
     static MapImage ReadMapImage(const wxString& path);
     // The rest of LoadMapTexture, on the UI thread: as LoadMapTexture(
     // image.path, showError) once the file has been read.
