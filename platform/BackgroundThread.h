@@ -33,7 +33,8 @@ public:
     // a new thread lowered to background priority (ThreadPriority.h). Any
     // thread held before is waited for first (Join). False when no thread could be
     // made: nothing runs and `work` is destroyed uncalled; the caller does
-    // the work itself or reports. Never throws.
+    // the work itself or reports. Never throws. The work may end this
+    // object only after Start has returned.
     template <typename Work>
     bool Start(Work&& work) noexcept;
 

@@ -132,16 +132,18 @@ TEST(BackgroundThread, LetGoReturnsAtOnceAndTheReaperJoins)
     EXPECT_TRUE(*ended);
 }
 
-// A work that ends its own owner does not join itself.
+// A work that ends its own owner (once Start has returned) does not join
+// itself.
 TEST(BackgroundThread, OwnerDestroyedOnItsOwnThread)
 {
     auto owner = std::make_shared<std::unique_ptr<BackgroundThread>>(std::make_unique<BackgroundThread>());
-    auto gate = std::make_shared<Gate>();
-    ASSERT_TRUE((*owner)->Start([owner, gate] {
+    auto started = std::make_shared<Gate>(), ended = std::make_shared<Gate>();
+    ASSERT_TRUE((*owner)->Start([owner, started, ended](std::stop_token token) {
+        started->Wait(token);
         owner->reset();
-        gate->Enter();
+        ended->Enter();
     }));
-    ASSERT_TRUE(gate->WaitEntered());
+    started->Open();
+    ASSERT_TRUE(ended->WaitEntered());
     EXPECT_TRUE(BackgroundThread::JoinLetGo(120s));
-    // The work's closure (holding `owner`) goes with its thread.
 }
