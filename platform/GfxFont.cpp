@@ -54,6 +54,15 @@ int32_t ToFixed(double d)
 
 double ThroughFixed(double d) { return ToFixed(d) / 256.0; }
 
+// Cairo's rounding of a glyph's device position to the pixel it composites
+// the glyph at: halves go up (-0.5 to 0), where std::lround takes them away
+// from zero.
+int RoundHalfUp(double d)
+{
+    const double f = std::floor(d);
+    return static_cast<int>(d - f >= 0.5 ? f + 1.0 : f);
+}
+
 struct GlyphKey {
     PangoFont* font;
     unsigned glyph;
@@ -608,7 +617,7 @@ bool Font::drawGlyphs(cairo_t* cr, PangoLayout* l, const Affine2D& m, double x, 
                         ok = false;
                         break;
                     }
-                    const int ox = static_cast<int>(std::lround(gx)), oy = static_cast<int>(std::lround(gy));
+                    const int ox = RoundHalfUp(gx), oy = RoundHalfUp(gy);
                     gi.placed.push_back({&image, ox + image.dx, oy + image.dy, ox, oy, runNumber});
                 }
                 position += width;
