@@ -1323,6 +1323,8 @@ TEST(RenderPixels, ALongLabelIsItsVisiblePart)
         return px;
     };
     const std::vector<uint32_t> whole = frameWith(words);
+    // The label itself stays whole.
+    EXPECT_EQ(scene.pointLabels.begin()->label.utf8_string(), words);
     std::string part;
     for (const DrawCall* c : DrawnTexts(config.log))
         if (c->text.compare(0, 10, words, 0, 10) == 0) part = c->text;
