@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <vector>
 
 std::wstring CutLabelText(const wchar_t* text, size_t length, const LabelTextCut& cut, bool* cutAny)
 {
+    // Most labels: one short line, kept whole.
+    if (length <= cut.maxChars && cut.maxLines >= 1 && std::wmemchr(text, L'\n', length) == nullptr) {
+        if (cutAny) *cutAny = false;
+        return std::wstring(text, length);
+    }
     bool cutSome = false;
     // The kept lines as [begin, end) ranges, in text order.
     std::vector<std::pair<size_t, size_t>> lines;
