@@ -998,7 +998,6 @@ void FlatMapScene::DrawLabel(const wxString& text, double lat, double lon, const
         bool cutAny = false;
         // Read from the string's own storage (no conversion cache written).
         const std::wstring part = CutLabelText(text.wc_str(), text.length(), cut, &cutAny);
-        utf8 = Utf8Of(part);
         if (bandTop_ > INT_MIN / 2 || bandBottom_ < INT_MAX / 2) {
             // A band's scene: a text that cannot reach its rows is not
             // measured. A generous bound on the text's height: its lines at
@@ -1007,6 +1006,7 @@ void FlatMapScene::DrawLabel(const wxString& text, double lat, double lon, const
             const double bound = scale * (2.0 * lines * std::max(1.0, fm.lineHeight) + 4.0) + 2.0;
             if (!(y + bound >= bandTop_ && y - bound <= bandBottom_)) return;
         }
+        utf8 = Utf8Of(part);
         if (!cutAny || f->measure(utf8).width() * scale >= cut.across || charsPerEm > 1e4) break;
     }
 
