@@ -190,14 +190,22 @@ void FlatMapScene::DrawGridLegend()
     const double firstIndex = singleLevel ? 0.0 : std::nearbyint(lowest / step);
     const std::vector<bool> labelled =
         LegendLabelsShown(n, a, textHeight, std::fabs(firstIndex) < 1e15 ? static_cast<long long>(firstIndex) : 0);
+    // Each level's value hangs below its tick; the top value at the top.
+    std::vector<LegendValueLabel> values(static_cast<size_t>(n) + 1);
     for (int i = 0; i < n; ++i) {
-        if (!labelled[i]) continue;
-        const double level = singleLevel ? lowest : lowest + i * step;
-        DrawLegendText(*this, *legendFont, wxString::FromUTF8(LegendLevelText(level, textStep)),
-                       kGridLegendValueScale, x + 81.0, y + 25.0 + (n - i) * a, gfx::TextNoClip);
+        LegendValueLabel& v = values[static_cast<size_t>(i)];
+        v.top = y + 25.0 + (n - i) * a;
+        v.shown = labelled[static_cast<size_t>(i)];
+        if (v.shown) v.text = LegendLevelText(singleLevel ? lowest : lowest + i * step, textStep);
     }
-    DrawLegendText(*this, *legendFont, wxString::FromUTF8(LegendLevelText(highest, textStep)),
-                   kGridLegendValueScale, x + 81.0, y + 25.0, gfx::TextNoClip);
+    values.back() = {y + 25.0, LegendLevelText(highest, textStep), labelled[static_cast<size_t>(n)]};
+    // Within the frame and the view.
+    SettleLegendLabels(values, textHeight, std::max(y + 25.0, 0.0),
+                       std::min(static_cast<double>(y + boxHeight) - 3.0, static_cast<double>(viewHeight)));
+    for (const LegendValueLabel& v : values)
+        if (v.shown)
+            DrawLegendText(*this, *legendFont, wxString::FromUTF8(v.text), kGridLegendValueScale, x + 81.0, v.top,
+                           gfx::TextNoClip);
     sprite->flush();
 
     for (int i = 0; i < n; ++i)
@@ -290,11 +298,19 @@ std::string LegendLevelText(double level, double step)
     const int stepCap = std::clamp(3 - static_cast<int>(std::floor(std::log10(step))), 0, 20);
     const int stepDigits = DecimalsFor(step, step * 1e-6, 0, stepCap);
     const int digits = DecimalsFor(level, tol, stepDigits, stepDigits + 2);
-    if (std::fabs(level) < 1e7 && digits <= 6) return TrimZeros(cnum::Format("%.*f", digits, level));
-    // Too long for the legend in full: the mantissa's digits the step needs.
+    const std::string fixed = TrimZeros(cnum::Format("%.*f", digits, level));
+    if (std::fabs(level) < 1e7 && digits <= 6) return fixed;
+    // Too long for the legend in full, unless the exponent form with the
+    // mantissa digits that tell levels a step apart would be longer (the
+    // choice then made alike for the levels of one legend).
     const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(level))));
+    const int stepExponent = static_cast<int>(std::floor(std::log10(step)));
+    const int needed = std::max(0, exponent - stepExponent);
+    const size_t exponentLength = (level < 0.0 ? 1u : 0u) + 1u + (needed > 0 ? needed + 1u : 0u) + 4u;
+    if (fixed.size() <= exponentLength) return fixed;
+    const int most = std::clamp(needed + 3, 6, 16);
     int mantissaDigits = 0;
-    for (; mantissaDigits < 6; ++mantissaDigits) {
+    for (; mantissaDigits < most; ++mantissaDigits) {
         const double unit = std::pow(10.0, exponent - mantissaDigits);
         const double scaled = level / unit;
         if (std::fabs(scaled - std::nearbyint(scaled)) * unit <= tol) break;
@@ -324,4 +340,28 @@ std::vector<bool> LegendLabelsShown(int levels, double spacing, double textHeigh
         shown[i] = index == 0 && i >= k && levels - i >= k;
     }
     return shown;
+}
+
+void SettleLegendLabels(std::vector<LegendValueLabel>& labels, double height, double minTop, double maxBottom)
+{
+    if (labels.empty()) return;
+    for (LegendValueLabel& l : labels) {
+        if (!std::isfinite(l.top)) l.top = minTop;
+        l.top = std::max(std::min(l.top, maxBottom - height), minTop);
+    }
+    // The ends first, then the rest from the bottom up.
+    std::vector<size_t> order{0};
+    if (labels.size() > 1) order.push_back(labels.size() - 1);
+    for (size_t i = 1; i + 1 < labels.size(); ++i) order.push_back(i);
+    std::vector<const LegendValueLabel*> written;
+    for (size_t i : order) {
+        LegendValueLabel& l = labels[i];
+        if (!l.shown) continue;
+        for (const LegendValueLabel* w : written)
+            if (std::fabs(w->top - l.top) < height - 1e-6 || w->text == l.text) {
+                l.shown = false;
+                break;
+            }
+        if (l.shown) written.push_back(&l);
+    }
 }

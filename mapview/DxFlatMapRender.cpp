@@ -6,6 +6,7 @@
 #include "MapProjection.h"
 
 #include "FrameCaches.h"
+#include "LabelText.h"
 #include "LayerDrawJobs.h"
 
 #include <MapArrayPlus.h>
@@ -42,9 +43,8 @@ struct CancelPoll {
 
 // The text as UTF-8. Not through wxString's own conversions: they fill a
 // cache in the string, which the workers drawing labels must not write.
-std::string Utf8Of(const wxString& text)
+std::string Utf8Of(const std::wstring& wide)
 {
-    const std::wstring wide = text.ToStdWstring();
     size_t length = 0;
     const wxCharBuffer utf8 = wxMBConvUTF8().cWC2MB(wide.c_str(), wide.size(), &length);
     return utf8.data() ? std::string(utf8.data(), length) : std::string();
@@ -973,17 +973,6 @@ void FlatMapScene::DrawLabel(const wxString& text, double lat, double lon, const
     lon = NearCentre(lon, c);
     float x, y;
     LatLonToScreen(lat, lon, x, y);
-    if (bandTop_ > INT_MIN / 2 || bandBottom_ < INT_MAX / 2) {
-        // A band's scene: a text that cannot reach its rows is not measured.
-        // A generous bound on the text's height: its lines at twice the
-        // font's line height, scaled as drawn.
-        const double lines = 1.0 + static_cast<double>(std::count(text.begin(), text.end(), '\n'));
-        const double bound = scale * (2.0 * lines * std::max(1.0, f->metrics().lineHeight) + 4.0) + 2.0;
-        if (!(y + bound >= bandTop_ && y - bound <= bandBottom_)) return;
-    }
-
-    sprite->begin(kScreenSprite);
-    d3dDevice->setAlphaTest(true, 1);
 
     bool left = false, above = true;
     if (!fixedPlacement) {
@@ -994,7 +983,35 @@ void FlatMapScene::DrawLabel(const wxString& text, double lat, double lon, const
         left = d > 0.0;
         above = lat >= clat;
     }
-    const std::string utf8 = Utf8Of(text);
+    // Only the part of the text that can reach the window is laid out: a
+    // label may be megabytes long. The window (the layer, for a band's
+    // scene) is the same for every band, so every band cuts alike. A cut
+    // text that falls short of the window (characters of no width) is cut
+    // again, longer.
+    const gfx::FontMetrics& fm = f->metrics();
+    const double em = scale * std::max(1.0, fm.emHeight);
+    const double lineHeight = scale * std::max(1.0, fm.lineHeight);
+    std::string utf8;
+    for (double charsPerEm = 8.0;; charsPerEm *= 8.0) {
+        LabelTextCut cut;
+        if (!LabelCutFor(x, y, left, above, viewWidth, viewHeight, em, lineHeight, charsPerEm, cut)) return;
+        bool cutAny = false;
+        // Read from the string's own storage (no conversion cache written).
+        const std::wstring part = CutLabelText(text.wc_str(), text.length(), cut, &cutAny);
+        if (bandTop_ > INT_MIN / 2 || bandBottom_ < INT_MAX / 2) {
+            // A band's scene: a text that cannot reach its rows is not
+            // measured. A generous bound on the text's height: its lines at
+            // twice the font's line height, scaled as drawn.
+            const double lines = 1.0 + static_cast<double>(std::count(part.begin(), part.end(), L'\n'));
+            const double bound = scale * (2.0 * lines * std::max(1.0, fm.lineHeight) + 4.0) + 2.0;
+            if (!(y + bound >= bandTop_ && y - bound <= bandBottom_)) return;
+        }
+        utf8 = Utf8Of(part);
+        if (!cutAny || f->measure(utf8).width() * scale >= cut.across || charsPerEm > 1e4) break;
+    }
+
+    sprite->begin(kScreenSprite);
+    d3dDevice->setAlphaTest(true, 1);
     gfx::IntRect rect{0, 0, 1, 1};
     f->drawText(sprite.get(), utf8, &rect, gfx::TextCalcRect | gfx::TextNoClip, OpaqueColour(colour));
     const double ox = left ? -rect.width() : 0.0;

@@ -47,7 +47,9 @@ constexpr float kFileLegendLineHeight = 17.0f;
 // zero is "0" (levels accumulated by repeated addition). Magnitudes of
 // 10000000 and above, and levels that would need more than six digits after
 // the point, use the exponent form with the mantissa digits the step needs
-// ("2.5e+08", "3e-07"). Locale independent. Without a usable step the level
+// ("2.5e+08", "3e-07"), or in full where that is no longer ("123456789"
+// with a step of 1), so that levels a step apart never read the same.
+// Locale independent. Without a usable step the level
 // is written with four decimals (FormatNumber). NaN and infinities give
 // "nan", "inf", "-inf".
 std::string LegendLevelText(double level, double step);
@@ -61,6 +63,25 @@ std::string LegendLevelText(double level, double step);
 // with the lowest and the top always labelled and no label nearer to
 // either than k positions. Returns levels + 1 flags (none for levels < 1).
 std::vector<bool> LegendLabelsShown(int levels, double spacing, double textHeight, long long firstIndex = 0);
+
+// A value label of the grid legend: where its top edge goes (window
+// pixels), its text and whether it is written.
+struct LegendValueLabel {
+    double top = 0.0;
+    std::string text;
+    bool shown = true;
+};
+
+// Settles the grid legend's value labels, given from the bottom up (level
+// 0 first, the top value last), each `height` pixels high, so that every
+// label written lies between minTop and maxBottom (the legend's frame and
+// the view) and no two written ones overlap or read the same: each is
+// first moved the least it must to lie within them (the lowest level's,
+// which hangs below its tick, up off the frame where the bands are thin);
+// then, the two ends first, a label that would overlap one written or read
+// as one written is not written (so a top value equal to the highest
+// level is written once, at the top).
+void SettleLegendLabels(std::vector<LegendValueLabel>& labels, double height, double minTop, double maxBottom);
 
 // Scale of the grid legend's value labels relative to the legend font.
 constexpr double kGridLegendValueScale = 0.7;

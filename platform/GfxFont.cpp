@@ -31,6 +31,11 @@ const char* GenericFamily(unsigned pitchAndFamily)
 }
 
 constexpr size_t kMaxCachedLayouts = 4096;
+// A layout costs some tens of bytes per character: long texts are laid out
+// in the scratch layout only, and the cached ones hold at most this many
+// bytes of text together.
+constexpr size_t kMaxCachedTextBytes = 1024;
+constexpr size_t kMaxCachedBytes = size_t{1} << 20;
 
 // Printable ASCII: one line, one paragraph, so the alignment and the
 // paragraph mode do not change its layout.
@@ -53,6 +58,15 @@ int32_t ToFixed(double d)
 }
 
 double ThroughFixed(double d) { return ToFixed(d) / 256.0; }
+
+// Cairo's rounding of a glyph's device position to the pixel it composites
+// the glyph at: halves go up (-0.5 to 0), where std::lround takes them away
+// from zero.
+int RoundHalfUp(double d)
+{
+    const double f = std::floor(d);
+    return static_cast<int>(d - f >= 0.5 ? f + 1.0 : f);
+}
 
 struct GlyphKey {
     PangoFont* font;
@@ -392,7 +406,9 @@ PangoLayout* Font::layout(std::string_view text, unsigned format, int wrapWidth)
     auto it = layouts_.find(key);
     if (it != layouts_.end()) return it->second;
     PangoLayout* l = nullptr;
-    if (layouts_.size() < kMaxCachedLayouts) {
+    const bool cached = layouts_.size() < kMaxCachedLayouts && key.size() <= kMaxCachedTextBytes &&
+                        cachedBytes_ + key.size() <= kMaxCachedBytes;
+    if (cached) {
         l = pango_layout_new(context_);
         pango_layout_set_font_description(l, pangoDesc_);
     } else {
@@ -412,8 +428,12 @@ PangoLayout* Font::layout(std::string_view text, unsigned format, int wrapWidth)
     gchar* valid = g_utf8_make_valid(key.data(), static_cast<gssize>(text.size()));
     pango_layout_set_text(l, valid, -1);
     g_free(valid);
-    if (l == scratch_) scratchKey_ = std::move(key);
-    else layouts_.emplace(std::move(key), l);
+    if (l == scratch_) {
+        scratchKey_ = std::move(key);
+    } else {
+        cachedBytes_ += key.size();
+        layouts_.emplace(std::move(key), l);
+    }
     return l;
 }
 
@@ -608,7 +628,7 @@ bool Font::drawGlyphs(cairo_t* cr, PangoLayout* l, const Affine2D& m, double x, 
                         ok = false;
                         break;
                     }
-                    const int ox = static_cast<int>(std::lround(gx)), oy = static_cast<int>(std::lround(gy));
+                    const int ox = RoundHalfUp(gx), oy = RoundHalfUp(gy);
                     gi.placed.push_back({&image, ox + image.dx, oy + image.dy, ox, oy, runNumber});
                 }
                 position += width;

@@ -142,8 +142,9 @@ private:
     _PangoFontMap* ownMap_ = nullptr;  // null: the process's map
     _PangoFontDescription* pangoDesc_ = nullptr;
     std::unordered_map<std::string, _PangoLayout*> layouts_;
-    // Texts past the cache's room are laid out in this one layout, again
-    // only when the text or format changes.
+    size_t cachedBytes_ = 0;  // of the cached layouts' keys
+    // Texts past the cache's room, and long ones, are laid out in this one
+    // layout, again only when the text or format changes.
     _PangoLayout* scratch_ = nullptr;
     std::string scratchKey_;
     struct GlyphImages;

@@ -21,6 +21,9 @@ cmake -S . -B "$build" "${generator[@]}" -DPBF_TSAN=ON -DPBF_BUILD_BENCH=OFF \
 cmake --build "$build" -j"$(nproc)" --target "${tests[@]}"
 
 exact() { local IFS='|'; echo "^($*)\$"; }
-# A report fails the test program (exit code 66).
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tools/tsan.supp" \
+# A report fails the test program (exit code 66). GLib's slice allocator
+# (before GLib 2.76) hands chunks freed on one thread to another through
+# magazines TSan cannot see, and a chunk's earlier writer then often has no
+# stack left to match a suppression: GLib is told to use malloc instead.
+G_SLICE=always-malloc TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tools/tsan.supp" \
   ctest --test-dir "$build" --output-on-failure -j2 -R "$(exact "${tests[@]}")"

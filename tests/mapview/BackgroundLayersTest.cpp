@@ -10,6 +10,8 @@
 #include <FrameCaches.h>
 #include <MapArrayPlus.h>
 
+#include <pango/pangocairo.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -367,6 +369,169 @@ TEST_F(BackgroundDrawing, StatusNamesTheLayerDrawn)
         EXPECT_TRUE(status == k.text || status.empty()) << status;
         ASSERT_TRUE(bg.scene->WaitForLayerDrawing(kWaitMs));
         EXPECT_EQ(bg.scene->LayerDrawingStatus(), wxString());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The point labels drawn as the program draws them, each text in one pass
+// through Pango and Cairo straight into one picture: measured with a layout
+// of its own, placed away from the view centre, centred in its measured
+// rectangle and scaled 1.2 about its point. The picture is `layer` (the
+// kept layer's size, the view at its pads) over `under`, so that every
+// point is projected as the layer projects it (in floats, to the layer's
+// own centre: a glyph a 256th of a pixel off may round to the next pixel).
+std::vector<uint32_t> LabelsThroughPango(FlatMapScene& scene, const PlotData& pd, const Plotbook& labels,
+                                         const std::vector<uint32_t>& under, const LineOverlayCache& layer)
+{
+    const gfx::Font& font = *scene.font;
+    const int ow = layer.overlay->width(), oh = layer.overlay->height();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, ow, oh);
+    const int stride = cairo_image_surface_get_stride(surface);
+    auto row = [&](int y) {
+        return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface) + static_cast<size_t>(y) * stride);
+    };
+    for (int y = 0; y < kHeight; ++y)
+        std::copy_n(under.begin() + static_cast<long>(y) * kWidth, kWidth, row(y + layer.padY) + layer.padX);
+    cairo_surface_mark_dirty(surface);
+    cairo_t* cr = cairo_create(surface);
+    PangoFontMap* map = pango_cairo_font_map_new();
+    PangoContext* context = pango_font_map_create_context(map);
+    cairo_font_options_t* opts = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context, opts);
+    cairo_font_options_destroy(opts);
+    pango_context_set_round_glyph_positions(context, FALSE);
+    PangoFontDescription* desc = pango_font_description_new();
+    pango_font_description_set_family(desc, font.families().c_str());
+    pango_font_description_set_weight(desc, static_cast<PangoWeight>(font.desc().weight));
+    pango_font_description_set_style(desc, font.desc().italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_absolute_size(desc, font.metrics().emHeight * PANGO_SCALE);
+    PangoLayout* text = pango_layout_new(context);
+    pango_layout_set_font_description(text, desc);
+    pango_layout_set_alignment(text, PANGO_ALIGN_CENTER);
+    const float savedW = scene.viewWidth, savedH = scene.viewHeight;
+    scene.viewWidth = static_cast<float>(ow);
+    scene.viewHeight = static_cast<float>(oh);
+    for (const MapPoint& r : labels) {
+        if (r.label.empty() || r.type != POINT_MARKED) continue;
+        double lon = r.lon;
+        if (lon < pd.centreLon - 180) lon += 360;
+        else if (lon > pd.centreLon + 180) lon -= 360;
+        float x, y;
+        scene.LatLonToScreen(r.lat, lon, x, y);
+        pango_layout_set_text(text, r.label.utf8_str(), -1);
+        PangoRectangle logical;
+        pango_layout_get_extents(text, nullptr, &logical);
+        const double tw = logical.width / double(PANGO_SCALE), th = logical.height / double(PANGO_SCALE);
+        const double w = std::ceil(tw), h = std::ceil(th);
+        const bool left = pd.centreLon - lon > 0, above = r.lat >= pd.centreLat;
+        const gfx::Affine2D m = gfx::Affine2D::translation(left ? -w : 0.0, above ? -h : 0.0) *
+                                gfx::Affine2D::scaling(1.2, 1.2) * gfx::Affine2D::translation(x, y);
+        cairo_matrix_t cm;
+        cairo_matrix_init(&cm, m.xx, m.yx, m.xy, m.yy, m.x0, m.y0);
+        cairo_save(cr);
+        cairo_set_matrix(cr, &cm);
+        cairo_set_source_rgb(cr, r.colour.Red() / 255.0, r.colour.Green() / 255.0, r.colour.Blue() / 255.0);
+        cairo_move_to(cr, (w - tw) / 2.0 - logical.x / double(PANGO_SCALE),
+                      (h - th) / 2.0 - logical.y / double(PANGO_SCALE));
+        pango_cairo_show_layout(cr, text);
+        cairo_restore(cr);
+    }
+    scene.viewWidth = savedW;
+    scene.viewHeight = savedH;
+    g_object_unref(text);
+    pango_font_description_free(desc);
+    g_object_unref(context);
+    g_object_unref(map);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    std::vector<uint32_t> px(static_cast<size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            px[static_cast<size_t>(y) * kWidth + x] = row(y + layer.padY)[x + layer.padX] | 0xFF000000u;
+    cairo_surface_destroy(surface);
+    return px;
+}
+
+// Labels dense enough to cover the view, drawn on workers in bands, are
+// the labels drawn one by one through Pango over the whole view, the centre
+// rows and columns included. No text crosses the centre's rows: each lies
+// on the side of its point away from the centre, so the rows between the
+// baselines of the texts above it and the tops of those below it hold no
+// text, and the columns between the texts' ends on its left and starts on
+// its right little (the markers beneath show there).
+TEST_F(BandedDrawing, DenseLabelsAreThePangoDrawingOfTheWholeView)
+{
+    const struct {
+        int zoom;
+        double centreLat, centreLon;
+        int bands;
+    } cases[] = {{0, 0, 0, 8}, {1, 15, 30, 8}, {1, -12.3, 151.2, 3}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE("zoom " + std::to_string(k.zoom) + " bands " + std::to_string(k.bands));
+        DataScene banded(Data::Labels, true, k.bands);
+        FlatMapScene& scene = *banded;
+        banded.pd.zoom = k.zoom;
+        banded.pd.centreLat = k.centreLat;
+        banded.pd.centreLon = k.centreLon;
+        banded.pd.showPointLabels = false;
+        const std::vector<uint32_t> under = Frame(scene);
+        // A label to every few pixels of the view and a margin round it.
+        const double ppd = scene.pixelsPerDegree;
+        const double spanLat = (kHeight / 2 + 60) / ppd, spanLon = (kWidth / 2 + 120) / ppd;
+        Plotbook dense;
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<double> lat(std::max(-89.0, k.centreLat - spanLat),
+                                                   std::min(89.0, k.centreLat + spanLat)),
+            lon(k.centreLon - spanLon, k.centreLon + spanLon);
+        const wxColour colours[] = {wxColour(255, 255, 0), wxColour(0, 255, 255), wxColour(255, 80, 80)};
+        char text[16];
+        for (int i = 0; i < 16000; ++i) {
+            std::snprintf(text, sizeof text, "P%07d", i);
+            dense.push_back(Marked(lat(rng), lon(rng), text, colours[i % 3]));
+        }
+        scene.pointLabels = dense;
+        banded.pd.showPointLabels = true;
+        const std::vector<uint32_t> drawn = SettledFrame(scene);
+        // A kept layer, drawn in bands, at this view's centre.
+        const FrameCaches& caches = scene.frameCaches();
+        ASSERT_EQ(caches.labelLayer.Redraws(), 1u);
+        ASSERT_EQ(caches.labelLayer.cache.Entries().size(), 1u);
+        const LineOverlayCache& layer = caches.labelLayer.cache.Entries().begin()->value;
+        ASSERT_TRUE(layer.overlay && !layer.wholeTurn);
+        ASSERT_EQ(layer.centreLat, k.centreLat);
+        ASSERT_EQ(layer.centreLon, k.centreLon);
+        const std::vector<uint32_t> expected = LabelsThroughPango(scene, banded.pd, dense, under, layer);
+        EXPECT_LE(LargestDifference(drawn, expected), 2);
+
+        // The centre lies between pixels (319.5, 179.5): two rows and two
+        // columns touch it.
+        const int cx = kWidth / 2, cy = kHeight / 2;
+        auto inked = [&](const std::vector<uint32_t>& px, int x, int y) {
+            const size_t i = static_cast<size_t>(y) * kWidth + x;
+            return (px[i] & 0xFFFFFFu) != (under[i] & 0xFFFFFFu);
+        };
+        size_t centreRows = 0, nearRows = 0, centreColumns = 0, nearColumns = 0;
+        for (int x = 0; x < kWidth; ++x)
+            for (int y : {cy - 1, cy}) {
+                EXPECT_EQ(inked(drawn, x, y), inked(expected, x, y)) << "centre row " << y << ", x " << x;
+                centreRows += inked(expected, x, y);
+                nearRows += inked(expected, x, y - 12) + inked(expected, x, y + 12);
+            }
+        for (int y = 0; y < kHeight; ++y)
+            for (int x : {cx - 1, cx}) {
+                EXPECT_EQ(inked(drawn, x, y), inked(expected, x, y)) << "centre column " << x << ", y " << y;
+                centreColumns += inked(expected, x, y);
+                nearColumns += inked(expected, x - 12, y) + inked(expected, x + 12, y);
+            }
+        EXPECT_EQ(centreRows, 0u);
+        EXPECT_GT(nearRows, static_cast<size_t>(2 * kWidth));  // dense: most pixels of those rows
+        EXPECT_LT(2 * centreColumns, nearColumns);
     }
 }
 

@@ -95,18 +95,21 @@ protected:
 
 struct RangeCase {
     double minContour, maxContour, step;
-    std::vector<std::string> values;  // level values from the bottom up, then the top value
+    // Level values from the bottom up, then the top value; empty where none
+    // is written.
+    std::vector<std::string> values;
 };
 
 TEST_F(LegendTest, GridLegendLayoutForSeveralRanges)
 {
     const std::vector<RangeCase> cases = {
-        {0, 10, 2, {"0", "2", "4", "6", "8", "10", "10"}},
-        {-5, 5, 2.5, {"-5", "-2.5", "0", "2.5", "5", "5"}},
+        // The highest level at the maximum: its value is written once, at the top.
+        {0, 10, 2, {"0", "2", "4", "6", "8", "", "10"}},
+        {-5, 5, 2.5, {"-5", "-2.5", "0", "2.5", "", "5"}},
         // 1 / 0.3 levels: three steps, the top level 0.9 below the maximum 1.
         {0, 1, 0.3, {"0", "0.3", "0.6", "0.9", "1"}},
-        {1000, 1500, 250, {"1000", "1250", "1500", "1500"}},
-        {0.5, 0.5, 1, {"0.5", "0.5"}},
+        {1000, 1500, 250, {"1000", "1250", "", "1500"}},
+        {0.5, 0.5, 1, {"0.5", ""}},
     };
     grid.legendPos = LEGEND_TOP_LEFT;
     for (const RangeCase& c : cases) {
@@ -133,13 +136,15 @@ TEST_F(LegendTest, GridLegendLayoutForSeveralRanges)
         EXPECT_EQ(sprites[1]->tint, gfx::Colour::opaque(140, 0, 255)) << name;
 
         const auto texts = Texts();
-        ASSERT_EQ(texts.size(), 1u + n + 1u) << name;
+        const size_t written = c.values.size() - std::count(c.values.begin(), c.values.end(), "");
+        ASSERT_EQ(texts.size(), 1u + written) << name;
         EXPECT_EQ(texts[0]->text, "LEGEND");
         EXPECT_EQ(texts[0]->format, unsigned(gfx::TextCenter | gfx::TextNoClip));
         EXPECT_EQ(texts[0]->fontHeight, scene.titleFont->desc().height);
         ExpectAt(texts[0], 70, 4, 1, 1, name + " title");
-        for (int i = 0; i <= n; ++i) {
-            const DrawCall* t = texts[1 + i];
+        for (int i = 0, next = 1; i <= n; ++i) {
+            if (c.values[i].empty()) continue;
+            const DrawCall* t = texts[static_cast<size_t>(next++)];
             EXPECT_EQ(t->text, c.values[i]) << name << " value " << i;
             EXPECT_EQ(t->format, unsigned(gfx::TextNoClip));
             EXPECT_EQ(t->colour, gfx::Colour::white());
@@ -235,7 +240,7 @@ TEST_F(LegendTest, AStepThatIsNotAboveZeroFallsBackToTheMarkersScale)
         for (size_t i = 1; i < texts.size(); ++i) out.push_back(texts[i]->text);
         return out;
     };
-    EXPECT_EQ(values(), (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "10"}));
+    EXPECT_EQ(values(), (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
     for (const DrawCall* l : log.of(Kind::Line)) {
         for (const gfx::Vec2& p : l->points) {
             EXPECT_TRUE(std::isfinite(p.x));
@@ -248,7 +253,7 @@ TEST_F(LegendTest, AStepThatIsNotAboveZeroFallsBackToTheMarkersScale)
         grid.contourStep = bad;
         log.clear();
         scene.DrawGridLegend();
-        EXPECT_EQ(values().size(), 12u) << bad;
+        EXPECT_EQ(values().size(), 11u) << bad;
     }
 
     // A constant grid: one level.
@@ -256,7 +261,7 @@ TEST_F(LegendTest, AStepThatIsNotAboveZeroFallsBackToTheMarkersScale)
     grid.legendPos = LEGEND_TOP_LEFT;
     log.clear();
     scene.DrawGridLegend();
-    EXPECT_EQ(values(), (std::vector<std::string>{"7.5", "7.5"}));
+    EXPECT_EQ(values(), (std::vector<std::string>{"7.5"}));
     const auto sprites = log.of(Kind::Sprite);
     ASSERT_EQ(sprites.size(), 2u);
     ExpectAt(sprites[1], 14, 27, 6, 9.5, "single band");
@@ -267,7 +272,7 @@ TEST_F(LegendTest, AStepThatIsNotAboveZeroFallsBackToTheMarkersScale)
     grid.maxValue = -INFINITY;
     log.clear();
     scene.DrawGridLegend();
-    EXPECT_EQ(values(), (std::vector<std::string>{"0", "0"}));
+    EXPECT_EQ(values(), (std::vector<std::string>{"0"}));
 
     // A step far too small for its range: the band count stays bounded.
     SmallGrid(grid, 0, 10);
@@ -310,6 +315,10 @@ TEST(LegendLevelText, WrittenToTheStepsPrecision)
         {"past the fixed form", 1e8, 5e7, {"1e+08", "1.5e+08", "2e+08"}},
         {"negative and large", -2e9, 2.5e8, {"-2e+09", "-1.75e+09", "-1.5e+09"}},
         {"tiny steps", 1e-7, 1e-7, {"1e-07", "2e-07", "3e-07"}},
+        // Large levels a step apart never read the same.
+        {"large values a unit apart", 123456789, 1, {"123456789", "123456790", "123456791"}},
+        {"large values a tenth apart", 98765432.1, 0.1, {"98765432.1", "98765432.2", "98765432.3"}},
+        {"large values in thousands", 2.5e9, 1000, {"2500000000", "2500001000", "2500002000"}},
     };
     for (const LevelTextCase& c : cases) {
         double level = c.lowest;
@@ -365,14 +374,15 @@ TEST_F(LegendTest, FiftyFiveLevelsAreLabelledWithoutOverlap)
         EXPECT_EQ(texts[i]->text.find('e'), std::string::npos) << texts[i]->text;
     }
     std::sort(labels.begin(), labels.end());
-    // The top value at the top, the lowest level at its tick.
-    EXPECT_NEAR(labels.front().first, 25, 1e-3);
-    EXPECT_EQ(labels.front().second, "4.9");
-    EXPECT_NEAR(labels.back().first, 25 + n * a, 1e-3);
-    EXPECT_EQ(labels.back().second, "-0.5");
-    // Lines of the legend font at the labels' scale do not overlap.
     const gfx::FontMetrics& m = scene.legendFont->metrics();
     const double height = 0.7 * std::max(m.lineHeight, m.ascent + m.descent);
+    // The top value at the top, the lowest level at its tick but for what
+    // would reach the frame (the bands are thin).
+    EXPECT_NEAR(labels.front().first, 25, 1e-3);
+    EXPECT_EQ(labels.front().second, "4.9");
+    EXPECT_NEAR(labels.back().first, std::min(25 + n * a, 217 - height), 1e-3);
+    EXPECT_EQ(labels.back().second, "-0.5");
+    // Lines of the legend font at the labels' scale do not overlap.
     ASSERT_GT(height, a);
     for (size_t i = 1; i < labels.size(); ++i)
         EXPECT_GE(labels[i].first - labels[i - 1].first, height - 1e-3)
@@ -729,6 +739,96 @@ TEST(LegendPixels, EveryLevelShowsBesideTheFileLegend)
             }
             EXPECT_EQ(frame.pixel(static_cast<int>(l.file.x) + 3, static_cast<int>(l.file.y) + 1) & 0xFFFFFFu, 0u)
                 << what;
+        }
+    }
+}
+
+// Thin bands (55 levels) and the default eleven levels of a grid from -2.7
+// to 2.75 (the highest level at the maximum), at every corner, beside the
+// file legend or alone: every value written lies inside the legend's frame
+// and the view, no two overlap and no two read the same.
+TEST_F(LegendTest, ValuesLieInsideTheViewAndReadApart)
+{
+    const struct {
+        const char* name;
+        double lo, hi, step;  // step 0: the grid's default levels
+    } cases[] = {
+        {"55 levels from -2.7", -2.7, 2.7, 0.1},
+        {"default levels of -2.7 .. 2.75", -2.7, 2.75, 0},
+    };
+    const gfx::FontMetrics& m = scene.legendFont->metrics();
+    const double height = 0.7 * std::max(m.lineHeight, m.ascent + m.descent);
+    scene.gridFileName = "levels.warray";
+    for (const auto& c : cases) {
+        SmallGrid(grid, c.lo, c.hi);
+        if (c.step > 0) {
+            grid.minContour = c.lo;
+            grid.maxContour = c.hi;
+            grid.contourStep = c.step;
+        } else {
+            grid.SetDefaultContours();
+        }
+        for (int gridPos : {LEGEND_TOP_LEFT, LEGEND_TOP_RIGHT, LEGEND_BOTTOM_LEFT, LEGEND_BOTTOM_RIGHT}) {
+            for (bool file : {false, true}) {
+                const std::string what = std::string(c.name) + ", corner " + std::to_string(gridPos) +
+                                         (file ? ", file legend" : "");
+                grid.legendPos = gridPos;
+                pd.showFileLegend = file;
+                pd.fileLegendPos = FILE_LEGEND_BOTTOM;
+                log.clear();
+                scene.DrawGridLegend();
+                const auto sprites = log.of(Kind::Sprite);
+                ASSERT_FALSE(sprites.empty()) << what;
+                const LegendBox box = DrawnBox(sprites[0]);
+                std::vector<std::pair<double, std::string>> labels;
+                const auto texts = Texts();
+                for (size_t i = 1; i < texts.size(); ++i) labels.emplace_back(texts[i]->transform.y0, texts[i]->text);
+                ASSERT_GE(labels.size(), 2u) << what;
+                std::sort(labels.begin(), labels.end());
+                for (const auto& [top, text] : labels) {
+                    EXPECT_GE(top, 0.0) << what << ": " << text;
+                    EXPECT_LE(top + height, 481.0) << what << ": " << text;
+                    // Inside the frame (1 pixel wide, 2 in from the box's edge).
+                    EXPECT_GE(top, box.y + 3.0) << what << ": " << text;
+                    EXPECT_LE(top + height, box.y + box.height - 3.0 + 1e-3) << what << ": " << text;
+                }
+                for (size_t i = 1; i < labels.size(); ++i) {
+                    EXPECT_GE(labels[i].first - labels[i - 1].first, height - 1e-3)
+                        << what << ": " << labels[i - 1].second << " and " << labels[i].second;
+                    for (size_t j = 0; j < i; ++j)
+                        EXPECT_NE(labels[i].second, labels[j].second) << what;
+                }
+                // The ends written.
+                EXPECT_EQ(labels.back().second, "-2.7") << what;
+                EXPECT_EQ(labels.front().second, c.step > 0 ? "2.7" : "2.75") << what;
+            }
+        }
+    }
+}
+
+TEST(LegendLabels, SettledInsideTheirRoomApartAndDistinct)
+{
+    // Tops wanted from the bottom up; height 10, room 0 .. 100.
+    const struct {
+        const char* name;
+        std::vector<LegendValueLabel> labels;
+        std::vector<double> tops;  // settled tops of those written, from the bottom up; NaN: not written
+    } cases[] = {
+        {"room for all", {{80, "0"}, {50, "1"}, {20, "2"}}, {80, 50, 20}},
+        {"lowest moved up off the bottom", {{95, "0"}, {60, "1"}, {20, "2"}}, {90, 60, 20}},
+        {"moved onto its neighbour: the neighbour goes", {{97, "0"}, {85, "1"}, {20, "2"}}, {90, NAN, 20}},
+        {"top above the room", {{50, "0"}, {-5, "1"}}, {50, 0}},
+        {"top reads as the highest level", {{80, "0"}, {50, "10"}, {20, "10"}}, {80, NAN, 20}},
+        {"a single level", {{60, "0.5"}, {20, "0.5"}}, {60, NAN}},
+        {"one not written stays so", {{80, "0"}, {50, "1", false}, {20, "2"}}, {80, NAN, 20}},
+    };
+    for (const auto& c : cases) {
+        std::vector<LegendValueLabel> labels = c.labels;
+        SettleLegendLabels(labels, 10, 0, 100);
+        ASSERT_EQ(labels.size(), c.tops.size()) << c.name;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_EQ(labels[i].shown, !std::isnan(c.tops[i])) << c.name << " label " << i;
+            if (labels[i].shown) EXPECT_DOUBLE_EQ(labels[i].top, c.tops[i]) << c.name << " label " << i;
         }
     }
 }

@@ -620,6 +620,75 @@ TEST_F(RenderTest, LabelsLieAwayFromTheCentreInEachQuadrant)
     EXPECT_TRUE(log.calls.empty());
 }
 
+// A label of 100 KB (a whole line of a file) is laid out only as far as it
+// can reach the window: the text drawn is the part of it next to its point
+// (its start to the right of the point, its end to the left; its last lines
+// above the point, its first below), a few KB, and it still reaches the
+// window's edge. Short labels are drawn whole; a label that cannot reach
+// the window is not laid out at all.
+TEST_F(RenderTest, ALongLabelIsLaidOutOnlyAsFarAsItCanShow)
+{
+    pd.centreLat = 0;
+    pd.centreLon = 0;
+    scene.pixelsPerDegree = 2.0f;
+    std::string words;
+    for (int i = 0; words.size() < 100 * 1024; ++i) words += "word" + std::to_string(i) + " ";
+    std::string lines;
+    for (int i = 0; lines.size() < 100 * 1024; ++i) lines += "line " + std::to_string(i) + "\n";
+    lines.pop_back();
+    // An accent of no width on every letter, fifteen times over.
+    std::string marks;
+    while (marks.size() < 100 * 1024) {
+        marks += "a";
+        for (int k = 0; k < 15; ++k) marks += "\xCC\x81";
+    }
+    const struct {
+        const char* name;
+        const std::string& text;
+        double lat, lon;
+        bool fromEnd;  // the drawn text ends the label (else starts it)
+        bool drawn = true;
+    } cases[] = {
+        {"to the right, below", words, -10, 40, false},
+        {"to the left, above", words, 10, -40, true},
+        {"lines above", lines, 10, 40, true},
+        {"lines below", lines, -10, 40, false},
+        {"characters of no width", marks, -10, 40, false},
+        {"left of the window, running left", words, 0, -175, true, false},
+    };
+    const double em = 1.2 * scene.font->metrics().emHeight;
+    for (const auto& c : cases) {
+        log.clear();
+        scene.DrawLabel(wxString::FromUTF8(c.text), c.lat, c.lon, *wxWHITE, false, false);
+        const auto texts = DrawnTexts(log);
+        if (!c.drawn) {
+            EXPECT_TRUE(Calls(log, Kind::Text).empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(texts.size(), 1u) << c.name;
+        const std::string& t = texts[0]->text;
+        EXPECT_LT(t.size(), 16u * 1024) << c.name;
+        EXPECT_GT(t.size(), 20u) << c.name;
+        if (c.fromEnd) EXPECT_EQ(c.text.compare(c.text.size() - t.size(), t.size(), t), 0) << c.name;
+        else EXPECT_EQ(c.text.compare(0, t.size(), t), 0) << c.name;
+        // It reaches the window's edge on its side.
+        const gfx::Vec2 at = Expect(c.lat, c.lon);
+        const gfx::IntRect size = scene.font->measure(t);
+        if (c.text.find('\n') == std::string::npos) {
+            const double room = c.fromEnd ? at.x : scene.viewWidth - at.x;
+            EXPECT_GE(1.2 * size.width(), room) << c.name;
+        } else {
+            const double room = c.fromEnd ? at.y : scene.viewHeight - at.y;
+            EXPECT_GE(1.2 * size.height(), room + em) << c.name;
+        }
+    }
+    // A short label whole.
+    log.clear();
+    scene.DrawLabel("Short label", -10, 40, *wxWHITE, false, false);
+    ASSERT_EQ(DrawnTexts(log).size(), 1u);
+    EXPECT_EQ(DrawnTexts(log)[0]->text, "Short label");
+}
+
 TEST_F(RenderTest, WhichRecordsGetLabels)
 {
     Plotbook layer;
@@ -1224,6 +1293,53 @@ TEST(RenderPixels, ProbesOfAWholeFrame)
         for (int x = 200; x < 440; ++x)
             if (near(f.pixel(x, y), 255, 255, 255)) ++bright;
     EXPECT_GT(bright, 50);
+}
+
+// A label of 100 KB draws the pixels of the part of it that is laid out:
+// the frame is the frame with the label cut to that part, whose text runs
+// on past the window's right edge.
+TEST(RenderPixels, ALongLabelIsItsVisiblePart)
+{
+    ScopedDeviceConfig config(gfx::BackEnd::Cairo);
+    PlotData pd;
+    pd.showLatLonGrid = false;
+    pd.showCrossHairs = false;
+    pd.showFileLegend = false;
+    pd.markerStyle = MARKER_NONE;
+    FlatMapScene scene(641, 321);
+    scene.plotData = &pd;
+    InstallTextures(scene);
+    std::string words;
+    for (int i = 0; words.size() < 100 * 1024; ++i) words += "word" + std::to_string(i) + " ";
+    auto frameWith = [&](const std::string& text) {
+        scene.pointLabels.clear();
+        scene.pointLabels.push_back(Rec(-20, 30, POINT_MARKED, wxString::FromUTF8(text), wxColour(255, 255, 0)));
+        config.log.clear();
+        scene.renderFrame();
+        const gfx::FrameView f = scene.presentedFrame();
+        std::vector<uint32_t> px;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x) px.push_back(f.pixel(x, y) & 0xFFFFFFu);
+        return px;
+    };
+    const std::vector<uint32_t> whole = frameWith(words);
+    // The label itself stays whole.
+    EXPECT_EQ(scene.pointLabels.begin()->label.utf8_string(), words);
+    std::string part;
+    for (const DrawCall* c : DrawnTexts(config.log))
+        if (c->text.compare(0, 10, words, 0, 10) == 0) part = c->text;
+    ASSERT_FALSE(part.empty());
+    ASSERT_LT(part.size(), words.size());
+    EXPECT_EQ(frameWith(part), whole);
+    // The text reaches the window's right edge: its last columns hold ink
+    // in the label's rows.
+    const std::vector<uint32_t> none = frameWith("");
+    const float x0 = (641 - 1) / 2.0f + 30 * scene.pixelsPerDegree, y0 = (321 - 1) / 2.0f + 20 * scene.pixelsPerDegree;
+    ASSERT_LT(x0, 600);
+    int inked = 0;
+    for (int y = static_cast<int>(y0); y < static_cast<int>(y0) + 20; ++y)
+        for (int x = 630; x < 641; ++x) inked += whole[static_cast<size_t>(y) * 641 + x] != none[static_cast<size_t>(y) * 641 + x];
+    EXPECT_GT(inked, 5);
 }
 
 }  // namespace

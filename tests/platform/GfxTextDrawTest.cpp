@@ -21,12 +21,13 @@ namespace {
 using namespace gfx;
 using namespace gfxtest;
 
-// The old drawing of Font::drawText, through a layout of its own.
-void ReferenceText(cairo_t* cr, const Font& font, const std::string& text, IntRect r, unsigned format,
-                   Colour colour, const Affine2D& m)
+// A layout of `text` as Font::drawText lays it out, on a font map of its
+// own (the layout holds it).
+PangoLayout* ReferenceLayout(const Font& font, const std::string& text, IntRect r, unsigned format)
 {
     PangoFontMap* map = pango_cairo_font_map_new();
     PangoContext* context = pango_font_map_create_context(map);
+    g_object_unref(map);  // held by the context
     cairo_font_options_t* opts = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
@@ -40,7 +41,9 @@ void ReferenceText(cairo_t* cr, const Font& font, const std::string& text, IntRe
     pango_font_description_set_style(pd, font.desc().italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     pango_font_description_set_absolute_size(pd, font.metrics().emHeight * PANGO_SCALE);
     PangoLayout* l = pango_layout_new(context);
+    g_object_unref(context);  // held by the layout
     pango_layout_set_font_description(l, pd);
+    pango_font_description_free(pd);
     pango_layout_set_single_paragraph_mode(l, (format & TextSingleLine) ? TRUE : FALSE);
     pango_layout_set_alignment(l, (format & TextCenter)  ? PANGO_ALIGN_CENTER
                                   : (format & TextRight) ? PANGO_ALIGN_RIGHT
@@ -50,6 +53,14 @@ void ReferenceText(cairo_t* cr, const Font& font, const std::string& text, IntRe
         pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
     }
     pango_layout_set_text(l, text.c_str(), -1);
+    return l;
+}
+
+// The old drawing of Font::drawText, through a layout of its own.
+void ReferenceText(cairo_t* cr, const Font& font, const std::string& text, IntRect r, unsigned format,
+                   Colour colour, const Affine2D& m)
+{
+    PangoLayout* l = ReferenceLayout(font, text, r, format);
     PangoRectangle logical;
     pango_layout_get_extents(l, nullptr, &logical);
     const double tw = logical.width / double(PANGO_SCALE), th = logical.height / double(PANGO_SCALE);
@@ -71,9 +82,6 @@ void ReferenceText(cairo_t* cr, const Font& font, const std::string& text, IntRe
     pango_cairo_show_layout(cr, l);
     cairo_restore(cr);
     g_object_unref(l);
-    pango_font_description_free(pd);
-    g_object_unref(context);
-    g_object_unref(map);
 }
 
 // Largest difference of any channel (alpha too) between two 32-bit images
@@ -111,6 +119,10 @@ struct Case {
     // Drawn from the glyph images, not through Pango: not where a clip cuts
     // the text, nor turned glyphs whose pixels meet.
     bool composited;
+    // When set, the transform (a translation) is moved down so that the
+    // first line's baseline lands on this row, in the window.
+    double baselineAt = std::nan("");
+    int fontHeight = -15;
 };
 
 const double kTurn = std::acos(-1.0) / 6.0;  // 30 degrees
@@ -143,12 +155,39 @@ const Case kCases[] = {
      Colour::fromArgb(128, 255, 64, 0), false, true},
     {"measure only draws nothing", "Nothing", {40, 40, 41, 41}, TextCalcRect | TextNoClip, Affine2D::identity(),
      false, Colour::opaque(255, 255, 255), false, false},
+    // Glyphs at a negative half pixel go to the pixel above it (Cairo
+    // rounds halves up): text cut by the window's left or top edge, and
+    // descenders from above a band (whose rows start at 37) reaching into it.
+    {"left edge at a negative half", "Hamburg", {0, 0, 200, 40}, TextLeft | TextNoClip,
+     Affine2D::translation(-0.5, 50), false, Colour::opaque(255, 255, 255), false, true},
+    {"top edge at a negative half, descenders", "gjpqy gjpqy", {0, 0, 200, 40}, TextLeft | TextNoClip,
+     Affine2D::translation(30.25, 0), false, Colour::opaque(255, 255, 255), false, true, -0.5, -16},
+    {"both edges at negative halves", "jpqy", {0, 0, 200, 40}, TextLeft | TextNoClip,
+     Affine2D::translation(-0.5, 0), true, Colour::opaque(255, 255, 255), false, true, -0.5, -16},
+    {"descenders into a band from a half above it", "gjpqy gjpqy", {0, 0, 200, 40}, TextLeft | TextNoClip,
+     Affine2D::translation(60.75, 0), false, Colour::opaque(255, 255, 255), false, true, 36.5, -16},
 };
+
+// The case's transform, moved to its baseline's row when it has one.
+Affine2D TransformOf(const Font& font, const Case& c)
+{
+    if (!std::isfinite(c.baselineAt)) return c.transform;
+    PangoLayout* l = ReferenceLayout(font, c.text, c.rect, c.format);
+    PangoRectangle logical;
+    pango_layout_get_extents(l, nullptr, &logical);
+    const int units = pango_layout_get_baseline(l) - logical.y;
+    g_object_unref(l);
+    // Glyphs sit at the current point (Cairo's 24.8 fixed point) plus the
+    // baseline: on the half exactly only for a baseline of whole 256ths.
+    if (units % (PANGO_SCALE / 256) != 0) ADD_FAILURE() << c.name << ": baseline off the fixed point";
+    const double baseline = units / double(PANGO_SCALE);
+    return c.transform * Affine2D::translation(0, c.baselineAt - (c.rect.top + baseline) - c.transform.y0);
+}
 
 std::unique_ptr<Font> CaseFont(Device& dev, const Case& c)
 {
     FontDesc d;
-    d.height = -15;
+    d.height = c.fontHeight;
     d.faceName = "Arial";
     d.weight = c.italicBold ? 700 : 400;
     d.italic = c.italicBold;
@@ -159,7 +198,7 @@ void Draw(Font& font, Sprite* sprite, const Case& c)
 {
     IntRect r = c.rect;
     if (c.measureFirst) font.drawText(sprite, c.text, &r, TextCalcRect | TextNoClip, c.colour);
-    if (sprite) sprite->setTransform(c.transform);
+    if (sprite) sprite->setTransform(TransformOf(font, c));
     font.drawText(sprite, c.text, &r, c.format, c.colour);
 }
 
@@ -191,7 +230,7 @@ TEST(TextPixels, BackBufferMatchesPangosOwnDrawing)
         cairo_set_source_rgb(cr, 20 / 255.0, 40 / 255.0, 60 / 255.0);
         cairo_paint(cr);
         if (!(c.format & TextCalcRect))
-            ReferenceText(cr, *font, c.text, DrawnRect(*font, c), c.format, c.colour, c.transform);
+            ReferenceText(cr, *font, c.text, DrawnRect(*font, c), c.format, c.colour, TransformOf(*font, c));
         cairo_destroy(cr);
         cairo_surface_flush(ref);
         // Only the colour channels: the frame's top byte is unused.
@@ -233,7 +272,9 @@ TEST(TextPixels, LayerBandMatchesPangosOwnDrawing)
         sprite.begin(SpriteAlphaBlend);
         Draw(*font, &sprite, c);
         sprite.end();
-        EXPECT_EQ(font->drawCounts().composited, c.composited ? 1u : 0u);
+        // Texts wholly above the band are not drawn at all.
+        const Font::DrawCounts& counts = font->drawCounts();
+        if (counts.composited + counts.throughPango > 0) EXPECT_EQ(counts.composited, c.composited ? 1u : 0u);
         sprite.setTarget(nullptr);
         cairo_surface_flush(band->surface());
         whole->pixelsChanged();
@@ -241,7 +282,7 @@ TEST(TextPixels, LayerBandMatchesPangosOwnDrawing)
         cairo_surface_t* ref = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
         cairo_t* cr = cairo_create(ref);
         if (!(c.format & TextCalcRect))
-            ReferenceText(cr, *font, c.text, DrawnRect(*font, c), c.format, c.colour, c.transform);
+            ReferenceText(cr, *font, c.text, DrawnRect(*font, c), c.format, c.colour, TransformOf(*font, c));
         cairo_destroy(cr);
         cairo_surface_flush(ref);
         cairo_surface_t* got = whole->surface();
