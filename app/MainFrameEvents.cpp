@@ -266,6 +266,7 @@ FrameUiState UiState(const MainFrame& f)
     s.satPatLoaded = f.satPatLoaded;
     s.gridLoaded = f.gridLoaded;
     s.gridContourLines = f.grid.contourLines;
+    s.gridIdle = !f.GridBusy();
     s.azElShown = f.azElShown;
     s.tleShown = f.tleShown;
     s.circlesShown = f.circlesShown;

@@ -1478,6 +1478,10 @@ TEST_F(GridFrameTest, AGridIsReadOffTheUiThreadAndOnlyAGoodReadReplacesIt)
     const size_t lines = frame->grid.contours.size();
     ASSERT_GT(lines, 0u);
     const wxString other = PBF_TEST_DATA_DIR "/warray/reference/smooth_bumps.warray";
+    const int gridCommands[] = {ID_CLEAR_ARRAY, ID_CENTRE_GRID, ID_ZOOM_GRID, ID_GRID_SETTINGS,
+                                ID_SAVE_CONTOURS};
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    for (int id : gridCommands) EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(id)) << id;
 
     struct Case {
         const char* what;
@@ -1504,12 +1508,15 @@ TEST_F(GridFrameTest, AGridIsReadOffTheUiThreadAndOnlyAGoodReadReplacesIt)
         EXPECT_TRUE(log.Has(wxLOG_Status, "Loading map grid data file...")) << log.Dump();
         EXPECT_EQ(frame->map->grid, &frame->grid);
         EXPECT_TRUE(ShapeOf(frame->grid) == good);
-        // The grid commands wait meanwhile.
+        // The grid commands wait meanwhile, and look it: disabled.
         const double lat = frame->viewLat;
         Command(ID_CENTRE_GRID);
         Command(ID_CLEAR_ARRAY);
         EXPECT_EQ(frame->viewLat, lat);
         EXPECT_TRUE(frame->gridLoaded);
+        frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        for (int id : gridCommands) EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(id)) << id;
+        EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(ID_LOAD_ARRAY));
         if (c.escape) {
             wxKeyEvent escape(wxEVT_CHAR_HOOK);
             escape.m_keyCode = WXK_ESCAPE;
@@ -1531,6 +1538,8 @@ TEST_F(GridFrameTest, AGridIsReadOffTheUiThreadAndOnlyAGoodReadReplacesIt)
             EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
         EXPECT_EQ(log.Texts(wxLOG_Status).back(), c.status) << log.Dump();
         EXPECT_FALSE(wxIsBusy());
+        frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        for (int id : gridCommands) EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(id)) << id;
     }
 
     // A newer load wins: the older read is dropped, whichever ends first.
