@@ -451,9 +451,12 @@ public:
     void OnActivate(wxActivateEvent& event);
     void ShowFrameTime();
     // Status field 0 says which layer the map draws on its workers while
-    // it does, and is cleared once it has shown them.
+    // it does; once it has shown them, the field reads again what the
+    // program said last (a load's "Done." or its error).
     void ShowLayerDrawing();
     bool layerDrawingShown = false;
+    wxString layerDrawingText;    // what field 0 was given while drawing
+    wxString statusUnderDrawing;  // what it said otherwise, shown again after
     void FocusMapUnderPointer();
     void OnCharHook(wxKeyEvent& event);
     // The "&Recent Files" submenu: enabled while the history has entries.

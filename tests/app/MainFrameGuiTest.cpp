@@ -422,11 +422,12 @@ TEST_F(MainFrameTest, TheFrameTimeFieldFollowsTheLatestFrame)
 }
 
 // While the map draws a layer on its workers, status field 0 names it; the
-// field is cleared once the map has shown the layer.
+// field reads what it said before once the map has shown the layer.
 TEST_F(MainFrameTest, TheStatusBarNamesALayerDrawnOnWorkersUntilItIsShown)
 {
     ASSERT_TRUE(frame->map->drawLayersInBackground);
     Pump(50);
+    frame->SetStatusText("Done.");
     // A long list of marked points, as the map holds it once built.
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> lat(-60, 60), lon(-170, 170);
@@ -445,10 +446,63 @@ TEST_F(MainFrameTest, TheStatusBarNamesALayerDrawnOnWorkersUntilItIsShown)
     EXPECT_TRUE(PumpUntil(
         [&] {
             return kept.markerLayer.Redraws() > drawn && !frame->map->LayersDrawing() &&
-                   frame->statusBar->GetStatusText(0).empty();
+                   frame->statusBar->GetStatusText(0) == "Done.";
         },
         60000))
         << "status: " << frame->statusBar->GetStatusText(0);
+}
+
+// Status records reach the frame's status bar, as in the program, and are
+// kept for the test too.
+class StatusToFrame : public LogCapture {
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override
+    {
+        LogCapture::DoLogRecord(level, msg, info);
+        wxUIntPtr ptr = 0;
+        if (level == wxLOG_Status && info.GetNumValue(wxLOG_KEY_FRAME, &ptr))
+            if (auto* f = static_cast<wxFrame*>(wxUIntToPtr(ptr)); f && f->GetStatusBar()) f->SetStatusText(msg);
+    }
+};
+
+// A list long enough to be drawn on the workers ends its load with "Done."
+// once it is drawn, as a short one does; a failed load keeps its error.
+TEST_F(MainFrameTest, ALargeLoadEndsWithDoneOnceDrawn)
+{
+    StatusToFrame log;
+    const std::string path = std::string(g_home->dir) + "/many-labels.plotbook";
+    {
+        std::ofstream out(path);
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> lat(-60, 60), lon(-170, 170);
+        out << "P\n";
+        for (int i = 0; i < 200000; ++i) out << lat(rng) << ',' << lon(rng) << ",label " << i << '\n';
+    }
+    frame->map->minFrameInterval = 0.0f;
+    bool drawingSeen = false;
+    const auto settled = [&](const char* status) {
+        return PumpUntil(
+            [&] {
+                const wxString field = frame->statusBar->GetStatusText(0);
+                if (field.StartsWith("Drawing the")) drawingSeen = true;
+                return !frame->pointLoadBusy && !frame->map->LayersDrawing() && field == status;
+            },
+            120000);
+    };
+    frame->DoLoadPoints(wxString::FromUTF8(path), false);
+    EXPECT_TRUE(settled("Done.")) << "status: " << frame->statusBar->GetStatusText(0) << "\n" << log.Dump();
+    ASSERT_TRUE(frame->pointsLoaded);
+    // Still there when everything has been drawn and shown.
+    Pump(300);
+    EXPECT_FALSE(frame->map->LayersDrawing());
+    EXPECT_EQ(frame->statusBar->GetStatusText(0), "Done.") << "drawing seen: " << drawingSeen;
+
+    // A failed load after it: its message stays once the list is drawn again.
+    frame->DoLoadPoints(kBad, false);
+    frame->map->Refresh();
+    EXPECT_TRUE(settled("Error - point list not changed."))
+        << "status: " << frame->statusBar->GetStatusText(0) << "\n" << log.Dump();
+    wxRemoveFile(wxString::FromUTF8(path));
 }
 
 TEST_F(MainFrameTest, ArrowKeysThenAMoveButtonKeepTheMovedView)
