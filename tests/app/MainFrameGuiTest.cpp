@@ -2637,6 +2637,7 @@ TEST_F(MainFrameTest, GridContourExportNamesTheFileAndItsRange)
     ASSERT_FALSE(frame->grid.contours.empty());
     const wxString path = wxString(g_home->dir) + "/grid-export.plotbook";
     ASSERT_TRUE(frame->DoSaveDataContours(path));
+    ASSERT_TRUE(PumpUntil([&] { return !frame->contourSaveBusy; }, 120000));
     double lo = 0, hi = 0;
     GridRange(kGrid, lo, hi);
     ASSERT_LT(lo, hi);
@@ -2646,6 +2647,62 @@ TEST_F(MainFrameTest, GridContourExportNamesTheFileAndItsRange)
               (std::vector<std::string>{Creator("//GIS map data file created by "),
                                         "//Contours From Grid Data File: smooth_square.warray", range}));
     ExpectReadsBackAs(path, frame->grid.contours.ToPlotbook());
+}
+
+// The contours are written from their store on a thread of their own,
+// behind a progress window: the window answers, the grid commands are off
+// meanwhile, and the file is the one the record list's writer makes of the
+// contours, in each format offered. A save that cannot be written says so.
+TEST_F(MainFrameTest, GridContoursAreSavedOffTheUiThreadAsTheListWriterWritesThem)
+{
+    StatusToFrame log;
+    frame->DoLoadArray(PBF_TEST_DATA_DIR "/warray/reference/saddles.warray", false);
+    ASSERT_TRUE(frame->gridLoaded);
+    ASSERT_FALSE(frame->grid.contours.empty());
+    const wxString header =
+        GridExportHeader(frame->grid.fileName, frame->grid.minValue, frame->grid.maxValue, wxGetApp().versionText);
+    const int gridCommands[] = {ID_CLEAR_ARRAY, ID_CENTRE_GRID, ID_ZOOM_GRID, ID_GRID_SETTINGS, ID_SAVE_CONTOURS};
+    const auto progressShown = [] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (dynamic_cast<wxProgressDialog*>(w) && w->IsShown()) return true;
+        return false;
+    };
+    for (const char* ext : {"plotbook", "csv", "kml", "json"}) {
+        SCOPED_TRACE(ext);
+        log.Clear();
+        const wxString path = wxString(g_home->dir) + "/contours." + ext;
+        const wxString expectedPath = wxString(g_home->dir) + "/expected-contours." + ext;
+        Plotbook records = frame->grid.contours.ToPlotbook();
+        ASSERT_TRUE(records.SaveData(expectedPath, header));
+
+        ASSERT_TRUE(frame->DoSaveDataContours(path));
+        EXPECT_TRUE(frame->contourSaveBusy);
+        // A second save waits for the first.
+        EXPECT_FALSE(frame->DoSaveDataContours(path + ".again"));
+        EXPECT_TRUE(progressShown());
+        frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        for (int id : gridCommands) EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(id)) << id;
+        ASSERT_TRUE(PumpUntil([&] { return !frame->contourSaveBusy; }, 120000));
+        EXPECT_FALSE(progressShown());
+        EXPECT_FALSE(wxIsBusy());
+        std::ifstream got(path.utf8_string(), std::ios::binary), want(expectedPath.utf8_string(), std::ios::binary);
+        const std::string gotBytes((std::istreambuf_iterator<char>(got)), std::istreambuf_iterator<char>());
+        const std::string wantBytes((std::istreambuf_iterator<char>(want)), std::istreambuf_iterator<char>());
+        EXPECT_FALSE(wantBytes.empty());
+        EXPECT_TRUE(gotBytes == wantBytes) << gotBytes.size() << " bytes, expected " << wantBytes.size();
+        EXPECT_EQ(frame->statusBar->GetStatusText(0), "Done.");
+        EXPECT_EQ(frame->fileHistory->GetHistoryFile(0), path);
+        frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        for (int id : gridCommands) EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(id)) << id;
+    }
+
+    log.Clear();
+    const wxString nowhere = wxString(g_home->dir) + "/no-such-folder/contours.plotbook";
+    ASSERT_TRUE(frame->DoSaveDataContours(nowhere));
+    ASSERT_TRUE(PumpUntil([&] { return !frame->contourSaveBusy; }, 120000));
+    EXPECT_TRUE(log.Contains(wxLOG_Error, "no-such-folder")) << log.Dump();
+    EXPECT_EQ(frame->statusBar->GetStatusText(0), "Error - file not saved.");
+    EXPECT_NE(frame->fileHistory->GetHistoryFile(0), nowhere);
 }
 
 // A save that fails says so and changes neither the list's file name, nor
