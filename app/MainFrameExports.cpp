@@ -180,8 +180,19 @@ struct MainFrame::ContourSave {
     std::atomic<bool> finished{false};
     LineLayerSaveOutcome outcome = LineLayerSaveOutcome::WriteFailed;  // read once finished
     wxProgressDialog* dialog = nullptr;
+    bool busyCursor = false;
     wxTimer timer;
-    std::jthread thread;  // last: stopped and joined first
+    std::jthread thread;
+
+    // A save still running when the window goes is stopped; the earlier
+    // file stays.
+    ~ContourSave()
+    {
+        thread.request_stop();
+        if (thread.joinable()) thread.join();
+        timer.Stop();
+        if (busyCursor) wxEndBusyCursor();
+    }
 };
 
 void MainFrame::ContourSaveDeleter::operator()(ContourSave* save) const
@@ -221,6 +232,7 @@ bool MainFrame::DoSaveDataContours(const wxString& path)
     contourSaveBusy = true;
     wxLogStatus(this, "Saving...");
     wxBeginBusyCursor(AppBusyCursor());
+    s->busyCursor = true;
     s->dialog = new wxProgressDialog("Progress", kSavingText, 100, this,
                                      wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_ELAPSED_TIME |
                                          wxPD_ESTIMATED_TIME | wxPD_REMAINING_TIME);
@@ -257,6 +269,7 @@ void MainFrame::FinishContourSave()
     save->dialog = nullptr;
     contourSaveBusy = false;
     wxEndBusyCursor();
+    save->busyCursor = false;
     switch (save->outcome) {
     case LineLayerSaveOutcome::Saved:
         if (fileHistory) fileHistory->AddFileToHistory(save->path);

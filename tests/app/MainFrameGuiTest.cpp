@@ -18,6 +18,7 @@
 #include "EasyCurl.h"
 #include "FrameUiRules.h"
 #include "GridSettingsDlg.h"
+#include "LineLayerFile.h"
 #include "LocationDlg.h"
 #include "MainApp.h"
 #include "MainFrame.h"
@@ -69,6 +70,7 @@
 #include <sys/stat.h>
 #include <sstream>
 #include <set>
+#include <filesystem>
 #include <fstream>
 #include <cstdlib>
 #include <functional>
@@ -2690,7 +2692,7 @@ TEST_F(MainFrameTest, GridContoursAreSavedOffTheUiThreadAsTheListWriterWritesThe
         const std::string wantBytes((std::istreambuf_iterator<char>(want)), std::istreambuf_iterator<char>());
         EXPECT_FALSE(wantBytes.empty());
         EXPECT_TRUE(gotBytes == wantBytes) << gotBytes.size() << " bytes, expected " << wantBytes.size();
-        EXPECT_EQ(frame->statusBar->GetStatusText(0), "Done.");
+        EXPECT_EQ(log.Texts(wxLOG_Status).back(), "Done.") << log.Dump();
         EXPECT_EQ(frame->fileHistory->GetHistoryFile(0), path);
         frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
         for (int id : gridCommands) EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(id)) << id;
@@ -2701,8 +2703,86 @@ TEST_F(MainFrameTest, GridContoursAreSavedOffTheUiThreadAsTheListWriterWritesThe
     ASSERT_TRUE(frame->DoSaveDataContours(nowhere));
     ASSERT_TRUE(PumpUntil([&] { return !frame->contourSaveBusy; }, 120000));
     EXPECT_TRUE(log.Contains(wxLOG_Error, "no-such-folder")) << log.Dump();
-    EXPECT_EQ(frame->statusBar->GetStatusText(0), "Error - file not saved.");
+    EXPECT_EQ(log.Texts(wxLOG_Status).back(), "Error - file not saved.") << log.Dump();
     EXPECT_NE(frame->fileHistory->GetHistoryFile(0), nowhere);
+}
+
+// Cancel in the progress window, or closing the main window, while the
+// contours of a large grid are saved: the thread stops and the earlier file
+// stays, or (when the save had already ended) the whole new file is there;
+// never part of one, and no temporary file is left beside it.
+TEST_F(MainFrameTest, ACancelledOrClosedContourSaveLeavesTheEarlierFile)
+{
+    StatusToFrame log;
+    const std::string dir = std::string(g_home->dir) + "/contour-saves";
+    std::filesystem::create_directories(dir);
+    const std::string gridPath = std::string(g_home->dir) + "/checkerboard.warray";
+    {
+        std::ofstream out(gridPath);
+        out << "30, -30\n-30, 30\n0.2, 0.2\n";
+        for (int r = 0; r <= 300; ++r) {
+            for (int c = 0; c <= 300; ++c) out << ((r + c) % 2 ? "2 " : "0 ");
+            out << '\n';
+        }
+    }
+    frame->DoLoadArray(wxString::FromUTF8(gridPath), false);
+    ASSERT_TRUE(frame->gridLoaded);
+    ASSERT_GT(frame->grid.contours.size(), 1000000u);
+    const std::string target = dir + "/contours.plotbook";
+    const std::string earlier = "//the earlier file\n";
+    const auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const auto onlyTarget = [&] {
+        size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) n += e.path().filename() != "contours.plotbook";
+        return n == 0;
+    };
+    // The whole file, as a save that was not stopped writes it.
+    const std::string whole = dir + "/whole.plotbook";
+    ASSERT_EQ(SaveLineLayer(frame->grid.contours,
+                            MakeLineLayerSaveJob(wxString::FromUTF8(whole),
+                                                 GridExportHeader(frame->grid.fileName, frame->grid.minValue,
+                                                                  frame->grid.maxValue, wxGetApp().versionText))),
+              LineLayerSaveOutcome::Saved);
+    const std::string wholeBytes = bytes(whole);
+    std::filesystem::remove(whole);
+
+    // Cancel.
+    {
+        std::ofstream(target) << earlier;
+        ASSERT_TRUE(frame->DoSaveDataContours(wxString::FromUTF8(target)));
+        wxProgressDialog* progress = nullptr;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxProgressDialog*>(w); d && d->IsShown()) progress = d;
+        ASSERT_NE(progress, nullptr);
+        wxWindow* cancel = progress->FindWindow(wxID_CANCEL);
+        ASSERT_NE(cancel, nullptr);
+        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+        click.SetEventObject(cancel);
+        cancel->ProcessWindowEvent(click);
+        ASSERT_TRUE(PumpUntil([&] { return !frame->contourSaveBusy; }, 120000));
+        const std::string after = bytes(target);
+        const wxString status = log.Texts(wxLOG_Status).back();
+        if (status == "Cancelled - file not saved.")
+            EXPECT_EQ(after, earlier);
+        else
+            EXPECT_TRUE(status == "Done." && after == wholeBytes) << "status " << status;
+        EXPECT_TRUE(onlyTarget());
+        EXPECT_FALSE(wxIsBusy());
+    }
+
+    // Closing the window.
+    std::ofstream(target) << earlier;
+    ASSERT_TRUE(frame->DoSaveDataContours(wxString::FromUTF8(target)));
+    CloseAndWaitUntilGone();
+    EXPECT_FALSE(wxIsBusy());
+    const std::string after = bytes(target);
+    EXPECT_TRUE(after == earlier || after == wholeBytes) << after.size() << " bytes";
+    EXPECT_TRUE(onlyTarget());
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove(gridPath);
 }
 
 // A save that fails says so and changes neither the list's file name, nor
