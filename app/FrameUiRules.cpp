@@ -17,8 +17,8 @@ bool MenuCondition(int id, const FrameUiState& s)
         return s.satPatLoaded;
     if (id == ID_CLEAR_ARRAY || id == ID_CENTRE_GRID || id == ID_ZOOM_GRID ||
         id == ID_GRID_SETTINGS)
-        return s.gridLoaded;
-    if (id == ID_SAVE_CONTOURS) return s.gridLoaded && s.gridContourLines;
+        return s.gridLoaded && s.gridIdle;
+    if (id == ID_SAVE_CONTOURS) return s.gridLoaded && s.gridContourLines && s.gridIdle;
     if (id == ID_SAVE_AZEL || id == ID_DELETE_AZEL) return s.azElShown;
     if (id == ID_SAVE_TLE_DATA || id == ID_TLE_SETTINGS || id == ID_SAVE_TLE_TRACK ||
         id == ID_DELETE_TLE_TRACK)

@@ -14,6 +14,9 @@ struct FrameUiState {
     bool satPatLoaded = false;
     bool gridLoaded = false;
     bool gridContourLines = false;  // the grid's contour-line switch
+    // No grid file is read, no contours are traced or saved: the grid
+    // commands would otherwise find the grid taken and do nothing.
+    bool gridIdle = true;
     bool azElShown = false;
     bool tleShown = false;
     bool circlesShown = false;

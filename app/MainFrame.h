@@ -255,6 +255,10 @@ public:
     bool DoSaveTLETrack(const wxString& path, bool altitude);
     bool DoSaveCircles(const wxString& path);
     bool DoSaveSatPat(const wxString& path);
+    // The grid's contours to path, written from the contour store on a
+    // thread of its own behind a progress window with Cancel; the status
+    // line and the recent files follow when it has ended. False when the
+    // save did not start (no contours, or the grid is busy).
     bool DoSaveDataContours(const wxString& path);
     // "Save Point List" after its dialog: the point list to path; the legend's
     // name and the recent files change only when the file was written.
@@ -366,9 +370,22 @@ public:
     // defaults, history, switches, view, the settings dialog when
     // interactive, and the contours.
     void AdoptGridRead(const wxString& path, MapArray& read, bool interactive);
-    // The contour worker runs or a grid read is in flight: the commands
-    // that read or change the grid do nothing.
-    bool GridBusy() const { return workerRunning || gridReadBusy; }
+    // The contour worker runs, a grid read is in flight or the contours are
+    // being saved: the commands that read or change the grid do nothing.
+    bool GridBusy() const { return workerRunning || gridReadBusy || contourSaveBusy; }
+    // A save of the contours (MainFrameExports.cpp). Its thread reads
+    // grid.contours, which nothing changes meanwhile (GridBusy); declared
+    // after grid, so the thread is stopped and joined before grid goes.
+    struct ContourSave;
+    struct ContourSaveDeleter {
+        void operator()(ContourSave* save) const;
+    };
+    std::unique_ptr<ContourSave, ContourSaveDeleter> contourSave;
+    bool contourSaveBusy = false;
+    // The progress window's tick: progress and Cancel, and the end once the
+    // thread has ended.
+    void OnContourSaveTick();
+    void FinishContourSave();
     void DoLoadSatpat(const wxString& path);
     // Projects satPat from its satellite onto the map's pattern layers (empty
     // layers for an empty pattern) and puts the satellite icon there.
@@ -451,9 +468,12 @@ public:
     void OnActivate(wxActivateEvent& event);
     void ShowFrameTime();
     // Status field 0 says which layer the map draws on its workers while
-    // it does, and is cleared once it has shown them.
+    // it does; once it has shown them, the field reads again what the
+    // program said last (a load's "Done." or its error).
     void ShowLayerDrawing();
     bool layerDrawingShown = false;
+    wxString layerDrawingText;    // what field 0 was given while drawing
+    wxString statusUnderDrawing;  // what it said otherwise, shown again after
     void FocusMapUnderPointer();
     void OnCharHook(wxKeyEvent& event);
     // The "&Recent Files" submenu: enabled while the history has entries.

@@ -231,11 +231,15 @@ void MainFrame::ShowLayerDrawing()
 {
     if (!statusBar) return;
     const wxString drawing = map ? map->LayerDrawingStatus() : wxString();
+    // A message given meanwhile is the one to come back to.
+    const wxString current = statusBar->GetStatusText(0);
+    if (!layerDrawingShown || current != layerDrawingText) statusUnderDrawing = current;
     if (!drawing.empty()) {
         statusBar->SetStatusText(drawing, 0);
+        layerDrawingText = drawing;
         layerDrawingShown = true;
     } else if (layerDrawingShown) {
-        statusBar->SetStatusText(wxString(), 0);
+        statusBar->SetStatusText(statusUnderDrawing, 0);
         layerDrawingShown = false;
     }
 }
@@ -266,6 +270,7 @@ FrameUiState UiState(const MainFrame& f)
     s.satPatLoaded = f.satPatLoaded;
     s.gridLoaded = f.gridLoaded;
     s.gridContourLines = f.grid.contourLines;
+    s.gridIdle = !f.GridBusy();
     s.azElShown = f.azElShown;
     s.tleShown = f.tleShown;
     s.circlesShown = f.circlesShown;

@@ -1,9 +1,14 @@
 // The overlay exports of the main window: azimuth/elevation contours, the
 // ground track, distance circles, the satellite pattern and grid contours,
-// each as a point list with a comment header naming what it holds.
+// each as a point list with a comment header naming what it holds. The
+// grid contours, which can run to millions of pieces, are written from
+// their compact store on a thread of their own.
 #include "MainFrame.h"
 
 #include "BusyCursor.h"
+#include "LineLayerFile.h"
+#include "ResourceBitmaps.h"
+#include "ThreadPriority.h"
 #include "FileDialogs.h"
 #include "MainApp.h"
 #include "NumberHelpers.h"
@@ -12,8 +17,13 @@
 #include <wx/filehistory.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/progdlg.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -160,13 +170,120 @@ void MainFrame::OnSaveSatPat(wxCommandEvent&)
     DoSaveSatPat(path);
 }
 
+// A save of the contours in flight. The thread gets the job (plain texts)
+// and reads the contour store; it gives back only numbers.
+struct MainFrame::ContourSave {
+    wxString path;
+    LineLayerSaveJob job;
+    std::atomic<std::uint64_t> done{0};
+    std::atomic<std::uint64_t> total{0};
+    std::atomic<bool> finished{false};
+    LineLayerSaveOutcome outcome = LineLayerSaveOutcome::WriteFailed;  // read once finished
+    wxProgressDialog* dialog = nullptr;
+    bool busyCursor = false;
+    wxTimer timer;
+    std::jthread thread;
+
+    // A save still running when the window goes is stopped; the earlier
+    // file stays.
+    ~ContourSave()
+    {
+        thread.request_stop();
+        if (thread.joinable()) thread.join();
+        timer.Stop();
+        if (busyCursor) wxEndBusyCursor();
+    }
+};
+
+void MainFrame::ContourSaveDeleter::operator()(ContourSave* save) const
+{
+    delete save;
+}
+
+namespace {
+const wxString kSavingText = "Saving the contours...\n\nPlease wait or press [Cancel]\n";
+}  // namespace
+
 bool MainFrame::DoSaveDataContours(const wxString& path)
 {
-    if (grid.contours.empty()) return false;
-    Plotbook records = grid.contours.ToPlotbook();
-    return SavePointListAs(records, path,
-                           GridExportHeader(grid.fileName, grid.minValue, grid.maxValue,
-                                            wxGetApp().versionText));
+    if (grid.contours.empty() || GridBusy() || contourSave) return false;
+    auto save = std::unique_ptr<ContourSave, ContourSaveDeleter>(new ContourSave);
+    save->path = path;
+    save->job = MakeLineLayerSaveJob(
+        path, GridExportHeader(grid.fileName, grid.minValue, grid.maxValue, wxGetApp().versionText));
+    ContourSave* s = save.get();
+    const LineLayer& contours = grid.contours;
+    try {
+        s->thread = std::jthread([s, &contours](std::stop_token stop) {
+            LowerThisThreadPriority();
+            s->outcome = SaveLineLayer(contours, s->job, [s, &stop](std::uint64_t done, std::uint64_t total) {
+                s->done.store(done, std::memory_order_relaxed);
+                s->total.store(total, std::memory_order_relaxed);
+                return !stop.stop_requested();
+            });
+            s->finished.store(true, std::memory_order_release);
+        });
+    } catch (const std::system_error&) {
+        wxLogError("Can't create thread!");
+        wxLogStatus(this, "Error - file not saved.");
+        return false;
+    }
+    contourSave = std::move(save);
+    contourSaveBusy = true;
+    wxLogStatus(this, "Saving...");
+    wxBeginBusyCursor(AppBusyCursor());
+    s->busyCursor = true;
+    s->dialog = new wxProgressDialog("Progress", kSavingText, 100, this,
+                                     wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_ELAPSED_TIME |
+                                         wxPD_ESTIMATED_TIME | wxPD_REMAINING_TIME);
+    s->dialog->SetIcons(ProgramIcons());
+    s->timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnContourSaveTick(); });
+    s->timer.StartOnce(100);
+    return true;
+}
+
+void MainFrame::OnContourSaveTick()
+{
+    if (!contourSave) return;
+    ContourSave& s = *contourSave;
+    if (s.finished.load(std::memory_order_acquire)) {
+        // Not in the handler of the timer that goes with it.
+        CallAfter(&MainFrame::FinishContourSave);
+        return;
+    }
+    const std::uint64_t total = s.total.load(std::memory_order_relaxed);
+    const std::uint64_t done = s.done.load(std::memory_order_relaxed);
+    const int percent = total ? static_cast<int>(std::min<std::uint64_t>(done * 100 / total, 99)) : 0;
+    // Cancel: the thread stops at its next look, and the next tick ends it.
+    if (s.dialog && !s.dialog->Update(percent, kSavingText)) s.thread.request_stop();
+    s.timer.StartOnce(200);
+}
+
+void MainFrame::FinishContourSave()
+{
+    if (!contourSave) return;
+    auto save = std::move(contourSave);
+    save->timer.Stop();
+    save->thread.join();  // it has ended
+    if (save->dialog) save->dialog->Destroy();
+    save->dialog = nullptr;
+    contourSaveBusy = false;
+    wxEndBusyCursor();
+    save->busyCursor = false;
+    switch (save->outcome) {
+    case LineLayerSaveOutcome::Saved:
+        if (fileHistory) fileHistory->AddFileToHistory(save->path);
+        wxLogStatus(this, "Done.");
+        return;
+    case LineLayerSaveOutcome::Cancelled:
+        wxLogStatus(this, "Cancelled - file not saved.");
+        return;
+    case LineLayerSaveOutcome::OpenFailed:
+    case LineLayerSaveOutcome::WriteFailed:
+        break;
+    }
+    ReportLineLayerSave(save->outcome, save->job);
+    wxLogStatus(this, "Error - file not saved.");
 }
 
 void MainFrame::OnSaveDataContours(wxCommandEvent&)

@@ -41,7 +41,7 @@ const wxString kProgressTail = "\nPlease wait or press [Cancel]\n";
 
 void MainFrame::StartWorker()
 {
-    if (workerRunning || worker || gridReadBusy) return;
+    if (workerRunning || worker || gridReadBusy || contourSaveBusy) return;
     // Old lines do not fit new levels; dropped here, on this thread, once
     // no layer is drawn from them.
     if (map) map->StopLayerDrawing();
@@ -249,7 +249,8 @@ struct GridReadResult {
 
 void MainFrame::DoLoadArray(const wxString& path, bool interactive)
 {
-    if (workerRunning) return;
+    // The contours being saved stay as they are until the save has ended.
+    if (workerRunning || contourSaveBusy) return;
     CancelGridRead();
     const auto failed = [this] {
         ScheduleRedraw();

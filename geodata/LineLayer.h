@@ -114,6 +114,15 @@ public:
     {
         ExpandRecords(0, nodes_.size(), f);
     }
+    // Calls f(const LineRecord&) for the records of stored entry i alone, as
+    // ForEachRecord gives them: walking the entries 0 .. NodeCount() - 1 one
+    // by one gives every record, and a walk may stop or start again at any
+    // entry.
+    template <typename F>
+    void ForEachRecordOfEntry(size_t i, F&& f) const
+    {
+        if (i < nodes_.size()) ExpandRecords(i, i + 1, f);
+    }
     // Calls f(const LineVertex&) for every drawable vertex in order; a vertex
     // is joined when the record before it is a vertex.
     template <typename F>

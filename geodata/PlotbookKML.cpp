@@ -2,6 +2,7 @@
 // it in one go. The reader is KmlReader.
 #include "NumberHelpers.h"
 #include "Plotbook.h"
+#include "PlotbookNative.h"
 #include "SafeSave.h"
 #include "qwxFileCommon.h"
 
@@ -83,6 +84,17 @@ wxXmlNode* AddElement(wxXmlNode* parent, const wxString& name)
 
 } // namespace
 
+wxString plotbook_native::KmlHeaderComment(const wxString& header)
+{
+    wxString comment = header;
+    comment.Replace(wxS("//"), wxString());
+    comment.Replace(wxS("-->"), wxString());
+    comment = SafeCommentText(comment);
+    if (wxString(comment).Trim(true).Trim(false).empty())
+        return wxString();
+    return comment;
+}
+
 // ---------------------------------------------------------------------------
 // Writer
 
@@ -138,11 +150,8 @@ bool Plotbook::SaveKML(const wxString& path, const wxString& header)
     root->AddAttribute(wxS("xmlns"), KML_NAMESPACE);
     doc.SetRoot(root);
 
-    wxString comment = header;
-    comment.Replace(wxS("//"), wxString());
-    comment.Replace(wxS("-->"), wxString());
-    comment = SafeCommentText(comment);
-    if (!wxString(comment).Trim(true).Trim(false).empty())
+    const wxString comment = plotbook_native::KmlHeaderComment(header);
+    if (!comment.empty())
         doc.AppendToProlog(new wxXmlNode(wxXML_COMMENT_NODE, wxS("comment"), comment));
 
     wxXmlNode* document = AddElement(root, wxS("Document"));

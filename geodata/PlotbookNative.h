@@ -6,6 +6,8 @@
 
 #include <wx/string.h>
 
+#include <string>
+
 namespace plotbook_native {
 
 // Characters trimmed from both ends of every line and between fields.
@@ -49,5 +51,16 @@ bool FinishLoad(Plotbook& list, const Plotbook::LoadStart& start, bool error);
 void PlaceRecord(Plotbook& list, const MapPoint& record);
 // The same, moving the record into the list where it is appended.
 void PlaceRecord(Plotbook& list, MapPoint&& record);
+
+// The header as the native writer puts it at the head of a file: each of
+// its lines without "//", leading blanks and tabs, as a "//" comment line,
+// empty lines left out, then an empty line; nothing for an empty header.
+// UTF-8.
+std::string NativeHeaderText(const wxString& header);
+
+// The header as the KML writer puts it in a comment before the document
+// (without "//", made safe to stand in a comment); empty when none is
+// written.
+wxString KmlHeaderComment(const wxString& header);
 
 } // namespace plotbook_native

@@ -625,6 +625,27 @@ bool Plotbook::SaveData(const wxString& path, const wxString& header)
     return true;
 }
 
+std::string plotbook_native::NativeHeaderText(const wxString& header)
+{
+    std::string out;
+    wxString text = header;
+    text.Replace("//", "");
+    if (!text.empty()) {
+        const wxArrayString lines = SplitLines(text);
+        for (wxString headerLine : lines) {
+            TrimLeftChars(headerLine, " \t");
+            TrimRightChars(headerLine, "\r");
+            if (headerLine.empty())
+                continue;
+            out += "//";
+            out += headerLine.utf8_string();
+            out += "\n";
+        }
+        out += "\n";
+    }
+    return out;
+}
+
 bool Plotbook::WriteNative(FILE* file, const wxString& header)
 {
     {
@@ -640,21 +661,7 @@ bool Plotbook::WriteNative(FILE* file, const wxString& header)
     wxColour lastColour;
     altRef = ALTREF_SEA_LEVEL;
 
-    wxString text = header;
-    text.Replace("//", "");
-    if (!text.empty()) {
-        const wxArrayString lines = SplitLines(text);
-        for (wxString headerLine : lines) {
-            TrimLeftChars(headerLine, " \t");
-            TrimRightChars(headerLine, "\r");
-            if (headerLine.empty())
-                continue;
-            out.Put("//");
-            out.Put(headerLine);
-            out.Put("\n");
-        }
-        out.Put("\n");
-    }
+    out.Put(plotbook_native::NativeHeaderText(header));
 
     for (const_iterator it = begin(); it != end() && !out.Failed(); ++it) {
         if (it->type == POINT_BREAK) {

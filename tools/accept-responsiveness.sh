@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times the real program as a user meets it: large point lists and grids
-# loaded through the File menu, then zoomed, moved and closed by keyboard
-# and mouse, in a 1600 x 900 map view under Xvfb (and openbox when
+# loaded through the File menu, then zoomed, moved, saved (the
+# checkerboard's contours) and closed by keyboard and mouse, in a 1600 x 900 map view under Xvfb (and openbox when
 # installed). For every step it reports the UI thread's longest block (from
 # the program's probe, PBF_UI_PROBE), the time until the picture is complete
 # and the peak resident memory, as a Markdown table.
@@ -433,6 +433,37 @@ load_grid_steps() {  # load_grid_steps <file> [levels]
   record $?
 }
 
+# The traced contours saved through "Save Contours as Point List" into the
+# case's folder; the step runs from the Return that accepts the name until
+# the file is written and the program is free.
+save_contours_step() {
+  local dlg rc target=$RUN/contours.plotbook
+  rm -f "$target"
+  begin_step "save the contours (File, Save Contours as Point List)"
+  if menu_pick "$MAIN" File "Save Contours as Point List" &&
+    dlg=$(wait_window '^Select Map Data Output File\.\.\.$' 10); then
+    xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+    xdotool key ctrl+a
+    xdotool type --delay 5 -- "$target"
+    T0=$(now_ms)
+    xdotool key Return
+    # Again only when the Return just closed the name completion.
+    for _ in 1 2 3; do
+      window_gone '^Select Map Data Output File\.\.\.$' 2 && break
+      ping_probe $((SECONDS + 1)) || break
+      [[ $(xdotool getwindowfocus 2>/dev/null) == "$dlg" ]] || break
+      xdotool key Return
+    done
+  else
+    NOTE="save dialog did not open"
+  fi
+  wait_complete
+  rc=$?
+  ((rc == 0)) && ! [[ -s $target ]] && NOTE="no file written"
+  ((rc == 0)) && [[ -s $target ]] && NOTE="$(($(stat -c %s "$target") / 1048576)) MB written"
+  record $rc
+}
+
 # ---- The window size giving the view asked for ----
 calibrate() {
   WIN_W=$((VIEW_W + 560)) WIN_H=$((VIEW_H + 120))
@@ -489,7 +520,8 @@ case_grid() {
 case_checker() {
   begin_case checker "664 x 664 checkerboard of 0 and 2, default levels" || return
   mapfile -t p < <(pans)
-  run_steps "load_grid_steps '$INPUTS/checker.warray'" "${p[@]}" "close_step 'close'"
+  run_steps "load_grid_steps '$INPUTS/checker.warray'" "${p[@]}" "save_contours_step 'save the contours'" \
+    "close_step 'close'"
   end_case
 }
 

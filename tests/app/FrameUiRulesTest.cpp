@@ -17,6 +17,7 @@ FrameUiState AllOn()
     s.altMapLoaded = s.pointsLoaded = s.satPatLoaded = s.gridLoaded = true;
     s.gridContourLines = s.azElShown = s.tleShown = s.circlesShown = s.beamsShown = true;
     s.showCircles = s.showTLETrack = s.showBeams = true;
+    s.gridIdle = true;
     return s;
 }
 
@@ -26,7 +27,8 @@ const std::vector<Flag> kFlags = {
     &FrameUiState::altMapLoaded, &FrameUiState::pointsLoaded, &FrameUiState::satPatLoaded,
     &FrameUiState::gridLoaded,   &FrameUiState::gridContourLines, &FrameUiState::azElShown,
     &FrameUiState::tleShown,     &FrameUiState::circlesShown, &FrameUiState::beamsShown,
-    &FrameUiState::showCircles,  &FrameUiState::showTLETrack, &FrameUiState::showBeams};
+    &FrameUiState::showCircles,  &FrameUiState::showTLETrack, &FrameUiState::showBeams,
+    &FrameUiState::gridIdle};
 
 // The flags (all needed) each id depends on.
 struct Row {
@@ -57,11 +59,11 @@ TEST(FrameUiRules, MenuItemsFollowTheirData)
         {ID_SAVE_SATPAT, {&FrameUiState::satPatLoaded}},
         {ID_CLEAR_SATPAT, {&FrameUiState::satPatLoaded}},
         {ID_SATPAT_SETTINGS, {&FrameUiState::satPatLoaded}},
-        {ID_CLEAR_ARRAY, {&FrameUiState::gridLoaded}},
-        {ID_CENTRE_GRID, {&FrameUiState::gridLoaded}},
-        {ID_ZOOM_GRID, {&FrameUiState::gridLoaded}},
-        {ID_GRID_SETTINGS, {&FrameUiState::gridLoaded}},
-        {ID_SAVE_CONTOURS, {&FrameUiState::gridLoaded, &FrameUiState::gridContourLines}},
+        {ID_CLEAR_ARRAY, {&FrameUiState::gridLoaded, &FrameUiState::gridIdle}},
+        {ID_CENTRE_GRID, {&FrameUiState::gridLoaded, &FrameUiState::gridIdle}},
+        {ID_ZOOM_GRID, {&FrameUiState::gridLoaded, &FrameUiState::gridIdle}},
+        {ID_GRID_SETTINGS, {&FrameUiState::gridLoaded, &FrameUiState::gridIdle}},
+        {ID_SAVE_CONTOURS, {&FrameUiState::gridLoaded, &FrameUiState::gridContourLines, &FrameUiState::gridIdle}},
         {ID_SAVE_AZEL, {&FrameUiState::azElShown}},
         {ID_DELETE_AZEL, {&FrameUiState::azElShown}},
         {ID_SAVE_TLE_DATA, {&FrameUiState::tleShown}},

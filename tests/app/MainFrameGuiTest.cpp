@@ -18,6 +18,7 @@
 #include "EasyCurl.h"
 #include "FrameUiRules.h"
 #include "GridSettingsDlg.h"
+#include "LineLayerFile.h"
 #include "LocationDlg.h"
 #include "MainApp.h"
 #include "MainFrame.h"
@@ -69,6 +70,7 @@
 #include <sys/stat.h>
 #include <sstream>
 #include <set>
+#include <filesystem>
 #include <fstream>
 #include <cstdlib>
 #include <functional>
@@ -422,11 +424,12 @@ TEST_F(MainFrameTest, TheFrameTimeFieldFollowsTheLatestFrame)
 }
 
 // While the map draws a layer on its workers, status field 0 names it; the
-// field is cleared once the map has shown the layer.
+// field reads what it said before once the map has shown the layer.
 TEST_F(MainFrameTest, TheStatusBarNamesALayerDrawnOnWorkersUntilItIsShown)
 {
     ASSERT_TRUE(frame->map->drawLayersInBackground);
     Pump(50);
+    frame->SetStatusText("Done.");
     // A long list of marked points, as the map holds it once built.
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> lat(-60, 60), lon(-170, 170);
@@ -445,10 +448,63 @@ TEST_F(MainFrameTest, TheStatusBarNamesALayerDrawnOnWorkersUntilItIsShown)
     EXPECT_TRUE(PumpUntil(
         [&] {
             return kept.markerLayer.Redraws() > drawn && !frame->map->LayersDrawing() &&
-                   frame->statusBar->GetStatusText(0).empty();
+                   frame->statusBar->GetStatusText(0) == "Done.";
         },
         60000))
         << "status: " << frame->statusBar->GetStatusText(0);
+}
+
+// Status records reach the frame's status bar, as in the program, and are
+// kept for the test too.
+class StatusToFrame : public LogCapture {
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override
+    {
+        LogCapture::DoLogRecord(level, msg, info);
+        wxUIntPtr ptr = 0;
+        if (level == wxLOG_Status && info.GetNumValue(wxLOG_KEY_FRAME, &ptr))
+            if (auto* f = static_cast<wxFrame*>(wxUIntToPtr(ptr)); f && f->GetStatusBar()) f->SetStatusText(msg);
+    }
+};
+
+// A list long enough to be drawn on the workers ends its load with "Done."
+// once it is drawn, as a short one does; a failed load keeps its error.
+TEST_F(MainFrameTest, ALargeLoadEndsWithDoneOnceDrawn)
+{
+    StatusToFrame log;
+    const std::string path = std::string(g_home->dir) + "/many-labels.plotbook";
+    {
+        std::ofstream out(path);
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> lat(-60, 60), lon(-170, 170);
+        out << "P\n";
+        for (int i = 0; i < 200000; ++i) out << lat(rng) << ',' << lon(rng) << ",label " << i << '\n';
+    }
+    frame->map->minFrameInterval = 0.0f;
+    bool drawingSeen = false;
+    const auto settled = [&](const char* status) {
+        return PumpUntil(
+            [&] {
+                const wxString field = frame->statusBar->GetStatusText(0);
+                if (field.StartsWith("Drawing the")) drawingSeen = true;
+                return !frame->pointLoadBusy && !frame->map->LayersDrawing() && field == status;
+            },
+            120000);
+    };
+    frame->DoLoadPoints(wxString::FromUTF8(path), false);
+    EXPECT_TRUE(settled("Done.")) << "status: " << frame->statusBar->GetStatusText(0) << "\n" << log.Dump();
+    ASSERT_TRUE(frame->pointsLoaded);
+    // Still there when everything has been drawn and shown.
+    Pump(300);
+    EXPECT_FALSE(frame->map->LayersDrawing());
+    EXPECT_EQ(frame->statusBar->GetStatusText(0), "Done.") << "drawing seen: " << drawingSeen;
+
+    // A failed load after it: its message stays once the list is drawn again.
+    frame->DoLoadPoints(kBad, false);
+    frame->map->Refresh();
+    EXPECT_TRUE(settled("Error - point list not changed."))
+        << "status: " << frame->statusBar->GetStatusText(0) << "\n" << log.Dump();
+    wxRemoveFile(wxString::FromUTF8(path));
 }
 
 TEST_F(MainFrameTest, ArrowKeysThenAMoveButtonKeepTheMovedView)
@@ -1478,6 +1534,10 @@ TEST_F(GridFrameTest, AGridIsReadOffTheUiThreadAndOnlyAGoodReadReplacesIt)
     const size_t lines = frame->grid.contours.size();
     ASSERT_GT(lines, 0u);
     const wxString other = PBF_TEST_DATA_DIR "/warray/reference/smooth_bumps.warray";
+    const int gridCommands[] = {ID_CLEAR_ARRAY, ID_CENTRE_GRID, ID_ZOOM_GRID, ID_GRID_SETTINGS,
+                                ID_SAVE_CONTOURS};
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    for (int id : gridCommands) EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(id)) << id;
 
     struct Case {
         const char* what;
@@ -1504,12 +1564,15 @@ TEST_F(GridFrameTest, AGridIsReadOffTheUiThreadAndOnlyAGoodReadReplacesIt)
         EXPECT_TRUE(log.Has(wxLOG_Status, "Loading map grid data file...")) << log.Dump();
         EXPECT_EQ(frame->map->grid, &frame->grid);
         EXPECT_TRUE(ShapeOf(frame->grid) == good);
-        // The grid commands wait meanwhile.
+        // The grid commands wait meanwhile, and look it: disabled.
         const double lat = frame->viewLat;
         Command(ID_CENTRE_GRID);
         Command(ID_CLEAR_ARRAY);
         EXPECT_EQ(frame->viewLat, lat);
         EXPECT_TRUE(frame->gridLoaded);
+        frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        for (int id : gridCommands) EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(id)) << id;
+        EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(ID_LOAD_ARRAY));
         if (c.escape) {
             wxKeyEvent escape(wxEVT_CHAR_HOOK);
             escape.m_keyCode = WXK_ESCAPE;
@@ -1531,6 +1594,8 @@ TEST_F(GridFrameTest, AGridIsReadOffTheUiThreadAndOnlyAGoodReadReplacesIt)
             EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
         EXPECT_EQ(log.Texts(wxLOG_Status).back(), c.status) << log.Dump();
         EXPECT_FALSE(wxIsBusy());
+        frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        for (int id : gridCommands) EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(id)) << id;
     }
 
     // A newer load wins: the older read is dropped, whichever ends first.
@@ -2574,6 +2639,7 @@ TEST_F(MainFrameTest, GridContourExportNamesTheFileAndItsRange)
     ASSERT_FALSE(frame->grid.contours.empty());
     const wxString path = wxString(g_home->dir) + "/grid-export.plotbook";
     ASSERT_TRUE(frame->DoSaveDataContours(path));
+    ASSERT_TRUE(PumpUntil([&] { return !frame->contourSaveBusy; }, 120000));
     double lo = 0, hi = 0;
     GridRange(kGrid, lo, hi);
     ASSERT_LT(lo, hi);
@@ -2583,6 +2649,140 @@ TEST_F(MainFrameTest, GridContourExportNamesTheFileAndItsRange)
               (std::vector<std::string>{Creator("//GIS map data file created by "),
                                         "//Contours From Grid Data File: smooth_square.warray", range}));
     ExpectReadsBackAs(path, frame->grid.contours.ToPlotbook());
+}
+
+// The contours are written from their store on a thread of their own,
+// behind a progress window: the window answers, the grid commands are off
+// meanwhile, and the file is the one the record list's writer makes of the
+// contours, in each format offered. A save that cannot be written says so.
+TEST_F(MainFrameTest, GridContoursAreSavedOffTheUiThreadAsTheListWriterWritesThem)
+{
+    StatusToFrame log;
+    frame->DoLoadArray(PBF_TEST_DATA_DIR "/warray/reference/saddles.warray", false);
+    ASSERT_TRUE(frame->gridLoaded);
+    ASSERT_FALSE(frame->grid.contours.empty());
+    const wxString header =
+        GridExportHeader(frame->grid.fileName, frame->grid.minValue, frame->grid.maxValue, wxGetApp().versionText);
+    const int gridCommands[] = {ID_CLEAR_ARRAY, ID_CENTRE_GRID, ID_ZOOM_GRID, ID_GRID_SETTINGS, ID_SAVE_CONTOURS};
+    const auto progressShown = [] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (dynamic_cast<wxProgressDialog*>(w) && w->IsShown()) return true;
+        return false;
+    };
+    for (const char* ext : {"plotbook", "csv", "kml", "json"}) {
+        SCOPED_TRACE(ext);
+        log.Clear();
+        const wxString path = wxString(g_home->dir) + "/contours." + ext;
+        const wxString expectedPath = wxString(g_home->dir) + "/expected-contours." + ext;
+        Plotbook records = frame->grid.contours.ToPlotbook();
+        ASSERT_TRUE(records.SaveData(expectedPath, header));
+
+        ASSERT_TRUE(frame->DoSaveDataContours(path));
+        EXPECT_TRUE(frame->contourSaveBusy);
+        // A second save waits for the first.
+        EXPECT_FALSE(frame->DoSaveDataContours(path + ".again"));
+        EXPECT_TRUE(progressShown());
+        frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        for (int id : gridCommands) EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(id)) << id;
+        ASSERT_TRUE(PumpUntil([&] { return !frame->contourSaveBusy; }, 120000));
+        EXPECT_FALSE(progressShown());
+        EXPECT_FALSE(wxIsBusy());
+        std::ifstream got(path.utf8_string(), std::ios::binary), want(expectedPath.utf8_string(), std::ios::binary);
+        const std::string gotBytes((std::istreambuf_iterator<char>(got)), std::istreambuf_iterator<char>());
+        const std::string wantBytes((std::istreambuf_iterator<char>(want)), std::istreambuf_iterator<char>());
+        EXPECT_FALSE(wantBytes.empty());
+        EXPECT_TRUE(gotBytes == wantBytes) << gotBytes.size() << " bytes, expected " << wantBytes.size();
+        EXPECT_EQ(log.Texts(wxLOG_Status).back(), "Done.") << log.Dump();
+        EXPECT_EQ(frame->fileHistory->GetHistoryFile(0), path);
+        frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        for (int id : gridCommands) EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(id)) << id;
+    }
+
+    log.Clear();
+    const wxString nowhere = wxString(g_home->dir) + "/no-such-folder/contours.plotbook";
+    ASSERT_TRUE(frame->DoSaveDataContours(nowhere));
+    ASSERT_TRUE(PumpUntil([&] { return !frame->contourSaveBusy; }, 120000));
+    EXPECT_TRUE(log.Contains(wxLOG_Error, "no-such-folder")) << log.Dump();
+    EXPECT_EQ(log.Texts(wxLOG_Status).back(), "Error - file not saved.") << log.Dump();
+    EXPECT_NE(frame->fileHistory->GetHistoryFile(0), nowhere);
+}
+
+// Cancel in the progress window, or closing the main window, while the
+// contours of a large grid are saved: the thread stops and the earlier file
+// stays, or (when the save had already ended) the whole new file is there;
+// never part of one, and no temporary file is left beside it.
+TEST_F(MainFrameTest, ACancelledOrClosedContourSaveLeavesTheEarlierFile)
+{
+    StatusToFrame log;
+    const std::string dir = std::string(g_home->dir) + "/contour-saves";
+    std::filesystem::create_directories(dir);
+    const std::string gridPath = std::string(g_home->dir) + "/checkerboard.warray";
+    {
+        std::ofstream out(gridPath);
+        out << "30, -30\n-30, 30\n0.2, 0.2\n";
+        for (int r = 0; r <= 300; ++r) {
+            for (int c = 0; c <= 300; ++c) out << ((r + c) % 2 ? "2 " : "0 ");
+            out << '\n';
+        }
+    }
+    frame->DoLoadArray(wxString::FromUTF8(gridPath), false);
+    ASSERT_TRUE(frame->gridLoaded);
+    ASSERT_GT(frame->grid.contours.size(), 1000000u);
+    const std::string target = dir + "/contours.plotbook";
+    const std::string earlier = "//the earlier file\n";
+    const auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const auto onlyTarget = [&] {
+        size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) n += e.path().filename() != "contours.plotbook";
+        return n == 0;
+    };
+    // The whole file, as a save that was not stopped writes it.
+    const std::string whole = dir + "/whole.plotbook";
+    ASSERT_EQ(SaveLineLayer(frame->grid.contours,
+                            MakeLineLayerSaveJob(wxString::FromUTF8(whole),
+                                                 GridExportHeader(frame->grid.fileName, frame->grid.minValue,
+                                                                  frame->grid.maxValue, wxGetApp().versionText))),
+              LineLayerSaveOutcome::Saved);
+    const std::string wholeBytes = bytes(whole);
+    std::filesystem::remove(whole);
+
+    // Cancel.
+    {
+        std::ofstream(target) << earlier;
+        ASSERT_TRUE(frame->DoSaveDataContours(wxString::FromUTF8(target)));
+        wxProgressDialog* progress = nullptr;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxProgressDialog*>(w); d && d->IsShown()) progress = d;
+        ASSERT_NE(progress, nullptr);
+        wxWindow* cancel = progress->FindWindow(wxID_CANCEL);
+        ASSERT_NE(cancel, nullptr);
+        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+        click.SetEventObject(cancel);
+        cancel->ProcessWindowEvent(click);
+        ASSERT_TRUE(PumpUntil([&] { return !frame->contourSaveBusy; }, 120000));
+        const std::string after = bytes(target);
+        const wxString status = log.Texts(wxLOG_Status).back();
+        if (status == "Cancelled - file not saved.")
+            EXPECT_EQ(after, earlier);
+        else
+            EXPECT_TRUE(status == "Done." && after == wholeBytes) << "status " << status;
+        EXPECT_TRUE(onlyTarget());
+        EXPECT_FALSE(wxIsBusy());
+    }
+
+    // Closing the window.
+    std::ofstream(target) << earlier;
+    ASSERT_TRUE(frame->DoSaveDataContours(wxString::FromUTF8(target)));
+    CloseAndWaitUntilGone();
+    EXPECT_FALSE(wxIsBusy());
+    const std::string after = bytes(target);
+    EXPECT_TRUE(after == earlier || after == wholeBytes) << after.size() << " bytes";
+    EXPECT_TRUE(onlyTarget());
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove(gridPath);
 }
 
 // A save that fails says so and changes neither the list's file name, nor

@@ -415,6 +415,9 @@ menu File "Save Contours as Point List"
 check "Save Contours as Point List: file named" \
   answer_save_dialog '^Select Map Data Output File\.\.\.$' "$OUT/contours.plotbook"
 wait_until 5 test -s "$OUT/contours.plotbook" || true
+# The contours are written behind a progress window; the grid commands
+# come back when it has gone.
+window_gone '^Progress$' 30 || true
 # The range read from the grid file itself (three header lines, then values).
 range=$(awk 'NR > 3 { for (i = 1; i <= NF; i++) { v = $i + 0; if (v == -999) continue
                         if (n++ == 0 || v < lo) lo = v; if (n == 1 || v > hi) hi = v } }

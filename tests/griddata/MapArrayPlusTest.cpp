@@ -2,6 +2,7 @@
 #include "GridTestUtil.h"
 
 #include "common/LogCapture.h"
+#include <LineLayerFile.h>
 #include <MapArrayPlus.h>
 
 #include <gtest/gtest.h>
@@ -493,4 +494,46 @@ TEST(ContourTrace, AddEdgeCrossing)
     EXPECT_EQ(it->lon, 0.0);
     ++it;
     EXPECT_EQ(it->lon, 1.0);
+}
+
+// The traced contours saved from their store are the file the record
+// list's writer makes of them, byte for byte, in every format: the fixture
+// grids and a small checkerboard (the shape of the largest stores).
+TEST(ContourSave, TheStoreSavedAsTheRecordListIs)
+{
+    LogCapture quiet;
+    std::vector<std::pair<std::string, MapArrayPlus>> grids(5);
+    const char* files[] = {"saddles", "smooth_bumps", "smooth_gap", "smooth_square"};
+    for (int i = 0; i < 4; ++i) {
+        grids[i].first = files[i];
+        ASSERT_TRUE(grids[i].second.CreateFromFile(DataPath(std::string("warray/reference/") + files[i] + ".warray")));
+    }
+    std::vector<std::vector<double>> board(12, std::vector<double>(12));
+    for (int r = 0; r < 12; ++r)
+        for (int c = 0; c < 12; ++c) board[r][c] = (r + c) % 2 ? 2.0 : 0.0;
+    grids[4].first = "checkerboard";
+    FillGrid(grids[4].second, board, 0.25);
+    const wxString header = "//GIS map data file created by Plotbook-Flat version 1.5 \n"
+                            "//Contours From Grid Data File: grid.warray\n"
+                            "//Grid Data: Min Value:  0.0000, Max Value:  2.0000\n";
+    const TempFile scratch("", "unused");
+    const std::string dir = std::filesystem::path(scratch.Path().utf8_string()).parent_path().string();
+    for (auto& [name, grid] : grids) {
+        grid.SetDefaultContours();
+        ASSERT_TRUE(grid.CalculateContours()) << name;
+        ASSERT_FALSE(grid.contours.empty()) << name;
+        for (const char* ext : {"plotbook", "kml", "json"}) {
+            SCOPED_TRACE(name + "." + ext);
+            const wxString expectedPath = wxString::FromUTF8(dir + "/expected." + ext);
+            const wxString path = wxString::FromUTF8(dir + "/saved." + ext);
+            Plotbook records = grid.contours.ToPlotbook();
+            ASSERT_TRUE(records.SaveData(expectedPath, header));
+            ASSERT_EQ(SaveLineLayer(grid.contours, MakeLineLayerSaveJob(path, header)), LineLayerSaveOutcome::Saved);
+            std::ifstream a(expectedPath.utf8_string(), std::ios::binary), b(path.utf8_string(), std::ios::binary);
+            const std::string want((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+            const std::string got((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+            EXPECT_GT(want.size(), 100u);
+            EXPECT_TRUE(got == want) << got.size() << " bytes, expected " << want.size();
+        }
+    }
 }
