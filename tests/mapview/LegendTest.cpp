@@ -828,7 +828,9 @@ TEST(LegendLabels, SettledInsideTheirRoomApartAndDistinct)
         ASSERT_EQ(labels.size(), c.tops.size()) << c.name;
         for (size_t i = 0; i < labels.size(); ++i) {
             EXPECT_EQ(labels[i].shown, !std::isnan(c.tops[i])) << c.name << " label " << i;
-            if (labels[i].shown) EXPECT_DOUBLE_EQ(labels[i].top, c.tops[i]) << c.name << " label " << i;
+            if (labels[i].shown) {
+                EXPECT_DOUBLE_EQ(labels[i].top, c.tops[i]) << c.name << " label " << i;
+            }
         }
     }
 }

@@ -274,7 +274,9 @@ TEST(TextPixels, LayerBandMatchesPangosOwnDrawing)
         sprite.end();
         // Texts wholly above the band are not drawn at all.
         const Font::DrawCounts& counts = font->drawCounts();
-        if (counts.composited + counts.throughPango > 0) EXPECT_EQ(counts.composited, c.composited ? 1u : 0u);
+        if (counts.composited + counts.throughPango > 0) {
+            EXPECT_EQ(counts.composited, c.composited ? 1u : 0u);
+        }
         sprite.setTarget(nullptr);
         cairo_surface_flush(band->surface());
         whole->pixelsChanged();
