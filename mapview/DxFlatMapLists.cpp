@@ -371,7 +371,7 @@ void FlatMapScene::ClearGridData()
 
 void FlatMapScene::DropLineCache()
 {
-    // The workers read the layers and the grid that are about to change.
+    // What the workers draw is of no more use.
     StopLayerDrawing();
     if (drawJobs_) drawJobs_->ForgetKeptLines();
     caches_->Drop();
