@@ -309,6 +309,13 @@ bool FlatMapScene::AdoptBuiltLayers()
         // The layers shown before are freed when `built` goes.
         std::swap(*lines, built.lines);
         std::swap(*labels, built.labels);
+        if (set == DataSet::Points && built.labelsSnapshot) {
+            // Made on the worker from the records now shown here.
+            const uint64_t generation = built.labelsSnapshot->stamp.generation;
+            built.labelsSnapshot->stamp = LayerStamp::Of(*labels);
+            built.labelsSnapshot->stamp.generation = generation;
+            caches_->AdoptPointSnapshot(*labels, std::move(built.labelsSnapshot));
+        }
         const bool empty = built.source.empty();
         switch (set) {
         case DataSet::Points: pointFileName = empty ? wxString() : GetFileFullName(built.source.fileName); break;

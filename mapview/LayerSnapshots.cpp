@@ -29,7 +29,7 @@ std::string Utf8Of(const wxString& text)
     return utf8.data() ? std::string(utf8.data(), length) : std::string();
 }
 
-std::shared_ptr<const PointSnapshot> PointSnapshot::Of(const Plotbook& layer)
+std::shared_ptr<PointSnapshot> PointSnapshot::Of(const Plotbook& layer)
 {
     auto s = std::make_shared<PointSnapshot>();
     s->stamp = LayerStamp::Of(layer);

@@ -39,7 +39,7 @@ struct PointSnapshot {
 
     std::string_view Label(const Record& r) const { return std::string_view(text).substr(r.labelFirst, r.labelSize); }
     // A copy of `layer` (safe on any thread that owns the layer).
-    static std::shared_ptr<const PointSnapshot> Of(const Plotbook& layer);
+    static std::shared_ptr<PointSnapshot> Of(const Plotbook& layer);
 };
 
 // A lines layer as the workers draw it: a copy under a generation of its own.
