@@ -947,6 +947,8 @@ LayerDrawJobs& FlatMapScene::DrawJobs()
     return *drawJobs_;
 }
 
+void FlatMapScene::SetBandGateForTesting(std::function<void()> gate) { DrawJobs().SetBandGateForTesting(std::move(gate)); }
+
 bool FlatMapScene::LayersDrawing() const { return drawJobs_ && drawJobs_->Running(); }
 
 bool FlatMapScene::LayersPending() const { return drawJobs_ && drawJobs_->Pending(); }

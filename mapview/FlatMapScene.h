@@ -513,6 +513,9 @@ public:
     // Band workers a layer is drawn on (1..8; default: the hardware
     // threads, at most 8). For tests and benchmarks.
     int layerDrawBands;
+    // Tests: every band of the layers drawn from now on first calls `gate`
+    // (null: none) on its worker, so a test can hold a band where it likes.
+    void SetBandGateForTesting(std::function<void()> gate);
     // Point lists of at least this many records have their labelled
     // records found on a worker (with drawLayersInBackground); shorter
     // ones take a few ms in the frame. For tests.
