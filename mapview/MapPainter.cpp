@@ -21,19 +21,6 @@ namespace {
 // Sprite batches in window pixels: blended, texture-sorted.
 constexpr unsigned kScreenSprite = gfx::SpriteAlphaBlend | gfx::SpriteSortTexture;
 
-// Asks a worker's cancel flag every `every` calls (a power of two): true
-// once the drawing is to stop. Never true without a flag.
-struct CancelPoll {
-    explicit CancelPoll(const std::atomic<bool>* f, unsigned every = 4096) : flag(f), mask(every - 1) {}
-    bool operator()()
-    {
-        return flag && (++count & mask) == 0 && flag->load(std::memory_order_relaxed);
-    }
-    const std::atomic<bool>* flag;
-    unsigned mask;
-    unsigned count = 0;
-};
-
 // A longitude brought once to within 180 degrees of the centre c.
 inline double NearCentre(double lon, double c)
 {

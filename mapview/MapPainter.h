@@ -54,6 +54,19 @@ struct SharedBandCaches;
 // to job.
 struct KeptBandLines;
 
+// Asks a worker's cancel flag every `every` calls (a power of two): true
+// once the drawing is to stop. Never true without a flag.
+struct CancelPoll {
+    explicit CancelPoll(const std::atomic<bool>* f, unsigned every = 4096) : flag(f), mask(every - 1) {}
+    bool operator()()
+    {
+        return flag && (++count & mask) == 0 && flag->load(std::memory_order_relaxed);
+    }
+    const std::atomic<bool>* flag;
+    unsigned mask;
+    unsigned count = 0;
+};
+
 // Markers drawn per window pixel by the last calls (see DrawMarkers).
 struct MarkerScratch {
     std::vector<uint32_t> seen;
