@@ -383,3 +383,10 @@ void FlatMapScene::DropLineCache()
     if (drawJobs_) drawJobs_->ForgetKeptLines();
     caches_->Drop();
 }
+
+void FlatMapScene::ForgetDrawnLayers()
+{
+    StopLayerDrawing();
+    if (drawJobs_) drawJobs_->ForgetKeptLines();
+    caches_->DropDrawn();
+}

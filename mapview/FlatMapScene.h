@@ -414,6 +414,10 @@ public:
     // the marker indexes (the layer and grid setters do; a layer or grid
     // changed in place needs it too).
     void DropLineCache();
+    // Forgets what was drawn or reduced for a scale (the kept layers, the
+    // reduced copies, the marker indexes) but not the copies of the data
+    // the workers draw from: for benchmarks that visit a zoom afresh.
+    void ForgetDrawnLayers();
     // One segment from a to b (longitudes of any value, brought within 180
     // degrees of the view centre) in b's colour. When the two longitudes are
     // then 180 degrees or more apart the segment crosses the seam opposite

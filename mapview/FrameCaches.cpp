@@ -299,6 +299,15 @@ std::shared_ptr<const GridSnapshot> FrameCaches::GridSnapshotFor(const MapArrayP
 
 void FrameCaches::Drop()
 {
+    DropDrawn();
+    pointSnapshots.clear();
+    linesSnapshots.clear();
+    gridSource = nullptr;
+    gridSnapshot.reset();
+}
+
+void FrameCaches::DropDrawn()
+{
     if (lineCache) lineCache->Clear();
     lineLayer.Invalidate();
     gridLayer.Invalidate();
@@ -306,10 +315,6 @@ void FrameCaches::Drop()
     labelLayer.Invalidate();
     markerIndexes.Clear();
     labelIndexes.Clear();
-    pointSnapshots.clear();
-    linesSnapshots.clear();
-    gridSource = nullptr;
-    gridSnapshot.reset();
 }
 
 size_t FrameCaches::KeptBytes() const

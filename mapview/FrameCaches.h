@@ -190,6 +190,8 @@ struct FrameCaches {
     // Everything made from the layers and the grid forgotten (the kept
     // layers' pixel buffers stay, to be drawn into again).
     void Drop();
+    // The same but for the snapshots: what was drawn or reduced for a scale.
+    void DropDrawn();
     // Bytes held by the kept layers and indexes (not the background).
     size_t KeptBytes() const;
 };

@@ -39,7 +39,8 @@ std::shared_ptr<PointSnapshot> PointSnapshot::Of(const Plotbook& layer)
     const MapPoint* last = nullptr;
     gfx::Colour colour = gfx::Colour::black();
     for (const MapPoint& r : layer) {
-        if (!last || r.colour != last->colour) colour = SnapshotColour(r);
+        if (!last || (r.colour.GetRefData() != last->colour.GetRefData() && r.colour != last->colour))
+            colour = SnapshotColour(r);
         last = &r;
         Record out;
         out.lat = r.lat;
