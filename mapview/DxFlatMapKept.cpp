@@ -170,7 +170,7 @@ void BlendScaledStandIn(FlatMapScene& s, KeptLayers& layers)
 }  // namespace
 
 // How a kept layer is drawn on workers (see drawLayersInBackground): its
-// kind and its drawing by a band's scene.
+// kind and its drawing by a band's painter from what the drawing holds.
 struct BackgroundLayer {
     KeptLayerKind kind;
     std::function<void(MapPainter& band)> draw;
