@@ -57,18 +57,22 @@ bool LayerDrawJobs::Start(std::unique_ptr<Job> made, int bands)
     job->lines = kept;
     job->signals = signals_;
     job->bandGate = bandGate_;
-    for (int b = 0; b < bands; ++b) {
-        // Each band holds the job; nobody joins a band: the reaper does.
-        BackgroundThread band;
-        if (!band.Start([job] { RunBand(job); })) {
-            // The bands not started never count down: those that did are
-            // cancelled, and the job goes with the last of them.
-            std::lock_guard lock(signals_->mutex);
-            job->cancel = true;
-            return false;
+    // One thread started here; it starts the other bands, so that the UI
+    // thread pays for one thread however many bands draw. Each band holds
+    // the job; nobody waits for a band: the reaper joins them.
+    BackgroundThread launcher;
+    const bool started = launcher.Start([job, bands] {
+        for (int b = 1; b < bands; ++b) {
+            BackgroundThread band;
+            if (band.Start([job] { RunBand(job); }))
+                band.LetGo();
+            else
+                job->bandsLeft.fetch_sub(1);  // never started: this band's count goes now
         }
-        band.LetGo();
-    }
+        RunBand(job);
+    });
+    if (!started) return false;
+    launcher.LetGo();
     current_[static_cast<int>(job->kind)] = std::move(job);
     return true;
 }

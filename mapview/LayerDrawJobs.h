@@ -123,8 +123,9 @@ public:
     // as the current job of its kind, in bands on up to `bands` workers
     // (1..8), each taking pieces of rows until none are left (a piece a
     // worker for lines, whose every piece walks the whole line; three for
-    // the others); the kind's earlier job is cancelled. False, with nothing
-    // left running, when no thread could be started.
+    // the others); the kind's earlier job is cancelled. The first band's
+    // thread starts the others (those that cannot be started are done
+    // without). False, with nothing running, when no thread could be started.
     bool Start(std::unique_ptr<Job> job, int bands);
     // Hands over the current job of `kind` when its bands are done; null
     // otherwise.

@@ -519,4 +519,18 @@ TEST_F(BackgroundDrawing, ChangesWhileABandIsHeld)
     ASSERT_TRUE(BackgroundThread::JoinLetGo(std::chrono::milliseconds(kWaitMs)));
 }
 
+// When the system makes no thread for a layer's bands, the frame draws the
+// layer itself, straight into the frame as a scene that keeps no layers.
+TEST_F(BackgroundDrawing, ALayerIsDrawnInTheFrameWhenNoThreadCanBeStarted)
+{
+    for (Data data : {Data::Markers, Data::GridWithContours}) {
+        DataScene sync(data, false), bg(data, true, 4);
+        sync.scene->keepDataLayers = false;
+        BackgroundThread::FailNextStartsForTesting(1);
+        const std::vector<uint32_t> drawn = Frame(*bg);
+        EXPECT_FALSE(bg.scene->LayersPending());
+        EXPECT_LE(LargestDifference(drawn, Frame(*sync)), 2);
+    }
+}
+
 }  // namespace
