@@ -4,21 +4,21 @@
 // One build per data set (a slot) counts at a time. A newer Start of a slot
 // cancels the older build; its result is dropped and never taken. A worker
 // owns its list from Start until its result is taken: nothing else reads or
-// changes it meanwhile. Windowless; the scene (FlatMapScene) drives it on its
-// own thread.
+// changes it meanwhile. Nobody waits for a worker: a cancelled one is let
+// go and ends on its own. Windowless; the scene (FlatMapScene) drives it on
+// its own thread.
 #pragma once
 
 #include "FlatMapScene.h"
+#include "LayerSnapshots.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <stop_token>
-#include <thread>
 #include <vector>
 
 // Gives every colour of the list (records and reader state) data of its own,
@@ -34,6 +34,9 @@ public:
         Plotbook source;
         LinesLayer lines;
         Plotbook labels;
+        // The labels as the kept layers' workers draw them, made on the
+        // worker too (its stamp is that of `labels`).
+        std::shared_ptr<PointSnapshot> labelsSnapshot;
         bool outOfMemory = false;  // the build ran out of memory: both layers empty
     };
 
@@ -65,8 +68,9 @@ public:
     // Waits until the slot's current build has a result or timeout passes;
     // true when one is there (for tests and the headless use).
     bool WaitReady(int slot, std::chrono::milliseconds timeout);
-    // Cancels every build and waits for every worker; after it returns no
-    // worker runs and `ready` is never called again. Safe to call twice.
+    // Cancels every build and lets the workers go (they end on their own,
+    // soon: they look at their token every few thousand records); after it
+    // returns `ready` is never called again. Safe to call twice.
     void Stop();
 
     // Workers still running, cancelled ones included (for tests).
@@ -80,20 +84,18 @@ private:
         Built result;
         std::stop_source stop;
     };
-    struct Worker {
-        std::jthread thread;
-        bool finished = false;  // under mutex_: the body has returned
+    // What the workers share with the builder, which may go before them.
+    struct State {
+        mutable std::mutex mutex;
+        std::condition_variable resultReady;
+        std::vector<Slot> slots;
+        std::function<void()> ready;
+        bool stopped = false;
+        int running = 0;  // workers whose bodies have not returned
     };
 
-    void Run(int slot, std::uint64_t generation, std::unique_ptr<Plotbook> job, std::stop_token stop,
-             Worker* self);
-    // Joins workers whose bodies have returned; under lock.
-    void ReapFinished(std::unique_lock<std::mutex>& lock);
+    static void Run(const std::shared_ptr<State>& state, int slot, std::uint64_t generation,
+                    std::unique_ptr<Plotbook> job, std::stop_token stop);
 
-    mutable std::mutex mutex_;
-    std::condition_variable resultReady_;
-    std::vector<Slot> slots_;
-    std::list<Worker> workers_;
-    std::function<void()> ready_;
-    bool stopped_ = false;
+    std::shared_ptr<State> state_;
 };

@@ -309,6 +309,13 @@ bool FlatMapScene::AdoptBuiltLayers()
         // The layers shown before are freed when `built` goes.
         std::swap(*lines, built.lines);
         std::swap(*labels, built.labels);
+        if (set == DataSet::Points && built.labelsSnapshot) {
+            // Made on the worker from the records now shown here.
+            const uint64_t generation = built.labelsSnapshot->stamp.generation;
+            built.labelsSnapshot->stamp = LayerStamp::Of(*labels);
+            built.labelsSnapshot->stamp.generation = generation;
+            caches_->AdoptPointSnapshot(*labels, std::move(built.labelsSnapshot));
+        }
         const bool empty = built.source.empty();
         switch (set) {
         case DataSet::Points: pointFileName = empty ? wxString() : GetFileFullName(built.source.fileName); break;
@@ -371,8 +378,15 @@ void FlatMapScene::ClearGridData()
 
 void FlatMapScene::DropLineCache()
 {
-    // The workers read the layers and the grid that are about to change.
+    // What the workers draw is of no more use.
     StopLayerDrawing();
     if (drawJobs_) drawJobs_->ForgetKeptLines();
     caches_->Drop();
+}
+
+void FlatMapScene::ForgetDrawnLayers()
+{
+    StopLayerDrawing();
+    if (drawJobs_) drawJobs_->ForgetKeptLines();
+    caches_->DropDrawn();
 }

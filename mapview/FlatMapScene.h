@@ -39,9 +39,8 @@
 
 class DrawListBuilder;
 class LayerDrawJobs;
-struct SharedBandCaches;
-struct KeptBandLines;
 class MapArrayPlus;
+class MapPainter;
 struct FrameCaches;
 
 // A lines layer as MakeDrawLists builds it and DrawLines draws it.
@@ -415,6 +414,10 @@ public:
     // the marker indexes (the layer and grid setters do; a layer or grid
     // changed in place needs it too).
     void DropLineCache();
+    // Forgets what was drawn or reduced for a scale (the kept layers, the
+    // reduced copies, the marker indexes) but not the copies of the data
+    // the workers draw from: for benchmarks that visit a zoom afresh.
+    void ForgetDrawnLayers();
     // One segment from a to b (longitudes of any value, brought within 180
     // degrees of the view centre) in b's colour. When the two longitudes are
     // then 180 degrees or more apart the segment crosses the seam opposite
@@ -500,12 +503,12 @@ public:
     // True while a layer is drawn on workers or is drawn and no frame has
     // taken it yet: the next frame may still change. For tests and benchmarks.
     bool LayersPending() const;
-    // Cancels the layers drawn on workers and waits for the workers (a few
-    // ms: they look at the cancel flag every few thousand records);
-    // nothing they drew is shown. Everything that changes what they read
-    // does it first: the data setters, AdoptBuiltLayers, SetGridData,
-    // ClearGridData, DropLineCache, a device reset and the destructor. The
-    // owner of the grid data calls it before changing the grid in place.
+    // Cancels the layers drawn on workers and lets them go: returns at
+    // once; nothing they drew is shown and the host hears nothing of them
+    // afterwards. They draw from snapshots of their own, so nothing the
+    // scene holds needs them stopped; the data setters, AdoptBuiltLayers,
+    // SetGridData, ClearGridData, DropLineCache, a device reset and the
+    // destructor stop them as their work is of no more use.
     void StopLayerDrawing();
     // Waits up to timeoutMs until no layer is drawn on workers (the next
     // frame shows what they drew); true when none is. For tests and
@@ -514,10 +517,17 @@ public:
     // Band workers a layer is drawn on (1..8; default: the hardware
     // threads, at most 8). For tests and benchmarks.
     int layerDrawBands;
+    // Tests: every band of the layers drawn from now on first calls `gate`
+    // (null: none) on its worker, so a test can hold a band where it likes.
+    void SetBandGateForTesting(std::function<void()> gate);
     // Point lists of at least this many records have their labelled
     // records found on a worker (with drawLayersInBackground); shorter
     // ones take a few ms in the frame. For tests.
     size_t labelIndexOnWorkerFrom = 50000;
+
+    // The drawing of the data layers as this scene's frame does it: its
+    // view, its window, its drawing objects and its caches.
+    MapPainter Painter();
 
     // What is kept from frame to frame (FrameCaches.h): for tests and
     // benchmarks.
@@ -538,15 +548,7 @@ private:
     // Layers drawn on workers, made at the first one.
     std::unique_ptr<LayerDrawJobs> drawJobs_;
     LayerDrawJobs& DrawJobs();
-    friend class LayerDrawJobs;
     friend struct BackgroundLayer;
-    // Set on a scene that draws one band of a layer for a worker: its
-    // cancel flag, and the window rows [bandTop_, bandBottom_) it draws
-    // (what cannot reach them is passed over early).
-    const std::atomic<bool>* cancelDrawing_ = nullptr;
-    SharedBandCaches* bandShared_ = nullptr;  // what the job's bands share
-    KeptBandLines* bandLines_ = nullptr;      // the reduced lines of the jobs of its kind
-    int bandTop_ = INT_MIN / 2, bandBottom_ = INT_MAX / 2;
     // Builds on workers, made at the first SetLayersAsync; what to do when
     // each data set's build is swapped in.
     std::unique_ptr<DrawListBuilder> builds_;

@@ -2,11 +2,13 @@
 
 #include "FlatMapScene.h"
 
+#include <MapArrayPlus.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-void MarkerIndex::Build(const Plotbook& layer, const Key& k, const MarkerIndex* sibling,
+void MarkerIndex::Build(const PointSnapshot& layer, const Key& k, const MarkerIndex* sibling,
                         const std::atomic<bool>* cancel)
 {
     size_t seen = 0;
@@ -20,20 +22,12 @@ void MarkerIndex::Build(const Plotbook& layer, const Key& k, const MarkerIndex* 
         // The records DrawMarkers marks; positions that are not finite are
         // never drawn.
         auto list = std::make_shared<std::vector<Marker>>();
-        list->reserve(layer.size());
-        // The colour is pointed to, not copied: a copy would count its
-        // data, which workers drawing the layer share with the UI thread.
-        const wxColour* lastColour = nullptr;
-        gfx::Colour tint = gfx::Colour::black();
-        for (const MapPoint& r : layer) {
+        list->reserve(layer.records.size());
+        for (const PointSnapshot::Record& r : layer.records) {
             if (cancelled()) return;
-            if (!(r.type == POINT_MARKED || (key.labelAll && !r.label.empty()))) continue;
+            if (!(r.type == POINT_MARKED || (key.labelAll && r.labelSize > 0))) continue;
             if (!std::isfinite(r.lat) || !std::isfinite(r.lon)) continue;
-            if (!lastColour || (r.colour.GetRefData() != lastColour->GetRefData() && r.colour != *lastColour)) {
-                lastColour = &r.colour;
-                tint = OpaqueColour(r.colour);
-            }
-            list->push_back({r.lat, r.lon, tint});
+            list->push_back({r.lat, r.lon, r.colour});
         }
         list->shrink_to_fit();
         markers = std::move(list);
@@ -92,9 +86,9 @@ size_t MarkerIndex::Bytes(bool withMarkers) const
 
 namespace {
 
-bool Labelled(const MapPoint& r, bool labelAll)
+bool Labelled(const PointSnapshot::Record& r, bool labelAll)
 {
-    return !r.label.empty() && (labelAll || r.type == POINT_MARKED || r.type == POINT_CIRCLE);
+    return r.labelSize > 0 && (labelAll || r.type == POINT_MARKED || r.type == POINT_CIRCLE);
 }
 
 double TurnIndex(double lon)
@@ -121,23 +115,24 @@ size_t CountOnArc(const std::vector<double>& lons, double from, double span)
 
 }  // namespace
 
-void LabelIndex::Build(const Plotbook& layer, bool labelAll, const std::atomic<bool>* cancel)
+void LabelIndex::Build(std::shared_ptr<const PointSnapshot> layer, bool labelAll, const std::atomic<bool>* cancel)
 {
-    auto found = std::make_shared<std::vector<const MapPoint*>>();
+    auto found = std::make_shared<std::vector<uint32_t>>();
     records = found;
-    size_t seen = 0;
-    for (const MapPoint& r : layer) {
-        if (cancel && (++seen & 4095) == 0 && cancel->load(std::memory_order_relaxed)) return;
-        if (Labelled(r, labelAll)) found->push_back(&r);
+    points = std::move(layer);
+    const std::vector<PointSnapshot::Record>& all = points->records;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (cancel && ((i + 1) & 4095) == 0 && cancel->load(std::memory_order_relaxed)) return;
+        if (Labelled(all[i], labelAll)) found->push_back(static_cast<uint32_t>(i));
     }
     found->shrink_to_fit();
     lats.clear();
     lons.clear();
     lats.reserve(found->size());
     lons.reserve(found->size());
-    for (const MapPoint* r : *found) {
-        lats.push_back(r->lat);
-        lons.push_back(TurnIndex(r->lon));
+    for (uint32_t i : *found) {
+        lats.push_back(all[i].lat);
+        lons.push_back(TurnIndex(all[i].lon));
     }
     if (cancel && cancel->load()) return;
     std::sort(lats.begin(), lats.end());
@@ -160,7 +155,7 @@ bool LabelIndex::SidesKept(double lat0, double lon0, double lat1, double lon1) c
 
 size_t LabelIndex::Bytes() const
 {
-    return records->capacity() * sizeof(const MapPoint*) + (lats.capacity() + lons.capacity()) * sizeof(double);
+    return records->capacity() * sizeof(uint32_t) + (lats.capacity() + lons.capacity()) * sizeof(double);
 }
 
 KeptLayers::KeptLayers(size_t scales, size_t bytes)
@@ -169,13 +164,17 @@ KeptLayers::KeptLayers(size_t scales, size_t bytes)
           // Layers of another state of the data or the window go.
           [](const LineOverlayCache::Key& made, const LineOverlayCache::Key& old) {
               return !(made.layers == old.layers && made.widths == old.widths && made.settings == old.settings &&
-                       made.cells == old.cells && made.viewWidth == old.viewWidth &&
+                       made.cells == old.cells && made.texture == old.texture && made.viewWidth == old.viewWidth &&
                        made.viewHeight == old.viewHeight);
           },
           [](const LineOverlayCache& oc) {
               return oc.overlay ? static_cast<size_t>(oc.overlay->width()) * static_cast<size_t>(oc.overlay->height()) * 4u
                                 : size_t{0};
-          })
+          },
+          // A layer of a new state of the data is drawn into the pixels of
+          // the one it replaces: freeing them instead would hand tens of MB
+          // back to the system and fault them in again, page by page.
+          [](LineOverlayCache& old, LineOverlayCache& made) { made.overlay = std::move(old.overlay); })
 {
 }
 
@@ -205,7 +204,13 @@ FrameCaches::FrameCaches()
 const MarkerIndex& FrameCaches::MarkerIndexFor(const Plotbook& layer, bool labelAll, double pixelsPerDegree,
                                                const std::atomic<bool>* cancel)
 {
-    const MarkerIndex::Key key{LayerStamp::Of(layer), labelAll, pixelsPerDegree};
+    return MarkerIndexFor(*PointSnapshotFor(layer), labelAll, pixelsPerDegree, cancel);
+}
+
+const MarkerIndex& FrameCaches::MarkerIndexFor(const PointSnapshot& layer, bool labelAll, double pixelsPerDegree,
+                                               const std::atomic<bool>* cancel)
+{
+    const MarkerIndex::Key key{layer.stamp, labelAll, pixelsPerDegree};
     return markerIndexes.FindOrBuild(key, [&](MarkerIndex& made) {
         // The markers of the same layer at another scale are the same.
         const MarkerIndex* sibling = nullptr;
@@ -220,21 +225,88 @@ const MarkerIndex& FrameCaches::MarkerIndexFor(const Plotbook& layer, bool label
 
 const LabelIndex& FrameCaches::LabelIndexFor(const Plotbook& layer, bool labelAll)
 {
-    const LabelIndex::Key key{LayerStamp::Of(layer), labelAll};
-    return labelIndexes.FindOrBuild(key, [&](LabelIndex& made) { made.Build(layer, labelAll); });
+    std::shared_ptr<const PointSnapshot> points = PointSnapshotFor(layer);
+    const LabelIndex::Key key{points->stamp, labelAll};
+    return labelIndexes.FindOrBuild(key, [&](LabelIndex& made) { made.Build(points, labelAll); });
 }
 
 const LabelIndex* FrameCaches::FindLabelIndex(const Plotbook& layer, bool labelAll)
 {
-    return labelIndexes.Find(LabelIndex::Key{LayerStamp::Of(layer), labelAll});
+    return FindLabelIndex(LabelIndex::Key{PointSnapshotFor(layer)->stamp, labelAll});
 }
+
+const LabelIndex* FrameCaches::FindLabelIndex(const LabelIndex::Key& key) { return labelIndexes.Find(key); }
 
 const LabelIndex& FrameCaches::AdoptLabelIndex(const LabelIndex::Key& key, LabelIndex&& made)
 {
     return labelIndexes.FindOrBuild(key, [&](LabelIndex& into) { into = std::move(made); });
 }
 
+namespace {
+
+// Snapshots of this many layers are kept (the scene has six labels layers).
+constexpr size_t kKeptSnapshots = 6;
+
+template <typename Kept>
+void KeepFirst(std::vector<Kept>& kept, Kept&& made)
+{
+    kept.insert(kept.begin(), std::move(made));
+    if (kept.size() > kKeptSnapshots) kept.pop_back();
+}
+
+}  // namespace
+
+std::shared_ptr<const PointSnapshot> FrameCaches::PointSnapshotFor(const Plotbook& layer)
+{
+    const LayerStamp source = LayerStamp::Of(layer);
+    for (const KeptPoints& k : pointSnapshots)
+        if (k.source == source) return k.snapshot;
+    std::erase_if(pointSnapshots, [&](const KeptPoints& k) { return k.source.layer == source.layer; });
+    std::shared_ptr<const PointSnapshot> made = PointSnapshot::Of(layer);
+    KeepFirst(pointSnapshots, KeptPoints{source, made});
+    return made;
+}
+
+void FrameCaches::AdoptPointSnapshot(const Plotbook& layer, std::shared_ptr<const PointSnapshot> made)
+{
+    const LayerStamp source = LayerStamp::Of(layer);
+    std::erase_if(pointSnapshots, [&](const KeptPoints& k) { return k.source.layer == source.layer; });
+    if (made) KeepFirst(pointSnapshots, KeptPoints{source, std::move(made)});
+}
+
+std::shared_ptr<const LinesSnapshot> FrameCaches::LinesSnapshotFor(const LineLayer& layer)
+{
+    const LayerStamp source = LayerStamp::Of(layer);
+    for (const KeptLines& k : linesSnapshots)
+        if (k.source == source) return k.snapshot;
+    std::erase_if(linesSnapshots, [&](const KeptLines& k) { return k.source.layer == source.layer; });
+    std::shared_ptr<const LinesSnapshot> made = LinesSnapshot::Of(layer);
+    KeepFirst(linesSnapshots, KeptLines{source, made});
+    return made;
+}
+
+std::shared_ptr<const GridSnapshot> FrameCaches::GridSnapshotFor(const MapArrayPlus& grid)
+{
+    // Cells changed in place are not seen here: the scene is told (Drop).
+    if (!gridSnapshot || gridSource != &grid || gridSnapshot->rows != (grid.data ? grid.rows : 0) ||
+        gridSnapshot->cols != (grid.data ? grid.cols : 0) || gridContours != LayerStamp::Of(grid.contours)) {
+        gridSnapshot = GridSnapshot::Of(grid);
+        gridSource = &grid;
+        gridContours = LayerStamp::Of(grid.contours);
+    }
+    return gridSnapshot;
+}
+
 void FrameCaches::Drop()
+{
+    DropDrawn();
+    pointSnapshots.clear();
+    linesSnapshots.clear();
+    gridSource = nullptr;
+    gridSnapshot.reset();
+}
+
+void FrameCaches::DropDrawn()
 {
     if (lineCache) lineCache->Clear();
     lineLayer.Invalidate();
@@ -256,6 +328,6 @@ size_t FrameCaches::KeptBytes() const
         bytes += i->value.Bytes(!shared);
     }
     bytes += labelIndexes.Bytes();
-    bytes += markerSeen.capacity() * sizeof(uint32_t);
+    bytes += markerScratch.seen.capacity() * sizeof(uint32_t);
     return bytes;
 }

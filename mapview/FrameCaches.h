@@ -7,7 +7,9 @@
 #pragma once
 
 #include "KeptCache.h"
+#include "LayerSnapshots.h"
 #include "LineOverlay.h"
+#include "MapPainter.h"
 #include "ReducedLines.h"
 
 #include <GfxTexture.h>
@@ -47,7 +49,7 @@ struct MarkerIndex {
     // taking the markers of `sibling` (an index of the same layer state at
     // another scale) when given. Once `cancel` (when given) is set, looked
     // at every few thousand records, it stops: the index is then unusable.
-    void Build(const Plotbook& layer, const Key& key, const MarkerIndex* sibling,
+    void Build(const PointSnapshot& layer, const Key& key, const MarkerIndex* sibling,
                const std::atomic<bool>* cancel = nullptr);
     // Bytes held, the markers counted only when `withMarkers`.
     size_t Bytes(bool withMarkers) const;
@@ -62,17 +64,18 @@ struct LabelIndex {
         bool labelAll = false;
         bool operator==(const Key&) const = default;
     };
-    // In the layer's order; shared with the workers that draw them, so a
-    // new layer drawn costs no copy of a million pointers. Never null.
-    std::shared_ptr<const std::vector<const MapPoint*>> records =
-        std::make_shared<const std::vector<const MapPoint*>>();
+    // The layer's snapshot and its labelled records (indexes into it) in
+    // the layer's order; shared with the workers that draw them, so a new
+    // layer drawn costs no copy of a million records. Never null.
+    std::shared_ptr<const PointSnapshot> points = std::make_shared<const PointSnapshot>();
+    std::shared_ptr<const std::vector<uint32_t>> records = std::make_shared<const std::vector<uint32_t>>();
     std::vector<double> lats, lons;         // sorted; longitudes in [-180, 180)
 
     // The records of `layer` that have a label and are marked or circles
     // (any labelled record with labelAll). Once `cancel` (when given) is
     // set, looked at every few thousand records, it stops: the index is
     // then unusable.
-    void Build(const Plotbook& layer, bool labelAll, const std::atomic<bool>* cancel = nullptr);
+    void Build(std::shared_ptr<const PointSnapshot> layer, bool labelAll, const std::atomic<bool>* cancel = nullptr);
     // Whether moving the view centre from (lat0, lon0) to (lat1, lon1)
     // (degrees, the move less than half a turn of longitude) leaves every
     // label on its side of the centre (above or below, left or right).
@@ -144,23 +147,51 @@ struct FrameCaches {
     // is set.
     const MarkerIndex& MarkerIndexFor(const Plotbook& layer, bool labelAll, double pixelsPerDegree,
                                       const std::atomic<bool>* cancel = nullptr);
+    const MarkerIndex& MarkerIndexFor(const PointSnapshot& layer, bool labelAll, double pixelsPerDegree,
+                                      const std::atomic<bool>* cancel = nullptr);
     // The labelled records of `layer`, likewise.
     const LabelIndex& LabelIndexFor(const Plotbook& layer, bool labelAll);
     // The labelled records of `layer` when kept; null otherwise (nothing
     // is built).
     const LabelIndex* FindLabelIndex(const Plotbook& layer, bool labelAll);
+    const LabelIndex* FindLabelIndex(const LabelIndex::Key& key);
     // Keeps `made`, built elsewhere for `key`, as LabelIndexFor would have.
     const LabelIndex& AdoptLabelIndex(const LabelIndex::Key& key, LabelIndex&& made);
 
+    // The snapshots of the scene's data the workers draw from, made once
+    // while the data stays the same (see LayerStamp): a layer changed in
+    // place needs Drop().
+    std::shared_ptr<const PointSnapshot> PointSnapshotFor(const Plotbook& layer);
+    std::shared_ptr<const LinesSnapshot> LinesSnapshotFor(const LineLayer& layer);
+    std::shared_ptr<const GridSnapshot> GridSnapshotFor(const MapArrayPlus& grid);
+    // Takes `made`, made elsewhere from `layer` as it is now, as its snapshot.
+    void AdoptPointSnapshot(const Plotbook& layer, std::shared_ptr<const PointSnapshot> made);
+
     // Markers drawn per window pixel by the last DrawMarkers calls.
-    std::vector<uint32_t> markerSeen;
-    uint32_t markerCall = 0;  // 0..255
+    MarkerScratch markerScratch;
     // Counts the label fonts made, so a kept labels layer knows its font.
     unsigned fontGeneration = 0;
+
+    // The snapshots kept, with the state of the data they were made from.
+    struct KeptPoints {
+        LayerStamp source;
+        std::shared_ptr<const PointSnapshot> snapshot;
+    };
+    std::vector<KeptPoints> pointSnapshots;  // a few layers
+    struct KeptLines {
+        LayerStamp source;
+        std::shared_ptr<const LinesSnapshot> snapshot;
+    };
+    std::vector<KeptLines> linesSnapshots;
+    const MapArrayPlus* gridSource = nullptr;
+    LayerStamp gridContours;
+    std::shared_ptr<const GridSnapshot> gridSnapshot;
 
     // Everything made from the layers and the grid forgotten (the kept
     // layers' pixel buffers stay, to be drawn into again).
     void Drop();
+    // The same but for the snapshots: what was drawn or reduced for a scale.
+    void DropDrawn();
     // Bytes held by the kept layers and indexes (not the background).
     size_t KeptBytes() const;
 };

@@ -11,11 +11,13 @@
 #include <memory>
 
 class MapArrayPlus;
+struct GridSnapshot;
 
 struct GridCellLook {
-    // The grid and its cells (data[col][row]); cells changed in place are
-    // not seen here (the scene is told with SetGridData or DropLineCache).
-    const MapArrayPlus* grid = nullptr;
+    // The cells (data[col][row]): the grid's own, or those of its snapshot
+    // (held here) for a kept layer; cells changed in place are not seen
+    // here (the scene is told with SetGridData or DropLineCache).
+    std::shared_ptr<const GridSnapshot> snapshot;
     const double* const* data = nullptr;
     int rows = 0, cols = 0;
     double lat1 = 0.0, lon1 = 0.0, latStep = 0.0, lonStep = 0.0;  // degrees

@@ -22,13 +22,17 @@ public:
     // at once, whatever the budget.
     using Supersedes = std::function<bool(const Key& made, const Key& old)>;
     using BytesOf = std::function<size_t(const Value&)>;
+    // Takes what may be used again (a buffer to draw into) from an entry
+    // that goes as superseded into the value about to be built.
+    using Recycle = std::function<void(Value& old, Value& made)>;
 
     // At most maxCount entries (at least 1 is always kept: the one just
     // found or built) holding at most maxBytes together as bytesOf counts
     // them; null functions: nothing supersedes, entries count 0 bytes.
-    KeptCache(size_t maxCount, size_t maxBytes, Supersedes supersedes = {}, BytesOf bytesOf = {})
+    KeptCache(size_t maxCount, size_t maxBytes, Supersedes supersedes = {}, BytesOf bytesOf = {},
+              Recycle recycle = {})
         : maxCount_(maxCount < 1 ? 1 : maxCount), maxBytes_(maxBytes), supersedes_(std::move(supersedes)),
-          bytesOf_(std::move(bytesOf))
+          bytesOf_(std::move(bytesOf)), recycle_(std::move(recycle))
     {
     }
 
@@ -53,9 +57,16 @@ public:
     Value& FindOrBuild(const Key& key, Build&& build)
     {
         if (Value* v = Find(key)) return *v;
-        if (supersedes_)
-            entries_.remove_if([&](const Entry& e) { return supersedes_(key, e.key); });
         Entry made{key, Value{}, 0};
+        if (supersedes_) {
+            bool recycled = false;
+            entries_.remove_if([&](Entry& e) {
+                if (!supersedes_(key, e.key)) return false;
+                if (recycle_ && !recycled) recycle_(e.value, made.value);
+                recycled = true;
+                return true;
+            });
+        }
         build(made.value);
         entries_.push_front(std::move(made));
         Recount(entries_.front().value);
@@ -100,5 +111,6 @@ private:
     size_t maxCount_, maxBytes_;
     Supersedes supersedes_;
     BytesOf bytesOf_;
+    Recycle recycle_;
     std::list<Entry> entries_;  // most recently used first
 };

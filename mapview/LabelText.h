@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 struct LabelTextCut {
     // At most this many lines: the first ones, or with lastLines the last
@@ -24,6 +25,9 @@ struct LabelTextCut {
 // `cutAny` (when given) tells whether anything was left out. Reads only the
 // lines and characters kept and the line breaks on the way to them.
 std::wstring CutLabelText(const wchar_t* text, size_t length, const LabelTextCut& cut, bool* cutAny = nullptr);
+// The same for a UTF-8 text: whole code points are kept (a text that is
+// not valid UTF-8 is cut at bytes that do not continue a sequence).
+std::string CutLabelText(std::string_view text, const LabelTextCut& cut, bool* cutAny = nullptr);
 
 // The cut of a text of `em` pixels (its font's em at the drawn scale) whose
 // lines `lineHeight` pixels apart run from its point at (x, y) away from

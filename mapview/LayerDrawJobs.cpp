@@ -1,30 +1,20 @@
 #include "LayerDrawJobs.h"
 
-#include "FlatMapScene.h"
-
+#include <BackgroundThread.h>
 #include <GfxDevice.h>
 #include <GfxLine.h>
 #include <GfxSprite.h>
-#include <ThreadPriority.h>
 
 #include <algorithm>
 #include <new>
-#include <system_error>
+#include <thread>
 
-LayerDrawJobs::LayerDrawJobs(std::function<void()> ready) : ready_(std::move(ready)) {}
-
-LayerDrawJobs::~LayerDrawJobs()
+LayerDrawJobs::LayerDrawJobs(std::function<void()> ready) : signals_(std::make_shared<Signals>())
 {
-    Stop();
-    if (disposer_.joinable()) {
-        {
-            std::lock_guard lock(disposalMutex_);
-            disposalEnd_ = true;
-        }
-        disposalWake_.notify_all();
-        disposer_.join();
-    }
+    signals_->ready = std::move(ready);
 }
+
+LayerDrawJobs::~LayerDrawJobs() { Stop(); }
 
 int LayerDrawJobs::DefaultBands()
 {
@@ -34,21 +24,10 @@ int LayerDrawJobs::DefaultBands()
 
 LayerDrawJobs::Job* LayerDrawJobs::Current(KeptLayerKind kind) { return current_[static_cast<int>(kind)].get(); }
 
-namespace {
-
-void JoinAll(LayerDrawJobs::Job& job)
+bool LayerDrawJobs::Start(std::unique_ptr<Job> made, int bands)
 {
-    for (std::thread& t : job.threads)
-        if (t.joinable()) t.join();
-    job.threads.clear();
-}
-
-}  // namespace
-
-bool LayerDrawJobs::Start(std::unique_ptr<Job> job, int bands)
-{
-    Reap();
-    Cancel(job->kind);
+    Cancel(made->kind);
+    JobPtr job(std::move(made));
     if (job->overlay) {
         job->width = job->overlay->width();
         job->height = job->overlay->height();
@@ -76,70 +55,42 @@ bool LayerDrawJobs::Start(std::unique_ptr<Job> job, int bands)
     std::shared_ptr<KeptBandLines>& kept = keptLines_[static_cast<int>(job->kind)];
     if (!kept) kept = std::make_shared<KeptBandLines>();
     job->lines = kept;
-    Job* j = job.get();
-    try {
-        for (int b = 0; b < bands; ++b) j->scenes.push_back(std::make_unique<FlatMapScene>());
-        for (int b = 0; b < bands; ++b) {
-            FlatMapScene* scene = j->scenes[static_cast<size_t>(b)].get();
-            j->threads.emplace_back([this, j, scene] {
-                LowerThisThreadPriority();
-                RunBand(j, scene);
-            });
+    job->signals = signals_;
+    job->bandGate = bandGate_;
+    // One thread started here; it starts the other bands, so that the UI
+    // thread pays for one thread however many bands draw. Each band holds
+    // the job; nobody waits for a band: the reaper joins them.
+    BackgroundThread launcher;
+    const bool started = launcher.Start([job, bands] {
+        for (int b = 1; b < bands; ++b) {
+            BackgroundThread band;
+            if (band.Start([job] { RunBand(job); }))
+                band.LetGo();
+            else
+                job->bandsLeft.fetch_sub(1);  // never started: this band's count goes now
         }
-    } catch (const std::system_error&) {
-        // The bands not started never count down: those that did are
-        // cancelled and joined, and the job goes.
-        j->cancel = true;
-        JoinAll(*j);
-        Dispose(std::move(job));
-        return false;
-    }
-    current_[static_cast<int>(j->kind)] = std::move(job);
+        RunBand(job);
+    });
+    if (!started) return false;
+    launcher.LetGo();
+    current_[static_cast<int>(job->kind)] = std::move(job);
     return true;
 }
 
-void LayerDrawJobs::Dispose(std::unique_ptr<Job> job)
+void LayerDrawJobs::Dispose(JobPtr job)
 {
     if (!job) return;
-    // Bands that are done touch their scenes no more; their threads may
-    // still be ending (a thread's own font data goes at its exit): joined
-    // with the rest, off this thread.
-    if (!job->done.load()) JoinAll(*job);
-    // Toolkit objects (the scenes' members, the view's colours) count their
-    // users without atomics: they go on this thread.
-    job->scenes.clear();
-    job->setup = Setup();
-    try {
-        std::lock_guard lock(disposalMutex_);
-        if (!disposer_.joinable()) disposer_ = std::thread([this] {
-            LowerThisThreadPriority();
-            DisposalLoop();
-        });
-        disposals_.push_back(std::move(job));
-    } catch (const std::exception&) {
-        // No thread or no room in the queue: freed (and joined) here.
-    }
-    disposalWake_.notify_one();
+    // Bands still running hold the job too: the last one out frees it.
+    BackgroundThread freer;
+    if (freer.Start([held = std::move(job)]() mutable { held.reset(); })) freer.LetGo();
+    // No thread: freed here, as `held` goes with the closure.
 }
 
-void LayerDrawJobs::DisposalLoop()
+void LayerDrawJobs::RunBand(const JobPtr& held)
 {
-    std::unique_lock lock(disposalMutex_);
-    for (;;) {
-        disposalWake_.wait(lock, [this] { return disposalEnd_ || !disposals_.empty(); });
-        std::vector<std::unique_ptr<Job>> batch;
-        batch.swap(disposals_);
-        lock.unlock();
-        batch.clear();  // each job joins its band threads as it goes
-        lock.lock();
-        if (disposalEnd_ && disposals_.empty()) return;
-    }
-}
-
-void LayerDrawJobs::RunBand(Job* job, FlatMapScene* scene)
-{
+    Job* job = held.get();
+    if (job->bandGate) job->bandGate();
     bool ok = false;
-    FlatMapScene& band = *scene;
     try {
         std::call_once(job->overlayMade, [job] {
             if (!job->overlay) job->overlay = gfx::Overlay::create(job->width, job->height);
@@ -150,25 +101,34 @@ void LayerDrawJobs::RunBand(Job* job, FlatMapScene* scene)
         std::unique_ptr<gfx::Device> device = job->overlay ? gfx::Device::create(pp, config) : nullptr;
         if (device) {
             const Setup& s = job->setup;
-            band.d3dDevice = std::move(device);
-            band.d3dDevice->setAlphaTest(false, 10);
-            band.line = std::make_unique<gfx::LineDrawer>(*band.d3dDevice);
-            band.sprite = std::make_unique<gfx::Sprite>(*band.d3dDevice);
-            if (s.haveLabelFont) band.font = gfx::Font::createWithOwnFontMap(*band.d3dDevice, s.labelFont);
-            if (s.markerTexture) band.markerTexture = s.markerTexture->clone();
-            if (s.circleTexture) band.circleTexture = s.circleTexture->clone();
-            if (s.arrowTexture) band.arrowTexture = s.arrowTexture->clone();
+            device->setAlphaTest(false, 10);
+            // The band's own drawing objects, fonts and texture copies.
+            gfx::LineDrawer line(*device);
+            gfx::Sprite sprite(*device);
+            std::unique_ptr<gfx::Font> font;
+            if (s.haveLabelFont) font = gfx::Font::createWithOwnFontMap(*device, s.labelFont);
+            std::shared_ptr<gfx::Texture> marker = s.markerTexture ? s.markerTexture->clone() : nullptr;
+            std::shared_ptr<gfx::Texture> circle = s.circleTexture ? s.circleTexture->clone() : nullptr;
+            std::shared_ptr<gfx::Texture> arrow = s.arrowTexture ? s.arrowTexture->clone() : nullptr;
+            MarkerScratch scratch;
+            MapPainter band;
+            band.view = s.view;
+            band.view.viewWidth = static_cast<float>(job->overlay->width());
+            band.view.viewHeight = static_cast<float>(job->overlay->height());
+            band.device = device.get();
+            band.line = &line;
+            band.sprite = &sprite;
+            band.font = font.get();
+            band.markerTexture = marker.get();
+            band.circleTexture = circle.get();
             band.markerCentre = s.markerCentre;
             band.circleCentre = s.circleCentre;
-            band.arrowCentre = s.arrowCentre;
-            band.plotData = &job->setup.view;
-            band.viewWidth = static_cast<float>(job->overlay->width());
-            band.viewHeight = static_cast<float>(job->overlay->height());
-            band.pixelsPerDegree = static_cast<float>(s.pixelsPerDegree);
-            band.reduceLines = s.reduceLines;
-            band.cancelDrawing_ = &job->cancel;
-            band.bandShared_ = &job->shared;
-            band.bandLines_ = job->lines.get();
+            band.ownArrowTexture = arrow;
+            band.ownCircleTexture = circle;
+            band.scratch = &scratch;
+            band.cancel = &job->cancel;
+            band.bandShared = &job->shared;
+            band.bandLines = job->lines.get();
             ok = true;
             for (size_t p; ok && (p = job->nextPiece.fetch_add(1)) < job->pieces.size();) {
                 const auto [top, height] = job->pieces[p];
@@ -177,44 +137,40 @@ void LayerDrawJobs::RunBand(Job* job, FlatMapScene* scene)
                     ok = false;
                     break;
                 }
-                band.bandTop_ = top;
-                band.bandBottom_ = top + height;
-                band.line->setTarget(rows.get());
-                band.sprite->setTarget(rows.get());
+                band.bandTop = top;
+                band.bandBottom = top + height;
+                line.setTarget(rows.get());
+                sprite.setTarget(rows.get());
                 s.draw(band);
                 // The objects let go of the piece's surface before it goes.
-                band.line->setTarget(nullptr);
-                band.sprite->setTarget(nullptr);
+                line.setTarget(nullptr);
+                sprite.setTarget(nullptr);
                 ok = !job->cancel.load();
             }
+            // The drawing objects go before their device.
+            band = MapPainter();
+            font.reset();
         }
     } catch (const std::bad_alloc&) {
         ok = false;
     }
-    // The drawing objects go on this thread; the scene, on the UI thread.
-    band.plotData = nullptr;
-    band.font.reset();
-    band.line.reset();
-    band.sprite.reset();
-    band.markerTexture.reset();
-    band.circleTexture.reset();
-    band.arrowTexture.reset();
-    band.d3dDevice.reset();
     if (!ok) job->failed = true;
     if (job->bandsLeft.fetch_sub(1) == 1) {
-        job->done = true;
-        if (!job->cancel.load() && !job->failed.load() && ready_) ready_();
+        Signals& signals = *job->signals;
         {
-            std::lock_guard lock(mutex_);
-            job->told = true;
+            // Under the mutex Stop cancels under: once Stop has returned,
+            // the host hears nothing of this job.
+            std::lock_guard lock(signals.mutex);
+            if (!job->cancel.load() && !job->failed.load() && signals.ready) signals.ready();
+            job->done = true;
         }
-        doneChanged_.notify_all();
+        signals.changed.notify_all();
     }
 }
 
-std::unique_ptr<LayerDrawJobs::Job> LayerDrawJobs::TakeDone(KeptLayerKind kind)
+LayerDrawJobs::JobPtr LayerDrawJobs::TakeDone(KeptLayerKind kind)
 {
-    std::unique_ptr<Job>& c = current_[static_cast<int>(kind)];
+    JobPtr& c = current_[static_cast<int>(kind)];
     if (!c || !c->done.load()) return nullptr;
     // The bands wrote the layer's pixels through surfaces of their own.
     if (c->overlay) c->overlay->pixelsChanged();
@@ -223,77 +179,59 @@ std::unique_ptr<LayerDrawJobs::Job> LayerDrawJobs::TakeDone(KeptLayerKind kind)
 
 void LayerDrawJobs::Cancel(KeptLayerKind kind)
 {
-    std::unique_ptr<Job>& c = current_[static_cast<int>(kind)];
+    JobPtr& c = current_[static_cast<int>(kind)];
     if (!c) return;
-    c->cancel = true;
-    retired_.push_back(std::move(c));
-    Reap();
-}
-
-void LayerDrawJobs::Reap()
-{
-    for (auto it = retired_.begin(); it != retired_.end();) {
-        if ((*it)->done.load()) {
-            Dispose(std::move(*it));
-            it = retired_.erase(it);
-        } else {
-            ++it;
-        }
+    {
+        std::lock_guard lock(signals_->mutex);
+        c->cancel = true;
     }
+    Dispose(std::move(c));
 }
 
-bool LayerDrawJobs::StartLabelIndex(const Plotbook& layer, const LabelIndex::Key& key)
+bool LayerDrawJobs::StartLabelIndex(std::shared_ptr<const PointSnapshot> points, const LabelIndex::Key& key)
 {
     if (labelIndex_ && labelIndex_->key == key && !labelIndex_->cancel.load()) return true;
     StopLabelIndex();
-    auto job = std::make_unique<IndexJob>();
+    auto job = std::make_shared<IndexJob>();
     job->key = key;
-    IndexJob* j = job.get();
-    try {
-        j->thread = std::thread([this, j, &layer] {
-            LowerThisThreadPriority();
-            j->index.Build(layer, j->key.labelAll, &j->cancel);
-            j->done = true;
-            if (!j->cancel.load() && ready_) ready_();
-            {
-                std::lock_guard lock(mutex_);
-                j->told = true;
-            }
-            doneChanged_.notify_all();
-        });
-    } catch (const std::system_error&) {
-        return false;
-    }
+    job->points = std::move(points);
+    BackgroundThread worker;
+    const bool started = worker.Start([job, signals = signals_] {
+        job->index.Build(job->points, job->key.labelAll, &job->cancel);
+        {
+            std::lock_guard lock(signals->mutex);
+            if (!job->cancel.load() && signals->ready) signals->ready();
+            job->done = true;
+        }
+        signals->changed.notify_all();
+    });
+    if (!started) return false;
+    worker.LetGo();
     labelIndex_ = std::move(job);
     return true;
 }
 
-std::unique_ptr<LayerDrawJobs::IndexJob> LayerDrawJobs::TakeLabelIndex(const LabelIndex::Key& key)
+std::shared_ptr<LayerDrawJobs::IndexJob> LayerDrawJobs::TakeLabelIndex(const LabelIndex::Key& key)
 {
     if (!labelIndex_ || !(labelIndex_->key == key) || !labelIndex_->done.load() || labelIndex_->cancel.load())
         return nullptr;
-    labelIndex_->thread.join();
     return std::move(labelIndex_);
 }
 
 void LayerDrawJobs::StopLabelIndex()
 {
     if (!labelIndex_) return;
-    labelIndex_->cancel = true;
-    if (labelIndex_->thread.joinable()) labelIndex_->thread.join();
-    labelIndex_.reset();
+    {
+        std::lock_guard lock(signals_->mutex);
+        labelIndex_->cancel = true;
+    }
+    labelIndex_.reset();  // its worker holds it until it returns
 }
 
 void LayerDrawJobs::Stop()
 {
     StopLabelIndex();
-    for (std::unique_ptr<Job>& c : current_)
-        if (c) {
-            c->cancel = true;
-            retired_.push_back(std::move(c));
-        }
-    for (std::unique_ptr<Job>& j : retired_) Dispose(std::move(j));
-    retired_.clear();
+    for (int k = 0; k < kKinds; ++k) Cancel(static_cast<KeptLayerKind>(k));
 }
 
 bool LayerDrawJobs::Running() const
@@ -309,7 +247,7 @@ void LayerDrawJobs::ForgetKeptLines()
 
 bool LayerDrawJobs::Pending() const
 {
-    for (const std::unique_ptr<Job>& c : current_)
+    for (const JobPtr& c : current_)
         if (c) return true;
     return labelIndex_ != nullptr;
 }
@@ -330,10 +268,10 @@ bool LayerDrawJobs::RunningKind(KeptLayerKind& kind) const
 
 bool LayerDrawJobs::WaitIdle(std::chrono::milliseconds timeout)
 {
-    std::unique_lock lock(mutex_);
-    return doneChanged_.wait_for(lock, timeout, [this] {
-        for (const std::unique_ptr<Job>& c : current_)
-            if (c && !c->told.load()) return false;
-        return !labelIndex_ || labelIndex_->told.load();
+    std::unique_lock lock(signals_->mutex);
+    return signals_->changed.wait_for(lock, timeout, [this] {
+        for (const JobPtr& c : current_)
+            if (c && !c->done.load()) return false;
+        return !labelIndex_ || labelIndex_->done.load();
     });
 }

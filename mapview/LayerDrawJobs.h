@@ -1,17 +1,19 @@
 // Kept layers drawn on worker threads: a layer the frame needs and does not
-// have yet is drawn in horizontal bands, one per worker, each band by a
-// scene of its own (its own device objects, fonts and texture copies, and a
-// copy of the view values), into the rows of one layer. The UI thread shows
-// an earlier layer meanwhile and takes the finished one at a later frame.
+// have yet is drawn in horizontal bands, one per worker, each by a painter
+// of its own (its own device objects, fonts and texture copies, and the
+// view's values), into the rows of one layer. The UI thread shows an
+// earlier layer meanwhile and takes the finished one at a later frame.
 //
-// The bands read the scene's data layers and grid as they are: whoever
-// changes them stops the jobs first (FlatMapScene::StopLayerDrawing).
-// Windowless; the scene drives it on its own thread.
+// A job owns what its bands read: the view's values, snapshots of the data
+// (LayerSnapshots.h) held by its drawing, its layer. The UI thread never
+// waits for a band: it cancels a job and lets it go; the job's last band,
+// or a thread of its own, frees it. Windowless; the scene drives it on its
+// own thread.
 #pragma once
 
 #include "FrameCaches.h"
 #include "LineOverlay.h"
-#include "PlotData.h"
+#include "MapPainter.h"
 #include "ReducedLines.h"
 
 #include <GfxFont.h>
@@ -22,13 +24,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <list>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
-
-class FlatMapScene;
 
 // What the bands of a job make from the layers once for all of them (the
 // reduced copies of line layers, the markers' index): the first band that
@@ -53,18 +51,25 @@ class LayerDrawJobs {
 public:
     static constexpr int kKinds = 4;
 
-    // What a band's scene takes over from the scene, copied on the UI
-    // thread when the job starts.
+    // What a band's painter takes over from the scene, copied on the UI
+    // thread when the job starts: plain values and objects no other thread
+    // changes.
     struct Setup {
-        PlotData view;                 // the view (centre, zoom, settings)
-        double pixelsPerDegree = 1.0;
-        bool reduceLines = true;
+        PainterView view;              // its window size is the layer's
         std::shared_ptr<gfx::Texture> markerTexture, circleTexture, arrowTexture;  // copied per band
         gfx::Vec2 markerCentre, circleCentre, arrowCentre;
         bool haveLabelFont = false;
         gfx::FontDesc labelFont;       // made per band with a font map of its own
-        // Draws the layer with the band's scene (its window is the layer).
-        std::function<void(FlatMapScene& band)> draw;
+        // Draws the layer with the band's painter; reads only what it holds.
+        std::function<void(MapPainter& band)> draw;
+    };
+
+    // What the jobs and their bands share with this object, which may go
+    // before them: the host's ready call and the waits on it.
+    struct Signals {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::function<void()> ready;
     };
 
     struct Job {
@@ -83,6 +88,7 @@ public:
         std::unique_ptr<gfx::Overlay> overlay;
         std::once_flag overlayMade;
         Setup setup;
+        // Set under the signals' mutex: once it is, the host is not told.
         std::atomic<bool> cancel{false};
         std::atomic<bool> failed{false};  // a band could not be drawn (memory)
         std::atomic<int> bandsLeft{0};
@@ -90,23 +96,18 @@ public:
         // workers: a worker whose rows hold little takes more of them.
         std::vector<std::pair<int, int>> pieces;
         std::atomic<size_t> nextPiece{0};
-        std::atomic<bool> done{false};    // every band has returned
-        std::atomic<bool> told{false};    // done, and the host told (for WaitIdle)
-        std::vector<std::thread> threads;
-        // A scene per band, made and destroyed on the UI thread: its members
-        // hold toolkit objects whose counts are not atomic. The workers give
-        // them their drawing objects and take them back.
-        std::vector<std::unique_ptr<FlatMapScene>> scenes;
+        // Every band has returned and the host was told (when it is to be):
+        // set last, under the signals' mutex.
+        std::atomic<bool> done{false};
         SharedBandCaches shared;
         std::shared_ptr<KeptBandLines> lines;  // of its kind, given by Start
+        std::shared_ptr<Signals> signals;
         std::chrono::steady_clock::time_point started;
-        // Joins the band threads that are still ending.
-        ~Job()
-        {
-            for (std::thread& t : threads)
-                if (t.joinable()) t.join();
-        }
+        // Band workers started on this job, for tests: a band waits here
+        // until the gate opens (null: no gate).
+        std::function<void()> bandGate;
     };
+    using JobPtr = std::shared_ptr<Job>;
 
     // ready: called on a worker when a job has finished complete (cheap; it
     // must not call back into this object); never after Stop() has returned.
@@ -122,40 +123,40 @@ public:
     // as the current job of its kind, in bands on up to `bands` workers
     // (1..8), each taking pieces of rows until none are left (a piece a
     // worker for lines, whose every piece walks the whole line; three for
-    // the others); the kind's earlier job is cancelled. False, with nothing
-    // running, when no thread could be started.
+    // the others); the kind's earlier job is cancelled. The first band's
+    // thread starts the others (those that cannot be started are done
+    // without). False, with nothing running, when no thread could be started.
     bool Start(std::unique_ptr<Job> job, int bands);
-    // Hands over the current job of `kind` when its bands are done (their
-    // threads may still be ending: Dispose it); null otherwise.
-    std::unique_ptr<Job> TakeDone(KeptLayerKind kind);
-    // Cancels the current job of `kind` (it is joined later, or by Stop).
+    // Hands over the current job of `kind` when its bands are done; null
+    // otherwise.
+    JobPtr TakeDone(KeptLayerKind kind);
+    // Cancels the current job of `kind` and lets it go.
     void Cancel(KeptLayerKind kind);
-    // Lets a job that is done go: what the UI thread must free (the band
-    // scenes, the copied view) goes here, the rest (the reduced lines and
-    // indexes the bands made, the layer if still held) on a thread of its
-    // own, since freeing hundreds of MB takes the system a while.
-    void Dispose(std::unique_ptr<Job> job);
-    // Cancels every job and joins every worker. Prompt: each band looks at
-    // the cancel flag every few thousand records.
+    // Lets a job go: what it holds (the layer if still held, the reduced
+    // lines and indexes its bands made) is freed on a thread of its own,
+    // since freeing hundreds of MB takes the system a while.
+    void Dispose(JobPtr job);
+    // Cancels every job and lets them go: returns at once, and the host is
+    // not told of any of them afterwards. Their bands end on their own
+    // threads soon after (they look at the cancel flag every few thousand
+    // records).
     void Stop();
     // The labelled records of a long labels layer, found on a worker before
     // its layer can be drawn (the layer's moves depend on them).
     struct IndexJob {
         LabelIndex::Key key;
+        std::shared_ptr<const PointSnapshot> points;
         LabelIndex index;
-        std::atomic<bool> cancel{false};
-        std::atomic<bool> done{false};
-        std::atomic<bool> told{false};
-        std::thread thread;
+        std::atomic<bool> cancel{false};  // set under the signals' mutex
+        std::atomic<bool> done{false};    // the index is made, the host told
     };
-    // Starts finding the labelled records of `layer` for `key` on a worker,
+    // Starts finding the labelled records of `points` for `key` on a worker,
     // unless that runs already or is done; an index job for another key is
-    // cancelled. The layer is read as it is: whoever changes it stops the
-    // jobs first (Stop). False when no thread could be started.
-    bool StartLabelIndex(const Plotbook& layer, const LabelIndex::Key& key);
-    // The finished index job for `key` handed over (joined); null when
-    // there is none or it is still running.
-    std::unique_ptr<IndexJob> TakeLabelIndex(const LabelIndex::Key& key);
+    // cancelled. False when no thread could be started.
+    bool StartLabelIndex(std::shared_ptr<const PointSnapshot> points, const LabelIndex::Key& key);
+    // The finished index job for `key` handed over; null when there is
+    // none or it is still running.
+    std::shared_ptr<IndexJob> TakeLabelIndex(const LabelIndex::Key& key);
 
     // Lets go of the reduced lines kept for later jobs (jobs still held
     // keep theirs until they go).
@@ -169,27 +170,19 @@ public:
     // Waits until no current job runs (and the host was told of those that
     // finished) or the timeout passes; true when none runs.
     bool WaitIdle(std::chrono::milliseconds timeout);
-    // Joins cancelled jobs whose bands have returned.
-    void Reap();
     // Band workers to use by default: hardware threads, 1..8.
     static int DefaultBands();
+    // Tests: every band of the jobs started from now on first calls `gate`
+    // (null: none) on its worker.
+    void SetBandGateForTesting(std::function<void()> gate) { bandGate_ = std::move(gate); }
 
 private:
-    void RunBand(Job* job, FlatMapScene* scene);
-    void DisposalLoop();
+    static void RunBand(const JobPtr& job);
     void StopLabelIndex();
 
-    std::function<void()> ready_;
-    std::unique_ptr<Job> current_[kKinds];
+    std::shared_ptr<Signals> signals_;
+    JobPtr current_[kKinds];
     std::shared_ptr<KeptBandLines> keptLines_[kKinds];
-    std::unique_ptr<IndexJob> labelIndex_;
-    std::list<std::unique_ptr<Job>> retired_;  // cancelled, maybe still running
-    mutable std::mutex mutex_;                 // for the waits on `done`
-    std::condition_variable doneChanged_;
-    // Jobs being freed off the UI thread, and the thread that frees them.
-    std::mutex disposalMutex_;
-    std::condition_variable disposalWake_;
-    std::vector<std::unique_ptr<Job>> disposals_;
-    bool disposalEnd_ = false;
-    std::thread disposer_;
+    std::shared_ptr<IndexJob> labelIndex_;
+    std::function<void()> bandGate_;
 };

@@ -8,6 +8,7 @@
 #include "ReducedLines.h"
 
 #include <GfxOverlay.h>
+#include <GfxTexture.h>
 
 #include <memory>
 #include <vector>
@@ -20,6 +21,7 @@ struct LineOverlayCache {
         std::vector<float> widths;
         std::vector<double> settings;  // whatever else the drawing reads
         GridCellLook cells;            // the grid's cell markers; empty for other layers
+        std::shared_ptr<gfx::Texture> texture;  // the markers' image; null for other layers
         double pixelsPerDegree = 0.0;
         int viewWidth = 0, viewHeight = 0;
         bool operator==(const Key&) const = default;

@@ -102,7 +102,7 @@ void BM_GridFrame(benchmark::State& state)
             b.plotData.zoom = zoom > 0 ? zoom - 1 : 1;
             SettledFrame(sc);
             // Nothing kept from an earlier visit to the zoom.
-            if (state.range(2) == kNewZoom) sc.DropLineCache();
+            if (state.range(2) == kNewZoom) sc.ForgetDrawnLayers();
             b.plotData.zoom = zoom;
             state.ResumeTiming();
             clock.Frame(sc);
@@ -137,7 +137,7 @@ void BM_StopGridDrawing(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         b.plotData.zoom = static_cast<int>(state.range(1));
-        sc.DropLineCache();
+        sc.ForgetDrawnLayers();
         sc.renderFrame();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!sc.LayersDrawing()) state.SkipWithError("the layer was drawn before the stop");

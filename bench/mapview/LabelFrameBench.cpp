@@ -75,7 +75,7 @@ void BM_LabelFrame(benchmark::State& state)
             state.PauseTiming();
             b.plotData.zoom = zoom > 0 ? zoom - 1 : 1;
             SettledFrame(sc);
-            sc.DropLineCache();
+            sc.ForgetDrawnLayers();
             b.plotData.zoom = zoom;
             state.ResumeTiming();
         }

@@ -84,7 +84,7 @@ void BM_MarkerFrame(benchmark::State& state)
             b.plotData.zoom = zoom > 0 ? zoom - 1 : 1;
             SettledFrame(sc);
             // Nothing kept from an earlier visit to the zoom.
-            if (kind == kNewZoom) sc.DropLineCache();
+            if (kind == kNewZoom) sc.ForgetDrawnLayers();
             b.plotData.zoom = zoom;
             state.ResumeTiming();
         } else if (kind != kStill) {
@@ -123,7 +123,7 @@ void BM_StopLayerDrawing(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         b.plotData.zoom = static_cast<int>(state.range(0));
-        sc.DropLineCache();
+        sc.ForgetDrawnLayers();
         sc.renderFrame();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (!sc.LayersDrawing()) state.SkipWithError("the layer was drawn before the stop");

@@ -6,6 +6,7 @@
 #include "MapViewTestSupport.h"
 #include "SceneTestData.h"
 
+#include <BackgroundThread.h>
 #include <FlatMapScene.h>
 #include <FrameCaches.h>
 #include <MapArrayPlus.h>
@@ -15,11 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -369,6 +373,165 @@ TEST_F(BackgroundDrawing, StatusNamesTheLayerDrawn)
         EXPECT_TRUE(status == k.text || status.empty()) << status;
         ASSERT_TRUE(bg.scene->WaitForLayerDrawing(kWaitMs));
         EXPECT_EQ(bg.scene->LayerDrawingStatus(), wxString());
+    }
+}
+
+// Holds the bands of the layers drawn on workers where they start until the
+// test opens it, so that a test changes the scene while a band is surely
+// drawing. A band waits at most 120 s: a test that never opens it fails
+// instead of hanging.
+struct BandGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    int arrived = 0;
+    void Pass()
+    {
+        std::unique_lock lock(mutex);
+        ++arrived;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [this] { return open; });
+    }
+    bool WaitForBands(int n)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return arrived >= n; });
+    }
+    void Open()
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    bool IsOpen()
+    {
+        std::lock_guard lock(mutex);
+        return open;
+    }
+    void Install(FlatMapScene& scene)
+    {
+        scene.SetBandGateForTesting([this] { Pass(); });
+    }
+};
+
+// A stop returns while a band is held in the middle of its layer (it never
+// waits for a band), and the host never hears of the stopped job, even once
+// the band goes on and finishes.
+TEST_F(BackgroundDrawing, StopReturnsWithoutWaitingForABlockedBand)
+{
+    for (Data data : {Data::Markers, Data::Labels, Data::GridWithContours, Data::Lines}) {
+        DataScene bg(data, true, 2);
+        BandGate gate;
+        gate.Install(*bg);
+        Frame(*bg);
+        ASSERT_TRUE(bg.scene->LayersDrawing());
+        ASSERT_TRUE(gate.WaitForBands(1));
+        bg.scene->StopLayerDrawing();
+        // The gate is still shut: Stop did not wait for the band behind it.
+        EXPECT_FALSE(gate.IsOpen());
+        EXPECT_FALSE(bg.scene->LayersDrawing());
+        const int ready = bg.scene->headlessHost().workReady.load();
+        gate.Open();
+        // Every band let go has ended.
+        ASSERT_TRUE(BackgroundThread::JoinLetGo(std::chrono::milliseconds(kWaitMs)));
+        EXPECT_EQ(bg.scene->headlessHost().workReady.load(), ready);
+        // The scene goes while nothing of it runs; a scene going while a
+        // band is held is the next test's.
+    }
+}
+
+// A scene destroyed while its bands are held: nothing waits, and the bands,
+// let go, finish from what they own and tell no one.
+TEST_F(BackgroundDrawing, ASceneGoesWhileItsBandsAreHeld)
+{
+    RecordingPanelHost outer;
+    BandGate gate;
+    {
+        DataScene bg(Data::Labels, true, 3);
+        bg.scene->setHost(&outer);
+        gate.Install(*bg);
+        Frame(*bg);
+        ASSERT_TRUE(gate.WaitForBands(1));
+        bg.scene.reset();
+    }
+    EXPECT_FALSE(gate.IsOpen());
+    gate.Open();
+    ASSERT_TRUE(BackgroundThread::JoinLetGo(std::chrono::milliseconds(kWaitMs)));
+    EXPECT_EQ(outer.workReady.load(), 0);
+}
+
+// While a band is held: the data replaced (the scene's own lists freed and
+// the grid's cells changed in place), the view moved, the label font
+// changed, the device reset. The bands read only what their job owns
+// (ThreadSanitizer), and once they may go on, the settled frame is the one
+// drawn in the frame from the new state.
+TEST_F(BackgroundDrawing, ChangesWhileABandIsHeld)
+{
+    struct Case {
+        const char* name;
+        Data data;
+        std::function<void(DataScene&)> change;
+    };
+    const Case cases[] = {
+        {"markers replaced", Data::Markers,
+         [](DataScene& d) { d.scene->pointLabels = Points(12000, false, 21); }},
+        {"labels replaced", Data::Labels,
+         [](DataScene& d) { d.scene->pointLabels = Points(4000, true, 22); }},
+        {"point list set", Data::Lines,
+         [](DataScene& d) {
+             d.scene->SetPointList(Points(5000, false, 23));
+             d.scene->pointLabels.clear();
+         }},
+        {"grid changed in place", Data::GridWithContours,
+         [](DataScene& d) {
+             MakeGrid(d.grid, 2.5, true);
+             d.scene->SetGridData(&d.grid);
+         }},
+        {"view moved", Data::Markers,
+         [](DataScene& d) {
+             d.pd.zoom = 3;
+             d.pd.centreLat = 20;
+             d.pd.centreLon = 45;
+         }},
+        {"label font changed", Data::Labels,
+         [](DataScene& d) {
+             d.pd.labelFont = wxFont(wxFontInfo(16).FaceName("DejaVu Serif"));
+             d.pd.fontChanged = true;
+         }},
+        {"device reset", Data::GridWithContours,
+         [](DataScene& d) {
+             d.scene->onLostDevice();
+             d.scene->onResetDevice();
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        DataScene sync(k.data, false), bg(k.data, true, 3);
+        BandGate gate;
+        gate.Install(*bg);
+        Frame(*bg);
+        ASSERT_TRUE(gate.WaitForBands(1));
+        k.change(bg);
+        k.change(sync);
+        // A frame of the new state meanwhile: its job waits at the gate too.
+        Frame(*bg);
+        gate.Open();
+        EXPECT_LE(LargestDifference(SettledFrame(*bg), Frame(*sync)), 2);
+    }
+    ASSERT_TRUE(BackgroundThread::JoinLetGo(std::chrono::milliseconds(kWaitMs)));
+}
+
+// When the system makes no thread for a layer's bands, the frame draws the
+// layer itself, straight into the frame as a scene that keeps no layers.
+TEST_F(BackgroundDrawing, ALayerIsDrawnInTheFrameWhenNoThreadCanBeStarted)
+{
+    for (Data data : {Data::Markers, Data::GridWithContours}) {
+        DataScene sync(data, false), bg(data, true, 4);
+        sync.scene->keepDataLayers = false;
+        BackgroundThread::FailNextStartsForTesting(1);
+        const std::vector<uint32_t> drawn = Frame(*bg);
+        EXPECT_FALSE(bg.scene->LayersPending());
+        EXPECT_LE(LargestDifference(drawn, Frame(*sync)), 2);
     }
 }
 

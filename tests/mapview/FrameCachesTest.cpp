@@ -138,7 +138,7 @@ TEST(FrameCaches, IndexesAreFoundUntilTheLayerChanges)
     a.push_back(Labelled(1, 1, "z"));
     fc.MarkerIndexFor(a, false, 2.0);
     for (const auto& e : fc.markerIndexes.Entries())
-        if (e.key.layer.layer == &a) EXPECT_TRUE(e.key.layer == LayerStamp::Of(a));
+        if (e.key.layer.layer == &a) EXPECT_TRUE(e.key.layer == fc.PointSnapshotFor(a)->stamp);
 
     const LabelIndex& labels = fc.LabelIndexFor(a, false);
     EXPECT_EQ(labels.records->size(), 51u);  // the odd records and the new one
@@ -155,7 +155,7 @@ TEST(LabelIndex, SidesKeptUnlessALabelIsCrossed)
     layer.push_back(Labelled(10, 20, "a"));
     layer.push_back(Labelled(-30, 170, "b"));
     LabelIndex index;
-    index.Build(layer, false);
+    index.Build(PointSnapshot::Of(layer), false);
     struct Case {
         double lat0, lon0, lat1, lon1;
         bool kept;

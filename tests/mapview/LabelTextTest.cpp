@@ -9,6 +9,30 @@
 
 namespace {
 
+std::string Utf8(const std::wstring& w)
+{
+    std::string out;
+    for (wchar_t wc : w) {
+        const auto c = static_cast<unsigned long>(wc);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 TEST(LabelText, CutKeepsTheLinesAndCharactersNextToThePoint)
 {
     const size_t all = static_cast<size_t>(-1);
@@ -28,11 +52,19 @@ TEST(LabelText, CutKeepsTheLinesAndCharactersNextToThePoint)
         {"empty lines kept", L"\n\nx", {2, true, all, false}, L"\nx", true},
         {"as many lines as there are", L"a\nb", {2, false, 1, false}, L"a\nb", false},
         {"an empty text", L"", {1, false, 1, false}, L"", false},
+        // Whole code points of two, three and four bytes in UTF-8.
+        {"first letters beyond ASCII", L"\u00c4\u00d6\u00dc\u00df", {all, false, 2, false}, L"\u00c4\u00d6", true},
+        {"last letters beyond ASCII", L"x\u20ac\U0001F600", {all, false, 2, true}, L"\u20ac\U0001F600", true},
+        {"as many letters as there are", L"\u00e9t\u00e9", {all, false, 3, false}, L"\u00e9t\u00e9", false},
     };
     for (const auto& c : cases) {
         bool cutAny = !c.cutAny;
         EXPECT_EQ(CutLabelText(c.text.data(), c.text.size(), c.cut, &cutAny), c.kept) << c.name;
         EXPECT_EQ(cutAny, c.cutAny) << c.name;
+        // The workers' UTF-8 text is cut alike.
+        cutAny = !c.cutAny;
+        EXPECT_EQ(CutLabelText(std::string_view(Utf8(c.text)), c.cut, &cutAny), Utf8(c.kept)) << c.name << " (UTF-8)";
+        EXPECT_EQ(cutAny, c.cutAny) << c.name << " (UTF-8)";
     }
 }
 
