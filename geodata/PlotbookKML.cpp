@@ -86,7 +86,7 @@ wxXmlNode* AddElement(wxXmlNode* parent, const wxString& name)
 // ---------------------------------------------------------------------------
 // Writer
 
-wxString Plotbook::ColourToKML(const wxColour& colour)
+wxString Plotbook::ColourToKML(PackedColour colour)
 {
     if (!colour.IsOk())
         return wxS("ff000000");

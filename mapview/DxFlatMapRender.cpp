@@ -961,7 +961,7 @@ void FlatMapScene::DrawLabels(const Plotbook& layer, bool labelAll, bool small, 
         DrawLabel(r->label, r->lat, r->lon, r->colour, small, fixedPlacement);
 }
 
-void FlatMapScene::DrawLabel(const wxString& text, double lat, double lon, const wxColour& colour, bool small,
+void FlatMapScene::DrawLabel(const wxString& text, double lat, double lon, PackedColour colour, bool small,
                              bool fixedPlacement)
 {
     if (text.empty() || !sprite || !d3dDevice) return;
@@ -1058,13 +1058,12 @@ void FlatMapScene::DrawMarkers(const Plotbook& layer, bool labelAll)
 
     const double ppd = pixelsPerDegree;
     if (layer.size() < LineLayerCache::kMinCachedRecords || mapQuestMode || !(ppd > 0.0) || !std::isfinite(ppd)) {
-        // Pointed to, not copied (see MarkerIndex::Build).
-        const wxColour* lastColour = nullptr;
+        const PackedColour* lastColour = nullptr;
         gfx::Colour tint = gfx::Colour::black();
         for (const MapPoint& r : layer) {
             if (cancelled()) return;
             if (!(r.type == POINT_MARKED || (labelAll && !r.label.empty()))) continue;
-            if (!lastColour || (r.colour.GetRefData() != lastColour->GetRefData() && r.colour != *lastColour)) {
+            if (!lastColour || r.colour != *lastColour) {
                 lastColour = &r.colour;
                 tint = OpaqueColour(r.colour);
             }
@@ -1360,7 +1359,7 @@ void FlatMapScene::DrawGridData(const GridCellLook& g)
 void FlatMapScene::DrawGridOutline()
 {
     if (!grid || !line) return;
-    const wxColour colour = gridOutlineWhite ? *wxWHITE : *wxBLACK;
+    const PackedColour colour = gridOutlineWhite ? PALETTE_WHITE : PALETTE_BLACK;
     gridOutlineWhite = !gridOutlineWhite;
 
     const double c = plotData ? plotData->centreLon : 0.0;

@@ -21,15 +21,13 @@ void MarkerIndex::Build(const Plotbook& layer, const Key& k, const MarkerIndex* 
         // never drawn.
         auto list = std::make_shared<std::vector<Marker>>();
         list->reserve(layer.size());
-        // The colour is pointed to, not copied: a copy would count its
-        // data, which workers drawing the layer share with the UI thread.
-        const wxColour* lastColour = nullptr;
+        const PackedColour* lastColour = nullptr;
         gfx::Colour tint = gfx::Colour::black();
         for (const MapPoint& r : layer) {
             if (cancelled()) return;
             if (!(r.type == POINT_MARKED || (key.labelAll && !r.label.empty()))) continue;
             if (!std::isfinite(r.lat) || !std::isfinite(r.lon)) continue;
-            if (!lastColour || (r.colour.GetRefData() != lastColour->GetRefData() && r.colour != *lastColour)) {
+            if (!lastColour || r.colour != *lastColour) {
                 lastColour = &r.colour;
                 tint = OpaqueColour(r.colour);
             }
