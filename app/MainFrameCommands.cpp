@@ -4,7 +4,6 @@
 
 #include "AppIds.h"
 #include "BusyCursor.h"
-#include "DrawListBuilder.h"
 #include "DxFlatMap.h"
 #include "FileDialogs.h"
 #include "LocationDlg.h"
@@ -86,8 +85,6 @@ void MainFrame::DoLoadPoints(const wxString& path, bool append)
     } else {
         loaded.defaultColour = points.defaultColour;
     }
-    // Nor may the two threads share colour data.
-    DetachColours(loaded);
 
     const std::uint64_t number = ++pointLoadNumber;
     pointLoadBusy = true;

@@ -145,7 +145,7 @@ void RunPointList(const wxString& path, bool detail, RunResult& result, Load loa
         result.detail += cnum::Format(
             "%4zu %-6s lat %s lon %s alt %s ref %d colour %s label \"%s\"\n", index++,
             TypeName(p.type), Num(p.lat).c_str(), Num(p.lon).c_str(), Num(p.alt).c_str(),
-            static_cast<int>(p.altRef), Utf8(p.colour.GetAsString(wxC2S_HTML_SYNTAX)).c_str(),
+            static_cast<int>(p.altRef), Utf8(ToWxColour(p.colour).GetAsString(wxC2S_HTML_SYNTAX)).c_str(),
             Utf8(p.label).c_str());
     }
 }

@@ -74,7 +74,7 @@ struct Frame {
 
 class GeoJSONEvents : public JSONEvents {
 public:
-    GeoJSONEvents(Plotbook& list, const wxColour& defaultColour)
+    GeoJSONEvents(Plotbook& list, PackedColour defaultColour)
         : list(list), defaultColour(defaultColour)
     {
         frames.reserve(16);
@@ -126,7 +126,7 @@ private:
     size_t OwnerGeometry() const;
     size_t Collector(size_t i) const;
     Plotbook::iterator RangeBegin(const Frame& f);
-    void Paint(size_t i, const wxColour& colour);
+    void Paint(size_t i, PackedColour colour);
     void Label(size_t i, const wxString& label);
 
     void Replay(size_t i, const char* key);
@@ -136,7 +136,7 @@ private:
     void CloseFrame();
 
     Plotbook& list;
-    const wxColour defaultColour;
+    const PackedColour defaultColour;
     std::vector<Frame> frames;
     Failure result;
     int skip = 0;                // open containers whose content is passed over
@@ -512,7 +512,7 @@ void GeoJSONEvents::EndPosition()
     if (position.size() >= 3 && position[2].is_number())
         alt = position[2].get<double>();
     // The colour comes when the geometry and its feature close.
-    list.emplace_back(lat, lon, alt, positionType, wxString(), wxColour());
+    list.emplace_back(lat, lon, alt, positionType, wxString(), PackedColour());
     if (positionLabel)
         frames[OwnerGeometry()].slots.push_back(std::prev(list.end()));
     ChildEnded(true);
@@ -601,7 +601,7 @@ size_t GeoJSONEvents::Collector(size_t i) const
 }
 
 // Records of frame i that have no colour yet get colour.
-void GeoJSONEvents::Paint(size_t i, const wxColour& colour)
+void GeoJSONEvents::Paint(size_t i, PackedColour colour)
 {
     for (auto it = RangeBegin(frames[i]); it != list.end(); ++it) {
         if (!it->colour.IsOk())
@@ -683,7 +683,7 @@ Failure GeoJSONEvents::FinishFeature(size_t i, bool root)
         return Failure();
     if (f.failure)
         return f.failure;
-    const wxColour colour = GetFeatureColour(f.summary);
+    const PackedColour colour = GetFeatureColour(f.summary);
     Paint(i, colour.IsOk() ? colour : defaultColour);
     Label(i, GetFeatureLabel(f.summary));
     list.AddBreak();
@@ -718,7 +718,7 @@ Failure GeoJSONEvents::FinishGeometry(size_t i, bool root)
     }
     if (f.failure)
         return f.failure;
-    wxColour colour = GetFeatureColour(f.summary);
+    PackedColour colour = GetFeatureColour(f.summary);
     if (root && !colour.IsOk())
         colour = defaultColour;
     if (colour.IsOk())

@@ -1,7 +1,8 @@
 // KML styles as the KML reader keeps them for one load.
 #pragma once
 
-#include <wx/colour.h>
+#include "ColourPalette.h"
+
 #include <wx/hashmap.h>
 #include <wx/string.h>
 
@@ -14,9 +15,9 @@
 struct KMLStyle {
     wxString id;                                // id of the style or style map
     wxString styleUrl;                          // style map: id of its normal style
-    wxColour lineColour = wxColour(255, 0, 0);  // LineStyle colour
-    wxColour labelColour = wxColour(255, 0, 0); // LabelStyle colour
-    wxColour polyColour = wxColour(255, 255, 255); // PolyStyle colour (kept, not drawn)
+    PackedColour lineColour = PackedColour(255, 0, 0);  // LineStyle colour
+    PackedColour labelColour = PackedColour(255, 0, 0); // LabelStyle colour
+    PackedColour polyColour = PackedColour(255, 255, 255); // PolyStyle colour (kept, not drawn)
 };
 
 // The style definitions of one file, in file order.

@@ -171,7 +171,7 @@ void KmlReader::ReadColour(uint64_t tagOffset)
     const int b = TakeHexByte(digits);
     const int g = TakeHexByte(digits);
     const int r = TakeHexByte(digits);
-    const wxColour colour(r, g, b, a);
+    const PackedColour colour(r, g, b, a);
     if (inLineStyle)
         lineColour = colour;
     else if (inLabelStyle)

@@ -81,9 +81,9 @@ private:
 
     // For one pass.
     MapPoint record;
-    wxColour lineColour;
-    wxColour labelColour;
-    wxColour polyColour;
+    PackedColour lineColour;
+    PackedColour labelColour;
+    PackedColour polyColour;
     bool inPlacemark = false, inPoint = false, inLine = false;
     bool inLineStyle = false, inLabelStyle = false, inPolyStyle = false;
     bool definingStyle = false, inStyleMap = false, normalPair = false;
@@ -96,7 +96,7 @@ private:
     std::string lastRef;
     bool lastRefValid = false;
     bool lastRefFound = false;
-    wxColour lastFound[3];
+    PackedColour lastFound[3];
 
     bool Pass();
     void SetBad(const wxString& reason, long line);

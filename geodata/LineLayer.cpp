@@ -199,7 +199,7 @@ Plotbook LineLayer::ToPlotbook() const
             out.push_back(MapPoint(BREAK_LATLON, BREAK_LATLON, NO_ALTITUDE, POINT_BREAK, wxString(), PALETTE_WHITE));
         else
             out.push_back(MapPoint(r.lat, r.lon, NO_ALTITUDE, POINT_LINE, wxString(),
-                                   wxColour(r.colour.r(), r.colour.g(), r.colour.b())));
+                                   PackedColour(r.colour.r(), r.colour.g(), r.colour.b())));
     });
     out.fileName = fileName;
     return out;
@@ -218,7 +218,7 @@ gfx::Colour LineLayer::PackColour(unsigned char r, unsigned char g, unsigned cha
     return gfx::Colour::fromArgb(255, channel(r), channel(g), channel(b));
 }
 
-gfx::Colour LineLayer::PackColour(const wxColour& c)
+gfx::Colour LineLayer::PackColour(PackedColour c)
 {
     return PackColour(c.Red(), c.Green(), c.Blue());
 }

@@ -12,7 +12,7 @@
 
 #include <GfxTypes.h>
 
-#include <wx/colour.h>
+#include "ColourPalette.h"
 #include <wx/string.h>
 
 #include <atomic>
@@ -144,9 +144,9 @@ public:
     // colour (no label, NO_ALTITUDE) and BREAK_LATLON break records.
     Plotbook ToPlotbook() const;
 
-    // A toolkit colour as layers hold it: opaque, each channel through float
+    // A record's colour as layers hold it: opaque, each channel through float
     // and back (the map view's drawing colour of a record).
-    static gfx::Colour PackColour(const wxColour& c);
+    static gfx::Colour PackColour(PackedColour c);
     static gfx::Colour PackColour(unsigned char r, unsigned char g, unsigned char b);
 
 private:

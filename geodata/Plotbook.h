@@ -7,7 +7,6 @@
 
 #include "ColourPalette.h"
 
-#include <wx/colour.h>
 #include <wx/string.h>
 
 #include <nlohmann/json_fwd.hpp>
@@ -53,12 +52,12 @@ struct MapPoint {
     double alt = NO_ALTITUDE;       // metres, or NO_ALTITUDE
     MapPointType type = POINT_LINE;
     wxString label;                 // empty for none
-    wxColour colour = PALETTE_BLACK;
+    PackedColour colour = PALETTE_BLACK;
     AltitudeReference altRef = ALTREF_SEA_LEVEL;
 
     MapPoint() = default;
     MapPoint(double lat, double lon, double alt = NO_ALTITUDE, MapPointType type = POINT_LINE,
-             const wxString& label = wxString(), const wxColour& colour = PALETTE_BLACK,
+             const wxString& label = wxString(), PackedColour colour = PALETTE_BLACK,
              AltitudeReference altRef = ALTREF_SEA_LEVEL)
         : lat(lat), lon(lon), alt(alt), type(type), label(label), colour(colour), altRef(altRef) {}
 };
@@ -176,14 +175,14 @@ public:
     // Appends the radius record (radius in lat), the labelled centre and 361
     // WGS-84 ring points for bearings 0..360 (the last one labelled again), all
     // POINT_CIRCLE, then a break. A radius of 0 or less appends only the break.
-    void AddCircle(double lat, double lon, double radius, wxColour colour, wxString label,
+    void AddCircle(double lat, double lon, double radius, PackedColour colour, wxString label,
                    double alt, AltitudeReference altRef);
     // Radial lines: from the centre (degrees; lon brought into [-180, 180]) to
     // the WGS-84 points at distance km on bearings 0, step, 2 step, ... <= 360
     // (whole degrees), each as centre, tip, break (POINT_LINE). A distance of 0
     // or less appends only the break. A step below 1 is refused with an error
     // message and appends only the break.
-    void AddSpokes(double lat, double lon, double distance, int step, wxColour colour, double alt);
+    void AddSpokes(double lat, double lon, double distance, int step, PackedColour colour, double alt);
     // Ground contour from which a satellite at (satLat, satLon degrees,
     // satRadius km from the Earth's centre, more than 6378.137) is seen at the
     // elevation (degrees, 0 to 90), on the sphere of 6378.137 km: 73 points
@@ -193,7 +192,7 @@ public:
     // else where the ground sees the satellite at azimuths labelAngle + 0, 90,
     // 180, 270 degrees.
     void AddElevationContour(double elevation, double satLon, double satLat, double satRadius,
-                             wxColour colour, double labelAngle);
+                             PackedColour colour, double labelAngle);
     // Ground line from which a satellite (satLat, satLon degrees, satRadius km
     // from the Earth's centre) is seen at the azimuth (degrees, 0 = north; the
     // remainder by 360 is used): the sub-satellite point and 18 points out to
@@ -203,7 +202,7 @@ public:
     // break after it). Exact for satellites over the equator; for others the
     // equatorial solution is carried along great circles.
     void AddAzimuthLine(double azimuth, double satLon, double satLat, double satRadius,
-                        wxColour colour, double labelElevation);
+                        PackedColour colour, double labelElevation);
 
     // ---- AMG grid lists (PlotbookAMG.cpp) ----
 
@@ -225,7 +224,7 @@ public:
     bool LoadKML(const wxString& path, bool append);
     bool SaveKML(const wxString& path, const wxString& header);
     wxXmlNode* AddKMLPlacemark(wxXmlNode* parent, const MapPoint& record, bool line);
-    static wxString ColourToKML(const wxColour& colour);
+    static wxString ColourToKML(PackedColour colour);
 
     // ---- GeoJSON writer and reader (PlotbookGeoJSON.cpp) ----
     // Values are nlohmann::ordered_json (JSONValue of wxJSONFile.h), passed by
@@ -263,12 +262,12 @@ public:
 
     // ---- State ----
     wxString fileName;                         // last native load or save; emptied by Clear
-    wxColour defaultColour = PALETTE_WHITE;    // colour each load starts with
+    PackedColour defaultColour = PALETTE_WHITE; // colour each load starts with
     bool segmentStart = false;                 // reader: next data line starts a segment
     bool eachAlone = false;                    // reader: a break follows every data point
     MapPointType pointType = POINT_LINE;       // reader: type given to each data point
     bool spokes = false;                       // reader: spokes mode
-    wxColour currentColour;                    // reader: colour given to each data point
+    PackedColour currentColour;                // reader: colour given to each data point
     double radius = 0.0;                       // reader: circle radius, km
     MapPoint spokeCentre;                      // reader: centre of the current spokes
     AMGDatum amgDatum = DATUM_AGD66;           // AMG reader: datum of the grid values

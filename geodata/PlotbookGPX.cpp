@@ -11,8 +11,8 @@
 
 namespace {
 
-const wxColour ROUTE_COLOUR(0, 0, 255, 255);
-const wxColour TRACK_COLOUR(255, 0, 0, 255);
+constexpr PackedColour ROUTE_COLOUR(0, 0, 255, 255);
+constexpr PackedColour TRACK_COLOUR(255, 0, 0, 255);
 
 // A coordinate attribute's value as a number; false when it does not start
 // with one.

@@ -8,6 +8,7 @@
 
 #include "CNumbers.h"
 
+#include <wx/colour.h>
 #include <wx/log.h>
 #include <wx/wfstream.h>
 
@@ -30,7 +31,7 @@ std::string ToUtf8(const wxString& text)
     return std::string(buffer.data(), buffer.length());
 }
 
-bool SameColour(const wxColour& a, const wxColour& b)
+bool SameColour(PackedColour a, PackedColour b)
 {
     if (a.IsOk() != b.IsOk())
         return false;
@@ -40,7 +41,7 @@ bool SameColour(const wxColour& a, const wxColour& b)
            a.Alpha() == b.Alpha();
 }
 
-JSONValue ColourProperties(const wxColour& colour)
+JSONValue ColourProperties(PackedColour colour)
 {
     const std::string text = ToUtf8(GeoJSONColourText(colour));
     JSONValue properties = JSONValue::object();
@@ -108,7 +109,7 @@ public:
         lines = JSONValue::array();
     }
 
-    void SetColour(const wxColour& colour)
+    void SetColour(PackedColour colour)
     {
         if (!SameColour(colour, groupColour)) {
             Flush();
@@ -131,7 +132,7 @@ public:
 
 private:
     Plotbook& list;
-    wxColour groupColour{255, 255, 255, 255};
+    PackedColour groupColour{255, 255, 255, 255};
     JSONValue line = JSONValue::array();
     bool lineStartsMarked = false;
     JSONValue loneVertices = JSONValue::array();
@@ -332,7 +333,7 @@ wxString DecodeEntities(const wxString& text)
 
 // ---- Helpers on values ----
 
-wxString GeoJSONColourText(const wxColour& colour)
+wxString GeoJSONColourText(PackedColour colour)
 {
     if (!colour.IsOk())
         return "#000000";
@@ -343,12 +344,12 @@ wxString GeoJSONColourText(const wxColour& colour)
                                            colour.Blue(), colour.Alpha()));
 }
 
-JSONValue MakeMultiPointFeature(JSONValue coordinates, wxColour colour)
+JSONValue MakeMultiPointFeature(JSONValue coordinates, PackedColour colour)
 {
     return MakeFeature("MultiPoint", std::move(coordinates), ColourProperties(colour));
 }
 
-JSONValue MakeMultiLineFeature(JSONValue coordinates, wxColour colour)
+JSONValue MakeMultiLineFeature(JSONValue coordinates, PackedColour colour)
 {
     JSONValue feature =
         MakeFeature("MultiLineString", std::move(coordinates), ColourProperties(colour));
@@ -356,7 +357,7 @@ JSONValue MakeMultiLineFeature(JSONValue coordinates, wxColour colour)
     return feature;
 }
 
-JSONValue MakePointFeature(JSONValue position, wxString label, wxColour colour)
+JSONValue MakePointFeature(JSONValue position, wxString label, PackedColour colour)
 {
     JSONValue properties = ColourProperties(colour);
     if (!label.empty()) {
@@ -368,9 +369,9 @@ JSONValue MakePointFeature(JSONValue position, wxString label, wxColour colour)
     return MakeFeature("Point", std::move(position), std::move(properties));
 }
 
-wxColour GetFeatureColour(const JSONValue& value)
+PackedColour GetFeatureColour(const JSONValue& value)
 {
-    wxColour colour;
+    PackedColour colour;
     if (!value.is_object())
         return colour;
     const auto properties = value.find("properties");
@@ -383,8 +384,9 @@ wxColour GetFeatureColour(const JSONValue& value)
         wxString text;
         GetJSONStringMember(*properties, key, text);
         if (!text.empty()) {
-            colour.Set(text);
-            return colour;
+            wxColour parsed;
+            parsed.Set(text);
+            return parsed;
         }
     }
     return colour;

@@ -4,7 +4,8 @@
 
 #include "wxJSONFile.h"
 
-#include <wx/colour.h>
+#include "ColourPalette.h"
+
 #include <wx/string.h>
 
 class Plotbook;
@@ -16,27 +17,27 @@ constexpr int GEOJSON_MAX_COLLECTION_DEPTH = 32;
 
 // Colour as GeoJSON style text: "#RRGGBB" (upper-case hexadecimal) when
 // opaque, "#RRGGBBAA" otherwise. An invalid colour gives "#000000".
-wxString GeoJSONColourText(const wxColour& colour);
+wxString GeoJSONColourText(PackedColour colour);
 
 // A Feature with a MultiPoint geometry of the given positions; "color" and
 // "stroke" properties hold the colour text.
-JSONValue MakeMultiPointFeature(JSONValue coordinates, wxColour colour);
+JSONValue MakeMultiPointFeature(JSONValue coordinates, PackedColour colour);
 
 // A Feature with a MultiLineString geometry (coordinates: an array of lines,
 // each an array of positions); "color" and "stroke" both in "properties" and
 // in a "style" object.
-JSONValue MakeMultiLineFeature(JSONValue coordinates, wxColour colour);
+JSONValue MakeMultiLineFeature(JSONValue coordinates, PackedColour colour);
 
 // A Feature with a Point geometry; "color" and "stroke" properties, and
 // "name", "title" and "description" holding the label when it is not empty.
-JSONValue MakePointFeature(JSONValue position, wxString label, wxColour colour);
+JSONValue MakePointFeature(JSONValue position, wxString label, PackedColour colour);
 
 // The colour of a feature or geometry from its "properties": "stroke" when
 // present (even when it does not name a colour), else "color". Accepts
 // "#RGB", "#RGBA", "#RRGGBB", "#RRGGBBAA", rgb()/rgba() and colour names.
 // Null members count as absent. Invalid colour when none is given or the
 // text is not a colour.
-wxColour GetFeatureColour(const JSONValue& value);
+PackedColour GetFeatureColour(const JSONValue& value);
 
 // The label of a feature or geometry: the first non-empty of its own "name",
 // "title", "description", then those of its "properties" (strings, numbers

@@ -98,7 +98,7 @@ wxString plotbook_native::KmlHeaderComment(const wxString& header)
 // ---------------------------------------------------------------------------
 // Writer
 
-wxString Plotbook::ColourToKML(const wxColour& colour)
+wxString Plotbook::ColourToKML(PackedColour colour)
 {
     if (!colour.IsOk())
         return wxS("ff000000");

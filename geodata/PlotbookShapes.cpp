@@ -57,7 +57,7 @@ void ContourPoint(double F, double sinAz, double azDeg, double satLon, double sa
 
 } // namespace
 
-void Plotbook::AddCircle(double lat, double lon, double radius, wxColour colour, wxString label,
+void Plotbook::AddCircle(double lat, double lon, double radius, PackedColour colour, wxString label,
                          double alt, AltitudeReference altRef)
 {
     AddBreak();
@@ -79,7 +79,7 @@ void Plotbook::AddCircle(double lat, double lon, double radius, wxColour colour,
     AddBreak();
 }
 
-void Plotbook::AddSpokes(double lat, double lon, double distance, int step, wxColour colour, double alt)
+void Plotbook::AddSpokes(double lat, double lon, double distance, int step, PackedColour colour, double alt)
 {
     AddBreak();
     if (step <= 0) {
@@ -107,7 +107,7 @@ void Plotbook::AddSpokes(double lat, double lon, double distance, int step, wxCo
 }
 
 void Plotbook::AddElevationContour(double elevation, double satLon, double satLat, double satRadius,
-                                   wxColour colour, double labelAngle)
+                                   PackedColour colour, double labelAngle)
 {
     AddBreak();
     const CWorld sat(satLat, satLon, satRadius * 1000.0);
@@ -171,7 +171,7 @@ void Plotbook::AddElevationContour(double elevation, double satLon, double satLa
 }
 
 void Plotbook::AddAzimuthLine(double azimuth, double satLon, double satLat, double satRadius,
-                              wxColour colour, double labelElevation)
+                              PackedColour colour, double labelElevation)
 {
     AddBreak();
     const double o = EARTH_RADIUS_KM / satRadius;

@@ -120,7 +120,7 @@ CommandResult ApplyCommand(Plotbook& list, const wxString& line)
         int red = ColourChannel(rest);
         int green = ColourChannel(rest);
         int blue = ColourChannel(rest);
-        list.currentColour = wxColour(red, green, blue, 255);
+        list.currentColour = PackedColour(red, green, blue, 255);
         return CommandResult::Applied;
     }
     case 'P':
@@ -584,7 +584,7 @@ std::string AltitudeText(double metres)
     return text;
 }
 
-bool SameColour(const wxColour& a, const wxColour& b)
+bool SameColour(PackedColour a, PackedColour b)
 {
     if (!a.IsOk() || !b.IsOk())
         return a.IsOk() == b.IsOk();
@@ -658,7 +658,7 @@ bool Plotbook::WriteNative(FILE* file, const wxString& header)
     MapPointType lastType = POINT_MARKED;
     bool firstRecord = true;
     bool lineOpen = false; // the last thing written is a data line of an unbroken line
-    wxColour lastColour;
+    PackedColour lastColour;
     altRef = ALTREF_SEA_LEVEL;
 
     out.Put(plotbook_native::NativeHeaderText(header));

@@ -286,7 +286,7 @@ int CompareNamesFolded(const wxString& a, const wxString& b)
     return 0;
 }
 
-wxString ColourToText(const wxColour& colour)
+wxString ColourToText(PackedColour colour)
 {
     if (!colour.IsOk())
         return "0,0,0";

@@ -8,7 +8,7 @@
 #pragma once
 
 #include <wx/arrstr.h>
-#include <wx/colour.h>
+#include "ColourPalette.h"
 #include <wx/filename.h>
 #include <wx/string.h>
 
@@ -81,7 +81,7 @@ std::string FoldName(const wxString& name, bool dropAccents);
 
 // "red,green,blue" as decimal integers (alpha not written). An invalid
 // colour gives "0,0,0".
-wxString ColourToText(const wxColour& colour);
+wxString ColourToText(PackedColour colour);
 
 // A file name of at most 200 printable ASCII characters made from text:
 // non-ASCII characters become '_' (two for a character outside the basic

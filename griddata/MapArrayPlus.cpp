@@ -326,7 +326,7 @@ void MapArrayPlus::ResetDisplaySettings()
     lineWidth = 2.0f;
     contourLines = true;
     pointMarkers = true;
-    arrowColour = PALETTE_WHITE;
+    arrowColour = ToWxColour(PALETTE_WHITE);
     arrows = false;
 }
 

@@ -1,64 +1,15 @@
 #include "DrawListBuilder.h"
 
-#include <ColourPalette.h>
 #include <BackgroundThread.h>
 
 #include <new>
 #include <optional>
 #include <utility>
 
-namespace {
-
-// A toolkit colour shares its data by a count that is not atomic. Every
-// record built anywhere copies the two palette colours below (the default
-// record is black, a break white), so a worker and the UI thread may count
-// the same data at once. Extra references taken once, before any worker
-// runs, keep a count that lost an update from ever reaching zero.
-// The pinned data is held here too, so that it stays reachable once the
-// palette itself is gone at exit (it is never freed, by design).
-wxObjectRefData* volatile pinnedColourData[2] = {};
-
-void PinSharedColours()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        int k = 0;
-        for (const wxColour* c : {&PALETTE_BLACK, &PALETTE_WHITE}) {
-            wxObjectRefData* data = c->GetRefData();
-            pinnedColourData[k++] = data;
-            if (data)
-                for (int i = 0; i < (1 << 20); ++i) data->IncRef();
-        }
-    });
-}
-
-}  // namespace
-
-void DetachColours(Plotbook& list)
-{
-    // Few distinct colours in a list: the last one found is tried first.
-    std::vector<wxColour> own;
-    std::size_t last = 0;
-    const auto ownCopy = [&](const wxColour& c) -> const wxColour& {
-        const wxUint32 rgba = c.IsOk() ? c.GetRGBA() : 0;
-        if (last < own.size() && own[last].IsOk() == c.IsOk() && (!c.IsOk() || own[last].GetRGBA() == rgba))
-            return own[last];
-        for (std::size_t i = 0; i < own.size(); ++i)
-            if (own[i].IsOk() == c.IsOk() && (!c.IsOk() || own[i].GetRGBA() == rgba)) return own[last = i];
-        own.push_back(c.IsOk() ? wxColour(c.Red(), c.Green(), c.Blue(), c.Alpha()) : wxColour());
-        return own[last = own.size() - 1];
-    };
-    for (MapPoint& r : list) r.colour = ownCopy(r.colour);
-    list.defaultColour = ownCopy(list.defaultColour);
-    list.currentColour = ownCopy(list.currentColour);
-    list.spokeCentre.colour = ownCopy(list.spokeCentre.colour);
-}
-
 DrawListBuilder::DrawListBuilder(int slots, std::function<void()> ready) : state_(std::make_shared<State>())
 {
     state_->slots.resize(static_cast<std::size_t>(slots < 1 ? 1 : slots));
     state_->ready = std::move(ready);
-    PinSharedColours();
 }
 
 DrawListBuilder::~DrawListBuilder() { Stop(); }
@@ -82,7 +33,6 @@ std::uint64_t DrawListBuilder::Start(int slot, Plotbook&& source)
     // Owned here until a thread has it, so that it is still at hand when no
     // thread starts.
     auto job = std::make_unique<Plotbook>(std::move(source));
-    DetachColours(*job);
     Built stale;  // a result no longer wanted, freed outside the lock
     std::unique_lock lock(st.mutex);
     if (st.stopped) return 0;

@@ -21,12 +21,6 @@
 #include <stop_token>
 #include <vector>
 
-// Gives every colour of the list (records and reader state) data of its own,
-// shared with no object outside the list, so that the list can go to another
-// thread: toolkit colours share their data by a count that is not atomic.
-// Records of one colour share one copy. O(records x distinct colours).
-void DetachColours(Plotbook& list);
-
 class DrawListBuilder {
 public:
     // What a build hands back: the list it was given and its two layers.
@@ -49,8 +43,7 @@ public:
     DrawListBuilder(const DrawListBuilder&) = delete;
     DrawListBuilder& operator=(const DrawListBuilder&) = delete;
 
-    // Starts building `source` (taken over; its colours detached here, see
-    // DetachColours) for slot 0..slots-1 on a worker
+    // Starts building `source` (taken over) for slot 0..slots-1 on a worker
     // of its own; the slot's earlier build is cancelled and its result, taken
     // or not, dropped. Returns the build's number, rising per slot. When no
     // thread can be started the build runs here, on the caller's thread.

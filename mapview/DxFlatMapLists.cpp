@@ -75,12 +75,12 @@ void Rebuild(const Plotbook& source, LinesLayer& lines, Plotbook& labels)
 }
 
 // The drawing colour of a record; records of one list mostly share their
-// colour's data, so it is converted once per change.
+// colour, so it is converted once per change.
 class PackedColours {
 public:
-    gfx::Colour Of(const wxColour& c)
+    gfx::Colour Of(PackedColour c)
     {
-        if (!have_ || (c.GetRefData() != last_.GetRefData() && c != last_)) {
+        if (!have_ || c != last_) {
             last_ = c;
             packed_ = LineLayer::PackColour(c);
             have_ = true;
@@ -89,7 +89,7 @@ public:
     }
 
 private:
-    wxColour last_;
+    PackedColour last_;
     gfx::Colour packed_;
     bool have_ = false;
 };
@@ -187,7 +187,7 @@ void FlatMapScene::AppendGreatCircle(LinesLayer& lines, int steps, double lat1, 
 }
 
 void FlatMapScene::AppendCircle(LinesLayer& lines, double centreLat, double centreLon, double radiusKm,
-                                const wxColour& colour)
+                                PackedColour colour)
 {
     // A centre or radius that is not a number has no circle.
     if (!std::isfinite(centreLat) || !std::isfinite(centreLon) || !std::isfinite(radiusKm)) return;

@@ -220,7 +220,7 @@ void FlatMapScene::DrawLabels(const Plotbook& layer, bool labelAll, bool small, 
     }
 }
 
-void FlatMapScene::DrawLabel(const wxString& text, double lat, double lon, const wxColour& colour, bool small,
+void FlatMapScene::DrawLabel(const wxString& text, double lat, double lon, PackedColour colour, bool small,
                              bool fixedPlacement)
 {
     if (text.empty()) return;
@@ -351,7 +351,7 @@ void FlatMapScene::DrawGridData()
 void FlatMapScene::DrawGridOutline()
 {
     if (!grid || !line) return;
-    const wxColour colour = gridOutlineWhite ? *wxWHITE : *wxBLACK;
+    const PackedColour colour = gridOutlineWhite ? PALETTE_WHITE : PALETTE_BLACK;
     gridOutlineWhite = !gridOutlineWhite;
 
     const double c = plotData ? plotData->centreLon : 0.0;

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-gfx::Colour OpaqueColour(const wxColour& c)
+gfx::Colour OpaqueColour(PackedColour c)
 {
     return gfx::Colour::fromFloats(c.Red() / 255.0f, c.Green() / 255.0f, c.Blue() / 255.0f, 1.0f);
 }

@@ -57,8 +57,8 @@ struct MapColour {
 // white fill, the rest masked; hot spot (7, 0) in the image options.
 wxImage DragCursorImage();
 
-// A toolkit colour drawn opaque (channels through float and back, saturated).
-gfx::Colour OpaqueColour(const wxColour& c);
+// A colour drawn opaque (channels through float and back, saturated).
+gfx::Colour OpaqueColour(PackedColour c);
 
 // One mouse event as the view sees it (the window translates wxMouseEvent).
 struct MapMouseInput {
@@ -322,7 +322,7 @@ public:
     // in `colour`, then a break. A centre or radius that is not finite
     // appends nothing.
     static void AppendCircle(LinesLayer& lines, double centreLat, double centreLon, double radiusKm,
-                             const wxColour& colour);
+                             PackedColour colour);
     // The layer setters rebuild their two layers from the list with
     // MakeDrawLists (empty layers for an empty list), forget the reduced
     // copies and refresh the view. SetPointList and SetSatPat also set the
@@ -435,7 +435,7 @@ public:
     // 0.9 when small, else the label font at 1.2; placed away from the view
     // centre (left of a point west of it, above a point at or north of it)
     // unless fixedPlacement (right and above). Nothing for an empty text.
-    void DrawLabel(const wxString& text, double lat, double lon, const wxColour& colour, bool small,
+    void DrawLabel(const wxString& text, double lat, double lon, PackedColour colour, bool small,
                    bool fixedPlacement);
     // A marker (square image for MARKER_SQUARE, circle for MARKER_CIRCLE,
     // none for any other style) at each POINT_MARKED record, and with

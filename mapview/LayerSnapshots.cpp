@@ -35,13 +35,8 @@ std::shared_ptr<PointSnapshot> PointSnapshot::Of(const Plotbook& layer)
     s->stamp = LayerStamp::Of(layer);
     s->stamp.generation = NextSnapshotGeneration();
     s->records.reserve(layer.size());
-    // Records of one list mostly share their colour: converted once a run.
-    const MapPoint* last = nullptr;
-    gfx::Colour colour = gfx::Colour::black();
     for (const MapPoint& r : layer) {
-        if (!last || (r.colour.GetRefData() != last->colour.GetRefData() && r.colour != last->colour))
-            colour = SnapshotColour(r);
-        last = &r;
+        const gfx::Colour colour = SnapshotColour(r);
         Record out;
         out.lat = r.lat;
         out.lon = r.lon;

@@ -479,17 +479,10 @@ void MapPainter::DrawMarkers(const Plotbook& layer, bool labelAll)
     }
     MarkerDraw draw(*this, *scratch);
     if (!draw.Begin()) return;
-    // Pointed to, not copied (see MarkerIndex::Build).
-    const wxColour* lastColour = nullptr;
-    gfx::Colour tint = gfx::Colour::black();
     for (const MapPoint& r : layer) {
         if (draw.cancelled()) return;
         if (!(r.type == POINT_MARKED || (labelAll && !r.label.empty()))) continue;
-        if (!lastColour || (r.colour.GetRefData() != lastColour->GetRefData() && r.colour != *lastColour)) {
-            lastColour = &r.colour;
-            tint = SnapshotColour(r);
-        }
-        draw(r.lat, r.lon, tint);
+        draw(r.lat, r.lon, SnapshotColour(r));
     }
 }
 

@@ -20,10 +20,12 @@ PlotData::PlotData()
       beamSatLon(0), satPatSatLon(0), satPatSatLat(0),
       azElSatLon(0), azElSatLat(0), azElSatAlt(35786.433),
       markerStyle(MARKER_SQUARE),
-      colourDefault(PALETTE_WHITE), colourCross(PALETTE_WHITE), colourGrid(PALETTE_GREY),
-      colourEquator(PALETTE_BLUE), colourDateline(PALETTE_BLUE), colourCircles(PALETTE_RED),
-      colourSatPat(PALETTE_RED), colourBeams(PALETTE_RED), colourAzimuth(PALETTE_GREEN),
-      colourElevation(PALETTE_CYAN), colourTLE(PALETTE_GREEN), colourCloud(PALETTE_GREEN)
+      colourDefault(ToWxColour(PALETTE_WHITE)), colourCross(ToWxColour(PALETTE_WHITE)),
+      colourGrid(ToWxColour(PALETTE_GREY)), colourEquator(ToWxColour(PALETTE_BLUE)),
+      colourDateline(ToWxColour(PALETTE_BLUE)), colourCircles(ToWxColour(PALETTE_RED)),
+      colourSatPat(ToWxColour(PALETTE_RED)), colourBeams(ToWxColour(PALETTE_RED)),
+      colourAzimuth(ToWxColour(PALETTE_GREEN)), colourElevation(ToWxColour(PALETTE_CYAN)),
+      colourTLE(ToWxColour(PALETTE_GREEN)), colourCloud(ToWxColour(PALETTE_GREEN))
 {
     labelFont.MakeBold();
     labelFont.MakeItalic();

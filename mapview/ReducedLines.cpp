@@ -13,16 +13,15 @@ std::vector<LineVertex> FlattenLineLayer(const Plotbook& layer)
     std::vector<LineVertex> out;
     out.reserve(layer.size());
     bool penUp = true;
-    // Records of one layer mostly share their colour's data: convert once
-    // per change.
-    wxColour lastColour;
+    // Records of one layer mostly share their colour: convert once per change.
+    PackedColour lastColour;
     gfx::Colour packed = gfx::Colour::black();
     bool havePacked = false;
     for (const MapPoint& r : layer) {
         if (std::isnan(r.lat) && r.type != POINT_BREAK) continue;  // skipped; the run goes on past it
         const bool drawable = r.lat >= -90.0 && r.type != POINT_BREAK;
         if (drawable && std::isfinite(r.lat) && std::isfinite(r.lon)) {
-            if (!havePacked || (r.colour.GetRefData() != lastColour.GetRefData() && r.colour != lastColour)) {
+            if (!havePacked || r.colour != lastColour) {
                 lastColour = r.colour;
                 packed = OpaqueColour(r.colour);
                 havePacked = true;

@@ -42,7 +42,7 @@ public:
     CircleDialog(wxWindow* parent, wxWindowID id, const wxString& title);
     ~CircleDialog() override;
 
-    wxColour colour = PALETTE_RED;
+    wxColour colour = ToWxColour(PALETTE_RED);
     double centreLat = 0.0;        // degrees north
     double centreLon = 0.0;        // degrees east
     double distance = 1000.0;      // radius, km

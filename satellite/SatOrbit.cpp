@@ -141,7 +141,7 @@ wxString SatOrbit::EpochText(const wxDateTime& epoch)
     return epoch.Format(wxS("%Y-%m-%d %H:%M:%S"), wxDateTime::UTC) + cnum::Format(".%03lld", milli);
 }
 
-bool SatOrbit::AddToPlotbook(Plotbook& list, const wxColour& colour, bool timeLabels, bool altitude) const
+bool SatOrbit::AddToPlotbook(Plotbook& list, PackedColour colour, bool timeLabels, bool altitude) const
 {
     if (!valid || count <= 0)
         return false;

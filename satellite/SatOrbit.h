@@ -2,6 +2,7 @@
 // ground track made of them.
 #pragma once
 
+#include "ColourPalette.h"
 #include "Norad.h"
 
 #include <wx/colour.h>
@@ -58,7 +59,7 @@ public:
     // minutes (one per SATORBIT_SIDEREAL_DAY_MINUTES). Altitude (with
     // altitude true): metres above a sphere of 6378137 m, else NO_ALTITUDE.
     // Returns false and appends nothing without samples.
-    bool AddToPlotbook(Plotbook& list, const wxColour& colour, bool timeLabels, bool altitude) const;
+    bool AddToPlotbook(Plotbook& list, PackedColour colour, bool timeLabels, bool altitude) const;
 
     // The label of a sample t minutes after epoch: the UTC date and time
     // "%Y-%m-%d %H:%M:%S", rounded to the nearest second (half up), whatever

@@ -277,7 +277,7 @@ bool SatPatList::SaveData(const wxString& path, const wxString& comment)
     return true;
 }
 
-std::unique_ptr<Plotbook> SatPatList::MakePlotbook(const wxColour& colour) const
+std::unique_ptr<Plotbook> SatPatList::MakePlotbook(PackedColour colour) const
 {
     if (points.empty())
         return nullptr;

@@ -95,7 +95,7 @@ public:
     // a break, and the contour as POINT_LINE records (the first labelled
     // too); a break ends the list. fileName of the result is the pattern
     // file's name without folder and extension. Null for an empty pattern.
-    std::unique_ptr<Plotbook> MakePlotbook(const wxColour& colour) const;
+    std::unique_ptr<Plotbook> MakePlotbook(PackedColour colour) const;
 
     std::list<SatPatPoint> points; // contour points in file order
     wxString fileName;             // file last loaded or saved; empty after Clear

@@ -632,7 +632,7 @@ TEST(GeoJsonRead, FeatureColours)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.properties);
         const JSONValue feature = {{"type", "Feature"}, {"properties", JSONValue::parse(c.properties)}};
-        const wxColour colour = GetFeatureColour(feature);
+        const PackedColour colour = GetFeatureColour(feature);
         if (*c.colour == 0)
             EXPECT_FALSE(colour.IsOk());
         else

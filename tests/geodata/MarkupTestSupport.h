@@ -35,7 +35,7 @@ using testfiles::WriteBytes;
 
 // A record from its fields, the role first.
 inline MapPoint Rec(MapPointType type, double lat, double lon, double alt, const wxString& label,
-                    const wxColour& colour, AltitudeReference ref = ALTREF_SEA_LEVEL)
+                    PackedColour colour, AltitudeReference ref = ALTREF_SEA_LEVEL)
 {
     return MapPoint(lat, lon, alt, type, label, colour, ref);
 }
@@ -185,7 +185,7 @@ inline std::string Describe(const MapPoint& p)
     std::ostringstream s;
     s << "{type " << p.type << ", lat " << p.lat << ", lon " << p.lon << ", alt " << p.alt
       << ", ref " << p.altRef << ", label '" << p.label.utf8_string() << "', colour "
-      << p.colour.GetAsString(wxC2S_CSS_SYNTAX).utf8_string() << " a" << int(p.colour.Alpha())
+      << ToWxColour(p.colour).GetAsString(wxC2S_CSS_SYNTAX).utf8_string() << " a" << int(p.colour.Alpha())
       << "}";
     return s.str();
 }
@@ -198,7 +198,7 @@ inline std::string Describe(const Plotbook& list)
     return s;
 }
 
-inline bool SameColour(const wxColour& a, const wxColour& b)
+inline bool SameColour(PackedColour a, PackedColour b)
 {
     return a.Red() == b.Red() && a.Green() == b.Green() && a.Blue() == b.Blue() &&
            a.Alpha() == b.Alpha();

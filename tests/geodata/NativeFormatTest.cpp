@@ -464,7 +464,7 @@ Plotbook SampleList()
 {
     Plotbook pb;
     auto add = [&](double lat, double lon, double alt, MapPointType type, const char* label,
-                   wxColour colour, AltitudeReference ref) {
+                   PackedColour colour, AltitudeReference ref) {
         pb.push_back(MapPoint(lat, lon, alt, type, wxString::FromUTF8(label), colour, ref));
     };
     add(-33.86, 151.21, 12.5, POINT_MARKED, "Home", PALETTE_WHITE, ALTREF_SEA_LEVEL);

@@ -1,12 +1,15 @@
 #include "ColourPalette.h"
 
 #include <gtest/gtest.h>
+#include <wx/colour.h>
+
+#include <type_traits>
 
 namespace {
 
 struct Entry {
     const char* name;
-    const wxColour* colour;
+    const PackedColour* colour;
     int r, g, b;
 };
 
@@ -80,4 +83,77 @@ TEST(Palette, SharedValuesStayDistinctNames)
     // 127 and 128 are both in use.
     EXPECT_EQ(PALETTE_DARK_RED.Red(), 127);
     EXPECT_EQ(PALETTE_GREY.Red(), 128);
+}
+
+TEST(Palette, EveryEntryRoundTripsThroughTheToolkit)
+{
+    for (const Entry& e : kPalette) {
+        const wxColour w = ToWxColour(*e.colour);
+        ASSERT_TRUE(w.IsOk()) << e.name;
+        EXPECT_EQ(w.Red(), e.r) << e.name;
+        EXPECT_EQ(w.Green(), e.g) << e.name;
+        EXPECT_EQ(w.Blue(), e.b) << e.name;
+        EXPECT_EQ(w.Alpha(), 255) << e.name;
+        EXPECT_EQ(w.GetRGBA(), e.colour->GetRGBA()) << e.name;
+        EXPECT_TRUE(PackedColour(w) == *e.colour) << e.name;
+    }
+}
+
+// Records hold their colour by value, so that they can be copied on any
+// thread: nothing shared, nothing counted.
+static_assert(std::is_trivially_copyable_v<PackedColour>);
+static_assert(sizeof(PackedColour) <= 8);
+static_assert(PALETTE_SKY_BLUE.Red() == 164 && PALETTE_SKY_BLUE.Green() == 214 && PALETTE_SKY_BLUE.Blue() == 228);
+
+TEST(PackedColour, PacksAsTheToolkitsRGBA)
+{
+    const struct {
+        unsigned char r, g, b, a;
+    } cases[] = {{0, 0, 0, 0}, {0, 0, 0, 255}, {255, 255, 255, 255}, {1, 2, 3, 4},
+                 {255, 0, 0, 128}, {0, 255, 0, 1}, {0, 0, 255, 254}, {0x12, 0x34, 0x56, 0x78}};
+    for (const auto& c : cases) {
+        const wxColour reference(c.r, c.g, c.b, c.a);
+        const PackedColour packed(c.r, c.g, c.b, c.a);
+        SCOPED_TRACE(reference.GetAsString(wxC2S_CSS_SYNTAX));
+        EXPECT_TRUE(packed.IsOk());
+        EXPECT_EQ(packed.GetRGBA(), reference.GetRGBA());
+        EXPECT_EQ(PackedColour::FromRGBA(reference.GetRGBA()), packed);
+        EXPECT_EQ(packed.Red(), c.r);
+        EXPECT_EQ(packed.Green(), c.g);
+        EXPECT_EQ(packed.Blue(), c.b);
+        EXPECT_EQ(packed.Alpha(), c.a);
+        // Both ways through the toolkit.
+        EXPECT_EQ(PackedColour(reference), packed);
+        const wxColour back = ToWxColour(packed);
+        ASSERT_TRUE(back.IsOk());
+        EXPECT_TRUE(back == reference);
+    }
+    EXPECT_EQ(PackedColour(1, 2, 3).Alpha(), 255);  // opaque unless told
+}
+
+TEST(PackedColour, UnsetIsTheToolkitsInvalidColour)
+{
+    const PackedColour unset;
+    EXPECT_FALSE(unset.IsOk());
+    EXPECT_EQ(PackedColour(wxColour()), unset);
+    EXPECT_FALSE(ToWxColour(unset).IsOk());
+    EXPECT_EQ(unset.Red(), 0);
+    EXPECT_EQ(unset.Alpha(), 0);
+    // Unset is not transparent black.
+    EXPECT_NE(unset, PackedColour(0, 0, 0, 0));
+    EXPECT_NE(unset, PALETTE_BLACK);
+}
+
+TEST(PackedColour, ComparesAsTheToolkitDoes)
+{
+    const wxColour colours[] = {wxColour(), wxColour(0, 0, 0, 0), wxColour(0, 0, 0), wxColour(10, 20, 30),
+                                wxColour(10, 20, 30, 40), wxColour(10, 20, 31), wxColour(255, 255, 255)};
+    for (size_t i = 0; i < std::size(colours); ++i)
+        for (size_t j = 0; j < std::size(colours); ++j) {
+            SCOPED_TRACE(testing::Message() << i << " / " << j);
+            const wxColour& a = colours[i];
+            const wxColour& b = colours[j];
+            EXPECT_EQ(PackedColour(a) == PackedColour(b), a == b);
+            EXPECT_EQ(PackedColour(a) != PackedColour(b), a != b);
+        }
 }

@@ -53,7 +53,7 @@ TEST(MapPoint, DefaultsAndValueSemantics)
     MapPoint q(-33.86, 151.21, 12.5, POINT_MARKED, "Home", PALETTE_RED, ALTREF_GROUND);
     MapPoint copy = q;
     q.label = "Away";
-    q.colour.Set(1, 2, 3);
+    q.colour = PackedColour(1, 2, 3);
     EXPECT_EQ(copy.label, "Home");
     EXPECT_EQ(copy.colour, PALETTE_RED);
     EXPECT_EQ(copy.altRef, ALTREF_GROUND);

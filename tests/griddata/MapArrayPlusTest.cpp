@@ -109,7 +109,7 @@ TEST(MapArrayPlusSettings, DefaultsAndReset)
     g.lineWidth = 5;
     g.contourLines = false;
     g.pointMarkers = false;
-    g.arrowColour = PALETTE_RED;
+    g.arrowColour = ToWxColour(PALETTE_RED);
     g.arrows = true;
     g.ResetDisplaySettings();
     expectDefaults(g);

@@ -195,26 +195,46 @@ TEST_F(LayerBuildTest, AClosedSceneStopsItsBuildsAndCallsNoHostAfterwards)
     }
 }
 
-TEST(DetachColours, GivesEachColourDataOfItsOwnKeepingTheValues)
+// Records of as many colours as records, built on a worker: each drawn
+// vertex takes its record's colour made opaque, each label its record's
+// colour whole, and the list comes back as it went.
+TEST(DrawListBuilder, EveryRecordsOwnColourSurvivesTheBuild)
 {
-    Plotbook list;
-    const wxColour shared(10, 20, 30);
-    list.push_back(MapPoint(1, 2, NO_ALTITUDE, POINT_LINE, "a", shared));
-    list.push_back(MapPoint(3, 4, NO_ALTITUDE, POINT_LINE, "b", shared));
-    list.push_back(MapPoint(5, 6));  // default black
-    list.defaultColour = shared;
-    DetachColours(list);
-    auto it = list.begin();
-    EXPECT_EQ(it->colour, shared);
-    EXPECT_NE(it->colour.GetRefData(), shared.GetRefData());
-    const auto* first = it->colour.GetRefData();
-    ++it;
-    EXPECT_EQ(it->colour.GetRefData(), first);  // one copy per colour
-    ++it;
-    EXPECT_EQ(it->colour, PALETTE_BLACK);
-    EXPECT_NE(it->colour.GetRefData(), PALETTE_BLACK.GetRefData());
-    EXPECT_EQ(list.defaultColour, shared);
-    EXPECT_NE(list.defaultColour.GetRefData(), shared.GetRefData());
+    constexpr int kRecords = 40000;
+    const auto colourOf = [](int i) {
+        return PackedColour(i & 0xFF, (i >> 8) & 0xFF, (i * 37) & 0xFF, 255 - (i % 251));
+    };
+    Plotbook source;
+    for (int i = 0; i < kRecords; ++i) {
+        source.push_back(MapPoint(-60.0 + (i % 1000) * 0.1, -170.0 + (i / 1000) * 0.5, NO_ALTITUDE, POINT_MARKED,
+                                  wxString::Format("p%d", i), colourOf(i)));
+        source.push_back(MapPoint(BREAK_LATLON, BREAK_LATLON, NO_ALTITUDE, POINT_BREAK));
+    }
+
+    DrawListBuilder builder(1, [] {});
+    ASSERT_NE(builder.Start(0, Plotbook(source)), 0u);
+    ASSERT_TRUE(builder.WaitReady(0, std::chrono::milliseconds(kWaitMs)));
+    DrawListBuilder::Built built;
+    ASSERT_TRUE(builder.Take(0, built));
+    ASSERT_FALSE(built.outOfMemory);
+
+    // Every record is a run of its own: vertex, break, vertex, break, ...
+    const std::vector<LineRecord> lines = built.lines.Records();
+    ASSERT_EQ(lines.size(), 2u * kRecords);
+    for (int i = 0; i < kRecords; ++i) {
+        const LineRecord& v = lines[2 * static_cast<size_t>(i)];
+        ASSERT_FALSE(v.isBreak) << i;
+        ASSERT_TRUE(lines[2 * static_cast<size_t>(i) + 1].isBreak) << i;
+        const PackedColour c = colourOf(i);
+        ASSERT_EQ(v.colour, gfx::Colour::opaque(c.Red(), c.Green(), c.Blue())) << i;
+    }
+    ASSERT_EQ(built.labels.size(), static_cast<size_t>(kRecords));
+    int i = 0;
+    for (const MapPoint& r : built.labels) {
+        ASSERT_EQ(r.colour, colourOf(i)) << i;
+        ++i;
+    }
+    ExpectSameRecords(built.source, source);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(PlotData, DefaultsAreTheResetValues)
 TEST(PlotData, ColoursWithTheSameDefaultAreIndependent)
 {
     PlotData d;
-    d.colourEquator = PALETTE_RED;
+    d.colourEquator = ToWxColour(PALETTE_RED);
     EXPECT_EQ(d.colourDateline, PALETTE_BLUE);
     EXPECT_EQ(PlotData().colourEquator, PALETTE_BLUE);
 }

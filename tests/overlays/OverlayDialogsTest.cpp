@@ -172,7 +172,7 @@ TEST_F(OverlayDialogs, BeamCentreVisibilityAndTheTenDegreeLimit)
 {
     LogCapture log;
     SatBeamDlg dlg(parent, false, wxID_ANY, "GEO Satellite Elliptic Beam");
-    dlg.colour = PALETTE_RED;
+    dlg.colour = ToWxColour(PALETTE_RED);
     dlg.satLon = 156.0;
     dlg.centreLat = 0.0;
     dlg.centreLon = 66.0;  // below the satellite's horizon

@@ -34,8 +34,8 @@ AzElSettings Geo(int type, bool fiveTen, int step)
     s.step = step;
     s.satLon = 156.0;
     s.satLat = 0.0;
-    s.colourElevation = PALETTE_CYAN;
-    s.colourAzimuth = PALETTE_GREEN;
+    s.colourElevation = ToWxColour(PALETTE_CYAN);
+    s.colourAzimuth = ToWxColour(PALETTE_GREEN);
     s.elevationLabelAngle = 20;
     s.azimuthLabelAngle = 30;
     return s;
@@ -122,7 +122,7 @@ TEST(DistanceCircle, LabelPlacesAndRadials)
     c.centreLat = -33.87;
     c.centreLon = 151.21;
     c.radiusKm = 500.0;
-    c.colour = PALETTE_RED;
+    c.colour = ToWxColour(PALETTE_RED);
 
     // Label at the centre with no label: only the circle.
     c.labelPosition = LABEL_AT_CENTRE;

@@ -46,8 +46,8 @@ bool ReadObjectType(const JSONValue& value, const char* func, wxString& type)
 }
 
 bool LoadFeature(Plotbook& list, const JSONValue& value);
-bool LoadGeometry(Plotbook& list, const JSONValue& value, wxColour colour, wxString label, int depth);
-bool LoadCoordinates(Plotbook& list, const JSONValue& value, int kind, wxColour colour, wxString label);
+bool LoadGeometry(Plotbook& list, const JSONValue& value, PackedColour colour, wxString label, int depth);
+bool LoadCoordinates(Plotbook& list, const JSONValue& value, int kind, PackedColour colour, wxString label);
 
 } // namespace
 
@@ -103,7 +103,7 @@ bool LoadFeature(Plotbook& list, const JSONValue& value)
     }
     if (geometry->is_null())
         return true;
-    wxColour colour = GetFeatureColour(value);
+    PackedColour colour = GetFeatureColour(value);
     if (!colour.IsOk())
         colour = list.defaultColour;
     const bool result = LoadGeometry(list, *geometry, colour, GetFeatureLabel(value), 0);
@@ -111,7 +111,7 @@ bool LoadFeature(Plotbook& list, const JSONValue& value)
     return result;
 }
 
-bool LoadGeometry(Plotbook& list, const JSONValue& value, wxColour colour, wxString label, int depth)
+bool LoadGeometry(Plotbook& list, const JSONValue& value, PackedColour colour, wxString label, int depth)
 {
     static const char* const func = "Plotbook::LoadGeometry";
     wxString type;
@@ -123,7 +123,7 @@ bool LoadGeometry(Plotbook& list, const JSONValue& value, wxColour colour, wxStr
         return false;
     }
 
-    const wxColour own = GetFeatureColour(value);
+    const PackedColour own = GetFeatureColour(value);
     if (own.IsOk())
         colour = own;
     const wxString ownLabel = GetFeatureLabel(value);
@@ -175,7 +175,7 @@ bool LoadGeometry(Plotbook& list, const JSONValue& value, wxColour colour, wxStr
     return result;
 }
 
-bool LoadCoordinates(Plotbook& list, const JSONValue& value, int kind, wxColour colour, wxString label)
+bool LoadCoordinates(Plotbook& list, const JSONValue& value, int kind, PackedColour colour, wxString label)
 {
     static const char* const func = "Plotbook::LoadCoordinates";
     if (value.is_null())
