@@ -104,7 +104,7 @@ void MakeGrid(MapArrayPlus& grid, double phase, bool contours)
     if (contours) grid.CalculateContours();
 }
 
-enum class Data { Grid, GridWithContours, Markers, Labels, Lines };
+enum class Data { Grid, GridWithContours, Markers, Labels, Lines, LongLine };
 
 // One scene with a data set, drawing its layers on workers or in the frame.
 struct DataScene {
@@ -149,6 +149,26 @@ struct DataScene {
             pd.showPointLines = true;
             pd.showPointLabels = false;
             break;
+        case Data::LongLine: {
+            // A walk of 60,000 points in two colours, round the world and
+            // across the seam: long enough to be reduced in parts at once.
+            Plotbook walk;
+            std::mt19937 rng(17);
+            std::uniform_real_distribution<double> step(-0.4, 0.45);
+            double lat = 10, lon = 0;
+            for (int i = 0; i < 60000; ++i) {
+                lat = std::clamp(lat + step(rng), -70.0, 70.0);
+                lon += step(rng);
+                if (lon >= 180.0) lon -= 360.0;
+                walk.push_back(MapPoint(lat, lon, NO_ALTITUDE, POINT_LINE, wxString(),
+                                        i / 7000 % 2 ? wxColour(255, 0, 0) : wxColour(0, 255, 0)));
+            }
+            s.SetPointList(walk);
+            s.pointLabels.clear();
+            pd.showPointLines = true;
+            pd.showPointLabels = false;
+            break;
+        }
         }
         pd.zoom = 2;
         pd.centreLat = 15;
@@ -186,6 +206,7 @@ TEST_F(BandedDrawing, LayersAreTheOnesDrawnInOnePiece)
         {"point markers, one band", Data::Markers, 1},
         {"point labels", Data::Labels, 5},
         {"line layers", Data::Lines, 8},
+        {"a long line", Data::LongLine, 6},
     };
     for (const auto& k : cases) {
         DataScene one(k.data, false), banded(k.data, true, k.bands);
