@@ -316,9 +316,9 @@ void FlatMapScene::DrawLines(const LinesLayer& layer, float width)
     const double latNorth = clat + (hy - std::max(-pieces.margin - 1.0, bandTop_ - pieces.margin - 1.0)) / ppd;
     const double latSouth = clat - (std::min(hy + pieces.margin + 1.0, bandBottom_ - hy + pieces.margin) / ppd);
     auto blockInView = [&](const ReducedLine::Block& b) {
-        if (b.anywhere) return true;
         if (b.latMax < clat - reachLat || b.latMin > clat + reachLat) return false;
         if (b.latMax < latSouth || b.latMin > latNorth) return false;
+        if (b.anywhere) return true;
         for (double turn : {-360.0, 0.0, 360.0})
             if (b.lonMax + turn >= c - reachLon && b.lonMin + turn <= c + reachLon) return true;
         return false;

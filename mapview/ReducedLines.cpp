@@ -99,12 +99,11 @@ void MakeBlocks(const ReducedLine& r, size_t first, size_t last, const LineVerte
             for (size_t i = b; i < blk.end; ++i) {
                 const LineVertex& p = v[i];
                 // Longitudes beyond one turn of the world, or a segment that
-                // crosses the seam, put the block's pieces anywhere.
+                // crosses the seam, put the block's pieces at any longitude;
+                // they stay between its latitudes.
                 if (!(last->lon >= -180.0 && last->lon <= 180.0) || !(p.lon >= -180.0 && p.lon <= 180.0) ||
-                    (p.joined && std::fabs(p.lon - last->lon) >= 180.0)) {
+                    (p.joined && std::fabs(p.lon - last->lon) >= 180.0))
                     blk.anywhere = true;
-                    break;
-                }
                 blk.latMin = std::min(blk.latMin, p.lat);
                 blk.latMax = std::max(blk.latMax, p.lat);
                 blk.lonMin = std::min(blk.lonMin, p.lon);

@@ -36,7 +36,7 @@ struct ReducedLine {
         uint32_t begin = 0, end = 0;    // its vertices [begin, end)
         double latMin = 0.0, latMax = 0.0;
         double lonMin = 0.0, lonMax = 0.0;
-        bool anywhere = false;          // no bounds: always drawn
+        bool anywhere = false;          // no longitude bounds (the latitudes hold)
         // The vertex the first segment starts at, when the block's first
         // vertex is joined (it lies in the block or chunk before).
         double fromLat = 0.0, fromLon = 0.0;

@@ -5,11 +5,15 @@
 // its layer drawn on workers as the program does: the first frame at a zoom
 // with nothing kept, at zoom 0 (the whole world) and 3.
 //
+// The same over a line of 10,000,000 points from 60 S to 60 N that crosses
+// the 180th meridian at every step (tools/responsiveness_inputs.py seam).
+//
 // complete_ms: from the view change to the complete picture; ui_ms: the UI
 // thread's part; busy_cores: the process's CPU time over that span, i.e.
 // how many cores were busy on average while the picture was made.
 #include <FlatMapScene.h>
 #include <FrameCaches.h>
+#include "BenchMemory.h"
 #include "FrameClock.h"
 
 #include <benchmark/benchmark.h>
@@ -27,6 +31,14 @@ struct Bench {
     PlotData plotData;
     std::unique_ptr<FlatMapScene> scene;
 };
+
+// The scene's first frame builds its fonts: not timed.
+void FirstSetUp(Bench& b)
+{
+    b.plotData.showPointLines = false;
+    b.scene->renderFrame();
+    b.plotData.showPointLines = true;
+}
 
 Bench& TheBench()
 {
@@ -50,6 +62,32 @@ Bench& TheBench()
         }
         Plotbook labels;
         FlatMapScene::MakeDrawLists(list, sc.pointLines, labels);
+        FirstSetUp(s);
+        return s;
+    }();
+    return b;
+}
+
+Bench& TheSeamBench()
+{
+    static Bench b = [] {
+        Bench s;
+        s.scene = WorkerDrawnScene(s.plotData);
+        FlatMapScene& sc = *s.scene;
+        s.plotData.showPointLabels = false;
+        s.plotData.showPointLines = true;
+        std::mt19937 rng(180);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        const int n = 10000000;
+        Plotbook list;
+        for (int i = 0; i < n; ++i) {
+            const double lon = std::round((179.0 + u(rng)) * 100.0) / 100.0;
+            const double lat = std::round((-60.0 + 120.0 * i / n) * 100.0) / 100.0;
+            list.push_back(MapPoint(lat, i % 2 ? lon : -lon, NO_ALTITUDE, POINT_LINE, wxString(), list.defaultColour));
+        }
+        Plotbook labels;
+        FlatMapScene::MakeDrawLists(list, sc.pointLines, labels);
+        FirstSetUp(s);
         return s;
     }();
     return b;
@@ -66,9 +104,8 @@ double CpuSeconds()
 // Argument: zoom (the view on 0 N 0 E). Each timed frame is the first at
 // the zoom with nothing kept (the caches dropped after a settled frame at
 // another zoom).
-void BM_LineFirstFrame(benchmark::State& state)
+void FirstFrames(benchmark::State& state, Bench& b)
 {
-    Bench& b = TheBench();
     FlatMapScene& sc = *b.scene;
     const int zoom = static_cast<int>(state.range(0));
     b.plotData.centreLat = 0.0;
@@ -90,8 +127,25 @@ void BM_LineFirstFrame(benchmark::State& state)
     clock.Report(state);
     state.counters["busy_cores"] = clock.completeSeconds > 0.0 ? cpu / clock.completeSeconds : 0.0;
     state.counters["kept_MB"] = static_cast<double>(sc.frameCaches().KeptBytes()) / 1e6;
+}
+
+void BM_LineFirstFrame(benchmark::State& state)
+{
+    FirstFrames(state, TheBench());
     state.SetLabel("1M-point plain line, first frame at the zoom");
 }
 BENCHMARK(BM_LineFirstFrame)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// peak_MB: the growth of the process's resident peak over the frame.
+void BM_SeamLineFirstFrame(benchmark::State& state)
+{
+    Bench& b = TheSeamBench();
+    benchmem::ResetPeak();
+    const long long before = benchmem::PeakRss();
+    FirstFrames(state, b);
+    state.counters["peak_MB"] = static_cast<double>(benchmem::PeakRss() - before) / (1 << 20);
+    state.SetLabel("10M-point line across the seam, first frame at the zoom");
+}
+BENCHMARK(BM_SeamLineFirstFrame)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
