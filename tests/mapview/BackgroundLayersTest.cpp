@@ -104,7 +104,7 @@ void MakeGrid(MapArrayPlus& grid, double phase, bool contours)
     if (contours) grid.CalculateContours();
 }
 
-enum class Data { Grid, GridWithContours, Markers, Labels, Lines, LongLine };
+enum class Data { Grid, GridWithContours, Markers, Labels, Lines, LongLine, SeamLine };
 
 // One scene with a data set, drawing its layers on workers or in the frame.
 struct DataScene {
@@ -169,6 +169,22 @@ struct DataScene {
             pd.showPointLabels = false;
             break;
         }
+        case Data::SeamLine: {
+            // 200,000 points from 60 S to 60 N crossing the 180th meridian
+            // at every step.
+            Plotbook zigzag;
+            std::mt19937 rng(180);
+            std::uniform_real_distribution<double> off(179.0, 180.0);
+            for (int i = 0; i < 200000; ++i) {
+                const double lon = off(rng);
+                zigzag.push_back(MapPoint(-60.0 + 120.0 * i / 200000, i % 2 ? lon : -lon, NO_ALTITUDE, POINT_LINE,
+                                          wxString(), wxColour(255, 255, 0)));
+            }
+            s.SetPointList(zigzag);
+            pd.showPointLines = true;
+            pd.showPointLabels = false;
+            break;
+        }
         }
         pd.zoom = 2;
         pd.centreLat = 15;
@@ -196,6 +212,7 @@ TEST_F(BandedDrawing, LayersAreTheOnesDrawnInOnePiece)
         Data data;
         int bands;
         double centreLat = 15;
+        double centreLon = 30;
     } cases[] = {
         {"grid cell markers", Data::Grid, 8},
         {"grid markers and contours", Data::GridWithContours, 3},
@@ -207,14 +224,22 @@ TEST_F(BandedDrawing, LayersAreTheOnesDrawnInOnePiece)
         {"point labels", Data::Labels, 5},
         {"line layers", Data::Lines, 8},
         {"a long line", Data::LongLine, 6},
+        {"a line across the seam at every step", Data::SeamLine, 8, 15, 175},
     };
     for (const auto& k : cases) {
         DataScene one(k.data, false), banded(k.data, true, k.bands);
         one.pd.centreLat = banded.pd.centreLat = k.centreLat;
+        one.pd.centreLon = banded.pd.centreLon = k.centreLon;
         for (int zoom : {1, 3}) {
             one.pd.zoom = banded.pd.zoom = zoom;
             const std::vector<uint32_t> expected = Frame(*one);
             const std::vector<uint32_t> drawn = SettledFrame(*banded);
+            if (one.pd.showPointLines) {
+                // The lines are there: the frame without them differs.
+                one.pd.showPointLines = false;
+                EXPECT_GT(Differing(drawn, Frame(*one), 8), drawn.size() / 200) << k.name << " at zoom " << zoom;
+                one.pd.showPointLines = true;
+            }
             // 8-bit rounding apart, the same pixels.
             EXPECT_LE(LargestDifference(drawn, expected), 2) << k.name << " at zoom " << zoom;
         }
