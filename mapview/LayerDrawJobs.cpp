@@ -44,7 +44,7 @@ bool LayerDrawJobs::Start(std::unique_ptr<Job> made, int bands)
     bands = std::min(bands, std::max(1, span));
     // Equal pieces, the first ones a row taller when they do not divide;
     // none when nothing is drawn (the layer stays clear).
-    const int pieces = std::min(span, bands * (job->kind == KeptLayerKind::Lines ? 1 : 3));
+    const int pieces = std::min(span, bands * 3);
     for (int p = 0, top = first; p < pieces; ++p) {
         const int rows = span / pieces + (p < span % pieces ? 1 : 0);
         job->pieces.emplace_back(top, rows);

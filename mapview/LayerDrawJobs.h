@@ -121,11 +121,10 @@ public:
     Job* Current(KeptLayerKind kind);
     // Starts `job` (its size or overlay, key, centre, pads and setup filled)
     // as the current job of its kind, in bands on up to `bands` workers
-    // (1..8), each taking pieces of rows until none are left (a piece a
-    // worker for lines, whose every piece walks the whole line; three for
-    // the others); the kind's earlier job is cancelled. The first band's
-    // thread starts the others (those that cannot be started are done
-    // without). False, with nothing running, when no thread could be started.
+    // (1..8), each taking pieces of rows until none are left (three a
+    // worker); the kind's earlier job is cancelled. The first band's thread
+    // starts the others (those that cannot be started are done without).
+    // False, with nothing running, when no thread could be started.
     bool Start(std::unique_ptr<Job> job, int bands);
     // Hands over the current job of `kind` when its bands are done; null
     // otherwise.

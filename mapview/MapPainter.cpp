@@ -192,20 +192,24 @@ void MapPainter::DrawLines(const LineLayer& layer, float width)
         return gfx::Vec2{static_cast<float>((lonNearCentre - c) * ppd + hx),
                          static_cast<float>(hy - (lat - clat) * ppd)};
     };
-    // The window in degrees around the centre, with the line's margin.
-    const double reachLon = (hx + pieces.margin + 1.0) / ppd, reachLat = (hy + pieces.margin + 1.0) / ppd;
+    // The window in degrees around the centre, with the line's margin; a
+    // band takes only the latitudes of its rows.
+    const double reachLon = (hx + pieces.margin + 1.0) / ppd;
+    double rowTop, rowBottom;
+    RowsReached(pieces.margin + 1.0, rowTop, rowBottom);
+    const double latNorth = clat + (hy - rowTop) / ppd, latSouth = clat - (rowBottom - hy) / ppd;
     auto blockInView = [&](const ReducedLine::Block& b) {
+        if (b.latMax < latSouth || b.latMin > latNorth) return false;
         if (b.anywhere) return true;
-        if (b.latMax < clat - reachLat || b.latMin > clat + reachLat) return false;
         for (double turn : {-360.0, 0.0, 360.0})
             if (b.lonMax + turn >= c - reachLon && b.lonMin + turn <= c + reachLon) return true;
         return false;
     };
 
-    const std::vector<LineVertex>& v = reduced.vertices;
     CancelPoll cancelled(cancel);
     for (const ReducedLine::Block& b : reduced.blocks) {
         if (!blockInView(b)) continue;
+        const LineVertex* v = reduced.chunks[b.chunk].data();
         bool havePrev = false;
         gfx::Vec2 prevAt{};
         double prevLat = 0.0, prevLon = 0.0;
@@ -222,8 +226,8 @@ void MapPainter::DrawLines(const LineLayer& layer, float width)
                 pieces.draw(at, at, r.colour);
             } else {
                 if (!havePrev) {
-                    prevLat = v[i - 1].lat;
-                    prevLon = NearCentre(v[i - 1].lon, c);
+                    prevLat = b.fromLat;
+                    prevLon = NearCentre(b.fromLon, c);
                     prevAt = project(prevLat, prevLon);
                 }
                 if (std::fabs(prevLon - lon) >= 180.0)

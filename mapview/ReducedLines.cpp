@@ -2,10 +2,12 @@
 
 #include "FlatMapScene.h"
 
-#include <ThreadPriority.h>
+#include <BackgroundThread.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <new>
 #include <thread>
 
 std::vector<LineVertex> FlattenLineLayer(const Plotbook& layer)
@@ -49,35 +51,108 @@ std::vector<LineVertex> FlattenLineLayer(const LineLayer& layer)
     return out;
 }
 
+size_t ReducedLine::VertexCount() const
+{
+    size_t n = 0;
+    for (const std::vector<LineVertex>& c : chunks) n += c.size();
+    return n;
+}
+
+std::vector<LineVertex> ReducedLine::Vertices() const
+{
+    std::vector<LineVertex> v;
+    v.reserve(VertexCount());
+    for (const std::vector<LineVertex>& c : chunks) v.insert(v.end(), c.begin(), c.end());
+    return v;
+}
+
+size_t ReducedLine::Bytes() const
+{
+    size_t n = chunks.capacity() * sizeof(std::vector<LineVertex>) + blocks.capacity() * sizeof(Block);
+    for (const std::vector<LineVertex>& c : chunks) n += c.capacity() * sizeof(LineVertex);
+    return n;
+}
+
 namespace {
 
-void MakeBlocks(ReducedLine& r)
+// The blocks of chunks [first, last); `before` is the vertex before the
+// first chunk's first (null for none).
+void MakeBlocks(const ReducedLine& r, size_t first, size_t last, const LineVertex* before,
+                std::vector<ReducedLine::Block>& out)
 {
-    const std::vector<LineVertex>& v = r.vertices;
-    for (size_t b = 0; b < v.size(); b += kReducedBlock) {
-        ReducedLine::Block blk;
-        blk.begin = b;
-        blk.end = std::min(v.size(), b + kReducedBlock);
-        // The first segment starts in the block before.
-        const size_t from = (v[b].joined && b > 0) ? b - 1 : b;
-        blk.latMin = blk.latMax = v[from].lat;
-        blk.lonMin = blk.lonMax = v[from].lon;
-        for (size_t i = from; i < blk.end; ++i) {
-            const LineVertex& p = v[i];
-            // Longitudes beyond one turn of the world, or a segment that
-            // crosses the seam, put the block's pieces anywhere.
-            if (!(p.lon >= -180.0 && p.lon <= 180.0) ||
-                (i > from && p.joined && std::fabs(p.lon - v[i - 1].lon) >= 180.0)) {
-                blk.anywhere = true;
+    for (size_t c = first; c < last; ++c) {
+        const std::vector<LineVertex>& v = r.chunks[c];
+        for (size_t b = 0; b < v.size(); b += kReducedBlock) {
+            ReducedLine::Block blk;
+            blk.chunk = static_cast<uint32_t>(c);
+            blk.begin = static_cast<uint32_t>(b);
+            blk.end = static_cast<uint32_t>(std::min(v.size(), b + kReducedBlock));
+            // The first segment starts at the vertex before.
+            const LineVertex* prev = b > 0 ? &v[b - 1] : before;
+            const LineVertex* from = (v[b].joined && prev) ? prev : &v[b];
+            blk.fromLat = from->lat;
+            blk.fromLon = from->lon;
+            blk.latMin = blk.latMax = from->lat;
+            blk.lonMin = blk.lonMax = from->lon;
+            const LineVertex* last = from;
+            for (size_t i = b; i < blk.end; ++i) {
+                const LineVertex& p = v[i];
+                // Longitudes beyond one turn of the world, or a segment that
+                // crosses the seam, put the block's pieces at any longitude;
+                // they stay between its latitudes.
+                if (!(last->lon >= -180.0 && last->lon <= 180.0) || !(p.lon >= -180.0 && p.lon <= 180.0) ||
+                    (p.joined && std::fabs(p.lon - last->lon) >= 180.0))
+                    blk.anywhere = true;
+                blk.latMin = std::min(blk.latMin, p.lat);
+                blk.latMax = std::max(blk.latMax, p.lat);
+                blk.lonMin = std::min(blk.lonMin, p.lon);
+                blk.lonMax = std::max(blk.lonMax, p.lon);
+                last = &p;
+            }
+            out.push_back(blk);
+        }
+        if (!v.empty()) before = &v.back();
+    }
+}
+
+// Hardware threads to share work with, 1..8.
+unsigned SharingThreads(unsigned asked)
+{
+    const unsigned n = asked ? asked : std::thread::hardware_concurrency();
+    return std::clamp(n, 1u, 8u);
+}
+
+// The blocks of a whole line; a long one's chunks are shared between threads.
+void MakeBlocks(ReducedLine& r, unsigned threads)
+{
+    r.blocks.clear();
+    const size_t chunks = r.chunks.size();
+    threads = std::min<size_t>(threads, chunks / 8 + 1);
+    if (threads < 2) {
+        r.blocks.reserve(r.VertexCount() / kReducedBlock + chunks);
+        MakeBlocks(r, 0, chunks, nullptr, r.blocks);
+        return;
+    }
+    std::vector<std::vector<ReducedLine::Block>> parts(threads);
+    auto part = [&r, &parts, chunks, threads](unsigned t) {
+        const size_t first = chunks * t / threads, last = chunks * (t + 1) / threads;
+        // The vertex before: the last of the nearest chunk before that holds any.
+        const LineVertex* before = nullptr;
+        for (size_t c = first; c-- > 0;)
+            if (!r.chunks[c].empty()) {
+                before = &r.chunks[c].back();
                 break;
             }
-            blk.latMin = std::min(blk.latMin, p.lat);
-            blk.latMax = std::max(blk.latMax, p.lat);
-            blk.lonMin = std::min(blk.lonMin, p.lon);
-            blk.lonMax = std::max(blk.lonMax, p.lon);
-        }
-        r.blocks.push_back(blk);
-    }
+        MakeBlocks(r, first, last, before, parts[t]);
+    };
+    std::vector<BackgroundThread> helpers(threads - 1);
+    for (unsigned t = 1; t < threads; ++t) helpers[t - 1].StartOrRunHere([&part, t] { part(t); });
+    part(0);
+    for (BackgroundThread& h : helpers) h.Join();
+    size_t n = 0;
+    for (const auto& p : parts) n += p.size();
+    r.blocks.reserve(n);
+    for (const auto& p : parts) r.blocks.insert(r.blocks.end(), p.begin(), p.end());
 }
 
 }  // namespace
@@ -86,17 +161,32 @@ void MakeBlocks(ReducedLine& r)
 // within which every vertex passed over lies within the tolerance of the
 // segment from the anchor: a vertex is merged while the segment from the
 // anchor to it passes within the tolerance of every vertex passed over.
+//
+// What the reducer does after it keeps a vertex as the anchor depends on
+// that vertex and those after it only: the vertices kept are a chain in
+// which each one fixes the next. A parted reduction uses that to join its
+// parts (see PartedReduction).
 LineReducer::LineReducer(double pixelsPerDegree, double tolerancePx)
     : k_(pixelsPerDegree),
       tol_(tolerancePx),
       reduce_(pixelsPerDegree > 0.0 && std::isfinite(pixelsPerDegree) && tolerancePx > 0.0)
 {
-    out_.reserve(1024);
 }
 
-void LineReducer::Anchor(const LineVertex& a)
+void LineReducer::Keep(const LineVertex& v)
 {
-    out_.push_back(a);
+    if (out_.empty() || out_.back().size() == kReducedChunk) {
+        out_.emplace_back();
+        // A short line takes what it needs; a long one whole chunks.
+        if (out_.size() > 1) out_.back().reserve(kReducedChunk);
+    }
+    out_.back().push_back(v);
+}
+
+void LineReducer::Anchor(const LineVertex& a, size_t at)
+{
+    Keep(a);
+    if (keptNumbers_.size() < keepNumbersUpTo_) keptNumbers_.push_back(at);
     anchor_ = a;
     state_ = kAnchored;
 }
@@ -122,8 +212,10 @@ void LineReducer::Extend(const LineVertex& v)
 
 void LineReducer::Add(const LineVertex& v)
 {
+    const size_t at = added_++;
     if (!reduce_) {
-        out_.push_back(v);
+        Keep(v);
+        if (keptNumbers_.size() < keepNumbersUpTo_) keptNumbers_.push_back(at);
         return;
     }
     if (state_ == kExtending) {
@@ -146,12 +238,12 @@ void LineReducer::Add(const LineVertex& v)
             Extend(v);
             return;
         }
-        // best_ stays and anchors what follows.
-        Anchor(best_);
+        // best_ (the vertex added before v) stays and anchors what follows.
+        Anchor(best_, at - 1);
     }
     if (state_ == kAnchored) {
         if (!v.joined || std::fabs(v.lon - anchor_.lon) >= 180.0) {
-            Anchor(v);
+            Anchor(v, at);
             return;
         }
         // a's own colour belongs to the segment before it: the vertices
@@ -171,18 +263,23 @@ void LineReducer::Add(const LineVertex& v)
         state_ = kExtending;
         return;
     }
-    Anchor(v);
+    Anchor(v, at);
+}
+
+void LineReducer::Flush()
+{
+    if (state_ == kExtending) Keep(best_);
+    state_ = kIdle;
 }
 
 ReducedLine LineReducer::Finish()
 {
-    if (state_ == kExtending) out_.push_back(best_);
-    state_ = kIdle;
+    Flush();
     ReducedLine r;
-    // A copy with the room it needs when much is left over.
-    if (out_.capacity() - out_.size() > out_.size() / 4) out_.shrink_to_fit();
-    r.vertices = std::move(out_);
-    MakeBlocks(r);
+    // A short line's only chunk with the room it needs.
+    if (out_.size() == 1 && out_[0].capacity() - out_[0].size() > out_[0].size() / 4) out_[0].shrink_to_fit();
+    r.chunks = std::move(out_);
+    MakeBlocks(r, 1);
     return r;
 }
 
@@ -195,62 +292,215 @@ ReducedLine ReduceLine(const std::vector<LineVertex>& flat, double pixelsPerDegr
     return r;
 }
 
+// ReduceLine of a layer in parts reduced at once, then joined. Part k's
+// reducer starts at the part's first vertex and keeps a chain of vertices
+// of its own. The reduction of the whole line (the joiner) reaches part k
+// in some state of its own; it is fed the part's vertices until it keeps
+// one that part k kept too: from that vertex on both do the same, so the
+// joiner takes part k's later vertices and its state at the part's end as
+// its own, and goes on to the next part. Joins meet within a few vertices
+// kept; a part whose chain the joiner does not meet within the numbers it
+// recorded is reduced again by the joiner, still exactly.
+class PartedReduction {
+public:
+    PartedReduction(const LineLayer& layer, double pixelsPerDegree, double tolerancePx,
+                    const std::atomic<bool>* cancel)
+        : layer_(layer), k_(pixelsPerDegree), tol_(tolerancePx), cancel_(cancel)
+    {
+    }
+
+    ReducedLine Run(size_t partNodes, unsigned threads)
+    {
+        const size_t nodes = layer_.NodeCount();
+        for (size_t a = 0; a < nodes; a += partNodes) parts_.push_back(Part{a, std::min(nodes, a + partNodes), nullptr, 0});
+        // Threads of their own take parts, as does this one; where none can
+        // be made, the parts are done here.
+        std::vector<BackgroundThread> helpers(std::min<size_t>(threads, parts_.size()) - 1);
+        for (BackgroundThread& h : helpers)
+            if (!h.StartOrRunHere([this] { TakeParts(); })) break;
+        TakeParts();
+        for (BackgroundThread& h : helpers) h.Join();
+        if (failed_.load()) throw std::bad_alloc();
+        if (Cancelled()) return ReducedLine();
+        return Join(threads);
+    }
+
+private:
+    // Numbers of a part's vertices kept that a join looks through.
+    static constexpr size_t kJoinNumbers = size_t{1} << 16;
+    // Layer entries walked at a time (their vertices are held meanwhile).
+    static constexpr size_t kStride = 1024;
+
+    struct Part {
+        size_t first = 0, last = 0;  // layer entries
+        std::unique_ptr<LineReducer> reducer;
+        size_t vertices = 0;
+    };
+
+    bool Cancelled() const
+    {
+        return failed_.load(std::memory_order_relaxed) || (cancel_ && cancel_->load(std::memory_order_relaxed));
+    }
+
+    // Calls f(v) for the vertices of entries [first, last), in strides
+    // between which the cancel is looked at; false when cancelled, or when
+    // f returned false.
+    // `stride` entries are walked first, then more at a time up to kStride
+    // (a join mostly meets within the first few).
+    template <typename F>
+    bool Walk(size_t first, size_t last, std::vector<LineVertex>& buffer, F&& f, size_t stride = kStride) const
+    {
+        for (size_t a = first; a < last; a += stride, stride = std::min(kStride, 2 * stride)) {
+            if (Cancelled()) return false;
+            buffer.clear();
+            layer_.VerticesOf(a, std::min(last, a + stride), buffer);
+            for (const LineVertex& v : buffer)
+                if (!f(v)) return false;
+        }
+        return true;
+    }
+
+    // Reduces parts until none are left. No memory for one ends every
+    // thread's work: the caller hears of it.
+    void TakeParts()
+    {
+        try {
+            TakePartsOrThrow();
+        } catch (const std::bad_alloc&) {
+            failed_ = true;
+        }
+    }
+
+    void TakePartsOrThrow()
+    {
+        std::vector<LineVertex> buffer;
+        for (size_t p; (p = next_.fetch_add(1)) < parts_.size();) {
+            Part& part = parts_[p];
+            auto reducer = std::make_unique<LineReducer>(k_, tol_);
+            reducer->keepNumbersUpTo_ = p > 0 ? kJoinNumbers : 0;
+            LineReducer& r = *reducer;
+            if (!Walk(part.first, part.last, buffer, [&r](const LineVertex& v) {
+                    r.Add(v);
+                    return true;
+                }))
+                return;
+            part.vertices = r.added_;
+            part.reducer = std::move(reducer);
+        }
+    }
+
+    ReducedLine Join(unsigned threads)
+    {
+        std::vector<std::vector<LineVertex>> chunks;
+        LineReducer joiner = std::move(*parts_[0].reducer);
+        parts_[0].reducer.reset();
+        size_t count = parts_[0].vertices;
+        for (size_t k = 1; k < parts_.size(); ++k) count += parts_[k].vertices;
+        std::vector<LineVertex> buffer;
+        for (size_t k = 1; k < parts_.size(); ++k) {
+            Part& part = parts_[k];
+            const std::vector<size_t>& kept = part.reducer->keptNumbers_;
+            size_t e = 0;
+            bool met = false, hopeless = false;
+            joiner.added_ = 0;
+            joiner.keepNumbersUpTo_ = SIZE_MAX;
+            joiner.keptNumbers_.clear();
+            const bool whole = Walk(part.first, part.last, buffer, [&](const LineVertex& v) {
+                joiner.Add(v);
+                if (hopeless) return true;
+                const size_t made = joiner.keptNumbers_.size();
+                for (size_t q = 0; q < made; ++q) {
+                    const size_t at = joiner.keptNumbers_[q];
+                    if (at == SIZE_MAX) continue;  // the last vertex of the part before
+                    while (e < kept.size() && kept[e] < at) ++e;
+                    if (e == kept.size()) {
+                        // Past every vertex recorded: the joiner does the rest of the part.
+                        hopeless = true;
+                        joiner.keepNumbersUpTo_ = 0;
+                        break;
+                    }
+                    if (kept[e] == at) {
+                        // The joiner keeps what the part kept from here on:
+                        // what it kept after this vertex goes.
+                        Drop(joiner.out_, made - 1 - q);
+                        met = true;
+                        return false;
+                    }
+                }
+                joiner.keptNumbers_.clear();
+                return true;
+            }, 8);
+            if (!whole && !met) return ReducedLine();  // cancelled
+            if (met) {
+                // Its vertices after the one met, and its state, follow.
+                DropFirst(part.reducer->out_, e + 1);
+                for (std::vector<LineVertex>& c : joiner.out_)
+                    if (!c.empty()) chunks.push_back(std::move(c));
+                joiner = std::move(*part.reducer);
+            }
+            part.reducer.reset();
+        }
+        joiner.Flush();
+        for (std::vector<LineVertex>& c : joiner.out_)
+            if (!c.empty()) chunks.push_back(std::move(c));
+        ReducedLine r;
+        r.chunks = std::move(chunks);
+        r.sourceVertices = count;
+        MakeBlocks(r, threads);
+        return r;
+    }
+
+    // Removes the last n vertices of chunks.
+    static void Drop(std::vector<std::vector<LineVertex>>& chunks, size_t n)
+    {
+        while (n > 0 && !chunks.empty()) {
+            std::vector<LineVertex>& c = chunks.back();
+            const size_t m = std::min(n, c.size());
+            c.resize(c.size() - m);
+            n -= m;
+            if (c.empty()) chunks.pop_back();
+        }
+    }
+
+    // Removes the first n vertices of chunks.
+    static void DropFirst(std::vector<std::vector<LineVertex>>& chunks, size_t n)
+    {
+        size_t whole = 0;
+        while (whole < chunks.size() && n >= chunks[whole].size()) n -= chunks[whole++].size();
+        chunks.erase(chunks.begin(), chunks.begin() + static_cast<std::ptrdiff_t>(whole));
+        if (n > 0 && !chunks.empty()) chunks[0].erase(chunks[0].begin(), chunks[0].begin() + static_cast<std::ptrdiff_t>(n));
+    }
+
+    const LineLayer& layer_;
+    const double k_, tol_;
+    const std::atomic<bool>* cancel_;
+    std::vector<Part> parts_;
+    std::atomic<size_t> next_{0};
+    std::atomic<bool> failed_{false};
+};
+
 ReducedLine ReduceLine(const LineLayer& layer, double pixelsPerDegree, double tolerancePx,
-                       const std::atomic<bool>* cancel)
+                       const std::atomic<bool>* cancel, const ReduceSharing& sharing)
 {
+    const size_t nodes = layer.NodeCount();
+    const unsigned threads = SharingThreads(sharing.threads);
+    // Parts enough for each thread to take several (they differ in cost),
+    // none so short that starting it costs more than it saves.
+    constexpr size_t kLeastPart = 4096;
+    const size_t partNodes = sharing.partNodes ? sharing.partNodes
+                                               : std::max(kLeastPart, (nodes + 4 * threads - 1) / (4 * threads));
+    if (threads >= 2 && nodes > partNodes) return PartedReduction(layer, pixelsPerDegree, tolerancePx, cancel).Run(partNodes, threads);
     auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
     LineReducer reducer(pixelsPerDegree, tolerancePx);
     size_t count = 0;
-    const size_t nodes = layer.NodeCount();
-    const unsigned hw = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    // Computing geodesic points is the cost: parts of the layer are computed
-    // on several threads a round ahead of the reduction, which takes them
-    // in order.
+    // In parts, between which the cancel is looked at.
     constexpr size_t kPart = 2048;
-    if (cancel && (!layer.HasGeodesics() || hw < 2 || nodes < 4 * kPart)) {
-        // The same in parts, between which the cancel is looked at.
-        std::vector<LineVertex> part;
-        for (size_t a = 0; a < nodes && !cancelled(); a += kPart) {
-            part.clear();
-            layer.VerticesOf(a, std::min(nodes, a + kPart), part);
-            for (const LineVertex& v : part) reducer.Add(v);
-            count += part.size();
-        }
-    } else if (!layer.HasGeodesics() || hw < 2 || nodes < 4 * kPart) {
-        layer.ForEachVertex([&](const LineVertex& v) {
-            reducer.Add(v);
-            ++count;
-        });
-    } else {
-        // Two rounds of parts: one computed while the other is reduced.
-        std::vector<std::vector<LineVertex>> parts[2] = {std::vector<std::vector<LineVertex>>(hw),
-                                                         std::vector<std::vector<LineVertex>>(hw)};
-        std::vector<std::thread> threads[2];
-        const size_t round = hw * kPart;
-        auto launch = [&](size_t first, int buf) {
-            for (unsigned t = 0; t < hw; ++t) {
-                const size_t a = std::min(nodes, first + t * kPart), b = std::min(nodes, a + kPart);
-                std::vector<LineVertex>* out = &parts[buf][t];
-                out->clear();
-                if (a < b) threads[buf].emplace_back([&layer, out, a, b] {
-                        LowerThisThreadPriority();
-                        layer.VerticesOf(a, b, *out);
-                    });
-            }
-        };
-        int buf = 0;
-        launch(0, buf);
-        for (size_t first = 0; first < nodes; first += round) {
-            for (std::thread& th : threads[buf]) th.join();
-            threads[buf].clear();
-            if (cancelled()) break;
-            if (first + round < nodes) launch(first + round, 1 - buf);
-            for (const std::vector<LineVertex>& p : parts[buf]) {
-                for (const LineVertex& v : p) reducer.Add(v);
-                count += p.size();
-            }
-            buf = 1 - buf;
-        }
+    std::vector<LineVertex> part;
+    for (size_t a = 0; a < nodes && !cancelled(); a += kPart) {
+        part.clear();
+        layer.VerticesOf(a, std::min(nodes, a + kPart), part);
+        for (const LineVertex& v : part) reducer.Add(v);
+        count += part.size();
     }
     ReducedLine r = reducer.Finish();
     r.sourceVertices = count;
@@ -298,10 +548,7 @@ const ReducedLine& LineLayerCache::Get(const LineLayer& layer, double pixelsPerD
 
 namespace {
 
-size_t BytesOf(const ReducedLine& r)
-{
-    return r.vertices.capacity() * sizeof(LineVertex) + r.blocks.capacity() * sizeof(ReducedLine::Block);
-}
+size_t BytesOf(const ReducedLine& r) { return r.Bytes(); }
 
 }  // namespace
 
@@ -374,7 +621,7 @@ std::shared_ptr<const ReducedLine> LineLayerCache::GetShared(const LineLayer& la
             if (cancel && cancel->load()) return line;
             // Pixel distances only grow with the scale: what merged nothing
             // here merges nothing at any larger scale.
-            if (line->vertices.size() == line->sourceVertices && pixelsPerDegree > 0.0 &&
+            if (line->VertexCount() == line->sourceVertices && pixelsPerDegree > 0.0 &&
                 std::isfinite(pixelsPerDegree)) {
                 e.whole = line;
                 e.wholeFrom = pixelsPerDegree;

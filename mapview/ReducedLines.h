@@ -26,21 +26,35 @@ std::vector<LineVertex> FlattenLineLayer(const Plotbook& layer);
 std::vector<LineVertex> FlattenLineLayer(const LineLayer& layer);
 
 // A line reduced for one scale, in blocks that the view tests against the
-// window before projecting any of their vertices.
+// window before projecting any of their vertices. The vertices are held in
+// chunks of at most kReducedChunk, so that a copy of tens of millions of
+// vertices is never moved or doubled while it grows; a block lies in one
+// chunk.
 struct ReducedLine {
     struct Block {
-        size_t begin = 0, end = 0;      // vertices [begin, end)
+        uint32_t chunk = 0;             // in `chunks`
+        uint32_t begin = 0, end = 0;    // its vertices [begin, end)
         double latMin = 0.0, latMax = 0.0;
         double lonMin = 0.0, lonMax = 0.0;
-        bool anywhere = false;          // no bounds: always drawn
+        bool anywhere = false;          // no longitude bounds (the latitudes hold)
+        // The vertex the first segment starts at, when the block's first
+        // vertex is joined (it lies in the block or chunk before).
+        double fromLat = 0.0, fromLon = 0.0;
     };
-    std::vector<LineVertex> vertices;
+    std::vector<std::vector<LineVertex>> chunks;  // the vertices in order
     std::vector<Block> blocks;          // bounds include the vertex a block's first segment starts at
     size_t sourceVertices = 0;          // vertices it was reduced from
+
+    size_t VertexCount() const;
+    // The vertices in order, as one vector (tests and small lines).
+    std::vector<LineVertex> Vertices() const;
+    // Heap bytes held.
+    size_t Bytes() const;
 };
 
-// Vertices per block of a ReducedLine.
+// Vertices per block of a ReducedLine, and at most per chunk.
 constexpr size_t kReducedBlock = 256;
+constexpr size_t kReducedChunk = size_t{1} << 16;
 
 // Reduces `flat` for `pixelsPerDegree` (above 0; otherwise the copy is not
 // reduced): within a run of one colour, a vertex is left out when it and the
@@ -51,14 +65,25 @@ constexpr size_t kReducedBlock = 256;
 // seam when drawn) are kept; no merged segment spans 90 degrees of longitude
 // or more. Vertices not left out keep their values exactly.
 ReducedLine ReduceLine(const std::vector<LineVertex>& flat, double pixelsPerDegree, double tolerancePx);
+
+// How ReduceLine of a layer shares its work (tests choose small parts).
+struct ReduceSharing {
+    unsigned threads = 0;          // 0: the hardware threads, at most 8
+    size_t partNodes = 0;          // 0: the layer's entries in parts for every thread to take several
+};
+
 // ReduceLine of the layer's vertices, made as they are reduced (no flat
-// copy of the layer is held). A long layer with geodesic joins has its
-// points computed on several threads, in parts of the layer taken in
-// order, so the result is the same as ReduceLine(FlattenLineLayer(layer)).
-// Once `cancel` (when given) is set, looked at every few thousand vertices,
-// it stops: the result is then unusable.
+// copy of the layer is held). A long layer is cut into parts of its
+// entries that threads of their own (and the caller) compute and reduce at
+// once, each from its first vertex; the parts are then joined exactly: the
+// reduction of the whole line carries on into each next part until it
+// keeps a vertex that the part kept too, from where on the two are the
+// same. The result is always that of ReduceLine(FlattenLineLayer(layer)).
+// When no thread can be made the caller does every part. Once `cancel`
+// (when given) is set, looked at every few thousand vertices, it stops:
+// the result is then unusable.
 ReducedLine ReduceLine(const LineLayer& layer, double pixelsPerDegree, double tolerancePx,
-                       const std::atomic<bool>* cancel = nullptr);
+                       const std::atomic<bool>* cancel = nullptr, const ReduceSharing& sharing = {});
 
 // The reduction of ReduceLine fed one vertex at a time, in order.
 class LineReducer {
@@ -71,9 +96,15 @@ public:
     ReducedLine Finish();
 
 private:
+    friend class PartedReduction;
     enum State { kIdle, kAnchored, kExtending };
-    void Anchor(const LineVertex& v);
+    // Keeps `v`, the vertex added as number `at` (counted from the last
+    // reset of added_).
+    void Anchor(const LineVertex& v, size_t at);
     void Extend(const LineVertex& v);
+    // Keeps the last vertex of a run being merged.
+    void Flush();
+    void Keep(const LineVertex& v);
     double k_, tol_;
     bool reduce_;
     State state_ = kIdle;
@@ -82,7 +113,12 @@ private:
     // The cone of the run being merged (see ReducedLines.cpp).
     double ax_ = 0, ay_ = 0, ux_ = 1, uy_ = 0, lo_ = -10, hi_ = 10, maxD_ = 0;
     bool haveAxis_ = false, empty_ = false;
-    std::vector<LineVertex> out_;
+    std::vector<std::vector<LineVertex>> out_;  // in chunks of kReducedChunk
+    // For the joins of a parted reduction: vertices added, and the numbers
+    // of the first keepNumbersUpTo_ vertices kept.
+    size_t added_ = 0;
+    size_t keepNumbersUpTo_ = 0;
+    std::vector<size_t> keptNumbers_;
 };
 
 // What a view checks before it reuses anything made from a layer. A record

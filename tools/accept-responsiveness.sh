@@ -11,7 +11,8 @@
 #                      new folder under /tmp, kept
 #   --inputs DIR       where the generated inputs are kept and reused
 #                      (default DIR/inputs of --out)
-#   --cases "LIST"     any of: points labels grid checker (default all)
+#   --cases "LIST"     any of: points labels grid checker seam (default all
+#                      but seam)
 #   --case-limit SEC   a case still running then is killed and its step
 #                      recorded as not finished (default 300)
 #   --mem-limit-mb MB  the program is killed when its resident memory passes
@@ -86,11 +87,14 @@ load() { cut -d' ' -f1 /proc/loadavg; }
 # ---- Inputs ----
 inputs() {
   local gen=$ROOT/tools/responsiveness_inputs.py
-  [[ -s $INPUTS/points.csv ]] || python3 "$gen" points "$INPUTS/points.csv"
-  [[ -s $INPUTS/labels.csv ]] || python3 "$gen" points "$INPUTS/labels.csv" L
-  [[ -s $INPUTS/smooth.warray && -s $INPUTS/smooth.range ]] ||
-    python3 "$gen" smooth "$INPUTS/smooth.warray" >"$INPUTS/smooth.range"
-  [[ -s $INPUTS/checker.warray ]] || python3 "$gen" checker "$INPUTS/checker.warray"
+  wants() { [[ " $CASES " == *" $1 "* ]]; }
+  wants points && { [[ -s $INPUTS/points.csv ]] || python3 "$gen" points "$INPUTS/points.csv"; }
+  wants labels && { [[ -s $INPUTS/labels.csv ]] || python3 "$gen" points "$INPUTS/labels.csv" L; }
+  wants grid && { [[ -s $INPUTS/smooth.warray && -s $INPUTS/smooth.range ]] ||
+    python3 "$gen" smooth "$INPUTS/smooth.warray" >"$INPUTS/smooth.range"; }
+  wants checker && { [[ -s $INPUTS/checker.warray ]] || python3 "$gen" checker "$INPUTS/checker.warray"; }
+  wants seam && { [[ -s $INPUTS/seam.csv ]] || python3 "$gen" seam "$INPUTS/seam.csv"; }
+  return 0
 }
 
 # ---- The probe ----
@@ -517,6 +521,12 @@ case_grid() {
     "menu_step 'View, Centre Map Grid Data' View 'Centre Map Grid Data'" "${z[@]}" "${p[@]}" "close_step 'close'"
   end_case
 }
+case_seam() {
+  begin_case seam "10M-point line across the 180th meridian at every step, plain CSV list" || return
+  mapfile -t p < <(pans)
+  run_steps "load_points_step '$INPUTS/seam.csv'" "${p[@]}" "close_step 'close'"
+  end_case
+}
 case_checker() {
   begin_case checker "664 x 664 checkerboard of 0 and 2, default levels" || return
   mapfile -t p < <(pans)
@@ -534,6 +544,7 @@ for c in $CASES; do
   labels) case_labels ;;
   grid) case_grid ;;
   checker) case_checker ;;
+  seam) case_seam ;;
   *) log "unknown case $c" ;;
   esac
 done

@@ -10,6 +10,10 @@
       highest value.
   responsiveness_inputs.py checker <file>
       A 664 x 664 checkerboard of 0 and 2 as a .warray file.
+  responsiveness_inputs.py seam <file>
+      10,000,000 points as "lat,lon" lines (about 148 MB), one line from
+      60 S to 60 N that crosses the 180th meridian at every step, from
+      179-180 E to 179-180 W and back.
 Files are written beside the target under a temporary name and renamed.
 """
 import math
@@ -64,6 +68,14 @@ def checker(n=664):
         yield " ".join("2" if (r + c) % 2 else "0" for c in range(n)) + "\n"
 
 
+def seam(n=10_000_000):
+    rng = random.Random(180)
+    for i in range(n):
+        lat = -60.0 + 120.0 * i / n
+        lon = 179.0 + rng.random()
+        yield "%.2f,%.2f\n" % (lat, lon if i % 2 else -lon)
+
+
 def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
@@ -76,6 +88,8 @@ def main():
         print("%r %r" % (stats[0], stats[1]))
     elif kind == "checker":
         write(path, checker())
+    elif kind == "seam":
+        write(path, seam())
     else:
         sys.exit(__doc__)
 

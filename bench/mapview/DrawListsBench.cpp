@@ -92,7 +92,7 @@ void BM_ReducedZoom0_1MScattered(benchmark::State& state)
         LineLayerCache cache;
         ReducedLine scratch;
         const long long before = benchmem::HeapInUse();
-        vertices = cache.Get(lines, Zoom0Scale(), scratch).vertices.size();
+        vertices = cache.Get(lines, Zoom0Scale(), scratch).VertexCount();
         bytes = benchmem::HeapInUse() - before;
         benchmark::DoNotOptimize(vertices);
     }
@@ -113,7 +113,7 @@ int Driver(int n)
     const long long h2 = benchmem::HeapInUse();
     LineLayerCache cache;
     ReducedLine scratch;
-    const size_t reduced = cache.Get(lines, Zoom0Scale(), scratch).vertices.size();
+    const size_t reduced = cache.Get(lines, Zoom0Scale(), scratch).VertexCount();
     const long long h3 = benchmem::HeapInUse();
     std::printf("points %d\nline records %zu\nreduced vertices (zoom 0) %zu\n", n, lines.size(), reduced);
     std::printf("bytes per point: source %.1f, draw lists %.1f, reduced copy %.1f\n",

@@ -110,7 +110,7 @@ void MakeGrid(MapArrayPlus& grid, double phase, bool contours)
     if (contours) grid.CalculateContours();
 }
 
-enum class Data { Grid, GridWithContours, Markers, Labels, Lines };
+enum class Data { Grid, GridWithContours, Markers, Labels, Lines, LongLine, SeamLine };
 
 // One scene with a data set, drawing its layers on workers or in the frame.
 struct DataScene {
@@ -155,6 +155,42 @@ struct DataScene {
             pd.showPointLines = true;
             pd.showPointLabels = false;
             break;
+        case Data::LongLine: {
+            // A walk of 60,000 points in two colours, round the world and
+            // across the seam: long enough to be reduced in parts at once.
+            Plotbook walk;
+            std::mt19937 rng(17);
+            std::uniform_real_distribution<double> step(-0.4, 0.45);
+            double lat = 10, lon = 0;
+            for (int i = 0; i < 60000; ++i) {
+                lat = std::clamp(lat + step(rng), -70.0, 70.0);
+                lon += step(rng);
+                if (lon >= 180.0) lon -= 360.0;
+                walk.push_back(MapPoint(lat, lon, NO_ALTITUDE, POINT_LINE, wxString(),
+                                        i / 7000 % 2 ? wxColour(255, 0, 0) : wxColour(0, 255, 0)));
+            }
+            s.SetPointList(walk);
+            s.pointLabels.clear();
+            pd.showPointLines = true;
+            pd.showPointLabels = false;
+            break;
+        }
+        case Data::SeamLine: {
+            // 200,000 points from 60 S to 60 N crossing the 180th meridian
+            // at every step.
+            Plotbook zigzag;
+            std::mt19937 rng(180);
+            std::uniform_real_distribution<double> off(179.0, 180.0);
+            for (int i = 0; i < 200000; ++i) {
+                const double lon = off(rng);
+                zigzag.push_back(MapPoint(-60.0 + 120.0 * i / 200000, i % 2 ? lon : -lon, NO_ALTITUDE, POINT_LINE,
+                                          wxString(), wxColour(255, 255, 0)));
+            }
+            s.SetPointList(zigzag);
+            pd.showPointLines = true;
+            pd.showPointLabels = false;
+            break;
+        }
         }
         pd.zoom = 2;
         pd.centreLat = 15;
@@ -182,6 +218,7 @@ TEST_F(BandedDrawing, LayersAreTheOnesDrawnInOnePiece)
         Data data;
         int bands;
         double centreLat = 15;
+        double centreLon = 30;
     } cases[] = {
         {"grid cell markers", Data::Grid, 8},
         {"grid markers and contours", Data::GridWithContours, 3},
@@ -192,14 +229,23 @@ TEST_F(BandedDrawing, LayersAreTheOnesDrawnInOnePiece)
         {"point markers, one band", Data::Markers, 1},
         {"point labels", Data::Labels, 5},
         {"line layers", Data::Lines, 8},
+        {"a long line", Data::LongLine, 6},
+        {"a line across the seam at every step", Data::SeamLine, 8, 15, 175},
     };
     for (const auto& k : cases) {
         DataScene one(k.data, false), banded(k.data, true, k.bands);
         one.pd.centreLat = banded.pd.centreLat = k.centreLat;
+        one.pd.centreLon = banded.pd.centreLon = k.centreLon;
         for (int zoom : {1, 3}) {
             one.pd.zoom = banded.pd.zoom = zoom;
             const std::vector<uint32_t> expected = Frame(*one);
             const std::vector<uint32_t> drawn = SettledFrame(*banded);
+            if (one.pd.showPointLines) {
+                // The lines are there: the frame without them differs.
+                one.pd.showPointLines = false;
+                EXPECT_GT(Differing(drawn, Frame(*one), 8), drawn.size() / 200) << k.name << " at zoom " << zoom;
+                one.pd.showPointLines = true;
+            }
             // 8-bit rounding apart, the same pixels.
             EXPECT_LE(LargestDifference(drawn, expected), 2) << k.name << " at zoom " << zoom;
         }

@@ -6,6 +6,7 @@
 #include "ReferenceScene.h"
 #include "SceneTestData.h"
 
+#include <BackgroundThread.h>
 #include <FlatMapScene.h>
 #include <FrameCaches.h>
 #include <MapArrayPlus.h>
@@ -43,28 +44,69 @@ double SegmentDistance(double x, double y, double ax, double ay, double bx, doub
 
 // Every flat vertex lies within `limit` pixels of the reduced segment that
 // replaces it, and the reduced vertices are flat vertices in their order.
-void ExpectWithin(const std::vector<LineVertex>& flat, const ReducedLine& r, double ppd, double limit,
+void ExpectWithin(const std::vector<LineVertex>& flat, const ReducedLine& reduced, double ppd, double limit,
                   const std::string& what)
 {
-    size_t k = 0;  // index into r.vertices of the vertex at or after flat[i]
+    const std::vector<LineVertex> kept = reduced.Vertices();
+    size_t k = 0;  // index into kept of the vertex at or after flat[i]
     for (size_t i = 0; i < flat.size(); ++i) {
-        ASSERT_LT(k, r.vertices.size()) << what;
-        const LineVertex& v = r.vertices[k];
+        ASSERT_LT(k, kept.size()) << what;
+        const LineVertex& v = kept[k];
         if (v.lat == flat[i].lat && v.lon == flat[i].lon && v.joined == flat[i].joined) {
             EXPECT_EQ(v.colour, flat[i].colour) << what << " vertex " << i;
             ++k;
             continue;
         }
-        // Left out: lies between r.vertices[k - 1] and r.vertices[k].
+        // Left out: lies between kept[k - 1] and kept[k].
         ASSERT_GT(k, 0u) << what;
         ASSERT_TRUE(flat[i].joined) << what << " a run's first vertex was left out at " << i;
-        const LineVertex& a = r.vertices[k - 1];
+        const LineVertex& a = kept[k - 1];
         EXPECT_EQ(flat[i].colour, v.colour) << what << " vertex " << i;
         const double d = SegmentDistance(flat[i].lon * ppd, flat[i].lat * ppd, a.lon * ppd, a.lat * ppd,
                                          v.lon * ppd, v.lat * ppd);
         EXPECT_LE(d, limit) << what << " vertex " << i;
     }
-    EXPECT_EQ(k, r.vertices.size()) << what;
+    EXPECT_EQ(k, kept.size()) << what;
+}
+
+// The blocks cover the vertices of each chunk in order, each block starting
+// from the vertex before it when its first vertex is joined.
+void ExpectBlocksCover(const ReducedLine& r, const std::string& what)
+{
+    const std::vector<LineVertex> all = r.Vertices();
+    size_t chunk = 0, next = 0, seen = 0;
+    for (const ReducedLine::Block& b : r.blocks) {
+        ASSERT_LT(b.chunk, r.chunks.size()) << what;
+        if (b.chunk != chunk) {
+            ASSERT_GT(b.chunk, chunk) << what;
+            EXPECT_EQ(next, r.chunks[chunk].size()) << what;
+            for (size_t c = chunk + 1; c < b.chunk; ++c) EXPECT_TRUE(r.chunks[c].empty()) << what;
+            chunk = b.chunk;
+            next = 0;
+        }
+        EXPECT_EQ(b.begin, next) << what;
+        EXPECT_GT(b.end, b.begin) << what;
+        const LineVertex& first = r.chunks[b.chunk][b.begin];
+        const LineVertex& from = first.joined && seen > 0 ? all[seen - 1] : first;
+        EXPECT_TRUE(b.fromLat == from.lat && b.fromLon == from.lon) << what << " block at " << seen;
+        seen += b.end - b.begin;
+        next = b.end;
+    }
+    EXPECT_EQ(seen, all.size()) << what;
+}
+
+// Both reductions keep the same vertices, bit for bit, in the same blocks.
+void ExpectSameReduction(const ReducedLine& a, const ReducedLine& b, const std::string& what)
+{
+    const std::vector<LineVertex> p = a.Vertices(), q = b.Vertices();
+    ASSERT_EQ(p.size(), q.size()) << what;
+    for (size_t i = 0; i < p.size(); ++i)
+        ASSERT_TRUE(p[i].lat == q[i].lat && p[i].lon == q[i].lon && p[i].colour == q[i].colour &&
+                    p[i].joined == q[i].joined)
+            << what << " vertex " << i;
+    EXPECT_EQ(a.sourceVertices, b.sourceVertices) << what;
+    ExpectBlocksCover(a, what);
+    ExpectBlocksCover(b, what);
 }
 
 TEST(ReduceLine, KeepsRunsColoursAndSeamsAndStaysWithinTheTolerance)
@@ -137,16 +179,10 @@ TEST(ReduceLine, KeepsRunsColoursAndSeamsAndStaysWithinTheTolerance)
         for (const MapPoint& p : c.records) layer.push_back(p);
         const std::vector<LineVertex> flat = FlattenLineLayer(layer);
         const ReducedLine r = ReduceLine(flat, c.ppd, LineLayerCache::kTolerancePx);
-        EXPECT_LE(r.vertices.size(), c.most) << c.name;
-        EXPECT_GE(r.vertices.size(), c.least) << c.name;
+        EXPECT_LE(r.VertexCount(), c.most) << c.name;
+        EXPECT_GE(r.VertexCount(), c.least) << c.name;
         ExpectWithin(flat, r, c.ppd, 1.5 * LineLayerCache::kTolerancePx, c.name);
-        // Blocks cover the vertices in order.
-        size_t next = 0;
-        for (const ReducedLine::Block& b : r.blocks) {
-            EXPECT_EQ(b.begin, next) << c.name;
-            next = b.end;
-        }
-        EXPECT_EQ(next, r.vertices.size()) << c.name;
+        ExpectBlocksCover(r, c.name);
     }
 }
 
@@ -201,13 +237,92 @@ TEST(ReduceLine, ALayerOfGeodesicsReducesAsItsFlatCopy)
         const ReducedLine a = ReduceLine(flat, ppd, LineLayerCache::kTolerancePx);
         const ReducedLine b = ReduceLine(lines, ppd, LineLayerCache::kTolerancePx);
         EXPECT_EQ(b.sourceVertices, flat.size());
-        ASSERT_EQ(a.vertices.size(), b.vertices.size());
-        for (size_t i = 0; i < a.vertices.size(); ++i) {
-            const LineVertex &p = a.vertices[i], &q = b.vertices[i];
-            ASSERT_TRUE(p.lat == q.lat && p.lon == q.lon && p.colour == q.colour && p.joined == q.joined) << i;
-        }
-        ASSERT_EQ(a.blocks.size(), b.blocks.size());
+        ExpectSameReduction(a, b, "ppd " + std::to_string(ppd));
     }
+}
+
+// A long layer is reduced in parts at once and the parts joined: the result
+// is the reduction of its flat copy in one pass, bit for bit, whatever the
+// parts and threads, where the joins meet at once (nothing merges), after a
+// few vertices (geodesics, a random walk) or not at all (an even straight
+// line, whose parts' chains never meet: the join reduces the part again),
+// with breaks, colours and the seam falling on the parts' edges, and when
+// no thread can be made.
+TEST(ReduceLine, PartsReducedAtOnceJoinAsTheWholeLine)
+{
+    struct Case {
+        const char* name;
+        LinesLayer layer;
+        std::vector<double> scales;
+    };
+    std::vector<Case> cases;
+    {
+        Plotbook source;
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> lat(-80, 80), lon(-180, 180);
+        for (int i = 0; i < 3000; ++i) source.push_back(Rec(lat(rng), lon(rng), i % 500 < 250 ? *wxRED : *wxGREEN));
+        Case c{"scattered points joined by geodesics", {}, {0.0, 1.7, 5.0, 40.0}};
+        Plotbook labels;
+        FlatMapScene::MakeDrawLists(source, c.layer, labels);
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"an even straight line", {}, {0.01, 0.5, 5.0}};
+        for (int i = 0; i < 20000; ++i) c.layer.AddVertex(10.0 + i * 1e-4, -170.0 + i * 0.017, gfx::Colour(0xFFFFFFFFu));
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"a random walk with breaks, colours and seam crossings", {}, {0.3, 2.0, 30.0}};
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<double> step(-0.3, 0.31);
+        std::uniform_int_distribution<int> event(0, 150);
+        double lat = 0, lon = 175;
+        gfx::Colour colour(0xFFFF0000u);
+        for (int i = 0; i < 20000; ++i) {
+            const int e = event(rng);
+            if (e == 0) c.layer.AddBreak();
+            if (e == 1) colour = gfx::Colour(colour.argb ^ 0x00FFFF00u);
+            lat = std::clamp(lat + step(rng), -80.0, 80.0);
+            lon += step(rng) + 0.01;
+            if (lon >= 180.0) lon -= 360.0;
+            c.layer.AddVertex(lat, lon, colour);
+        }
+        cases.push_back(std::move(c));
+    }
+    const struct {
+        ReduceSharing sharing;
+        int failedStarts;
+    } ways[] = {
+        {{4, 97}, 0}, {{8, 1000}, 0}, {{3, 4096}, 0}, {{2, 1}, 0},
+        // No thread can be made: the caller reduces every part.
+        {{4, 333}, 1000},
+    };
+    for (const Case& c : cases) {
+        const std::vector<LineVertex> flat = FlattenLineLayer(c.layer);
+        for (double ppd : c.scales) {
+            const ReducedLine whole = ReduceLine(flat, ppd, LineLayerCache::kTolerancePx);
+            for (const auto& w : ways) {
+                BackgroundThread::FailNextStartsForTesting(w.failedStarts);
+                const ReducedLine parted = ReduceLine(c.layer, ppd, LineLayerCache::kTolerancePx, nullptr, w.sharing);
+                BackgroundThread::FailNextStartsForTesting(0);
+                ExpectSameReduction(whole, parted,
+                                    std::string(c.name) + " at " + std::to_string(ppd) + " in parts of " +
+                                        std::to_string(w.sharing.partNodes) + " on " +
+                                        std::to_string(w.sharing.threads) + " threads" +
+                                        (w.failedStarts ? ", none started" : ""));
+            }
+        }
+    }
+}
+
+// A cancel stops every part: the caller returns with nothing usable.
+TEST(ReduceLine, ACancelStopsEveryPart)
+{
+    LinesLayer layer;
+    for (int i = 0; i < 200000; ++i) layer.AddVertex(std::sin(i * 1e-3) * 60, -180.0 + i * 0.0018, gfx::Colour(0xFFFFFFFFu));
+    const std::atomic<bool> stop{true};
+    const ReducedLine r = ReduceLine(layer, 5.0, LineLayerCache::kTolerancePx, &stop, {4, 1000});
+    EXPECT_LT(r.sourceVertices, layer.size());
 }
 
 // ------------------------------------------------------------------ cache
@@ -227,7 +342,7 @@ TEST(LineLayerCache, KeepsACopyPerScaleUntilTheLayerChanges)
     EXPECT_EQ(scene.frameCaches().lineCache->LayerCount(), 1u);
     ReducedLine scratch;
     const ReducedLine* first = &scene.frameCaches().lineCache->Get(scene.tleLines, scene.pixelsPerDegree, scratch);
-    const size_t reducedSize = first->vertices.size();
+    const size_t reducedSize = first->VertexCount();
     EXPECT_LT(reducedSize, scene.tleLines.size() / 2);
     // Panning keeps the copy.
     pd.centreLon = 40;
@@ -239,12 +354,12 @@ TEST(LineLayerCache, KeepsACopyPerScaleUntilTheLayerChanges)
     scene.renderFrame();
     const ReducedLine& zoomed = scene.frameCaches().lineCache->Get(scene.tleLines, scene.pixelsPerDegree, scratch);
     EXPECT_NE(&zoomed, first);
-    EXPECT_GT(zoomed.vertices.size(), reducedSize);
+    EXPECT_GT(zoomed.VertexCount(), reducedSize);
     // A layer changed behind the view's back is not drawn from the old copy.
     scene.tleLines.push_back(Rec(0, 0));
     const ReducedLine& grown = scene.frameCaches().lineCache->Get(scene.tleLines, scene.pixelsPerDegree, scratch);
-    EXPECT_EQ(grown.vertices.back().lat, 0.0);
-    EXPECT_EQ(grown.vertices.back().lon, 0.0);
+    EXPECT_EQ(grown.Vertices().back().lat, 0.0);
+    EXPECT_EQ(grown.Vertices().back().lon, 0.0);
     // A new track drops every copy.
     scene.SetTLETrack(track, "track");
     EXPECT_EQ(scene.frameCaches().lineCache->LayerCount(), 0u);
@@ -265,12 +380,11 @@ TEST(LineLayerCache, ALayerNothingThinsIsCopiedOnceForTheLargerScales)
     LineLayerCache cache;
     ReducedLine scratch;
     const ReducedLine* at10 = &cache.Get(pieces, 10.0, scratch);
-    EXPECT_EQ(at10->vertices.size(), 6000u);
+    EXPECT_EQ(at10->VertexCount(), 6000u);
     const ReducedLine& at40 = cache.Get(pieces, 40.0, scratch);
     EXPECT_EQ(&at40, at10);
     const ReducedLine& direct = scratch = ReduceLine(FlattenLineLayer(pieces), 40.0, LineLayerCache::kTolerancePx);
-    ASSERT_EQ(direct.vertices.size(), at40.vertices.size());
-    EXPECT_EQ(direct.blocks.size(), at40.blocks.size());
+    ExpectSameReduction(direct, at40, "at 40");
     const ReducedLine& at2 = cache.Get(pieces, 2.0, scratch);
     EXPECT_NE(&at2, at10);
 }
@@ -290,11 +404,11 @@ TEST(LineLayerCache, SharedCopiesOutliveTheCacheAndCutShortOnesAreNotKept)
     EXPECT_EQ(cache.Bytes(), 0u);
     const std::shared_ptr<const ReducedLine> at10 = cache.GetShared(lines, 10.0);
     const ReducedLine direct = ReduceLine(FlattenLineLayer(lines), 10.0, LineLayerCache::kTolerancePx);
-    ASSERT_EQ(at10->vertices.size(), direct.vertices.size());
+    ASSERT_EQ(at10->VertexCount(), direct.VertexCount());
     EXPECT_EQ(cache.GetShared(lines, 10.0), at10);  // kept
 
     const size_t oneCopy = cache.Bytes();
-    EXPECT_GT(oneCopy, at10->vertices.size() * sizeof(LineVertex) - 1);
+    EXPECT_GT(oneCopy, at10->VertexCount() * sizeof(LineVertex) - 1);
     const std::shared_ptr<const ReducedLine> at20 = cache.GetShared(lines, 20.0);
     EXPECT_GT(cache.Bytes(), oneCopy);  // both kept within the budget
     // Over the budget, scale 10 (used longest ago) goes before scale 40 is made.
@@ -305,7 +419,7 @@ TEST(LineLayerCache, SharedCopiesOutliveTheCacheAndCutShortOnesAreNotKept)
     // The holders keep theirs after the cache lets go.
     cache.Clear();
     EXPECT_EQ(cache.Bytes(), 0u);
-    EXPECT_EQ(at10->vertices.size(), direct.vertices.size());
+    EXPECT_EQ(at10->VertexCount(), direct.VertexCount());
     EXPECT_EQ(at40.use_count(), 1);
 }
 
