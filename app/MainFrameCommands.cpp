@@ -13,7 +13,7 @@
 #include "PointSettingsDlg.h"
 #include "qwxFileCommon.h"
 #include "ReaderLogSink.h"
-#include "ThreadPriority.h"
+#include "SafeFile.h"
 #include "ViewRules.h"
 
 #include <wx/filehistory.h>
@@ -21,7 +21,6 @@
 #include <wx/log.h>
 #include <wx/notifmsg.h>
 
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -92,25 +91,24 @@ void MainFrame::DoLoadPoints(const wxString& path, bool append)
     const std::uint64_t number = ++pointLoadNumber;
     pointLoadBusy = true;
     FileReader& reader = pointReaders.emplace_back();
-    try {
-        reader.thread = std::jthread([this, number, path, append, hadList, result = std::move(result),
-                                      finished = reader.finished](std::stop_token stop) mutable {
-            LowerThisThreadPriority();
-            {
-                ReaderLogSink sink(result->log);
-                result->ok = result->list.LoadData(path, append) && !result->list.empty();
-            }
-            // A cancelled load's result is not wanted. The result goes whole
-            // to the UI thread (this thread keeps no share of it), and the
-            // frame waits for this thread before it goes.
-            if (!stop.stop_requested())
-                CallAfter([this, number, path, hadList, result = std::move(result)] {
-                    OnPointsRead(number, path, hadList, result);
-                });
-            result.reset();
-            finished->store(true);
-        });
-    } catch (const std::system_error&) {
+    const bool started = reader.thread.Start([number, path, append, hadList, result = std::move(result),
+                                              handOver = handOver, finished = reader.finished,
+                                              this](std::stop_token stop) mutable {
+        {
+            ReaderLogSink sink(result->log);
+            // A cancel stops the read part way: the file's reads fail.
+            ReadStopScope stopReads(stop);
+            result->ok = result->list.LoadData(path, append) && !result->list.empty();
+        }
+        // A cancelled load's result is not wanted. The result goes whole to
+        // the UI thread (this thread keeps no share of it); a window gone
+        // meanwhile has closed the hand-over, and the result is freed here.
+        if (!stop.stop_requested())
+            handOver->Post([this, number, path, hadList, result] { OnPointsRead(number, path, hadList, result); });
+        result.reset();
+        finished->store(true);
+    });
+    if (!started) {
         pointReaders.pop_back();
         pointLoadBusy = false;
         wxLogError("Can't create thread!");
@@ -178,8 +176,8 @@ void MainFrame::CancelPointLoadByUser()
 void MainFrame::StopPointLoad()
 {
     CancelPointLoad();
-    // A read in progress runs to its end (it cannot be stopped part way).
-    pointReaders.clear();
+    // Each reader stops at its next block and frees what it read.
+    FileReader::LetGoAll(pointReaders);
     if (map) map->StopLayerBuilds();
 }
 
