@@ -290,6 +290,9 @@ public:
     // list cleared."). A newer load, "Clear Point List" or closing the
     // window cancels the load in flight. Returns at once.
     void DoLoadPoints(const wxString& path, bool append);
+    // After big data has gone (a replace, a clear): the memory the
+    // allocator keeps of it goes back to the system, off this thread.
+    void ReturnFreedMemory();
     // Cancels the point load in flight, if any; the list and map stay.
     void CancelPointLoad();
     // Escape during a load: cancels it; "Cancelled - point list not

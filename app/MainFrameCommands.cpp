@@ -21,6 +21,7 @@
 #include <wx/log.h>
 #include <wx/notifmsg.h>
 
+#include <malloc.h>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,17 @@ struct PointReadResult {
     // What the reader logged, replayed on the UI thread.
     ReaderLogRecords log;
 };
+
+void MainFrame::ReturnFreedMemory()
+{
+    // Queued, so that what the map drops with the change is freed first.
+    // Trimming a large heap takes a while: on a thread of its own, not
+    // waited for; none, when no thread can be made.
+    CallAfter([] {
+        BackgroundThread trim;
+        if (trim.Start([] { malloc_trim(0); })) trim.LetGo();
+    });
+}
 
 void MainFrame::DoLoadPoints(const wxString& path, bool append)
 {
@@ -138,6 +150,7 @@ void MainFrame::OnPointsRead(std::uint64_t number, const wxString& path, bool ha
         if (number != pointLoadNumber || !pointLoadBusy) return;
         pointLoadBusy = false;
         points = std::move(list);
+        ReturnFreedMemory();
         pointsLoaded = true;
         showPointLines = true;
         showPointLabels = true;
@@ -354,6 +367,7 @@ void MainFrame::OnClearPoints(wxCommandEvent&)
     showPointLabels = true;
     if (map)
         map->SetPointList(points);
+    ReturnFreedMemory();
     TransferDataToWindow();
     ApplyView();
 }

@@ -320,6 +320,7 @@ void MainFrame::AdoptGridRead(const wxString& path, MapArray& read, bool interac
                                              : wxString());
                 return;
             }
+            ReturnFreedMemory();
             grid.SetDefaultMarkerSize();
             grid.SetDefaultContours();
             if (fileHistory) fileHistory->AddFileToHistory(path);
@@ -426,6 +427,7 @@ void MainFrame::OnClearArray(wxCommandEvent&)
     if (GridBusy()) return;
     if (map) map->ClearGridData();
     grid.Clear();
+    ReturnFreedMemory();
     gridLoaded = false;
     showGridData = true;
     showDataLegend = true;
