@@ -9,7 +9,12 @@
 #include "ResourceBitmaps.h"
 #include "UiProbe.h"
 
+#include <BackgroundThread.h>
+
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <wx/clipbrd.h>
 #include <wx/convauto.h>
 #include <wx/filename.h>
@@ -120,7 +125,17 @@ int MainApp::OnRun()
 
 int MainApp::OnExit()
 {
+    // The threads the window let go stop at their next check; none may run
+    // on into the teardown of the toolkit and of static data. One that
+    // does not end in time (a download waiting on the network) ends with
+    // the process, which then skips that teardown: settings are saved by
+    // now.
+    const bool threadsEnded = BackgroundThread::JoinLetGo(std::chrono::milliseconds(1000));
     UiProbe::Stop();
+    if (!threadsEnded) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     SetAppBusyCursor(nullptr);
     if (helpController) {
         helpController->Quit();

@@ -81,7 +81,6 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_SIZE(MainFrame::OnSize)
     EVT_ICONIZE(MainFrame::OnIconize)
     EVT_TIMER(ID_PROGRESS_TIMER, MainFrame::OnProgressTimer)
-    EVT_THREAD(ID_WORKER_EVENT, MainFrame::OnWorkerEvent)
     EVT_MENU(ID_WORKER_MESSAGE, MainFrame::OnMessage)
     EVT_IDLE(MainFrame::OnIdle)
 wxEND_EVENT_TABLE()
@@ -158,11 +157,9 @@ bool MainFrame::Create()
 
 MainFrame::~MainFrame()
 {
-    // Before any member the worker uses goes.
-    StopWorker();
-    StopPointLoad();
-    StopGridRead();
-    StopMapImageRead();
+    // The threads own what they read: each is asked to stop and let go,
+    // and nothing they hand over reaches this window any more.
+    StopThreads();
     // The map goes after the members, and its layers drawn on workers read
     // the grid.
     if (map) map->StopLayerDrawing();
@@ -182,12 +179,6 @@ void MainFrame::OnExit(wxCommandEvent&) { Close(false); }
 
 void MainFrame::OnClose(wxCloseEvent& event)
 {
-    // A running worker is cancelled and waited for: nothing it uses may go
-    // while it runs.
-    StopWorker();
-    StopPointLoad();
-    StopGridRead();
-    StopMapImageRead();
     SaveSettings();
     MainApp& app = wxGetApp();
     {
@@ -208,5 +199,23 @@ void MainFrame::OnClose(wxCloseEvent& event)
         }
         if (!config->Flush() && lastSaveError.empty()) DoNotify("Unable to save preferences. (E4)");
     }
+    // Gone from the screen now: stopping the threads, freeing big data and
+    // ending the map's drawing follow out of sight. (The toolkit keeps the
+    // last window shown until it is destroyed.)
+    Hide();
+    wxWakeUpIdle();
+    // Nothing is waited for: a read, a tracing or a download in flight is
+    // asked to stop and ends on its own.
+    StopThreads();
     event.Skip();
+}
+
+void MainFrame::StopThreads()
+{
+    StopWorker();
+    StopPointLoad();
+    StopGridRead();
+    StopMapImageRead();
+    StopStaticMapFetch();
+    handOver->Close();
 }

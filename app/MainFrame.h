@@ -1,6 +1,6 @@
 // The main window: owner of everything the user loads or generates, of the
 // display settings the map view draws with, the recent-files history, the
-// timers and the locks of the worker exchange.
+// timers and the exchange with the contour worker.
 //
 // Its code is split by concern (13 files):
 //   MainFrame.cpp          members, construction, close and teardown, event table
@@ -27,8 +27,13 @@
 #include "Plotbook.h"
 #include "SatPatList.h"
 #include "TLEData.h"
+#include "ContourExchange.h"
+#include "DisabledCloseWatch.h"
+#include "UiHandOver.h"
 #include "ViewRules.h"
 #include "WorkerThread.h"
+
+#include <BackgroundThread.h>
 
 #include <wx/datetime.h>
 #include <wx/frame.h>
@@ -67,7 +72,7 @@ wxString AzElExportHeader(const AzElSettings& s, const wxString& versionText);
 wxString GridExportHeader(const wxString& gridFile, double minValue, double maxValue,
                           const wxString& versionText);
 
-class MainFrame : public wxFrame, public WorkerHost {
+class MainFrame : public wxFrame {
 public:
     MainFrame();
     ~MainFrame() override;
@@ -193,23 +198,20 @@ public:
     double beamMinorAxis = 3.0;
     double beamAngle = 0.0;
     double beamContourValue = 0.0;
-    wxCriticalSection statusLock;
-    wxString workerStatus;
     wxProgressDialog* progressDialog = nullptr;
-    bool workerAbort = false;
-    wxCriticalSection abortLock;
-    int workerProgress = 0;
-    wxCriticalSection progressLock;
     wxTimer progressTimer;
     bool workerPending = false;
     // From a successful StartWorker to the worker's completion event.
     bool workerRunning = false;
-    // The running or finished worker, joined and deleted on completion or
-    // when the window closes.
-    WorkerThread* worker = nullptr;
-    // The pieces the worker traced, under statusLock until the result is
-    // shown.
-    ContourSet workerContours;
+    // The running or finished worker, let go on completion or when the
+    // window closes.
+    std::unique_ptr<WorkerThread> worker;
+    // What the worker and this thread share: its status, progress, the
+    // cancel request and its outcome, each under the exchange's lock.
+    std::shared_ptr<ContourExchange> contourExchange = std::make_shared<ContourExchange>();
+    // Hears this window's close requests while the progress dialog has it
+    // disabled.
+    std::unique_ptr<DisabledCloseWatch> closeWatch;
     // The worker's level of the busy cursor is shown.
     bool workerBusy = false;
     // The result message is queued and not yet handled.
@@ -292,6 +294,9 @@ public:
     // list cleared."). A newer load, "Clear Point List" or closing the
     // window cancels the load in flight. Returns at once.
     void DoLoadPoints(const wxString& path, bool append);
+    // After big data has gone (a replace, a clear): the memory the
+    // allocator keeps of it goes back to the system, off this thread.
+    void ReturnFreedMemory();
     // Cancels the point load in flight, if any; the list and map stay.
     void CancelPointLoad();
     // Escape during a load: cancels it; "Cancelled - point list not
@@ -305,9 +310,10 @@ public:
     std::uint64_t pointLoadNumber = 0;
     // Centre the view on the list when the load in flight completes.
     bool centreWhenPointsLoaded = false;
-    // A thread reading a point list or a grid file.
+    // A thread reading a point list or a grid file. It owns what it reads
+    // and hands its result over through handOver.
     struct FileReader {
-        std::jthread thread;
+        BackgroundThread thread;
         std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
         // Joins the readers of `readers` that have ended.
         static void Reap(std::list<FileReader>& readers)
@@ -317,10 +323,19 @@ public:
         // Asks every reader to stop, then joins those that have ended.
         static void StopAll(std::list<FileReader>& readers)
         {
-            for (FileReader& r : readers) r.thread.request_stop();
+            for (FileReader& r : readers) r.thread.RequestStop();
             Reap(readers);
         }
+        // Asks every reader to stop and lets it go: none is waited for.
+        static void LetGoAll(std::list<FileReader>& readers)
+        {
+            for (FileReader& r : readers) r.thread.LetGo();
+            readers.clear();
+        }
     };
+    // Where the threads of this window queue their results; closed when
+    // the window closes.
+    std::shared_ptr<UiHandOver> handOver = std::make_shared<UiHandOver>(this);
     std::list<FileReader> pointReaders;
     // The default world image read at start-up, on a thread of its own; a
     // world image the user chooses meanwhile wins (the number moves on).
@@ -427,6 +442,12 @@ public:
     // stays usable while a slow server answers. Declared after mapQuest,
     // which it uses, so that it is joined first.
     std::shared_ptr<StaticMapFetch> staticMapFetch;
+    BackgroundThread staticMapThread;
+    // Lets a download in flight go (at close).
+    void StopStaticMapFetch();
+    // At close: every thread of the window is asked to stop and let go,
+    // and the hand-over closed.
+    void StopThreads();
     // On the UI thread when the download has ended.
     void OnStaticMapFetched();
     // The request text of the static map that matches the view now (zoom
@@ -440,15 +461,13 @@ public:
     // Traces grid's contours on the worker behind the progress dialog; on
     // return workerRunning says whether it runs. Drops the old contours.
     void StartWorker();
-    // Cancels a running worker and waits for it; the grid keeps no contours.
+    // Cancels a running worker and lets it go; the grid keeps no contours.
     void StopWorker();
     // Shows the grid settings dialog and applies it; the dialog's result,
     // wxID_CANCEL without grid data. OK may start the worker.
     int DoGridDatSettings();
-    // WorkerHost: called on the worker thread.
-    void SetWorkerStatus(const wxString& text, int percent) override;
-    bool IsWorkerAborted() override;
-    void WorkerFinished(ContourSet&& contours) override;
+    // The worker has handed its outcome over.
+    void OnWorkerDone();
 
     // ---- Event handlers ----
     void OnExit(wxCommandEvent& event);
@@ -530,7 +549,6 @@ public:
     void OnMapType(wxCommandEvent& event);
     void OnIconize(wxIconizeEvent& event);
     void OnProgressTimer(wxTimerEvent& event);
-    void OnWorkerEvent(wxThreadEvent& event);
     void OnMessage(wxCommandEvent& event);
     void OnIdle(wxIdleEvent& event);
 

@@ -12,7 +12,7 @@
 #include "PointSettingsDlg.h"
 #include "qwxFileCommon.h"
 #include "ReaderLogSink.h"
-#include "ThreadPriority.h"
+#include "SafeFile.h"
 #include "ViewRules.h"
 
 #include <wx/filehistory.h>
@@ -20,7 +20,7 @@
 #include <wx/log.h>
 #include <wx/notifmsg.h>
 
-#include <system_error>
+#include <malloc.h>
 #include <utility>
 #include <vector>
 
@@ -69,6 +69,17 @@ struct PointReadResult {
     ReaderLogRecords log;
 };
 
+void MainFrame::ReturnFreedMemory()
+{
+    // Queued, so that what the map drops with the change is freed first.
+    // Trimming a large heap takes a while: on a thread of its own, not
+    // waited for; none, when no thread can be made.
+    CallAfter([] {
+        BackgroundThread trim;
+        if (trim.Start([] { malloc_trim(0); })) trim.LetGo();
+    });
+}
+
 void MainFrame::DoLoadPoints(const wxString& path, bool append)
 {
     CancelPointLoad();
@@ -89,25 +100,24 @@ void MainFrame::DoLoadPoints(const wxString& path, bool append)
     const std::uint64_t number = ++pointLoadNumber;
     pointLoadBusy = true;
     FileReader& reader = pointReaders.emplace_back();
-    try {
-        reader.thread = std::jthread([this, number, path, append, hadList, result = std::move(result),
-                                      finished = reader.finished](std::stop_token stop) mutable {
-            LowerThisThreadPriority();
-            {
-                ReaderLogSink sink(result->log);
-                result->ok = result->list.LoadData(path, append) && !result->list.empty();
-            }
-            // A cancelled load's result is not wanted. The result goes whole
-            // to the UI thread (this thread keeps no share of it), and the
-            // frame waits for this thread before it goes.
-            if (!stop.stop_requested())
-                CallAfter([this, number, path, hadList, result = std::move(result)] {
-                    OnPointsRead(number, path, hadList, result);
-                });
-            result.reset();
-            finished->store(true);
-        });
-    } catch (const std::system_error&) {
+    const bool started = reader.thread.Start([number, path, append, hadList, result = std::move(result),
+                                              handOver = handOver, finished = reader.finished,
+                                              this](std::stop_token stop) mutable {
+        {
+            ReaderLogSink sink(result->log);
+            // A cancel stops the read part way: the file's reads fail.
+            ReadStopScope stopReads(stop);
+            result->ok = result->list.LoadData(path, append) && !result->list.empty();
+        }
+        // A cancelled load's result is not wanted. The result goes whole to
+        // the UI thread (this thread keeps no share of it); a window gone
+        // meanwhile has closed the hand-over, and the result is freed here.
+        if (!stop.stop_requested())
+            handOver->Post([this, number, path, hadList, result] { OnPointsRead(number, path, hadList, result); });
+        result.reset();
+        finished->store(true);
+    });
+    if (!started) {
         pointReaders.pop_back();
         pointLoadBusy = false;
         wxLogError("Can't create thread!");
@@ -137,6 +147,7 @@ void MainFrame::OnPointsRead(std::uint64_t number, const wxString& path, bool ha
         if (number != pointLoadNumber || !pointLoadBusy) return;
         pointLoadBusy = false;
         points = std::move(list);
+        ReturnFreedMemory();
         pointsLoaded = true;
         showPointLines = true;
         showPointLabels = true;
@@ -175,8 +186,8 @@ void MainFrame::CancelPointLoadByUser()
 void MainFrame::StopPointLoad()
 {
     CancelPointLoad();
-    // A read in progress runs to its end (it cannot be stopped part way).
-    pointReaders.clear();
+    // Each reader stops at its next block and frees what it read.
+    FileReader::LetGoAll(pointReaders);
     if (map) map->StopLayerBuilds();
 }
 
@@ -353,6 +364,7 @@ void MainFrame::OnClearPoints(wxCommandEvent&)
     showPointLabels = true;
     if (map)
         map->SetPointList(points);
+    ReturnFreedMemory();
     TransferDataToWindow();
     ApplyView();
 }

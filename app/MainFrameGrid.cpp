@@ -12,13 +12,14 @@
 #include "MainFrame.h"
 
 #include "AppIds.h"
+#include "ContourExchange.h"
+#include "DisabledCloseWatch.h"
 #include "BusyCursor.h"
 #include "DxFlatMap.h"
 #include "FileDialogs.h"
 #include "GridSettingsDlg.h"
 #include "ReaderLogSink.h"
 #include "ResourceBitmaps.h"
-#include "ThreadPriority.h"
 
 #include <wx/filehistory.h>
 #include <wx/log.h>
@@ -28,8 +29,6 @@
 #include <algorithm>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -46,31 +45,25 @@ void MainFrame::StartWorker()
     // no layer is drawn from them.
     if (map) map->StopLayerDrawing();
     grid.contours.Clear();
-    auto* thread = new WorkerThread(*this, nullptr);
-    if (thread->Create() != wxTHREAD_NO_ERROR) {
-        delete thread;
-        wxLogError("Can't create thread!");
-        return;
-    }
+    auto thread = std::make_unique<WorkerThread>(contourExchange->Begin(handOver, [this] { OnWorkerDone(); }),
+                                                 &grid);
     if (map) map->ClearGridData();
     progressDialog = new wxProgressDialog(
         "Progress", "Processing...\n" + kProgressTail, 100, this,
         wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME |
             wxPD_REMAINING_TIME);
     progressDialog->SetIcons(ProgramIcons());
-    // Written before the thread runs: no lock needed yet.
+    // A close, of this window or of the dialog, cancels the tracing and
+    // closes the window; Cancel (and Escape) only cancels it.
+    progressDialog->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { CallAfter([this] { Close(); }); });
+    closeWatch = std::make_unique<DisabledCloseWatch>(this, [this] { Close(); });
     workerRunning = true;
     workerPending = true;
     workerMessageQueued = false;
-    workerAbort = false;
-    workerStatus.clear();
-    workerProgress = 0;
-    workerContours = ContourSet();
     wxBeginBusyCursor(AppBusyCursor());
     workerBusy = true;
-    thread->grid = &grid;
-    if (thread->Run() != wxTHREAD_NO_ERROR) {
-        delete thread;
+    if (!thread->Run()) {
+        closeWatch.reset();
         progressDialog->Destroy();
         progressDialog = nullptr;
         workerRunning = false;
@@ -78,24 +71,24 @@ void MainFrame::StartWorker()
         wxEndBusyCursor();
         workerBusy = false;
         if (map) map->SetGridData(&grid);
+        contourExchange->End();
         wxLogError("Can't create thread!");
         return;
     }
-    worker = thread;
+    worker = std::move(thread);
     progressTimer.StartOnce(100);
 }
 
 void MainFrame::StopWorker()
 {
     if (!worker) return;
-    {
-        wxCriticalSectionLocker lock(abortLock);
-        workerAbort = true;
-    }
-    // The worker asks for the flag before every row: a short wait.
-    worker->Wait();
-    delete worker;
-    worker = nullptr;
+    // The worker owns what it reads: it is let go, and ends at its next
+    // question (every row of the grid), freeing what it traced.
+    contourExchange->Abort();
+    contourExchange->End();
+    worker->LetGo();
+    worker.reset();
+    closeWatch.reset();
     progressTimer.Stop();
     if (progressDialog) {
         progressDialog->Destroy();
@@ -108,78 +101,38 @@ void MainFrame::StopWorker()
     workerRunning = false;
     workerPending = false;
     workerMessageQueued = false;
-    workerStatus.clear();
-    workerContours = ContourSet();
-}
-
-void MainFrame::SetWorkerStatus(const wxString& text, int percent)
-{
-    wxCriticalSectionLocker status(statusLock);
-    wxCriticalSectionLocker progress(progressLock);
-    workerStatus = text;
-    workerProgress = percent;
-}
-
-bool MainFrame::IsWorkerAborted()
-{
-    wxCriticalSectionLocker lock(abortLock);
-    return workerAbort;
-}
-
-void MainFrame::WorkerFinished(ContourSet&& contours)
-{
-    {
-        wxCriticalSectionLocker lock(statusLock);
-        workerContours = std::move(contours);
-    }
-    auto* done = new wxThreadEvent(wxEVT_THREAD, ID_WORKER_EVENT);
-    done->SetInt(-1);
-    wxQueueEvent(this, done);
 }
 
 void MainFrame::OnProgressTimer(wxTimerEvent& event)
 {
     if (progressDialog) {
+        wxString status;
+        int percent = 0;
+        contourExchange->Progress(status, percent);
         wxString text = "Processing...\n";
-        int percent;
-        {
-            wxCriticalSectionLocker status(statusLock);
-            wxCriticalSectionLocker progress(progressLock);
-            if (!workerStatus.empty()) text += workerStatus;
-            percent = workerProgress;
-        }
+        if (!status.empty()) text += status;
         text += kProgressTail;
         progressTimer.StartOnce(200);
-        // Updated outside the locks: the dialog runs events of its own. At
+        // Updated outside the lock: the dialog runs events of its own. At
         // its maximum it would wait for the user in a modal loop, and the
         // worker's end would close it under that loop: 99 at most, the end
         // of the run closes it.
-        if (!progressDialog->Update(std::clamp(percent, 0, 99), text)) {
-            wxCriticalSectionLocker lock(abortLock);
-            workerAbort = true;
-        }
+        if (!progressDialog->Update(std::clamp(percent, 0, 99), text)) contourExchange->Abort();
     }
     event.Skip();
 }
 
-void MainFrame::OnWorkerEvent(wxThreadEvent& event)
+void MainFrame::OnWorkerDone()
 {
-    if (event.GetInt() != -1) {
-        wxCriticalSectionLocker lock(progressLock);
-        workerProgress = event.GetInt();
-        return;
-    }
+    closeWatch.reset();
     progressTimer.Stop();
     if (progressDialog) {
         progressDialog->Destroy();
         progressDialog = nullptr;
     }
-    if (worker) {
-        // It has reported its end; joining takes no time.
-        worker->Wait();
-        delete worker;
-        worker = nullptr;
-    }
+    // It has handed its outcome over and is ending: let go, not waited for.
+    if (worker) worker->LetGo();
+    worker.reset();
     wxWakeUpIdle();
     workerRunning = false;
     wxLogStatus(this, wxString());
@@ -209,11 +162,9 @@ void MainFrame::OnMessage(wxCommandEvent&)
     if (!workerPending) return;
     workerPending = false;
 
-    // The worker has ended: its values are read without a lock.
-    const wxString status = workerStatus;
-    workerStatus.clear();
-    ContourSet contours = std::move(workerContours);
-    workerContours = ContourSet();
+    wxString status;
+    ContourOutcome outcome;
+    contourExchange->Take(status, outcome);
 
     const int split = status.Find("\n\n");
     if (split == wxNOT_FOUND) {
@@ -228,8 +179,9 @@ void MainFrame::OnMessage(wxCommandEvent&)
 
     AppBusy busy;
     wxLogStatus(this, "Updating Grid Data...");
+    if (outcome.linesOff) grid.contourLines = false;
     // Stored on the worker: moved in. Too little memory: the grid without lines.
-    if (!grid.StoreContours(std::move(contours))) wxLogError("%s", ContourMemoryMessage());
+    if (!grid.StoreContours(std::move(outcome.contours))) wxLogError("%s", ContourMemoryMessage());
     if (map && gridLoaded) map->SetGridData(&grid);
     // The contour switch may have been turned off by a cancel.
     TransferDataToWindow();
@@ -286,32 +238,30 @@ void MainFrame::DoLoadArray(const wxString& path, bool interactive)
     const std::uint64_t number = ++gridReadNumber;
     gridReadBusy = true;
     FileReader& reader = gridReaders.emplace_back();
-    try {
-        reader.thread = std::jthread([this, number, path, result = std::move(result),
-                                      finished = reader.finished](std::stop_token stop) mutable {
-            LowerThisThreadPriority();
+    const bool started = reader.thread.Start([this, number, path, result = std::move(result), handOver = handOver,
+                                              finished = reader.finished](std::stop_token stop) mutable {
+        try {
+            ReaderLogSink sink(result->log);
+            result->ok = result->grid.CreateFromFile(path, stop);
+        } catch (const std::bad_alloc&) {
+            // Only the log itself can run out here; the reader catches
+            // its own.
+            result->ok = false;
+        }
+        // A cancelled read's grid is not wanted, and is freed here. The
+        // result goes whole to the UI thread; a window gone meanwhile has
+        // closed the hand-over.
+        if (!stop.stop_requested()) {
             try {
-                ReaderLogSink sink(result->log);
-                result->ok = result->grid.CreateFromFile(path, stop);
+                handOver->Post([this, number, path, result] { OnGridRead(number, path, result); });
             } catch (const std::bad_alloc&) {
-                // Only the log itself can run out here; the reader catches
-                // its own.
-                result->ok = false;
+                // Lost: Escape or a new load ends the wait.
             }
-            // A cancelled read's grid is not wanted, and is freed here. The
-            // result goes whole to the UI thread, and the frame waits for
-            // this thread before it goes.
-            if (!stop.stop_requested()) {
-                try {
-                    CallAfter([this, number, path, result] { OnGridRead(number, path, result); });
-                } catch (const std::bad_alloc&) {
-                    // Lost: Escape or a new load ends the wait.
-                }
-            }
-            result.reset();
-            finished->store(true);
-        });
-    } catch (const std::system_error&) {
+        }
+        result.reset();
+        finished->store(true);
+    });
+    if (!started) {
         gridReaders.pop_back();
         gridReadBusy = false;
         wxLogError("Can't create thread!");
@@ -352,8 +302,9 @@ void MainFrame::CancelGridReadByUser()
 void MainFrame::StopGridRead()
 {
     CancelGridRead();
-    // Each reader looks at its stop request every few hundred rows.
-    gridReaders.clear();
+    // Each reader looks at its stop request every few hundred rows and
+    // frees what it read.
+    FileReader::LetGoAll(gridReaders);
 }
 
 void MainFrame::AdoptGridRead(const wxString& path, MapArray& read, bool interactive)
@@ -370,6 +321,7 @@ void MainFrame::AdoptGridRead(const wxString& path, MapArray& read, bool interac
                                              : wxString());
                 return;
             }
+            ReturnFreedMemory();
             grid.SetDefaultMarkerSize();
             grid.SetDefaultContours();
             if (fileHistory) fileHistory->AddFileToHistory(path);
@@ -476,6 +428,7 @@ void MainFrame::OnClearArray(wxCommandEvent&)
     if (GridBusy()) return;
     if (map) map->ClearGridData();
     grid.Clear();
+    ReturnFreedMemory();
     gridLoaded = false;
     showGridData = true;
     showDataLegend = true;

@@ -8,13 +8,11 @@
 #include "DxFlatMap.h"
 #include "FileDialogs.h"
 #include "MainApp.h"
-#include "ThreadPriority.h"
 #include "qwxFileCommon.h"
 
 #include <wx/filename.h>
 
 #include <memory>
-#include <system_error>
 
 namespace {
 const wxString kAltMapTitle = "Choose World MAP Image File...";
@@ -56,27 +54,27 @@ void MainFrame::StartDefaultMapRead()
     wxLogStatus(this, "Loading big blue marble...");
     const std::uint64_t number = ++mapImageNumber;
     FileReader& reader = mapImageReaders.emplace_back();
-    try {
-        reader.thread = std::jthread([this, number, path = DefaultMapPath(),
-                                      finished = reader.finished](std::stop_token stop) {
-            LowerThisThreadPriority();
-            auto image = std::make_shared<FlatMapScene::MapImage>(FlatMapScene::ReadMapImage(path));
-            // The frame waits for this thread before it goes.
-            if (!stop.stop_requested())
-                CallAfter([this, number, image] {
-                    FileReader::Reap(mapImageReaders);
-                    if (number == mapImageNumber && map) {
-                        altMapLoaded = false;
-                        if (AdoptDefaultMap(*map, std::move(*image)))
-                            wxLogStatus(this, wxString());
-                        else
-                            SayDefaultMapFailed();
-                    }
-                    FinishStartup();
-                });
-            finished->store(true);
-        });
-    } catch (const std::system_error&) {
+    const bool started = reader.thread.Start([this, number, path = DefaultMapPath(), handOver = handOver,
+                                              finished = reader.finished](std::stop_token stop) {
+        auto image = std::make_shared<FlatMapScene::MapImage>(FlatMapScene::ReadMapImage(path));
+        // A window gone meanwhile has closed the hand-over; the image is
+        // freed here.
+        if (!stop.stop_requested())
+            handOver->Post([this, number, image] {
+                FileReader::Reap(mapImageReaders);
+                if (number == mapImageNumber && map) {
+                    altMapLoaded = false;
+                    if (AdoptDefaultMap(*map, std::move(*image)))
+                        wxLogStatus(this, wxString());
+                    else
+                        SayDefaultMapFailed();
+                }
+                FinishStartup();
+            });
+        image.reset();
+        finished->store(true);
+    });
+    if (!started) {
         // No thread: read here, as the menu's "Reload Default Map" does.
         mapImageReaders.pop_back();
         if (LoadDefaultMap())
@@ -92,9 +90,9 @@ void MainFrame::StopMapImageRead()
     ++mapImageNumber;
     // Nothing more is started once the window closes.
     startupDone = true;
-    // A read in progress runs to its end (a decode cannot be stopped part way).
-    FileReader::StopAll(mapImageReaders);
-    mapImageReaders.clear();
+    // A decode cannot be stopped part way: it runs to its end on its own
+    // and frees the image.
+    FileReader::LetGoAll(mapImageReaders);
 }
 
 wxString MainFrame::ImageNameProposal() const

@@ -17,21 +17,16 @@
 #include <wx/utils.h>
 
 #include <algorithm>
-#include <thread>
 
 // One download of a static map on a worker thread. The worker only fills
 // the cache file, with a copy of the online settings made on the UI thread;
-// everything else happens on the UI thread.
+// everything else happens on the UI thread. A window that closes lets the
+// download go: the transfer's time limits bound it.
 struct StaticMapFetch {
     wxString query;
+    wxString cacheFolder;
     OnlineSettings settings;
     bool ok = false;  // written by the worker before it queues the call back
-    std::thread worker;
-    ~StaticMapFetch()
-    {
-        // The transfer's time limits bound the wait.
-        if (worker.joinable()) worker.join();
-    }
 };
 
 wxString MainFrame::StaticMapQuery(int& zoom)
@@ -64,20 +59,32 @@ void MainFrame::UpdateMapQuestMap()
     auto fetch = std::make_shared<StaticMapFetch>();
     fetch->query = query;
     fetch->settings = GetOnlineSettings();
-    StaticMapFetch* f = fetch.get();
-    MapQuest* cache = &mapQuest;
-    staticMapFetch = fetch;
-    f->worker = std::thread([this, f, cache] {
-        f->ok = cache->DownloadMap(f->query, f->settings);
-        CallAfter(&MainFrame::OnStaticMapFetched);
+    fetch->cacheFolder = mapQuest.GetCacheFolder();
+    // The thread owns a share of the fetch: a window that closes meanwhile
+    // lets it go.
+    const bool started = staticMapThread.Start([this, fetch, handOver = handOver] {
+        MapQuest cache(fetch->cacheFolder);
+        fetch->ok = cache.DownloadMap(fetch->query, fetch->settings);
+        handOver->Post([this] { OnStaticMapFetched(); });
     });
+    if (!started) {
+        StaticMapFailed("MapQuest download failed!");
+        return;
+    }
+    staticMapFetch = std::move(fetch);
+}
+
+void MainFrame::StopStaticMapFetch()
+{
+    staticMapThread.LetGo();
+    staticMapFetch.reset();
 }
 
 void MainFrame::OnStaticMapFetched()
 {
     if (!staticMapFetch) return;
     std::shared_ptr<StaticMapFetch> fetch = std::move(staticMapFetch);
-    fetch->worker.join();
+    staticMapThread.Join();
     // The worker's messages first, so the final status line is ours.
     wxLog::FlushActive();
     // Blue Marble was chosen (or the window resized) meanwhile.

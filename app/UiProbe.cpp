@@ -2,6 +2,8 @@
 
 #include "UiGapLog.h"
 
+#include <BackgroundThread.h>
+
 #include <wx/app.h>
 #include <wx/event.h>
 #include <wx/frame.h>
@@ -21,8 +23,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -146,15 +146,11 @@ public:
             if (writerStopped) return;
             pendingText = std::move(text);
         }
-        if (!writer.joinable()) {
-            try {
-                writer = std::thread([this] { WriterLoop(); });
-            } catch (const std::system_error&) {
-                std::lock_guard lock(writeMutex);
-                if (pendingText) Save(*pendingText);
-                pendingText.reset();
-                return;
-            }
+        if (!writer.Joinable() && !writer.Start([this] { WriterLoop(); })) {
+            std::lock_guard lock(writeMutex);
+            if (pendingText) Save(*pendingText);
+            pendingText.reset();
+            return;
         }
         writeWake.notify_one();
     }
@@ -193,7 +189,7 @@ private:
             writerStopped = true;
         }
         writeWake.notify_one();
-        if (writer.joinable()) writer.join();
+        writer.Join();
     }
 
     void OnTimer(wxTimerEvent&)
@@ -234,7 +230,7 @@ private:
     std::condition_variable writeWake;
     std::optional<std::string> pendingText;
     bool writerStopped = false;
-    std::thread writer;
+    BackgroundThread writer;
 };
 
 std::unique_ptr<Probe> theProbe;

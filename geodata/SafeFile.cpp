@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -23,7 +24,11 @@ std::string NativePath(const wxString& path)
 
 // ---- Reading through a stdio stream of our own ----
 
+// The stop of the innermost ReadStopScope of this thread.
+thread_local std::stop_token readStop;
+
 struct DataCookie {
+    std::stop_token stop;   // the read stop of the opening thread
     int fd = -1;
     off_t sizeAtOpen = 0;
     off_t at = 0;           // the descriptor's position
@@ -34,6 +39,10 @@ struct DataCookie {
 ssize_t CookieRead(void* cookie, char* buffer, size_t size)
 {
     auto* c = static_cast<DataCookie*>(cookie);
+    if (c->stop.stop_requested()) {
+        errno = ECANCELED;
+        return -1;
+    }
     // Bytes added after opening are not read: a file that another program
     // keeps writing would otherwise be read without end.
     if (c->at >= c->sizeAtOpen)
@@ -111,6 +120,10 @@ private:
 
 } // namespace
 
+ReadStopScope::ReadStopScope(std::stop_token stop) : previous(std::exchange(readStop, std::move(stop))) {}
+
+ReadStopScope::~ReadStopScope() { readStop = std::move(previous); }
+
 FilePtr OpenDataFile(const wxString& path, bool quiet)
 {
     const std::string native = NativePath(path);
@@ -132,6 +145,7 @@ FilePtr OpenDataFile(const wxString& path, bool quiet)
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
     auto* cookie = new DataCookie;
+    cookie->stop = readStop;
     cookie->fd = fd;
     cookie->sizeAtOpen = st.st_size;
     cookie->path = path;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <stop_token>
 
 class wxFFileInputStream;
 
@@ -34,6 +35,22 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 // short while it was read:\n<path>", so a reader that stops on read errors
 // never reports a partial load as success.
 FilePtr OpenDataFile(const wxString& path, bool quiet = false);
+
+// While one lives, the files this thread opens with OpenDataFile or
+// OpenDataStream stop reading once `stop` is requested: the next read
+// fails as a read error does (nothing is logged for it), so a reader on a
+// thread of its own ends part way, undoing its load, when it is cancelled.
+// Scopes nest; make it on the reading thread.
+class ReadStopScope {
+public:
+    explicit ReadStopScope(std::stop_token stop);
+    ~ReadStopScope();
+    ReadStopScope(const ReadStopScope&) = delete;
+    ReadStopScope& operator=(const ReadStopScope&) = delete;
+
+private:
+    std::stop_token previous;
+};
 
 // The same as a stream: a read error (a file cut short included) sets the
 // stream's state to wxSTREAM_READ_ERROR and, when readFailed is given, sets

@@ -162,9 +162,8 @@ void MapArray::Create(int cols, int rows)
     if (n > MAX_GRID_CELLS)
         return;
     if (adopt != nullptr && adopt->cols == cols && adopt->rows == rows) {
-        cells = adopt->cells;
+        cells = std::move(adopt->cells);
         data = adopt->data;
-        adopt->cells = nullptr;
         adopt->data = nullptr;
         this->cols = cols;
         this->rows = rows;
@@ -173,18 +172,23 @@ void MapArray::Create(int cols, int rows)
         minValue = PLUS_INF;
         return;
     }
-    double* block = new (std::nothrow) double[static_cast<size_t>(n)];
-    double** columns = new (std::nothrow) double*[static_cast<size_t>(cols)];
-    if (block == nullptr || columns == nullptr) {
-        delete[] block;
-        delete[] columns;
+    std::shared_ptr<CellBlock> made;
+    try {
+        made = std::make_shared<CellBlock>();
+    } catch (const std::bad_alloc&) {
         return;
     }
+    made->block.reset(new (std::nothrow) double[static_cast<size_t>(n)]);
+    made->columns.reset(new (std::nothrow) double*[static_cast<size_t>(cols)]);
+    if (made->block == nullptr || made->columns == nullptr)
+        return;
+    double* block = made->block.get();
+    double** columns = made->columns.get();
     for (std::int64_t i = 0; i < n; ++i)
         block[i] = GRID_NO_DATA;
     for (int c = 0; c < cols; ++c)
         columns[c] = block + static_cast<std::int64_t>(c) * rows;
-    cells = block;
+    cells = std::move(made);
     data = columns;
     this->cols = cols;
     this->rows = rows;
@@ -195,10 +199,8 @@ void MapArray::Create(int cols, int rows)
 
 void MapArray::Clear()
 {
-    delete[] data;
-    delete[] cells;
     data = nullptr;
-    cells = nullptr;
+    cells.reset();
     fileName.clear();
     lat1 = lat2 = latStep = 0.0;
     lon1 = lon2 = lonStep = 0.0;

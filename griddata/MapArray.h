@@ -15,6 +15,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <memory>
 #include <stop_token>
 
 class WarrayLineReader;
@@ -89,6 +90,12 @@ public:
     // True when cells are allocated.
     bool HasData() const { return data != nullptr; }
 
+    // A share of the cells: while it is held they stay allocated, also
+    // once this grid has been cleared, replaced or destroyed, so that a
+    // worker may read them through data pointers taken now. Null without
+    // cells. Whoever holds a share must not have the cells written.
+    std::shared_ptr<const void> ShareCells() const { return cells; }
+
     // Latitude of row r and longitude of column c, degrees (lat1 - r x
     // latStep, lon1 + c x lonStep; no normalisation).
     double RowLat(int r) const { return lat1 - r * latStep; }
@@ -122,6 +129,11 @@ private:
     // CreateFromFile without the memory guard
     bool ReadFile(const wxString& path, const std::stop_token& stop);
 
-    double* cells = nullptr;    // one block behind data, column after column
+    // One block behind data, column after column, and the column pointers.
+    struct CellBlock {
+        std::unique_ptr<double[]> block;
+        std::unique_ptr<double*[]> columns;
+    };
+    std::shared_ptr<CellBlock> cells;
     MapArray* adopt = nullptr;  // while set, Create takes this grid's cells of the same size
 };

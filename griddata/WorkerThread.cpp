@@ -1,7 +1,5 @@
 #include "WorkerThread.h"
 
-#include <ThreadPriority.h>
-
 #include <wx/log.h>
 
 #include <algorithm>
@@ -57,47 +55,81 @@ int ContourProgressPercent(int i, int levelCount)
     return static_cast<int>(std::clamp(percent, 1.0, 99.0));
 }
 
-WorkerThread::WorkerThread(WorkerHost& host, MapArrayPlus* grid)
-    : wxThread(wxTHREAD_JOINABLE), grid(grid), host(host)
-{
-}
+// What a run owns: everything it reads, and what it reports.
+struct WorkerThread::Job {
+    std::shared_ptr<WorkerHost> host;
+    bool hasGrid = false;
+    std::shared_ptr<const void> cells;  // keeps grid.data alive
+    ContourGrid grid;
+    double minContour = 0.0, maxContour = 0.0, contourStep = 0.0;
+    int brightness = 50;
+    std::size_t maxSegments = MAX_CONTOUR_SEGMENTS;
+    std::stop_token stop;
+    wxString message;   // outcome text handed to the host at the end
+    int levelCount = 0; // level steps of the tracing
 
-bool WorkerThread::StopAsked()
-{
-    return host.IsWorkerAborted() || TestDestroy();
-}
+    bool StopAsked() { return host->IsWorkerAborted() || stop.stop_requested(); }
 
-void WorkerThread::ReportProgress(int i)
-{
-    host.SetWorkerStatus(wxString::Format("Contour %i of %i...", i + 1, levelCount),
-                         ContourProgressPercent(i, levelCount));
-}
+    void ReportProgress(int i)
+    {
+        host->SetWorkerStatus(wxString::Format("Contour %i of %i...", i + 1, levelCount),
+                              ContourProgressPercent(i, levelCount));
+    }
 
-ContourSet WorkerThread::CalculateContours()
+    ContourOutcome CalculateContours();
+    void Run(std::stop_token token);
+};
+
+WorkerThread::WorkerThread(std::shared_ptr<WorkerHost> host, MapArrayPlus* grid) : job(std::make_shared<Job>())
 {
-    message.clear();
-    ContourSet set;
+    job->host = std::move(host);
+    if (!grid)
+        return;
     if (grid->contourStep == 0.0)
         grid->SetDefaultContours();
-    levelCount = ContourStepCount(grid->minContour, grid->maxContour, grid->contourStep);
+    job->hasGrid = true;
+    job->cells = grid->ShareCells();
+    job->grid = grid->Grid();
+    job->minContour = grid->minContour;
+    job->maxContour = grid->maxContour;
+    job->contourStep = grid->contourStep;
+    job->brightness = grid->brightness;
+}
 
-    if (!MakeContourLevels(grid->minContour, grid->maxContour, grid->contourStep, set.levels,
-                           set.error)) {
+bool WorkerThread::Run()
+{
+    job->maxSegments = maxSegments;
+    return thread.Start([job = job](std::stop_token stop) { job->Run(std::move(stop)); });
+}
+
+ContourOutcome WorkerThread::Job::CalculateContours()
+{
+    message.clear();
+    ContourOutcome out;
+    ContourSet& set = out.contours;
+    levelCount = ContourStepCount(minContour, maxContour, contourStep);
+
+    if (!MakeContourLevels(minContour, maxContour, contourStep, set.levels, set.error)) {
         wxLogError("%s", set.error);
-        return set;
+        return out;
     }
     const std::size_t n = set.levels.size();
     set.colours.reserve(n);
     for (std::size_t k = 0; k < n; ++k)
-        set.colours.push_back(grid->ContourColour(static_cast<int>(k)));
+        set.colours.push_back(ContourRampColour(static_cast<int>(k), minContour, maxContour, contourStep, brightness));
     set.segments.resize(n);
 
+    // A failed run hands over nothing, and the lines go off.
+    const auto dropped = [] {
+        ContourOutcome none;
+        none.linesOff = true;
+        return none;
+    };
     // Each pass traces a run of levels in one sweep over the cells (the
     // tracer visits only the levels that cross a cell), so the passes, not
     // the levels, set the cost of the progress reports.
     const std::size_t perPass = std::max<std::size_t>(1, (n + MAX_PASSES - 1) / MAX_PASSES);
-    const ContourGrid cells = grid->Grid();
-    const auto stop = [this] { return StopAsked(); };
+    const auto stopNow = [this] { return StopAsked(); };
     TraceOutcome outcome = TraceOutcome::Done;
     std::size_t stoppedAt = 0;
     try {
@@ -107,61 +139,56 @@ ContourSet WorkerThread::CalculateContours()
                 break;
             }
             ReportProgress(static_cast<int>(first));
-            outcome = TraceContourLevels(cells, set.levels, first, std::min(n, first + perPass), set.segments,
-                                         stop, maxSegments, &stoppedAt);
+            outcome = TraceContourLevels(grid, set.levels, first, std::min(n, first + perPass), set.segments,
+                                         stopNow, maxSegments, &stoppedAt);
         }
     } catch (const std::bad_alloc&) {
         // Dropped before anything is logged, so that the message finds memory.
-        set = ContourSet();
-        grid->contourLines = false;
+        out = ContourOutcome();
         wxLogError("%s", ContourMemoryMessage());
-        return ContourSet();
+        return dropped();
     }
     if (outcome == TraceOutcome::TooManyPieces) {
         const wxString error = TooManyContoursMessage(set.levels, stoppedAt, maxSegments);
-        set = ContourSet();
-        grid->contourLines = false;
+        out = ContourOutcome();
         wxLogError("%s", error);
-        return ContourSet();
+        return dropped();
     }
     // A stop after the last cell still counts.
     if (outcome == TraceOutcome::Cancelled || StopAsked()) {
         message = WorkerCancelledMessage;
-        grid->contourLines = false;
-        return ContourSet();
+        return dropped();
     }
     // The pieces in the form the grid keeps them, so that the window's
     // thread only has to take them.
-    switch (StoreContourPieces(set, set.stored, stop)) {
+    switch (StoreContourPieces(set, set.stored, stopNow)) {
     case StoreOutcome::Stored:
         break;
     case StoreOutcome::Cancelled:
         message = WorkerCancelledMessage;
-        grid->contourLines = false;
-        return ContourSet();
+        return dropped();
     case StoreOutcome::OutOfMemory:
-        set = ContourSet();
-        grid->contourLines = false;
+        out = ContourOutcome();
         wxLogError("%s", ContourMemoryMessage());
-        return ContourSet();
+        return dropped();
     }
-    return set;
+    return out;
 }
 
-wxThread::ExitCode WorkerThread::Entry()
+void WorkerThread::Job::Run(std::stop_token token)
 {
-    LowerThisThreadPriority();
-    ContourSet contours;
+    stop = std::move(token);
+    ContourOutcome outcome;
     {
         WorkerLogSink log;
-        if (grid) {
+        if (hasGrid) {
             ReportProgress(0);
             try {
-                contours = CalculateContours();
+                outcome = CalculateContours();
             } catch (const std::bad_alloc&) {
                 // Outside the tracing itself (levels, colours): nothing is kept.
-                contours = ContourSet();
-                grid->contourLines = false;
+                outcome = ContourOutcome();
+                outcome.linesOff = true;
                 wxLogError("%s", ContourMemoryMessage());
             }
         } else {
@@ -170,7 +197,9 @@ wxThread::ExitCode WorkerThread::Entry()
         if (!log.Text().empty())
             message += "\n\n" + log.Text();
     }
-    host.SetWorkerStatus(message, 100);
-    host.WorkerFinished(std::move(contours));
-    return nullptr;
+    // The grid's cells are not needed any more: freed here should the
+    // grid be gone.
+    cells.reset();
+    host->SetWorkerStatus(message, 100);
+    host->WorkerFinished(std::move(outcome));
 }

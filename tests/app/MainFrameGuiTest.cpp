@@ -303,7 +303,6 @@ std::vector<Row> ExpectedRows()
         {wxEVT_SIZE, wxID_ANY, wxID_ANY, wxSizeEventHandler(MainFrame::OnSize), "OnSize"},
         {wxEVT_ICONIZE, wxID_ANY, wxID_ANY, wxIconizeEventHandler(MainFrame::OnIconize), "OnIconize"},
         {wxEVT_TIMER, ID_PROGRESS_TIMER, wxID_ANY, wxTimerEventHandler(MainFrame::OnProgressTimer), "OnProgressTimer"},
-        {wxEVT_THREAD, ID_WORKER_EVENT, wxID_ANY, wxThreadEventHandler(MainFrame::OnWorkerEvent), "OnWorkerEvent"},
         {wxEVT_MENU, ID_WORKER_MESSAGE, wxID_ANY, wxCommandEventHandler(MainFrame::OnMessage), "OnMessage"},
         {wxEVT_IDLE, wxID_ANY, wxID_ANY, wxIdleEventHandler(MainFrame::OnIdle), "OnIdle"},
     };
@@ -328,7 +327,7 @@ TEST(MainFrameTable, EveryRowReachesItsHandler)
     size_t count = 0;
     for (const wxEventTableEntry* e = TableAccess::Table().entries; e->m_fn; ++e) ++count;
     EXPECT_EQ(count, rows.size());
-    EXPECT_EQ(rows.size(), 65u);
+    EXPECT_EQ(rows.size(), 64u);
     for (const Row& row : rows) {
         const int last = row.last == wxID_ANY ? row.first : row.last;
         // Every id of a range, and an arbitrary id for the "any" rows.
@@ -1412,7 +1411,7 @@ TEST_F(GridFrameTest, CancelInTheFirstLevelShowsOneMessage)
 {
     LogCapture log;
     // Held here, the worker waits at its first cancel test.
-    frame->abortLock.Enter();
+    frame->contourExchange->abortGate.lock();
     LoadAnswering(kGrid, [](GridSettingsDlg& d) { Button(&d, wxID_CANCEL); });
     ASSERT_TRUE(frame->workerRunning);
     ASSERT_NE(frame->progressDialog, nullptr);
@@ -1431,21 +1430,24 @@ TEST_F(GridFrameTest, CancelInTheFirstLevelShowsOneMessage)
         guard.Start(50);
         // Once the worker has made its first report and waits.
         ASSERT_TRUE(PumpUntil([&] {
-            wxCriticalSectionLocker lock(frame->statusLock);
-            return !frame->workerStatus.empty();
+            wxString status;
+            int percent = 0;
+            frame->contourExchange->Progress(status, percent);
+            return !status.empty();
         }));
-        frame->SetWorkerStatus("Contour 1 of 10...", 100);
+        const std::uint64_t run = frame->contourExchange->CurrentRun();
+        frame->contourExchange->SetStatus(run, "Contour 1 of 10...", 100);
         Pump(600);   // a few progress ticks
         guard.Stop();
         EXPECT_FALSE(wentModal);
-        frame->SetWorkerStatus("Contour 1 of 10...", 1);
+        frame->contourExchange->SetStatus(run, "Contour 1 of 10...", 1);
     }
     wxWindow* cancel = frame->progressDialog->FindWindow(wxID_CANCEL);
     ASSERT_NE(cancel, nullptr);
     Button(cancel, wxID_CANCEL);
     // The next progress tick passes the request on.
-    EXPECT_TRUE(PumpUntil([&] { return frame->workerAbort; }));
-    frame->abortLock.Leave();
+    EXPECT_TRUE(PumpUntil([&] { return frame->contourExchange->AbortAsked(); }));
+    frame->contourExchange->abortGate.unlock();
     ASSERT_TRUE(WaitForResult()) << log.Dump();
     EXPECT_EQ(log.Texts(wxLOG_Message), std::vector<wxString>{"Contour calculations cancelled by user!"})
         << log.Dump();
@@ -1720,8 +1722,9 @@ TEST_F(GridFrameTest, CancellingTheOpenDialogKeepsTheGrid)
     EXPECT_EQ(frame->map->grid, &frame->grid);
 }
 
-// Closing the window while the worker runs cancels it and waits: nothing
-// the worker uses is freed under it (the sanitizer run checks).
+// Closing the window while the worker runs cancels it and lets it go: the
+// worker owns what it reads, so nothing it uses is freed under it (the
+// sanitizer run checks), and it ends on its own.
 TEST_F(GridFrameTest, ClosingWhileTheWorkerRuns)
 {
     LogCapture log;
@@ -1749,6 +1752,7 @@ TEST_F(GridFrameTest, ClosingWhileTheWorkerRuns)
     EXPECT_FALSE(wxIsBusy());
     frame = nullptr;
     EXPECT_TRUE(PumpUntil([&] { return !closing; }));
+    EXPECT_TRUE(BackgroundThread::JoinLetGo(std::chrono::seconds(120)));
     wxRemoveFile(path);
 }
 

@@ -24,6 +24,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <stop_token>
 #include <thread>
 #include <unistd.h>
 
@@ -393,5 +394,50 @@ TEST(DataFiles, EveryPointListReaderReportsAFileCutShortAndKeepsTheList)
         EXPECT_EQ(list.size(), 1u) << c.name;
         EXPECT_TRUE(log.Has(wxLOG_Error, "Error - File was cut short while it was read:\n" + wxString::FromUTF8(path)))
             << c.name << "\n" << log.Dump();
+    }
+}
+
+// A read on a thread whose ReadStopScope is stopped fails as a read error
+// does, in every point-list reader: the load is undone and the list kept.
+// Without a stop, and once the scope has ended, the same file loads.
+TEST(DataFiles, EveryPointListReaderStopsOnItsTokenAndKeepsTheList)
+{
+    const size_t size = 1u << 20;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"stop.plotbook", Repeat("", "-33.000000,151.000000\n", size, "")},
+        {"stop.amg", Repeat("D 94\n", "56 334000 6250000\n", size, "")},
+        {"stop.gpx", Repeat("<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\">\n",
+                            "<wpt lat=\"-33\" lon=\"151\"><name>w</name></wpt>\n", size, "</gpx>\n")},
+        {"stop.kml", Repeat("<?xml version=\"1.0\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>\n",
+                            "<Placemark><Point><coordinates>151,-33</coordinates></Point></Placemark>\n", size,
+                            "</Document></kml>\n")},
+        {"stop.geojson", Repeat("{\"type\":\"MultiPoint\",\"coordinates\":[", "[151,-33],", size, "[151,-33]]}")},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const wxString path = wxString::FromUTF8(dir.Write(c.name, c.bytes));
+        Plotbook list;
+        list.push_back(MapPoint(1, 2));
+        list.fileName = "earlier";
+        LogCapture log;
+        std::stop_source stop;
+        stop.request_stop();
+        {
+            ReadStopScope scope(stop.get_token());
+            EXPECT_FALSE(list.LoadData(path, true)) << c.name;
+        }
+        EXPECT_EQ(list.size(), 1u) << c.name;
+        {
+            std::stop_source running;
+            ReadStopScope scope(running.get_token());
+            EXPECT_TRUE(list.LoadData(path, false)) << c.name;
+        }
+        const size_t whole = list.size();
+        EXPECT_GT(whole, 1000u) << c.name;
+        EXPECT_TRUE(list.LoadData(path, false)) << c.name;
+        EXPECT_EQ(list.size(), whole) << c.name;
     }
 }

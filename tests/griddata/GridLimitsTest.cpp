@@ -10,6 +10,8 @@
 #include <MapArrayPlus.h>
 #include <WorkerThread.h>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -106,10 +108,11 @@ public:
         status = text;
     }
     bool IsWorkerAborted() override { return false; }
-    void WorkerFinished(ContourSet&& contours) override
+    void WorkerFinished(ContourOutcome&& outcome) override
     {
         std::lock_guard<std::mutex> lock(mutex);
-        result = std::move(contours);
+        result = std::move(outcome.contours);
+        linesOff = outcome.linesOff;
         finished = true;
         done.notify_all();
     }
@@ -123,6 +126,7 @@ public:
     std::condition_variable done;
     wxString status;
     ContourSet result;
+    bool linesOff = false;
     bool finished = false;
 };
 
@@ -187,19 +191,18 @@ TEST_F(GridLimits, CheckerboardStopsAtTheBudgetOnTheWorker)
         if (!g.CreateFromFile(path))
             return 3;
         g.SetDefaultContours();
-        Host host;
-        auto* thread = new WorkerThread(host, &g);
-        if (thread->Run() != wxTHREAD_NO_ERROR)
+        auto host = std::make_shared<Host>();
+        WorkerThread thread(host, &g);
+        if (!thread.Run())
             return 4;
-        if (!host.Wait())
+        if (!host->Wait())
             return 5;
-        thread->Wait();
-        delete thread;
-        if (!host.status.Contains(kCheckerboardStopInPasses) || !host.status.Contains(kAdvice)) {
-            std::printf("outcome: %s\n", static_cast<const char*>(host.status.utf8_str()));
+        thread.Wait();
+        if (!host->status.Contains(kCheckerboardStopInPasses) || !host->status.Contains(kAdvice)) {
+            std::printf("outcome: %s\n", static_cast<const char*>(host->status.utf8_str()));
             return 6;
         }
-        if (host.result.SegmentCount() != 0 || g.contourLines || !g.HasData())
+        if (host->result.SegmentCount() != 0 || !host->linesOff || !g.HasData())
             return 7;
         return 0;
     });
@@ -318,19 +321,18 @@ TEST(GridMemory, ContoursTooManyToStoreOnTheWorker)
         // The worker's stack and its own allocation arena.
         if (!LimitAddressSpace(StoreFailsLimit(g, 128 * MiB)))
             return 2;
-        Host host;
-        auto* thread = new WorkerThread(host, &g);
-        if (thread->Run() != wxTHREAD_NO_ERROR)
+        auto host = std::make_shared<Host>();
+        WorkerThread thread(host, &g);
+        if (!thread.Run())
             return 3;
-        if (!host.Wait())
+        if (!host->Wait())
             return 4;
-        thread->Wait();
-        delete thread;
-        if (!host.status.Contains(ContourMemoryMessage())) {
-            std::printf("outcome: %s\n", static_cast<const char*>(host.status.utf8_str()));
+        thread.Wait();
+        if (!host->status.Contains(ContourMemoryMessage())) {
+            std::printf("outcome: %s\n", static_cast<const char*>(host->status.utf8_str()));
             return 5;
         }
-        if (host.result.SegmentCount() != 0 || !host.result.stored.empty() || g.contourLines || !g.HasData())
+        if (host->result.SegmentCount() != 0 || !host->result.stored.empty() || !host->linesOff || !g.HasData())
             return 6;
         return 0;
     });

@@ -5,6 +5,7 @@
 #include "GridTestUtil.h"
 
 #include "common/LogCapture.h"
+#include <BackgroundThread.h>
 #include <CNumbers.h>
 #include <MapArrayPlus.h>
 #include <WorkerThread.h>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <stop_token>
@@ -39,26 +41,31 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return ++abortQuestions >= abortFrom;
     }
-    void WorkerFinished(ContourSet&& contours) override
+    void WorkerFinished(ContourOutcome&& outcome) override
     {
         std::lock_guard<std::mutex> lock(mutex);
         ++finished;
-        result = std::move(contours);
+        result = std::move(outcome.contours);
+        linesOff = outcome.linesOff;
         done.notify_all();
     }
 
-    // Runs a worker on grid and waits for it to end.
+    // Waits for the run's end.
+    void AwaitEnd()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(120), [this] { return finished > 0; }))
+            << "the worker did not finish";
+    }
+
+    // Runs a worker on grid and waits for it to end. The test outlives the
+    // run: the worker's share of the host owns nothing.
     void Run(MapArrayPlus* grid)
     {
-        auto* thread = new WorkerThread(*this, grid);
-        ASSERT_EQ(thread->Run(), wxTHREAD_NO_ERROR);
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(60), [this] { return finished > 0; }))
-                << "the worker did not finish";
-        }
-        thread->Wait();
-        delete thread;
+        WorkerThread thread(std::shared_ptr<WorkerHost>(std::shared_ptr<WorkerHost>(), this), grid);
+        ASSERT_TRUE(thread.Run());
+        AwaitEnd();
+        thread.Wait();
     }
 
     wxString Outcome() const { return reports.empty() ? wxString("<none>") : reports.back().first; }
@@ -70,6 +77,7 @@ public:
     int abortFrom = INT_MAX;
     int finished = 0;
     ContourSet result;
+    bool linesOff = false;
 };
 
 double Length(const ContourSegmentList& segs)
@@ -106,7 +114,7 @@ TEST(ContourWorker, TracesARealGridAsTheReferenceEngineDoes)
     EXPECT_EQ(host.Outcome(), "");
     EXPECT_EQ(host.reports.back().second, 100);
     ASSERT_EQ(host.result.levels, e.levels);
-    EXPECT_TRUE(grid.contourLines);
+    EXPECT_FALSE(host.linesOff);
     // Stored on the worker: the lists are spent.
     EXPECT_EQ(host.result.SegmentCount(), 0u);
 
@@ -145,6 +153,66 @@ TEST(ContourWorker, TracesARealGridAsTheReferenceEngineDoes)
     grid.StoreContours(std::move(host.result));
     ASSERT_EQ(grid.contours.size(), same.contours.size());
     EXPECT_GT(grid.contours.size(), 1000u);
+}
+
+// The worker reads only what it took when it was made (levels and a share
+// of the cells): the grid may go before it runs. One let go is asked to
+// stop and ends on its own with the host it shares. Without a thread it
+// says so and nothing runs.
+TEST(ContourWorker, OwnsWhatItReadsAndEndsOnItsOwnWhenLetGo)
+{
+    const auto loaded = [] {
+        auto grid = std::make_unique<MapArrayPlus>();
+        EXPECT_TRUE(grid->CreateFromFile(DataPath("warray/reference/smooth_bumps.warray")));
+        grid->SetDefaultContours();
+        return grid;
+    };
+    TestHost reference;
+    reference.Run(loaded().get());
+    ASSERT_EQ(reference.Outcome(), "");
+    ASSERT_GT(reference.result.stored.size(), 0u);
+
+    {
+        auto grid = loaded();
+        auto host = std::make_shared<TestHost>();
+        WorkerThread thread(host, grid.get());
+        grid.reset();
+        ASSERT_TRUE(thread.Run());
+        host->AwaitEnd();
+        thread.Wait();
+        EXPECT_EQ(host->Outcome(), "");
+        EXPECT_EQ(host->result.stored.size(), reference.result.stored.size());
+        EXPECT_EQ(host->result.levels, reference.result.levels);
+    }
+    {
+        auto grid = loaded();
+        auto host = std::make_shared<TestHost>();
+        {
+            WorkerThread thread(host, grid.get());
+            ASSERT_TRUE(thread.Run());
+            thread.LetGo();
+        }
+        grid.reset();
+        host->AwaitEnd();
+        ASSERT_TRUE(BackgroundThread::JoinLetGo(std::chrono::seconds(120)));
+        EXPECT_EQ(host->finished, 1);
+        // Stopped, unless it was done before the request.
+        if (host->Outcome() == WorkerCancelledMessage)
+            EXPECT_TRUE(host->linesOff && host->result.stored.empty());
+        else
+            EXPECT_EQ(host->result.stored.size(), reference.result.stored.size());
+    }
+    {
+        MapArrayPlus grid;
+        Ramp(grid);
+        auto host = std::make_shared<TestHost>();
+        BackgroundThread::FailNextStartsForTesting(1);
+        WorkerThread thread(host, &grid);
+        EXPECT_FALSE(thread.Run());
+        thread.Wait();
+        EXPECT_EQ(host->finished, 0);
+        EXPECT_TRUE(host->reports.empty());
+    }
 }
 
 TEST(ContourWorker, ReportsEveryLevelAndEndsWithTheOutcomeAt100)
@@ -227,7 +295,9 @@ TEST(ContourWorker, CancelledRunsDropTheLinesAndSwitchThemOff)
         EXPECT_EQ(host.reports.back().second, 100) << c.what;
         EXPECT_EQ(host.result.SegmentCount(), 0u) << c.what;
         EXPECT_TRUE(host.result.levels.empty()) << c.what;
-        EXPECT_FALSE(grid.contourLines) << c.what;
+        EXPECT_TRUE(host.linesOff) << c.what;
+        // The worker writes nothing of the grid: the host switches them off.
+        EXPECT_TRUE(grid.contourLines) << c.what;
         // The worker stops asking once it has its answer.
         EXPECT_LE(host.abortQuestions, std::max(c.abortFrom, 2) + 1) << c.what;
     }
@@ -266,7 +336,8 @@ TEST(ContourWorker, CancelWhileStoringDropsThePieces)
         EXPECT_EQ(host.reports.back().second, 100);
         EXPECT_EQ(host.result.SegmentCount(), 0u);
         EXPECT_TRUE(host.result.stored.empty());
-        EXPECT_FALSE(grid.contourLines);
+        EXPECT_TRUE(host.linesOff);
+        EXPECT_TRUE(grid.contourLines);
         EXPECT_EQ(host.abortQuestions, host.abortFrom);
     }
 }
@@ -290,7 +361,7 @@ TEST(ContourWorker, WhatIsLoggedOnTheThreadComesBackAfterTheOutcome)
                                  "Choose a larger step.")) << outcome;
     EXPECT_EQ(outcome.Find('\n', true), 1) << "one captured line: " << outcome;
     EXPECT_EQ(host.result.SegmentCount(), 0u);
-    EXPECT_TRUE(grid.contourLines);
+    EXPECT_FALSE(host.linesOff);
     // Nothing reached the calling thread's log.
     EXPECT_TRUE(log.Records().empty()) << log.Dump();
 }
@@ -315,7 +386,7 @@ TEST(ContourWorker, EdgeRunsStillCompleteOnce)
         EXPECT_EQ(host.Outcome(), "");
         EXPECT_EQ(host.result.SegmentCount(), 0u);
         EXPECT_EQ(host.finished, 1);
-        EXPECT_TRUE(grid.contourLines);
+        EXPECT_FALSE(host.linesOff);
     }
 }
 

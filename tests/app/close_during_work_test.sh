@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Closing the real program while it works, under a window manager, from the
+# keyboard:
+#   the contour tracing of a grid behind its progress dialog -> Alt+F4 on
+#   the main window, or on the progress dialog, cancels it and the program
+#   ends with status 0; Escape in the progress dialog only cancels it;
+#   a point list being read, and being drawn -> Alt+F4 ends the program.
+# No time is measured: each end is waited for with a generous bound.
+# Usage: close_during_work_test.sh <program>
+set -euo pipefail
+
+PROGRAM=$(readlink -f "$1")
+source "$(dirname "$(readlink -f "$0")")/gui_test_lib.sh"
+under_xvfb "$0" "$@"
+scratch_home
+export GSETTINGS_BACKEND=memory
+
+# A checkerboard of 0 and 2: every cell crossed by the default levels, so
+# that the tracing and its store keep the progress dialog up a while.
+GRID="$WORK/checker.warray"
+awk 'BEGIN { n = 360; print "0, 0"; print -(n - 1) ", " (n - 1); print "1, 1"
+  for (r = 0; r < n; r++) { line = ""; for (c = 0; c < n; c++) line = line ((r + c) % 2 ? "2 " : "0 "); print line } }' >"$GRID"
+# A point list that takes a while to read and to draw.
+LIST="$WORK/points.csv"
+awk 'BEGIN { srand(7); for (i = 0; i < 400000; i++) printf "%.6f,%.6f,0,p%d\n", rand() * 170 - 85, rand() * 358 - 179, i }' >"$LIST"
+
+# Ends when the program has ended; checks its status.
+ended() {  # ended <what>
+  local end=$((SECONDS + 120))
+  while kill -0 "$PID" 2>/dev/null && ((SECONDS < end)); do sleep 0.1; done
+  if kill -0 "$PID" 2>/dev/null; then
+    check "$1: the program ends" false
+    kill "$PID" 2>/dev/null || true
+    PID=""
+    return
+  fi
+  local rc=0
+  wait "$PID" || rc=$?
+  PID=""
+  check "$1: the program ends with status 0 (got $rc)" test "$rc" -eq 0
+}
+
+# Opens the grid through the File menu and answers its settings dialog with
+# Escape: the tracing starts behind the progress dialog, whose id is put in
+# PROGRESS.
+start_tracing() {
+  PROGRESS=""
+  menu_pick "$MAIN" File "Load Map Grid Data..." || return 1
+  answer_file_dialog '^Select Map Grid Data Input File\.\.\.$' "$GRID" || return 1
+  local dlg
+  dlg=$(wait_window '^Map Grid Data Settings$' 120) || return 1
+  xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+  xdotool key Escape
+  PROGRESS=$(wait_window '^Progress$' 120) || return 1
+}
+
+# ---- Alt+F4 on the main window while the progress dialog is up ----
+start_program || true
+check "main window shows" test -n "$MAIN"
+[[ -n "$MAIN" ]] || finish_with_logs
+check "tracing: the progress dialog shows" start_tracing
+xdotool windowactivate --sync "$MAIN" 2>/dev/null || xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
+xdotool key alt+F4
+ended "Alt+F4 on the main window during the tracing"
+
+# ---- Alt+F4 on the progress dialog ----
+start_program || true
+check "main window shows again" test -n "$MAIN"
+[[ -n "$MAIN" ]] || finish_with_logs
+check "tracing again: the progress dialog shows" start_tracing
+xdotool windowfocus --sync "$PROGRESS" 2>/dev/null || true
+xdotool key alt+F4
+ended "Alt+F4 on the progress dialog"
+
+# ---- Escape in the progress dialog: cancelled, the program stays ----
+start_program || true
+check "main window shows a third time" test -n "$MAIN"
+[[ -n "$MAIN" ]] || finish_with_logs
+check "tracing a third time: the progress dialog shows" start_tracing
+xdotool windowfocus --sync "$PROGRESS" 2>/dev/null || true
+xdotool key Escape
+check "Escape: the progress dialog goes" window_gone '^Progress$' 120
+check "Escape: the program stays" kill -0 "$PID"
+# The message that the tracing was cancelled, a window of its own.
+message_box() { xdotool search --onlyvisible --pid "$PID" 2>/dev/null | grep -vx "$MAIN" | head -1 || true; }
+has_box() { [[ -n $(message_box) ]]; }
+no_box() { [[ -z $(message_box) ]]; }
+check "Escape: the cancel is reported" wait_until 120 has_box
+box=$(message_box)
+[[ -z "$box" ]] || { xdotool windowfocus --sync "$box" 2>/dev/null || true; xdotool key Return; }
+check "the report is answered" wait_until 120 no_box
+close_program "$MAIN"
+# Not left behind to be taken for the next program's window.
+[[ -z "$PID" ]] || { kill "$PID" 2>/dev/null || true; PID=""; }
+
+# The status line, as the program's probe last wrote it.
+status_is() {  # status_is <regex>
+  awk 'index($0, "status0=") == 1 { print substr($0, 9); exit }' "$PROBE" 2>/dev/null | grep -Eq "$1"
+}
+
+# ---- A point list read, then drawn ----
+PROBE="$WORK/probe.txt"
+for moment in read drawn; do
+  rm -f "$PROBE"
+  PBF_UI_PROBE=$PROBE start_program "$LIST" || true
+  check "$moment: main window shows" test -n "$MAIN"
+  [[ -n "$MAIN" ]] || finish_with_logs
+  if [[ $moment == drawn ]]; then
+    check "the list is read and drawn" wait_until 120 status_is '^(Drawing|Done)'
+  else
+    wait_until 120 status_is '^Loading' || true
+  fi
+  xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
+  xdotool key alt+F4
+  ended "Alt+F4 while the list is $moment"
+done
+
+finish_with_logs
