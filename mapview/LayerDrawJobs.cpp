@@ -140,6 +140,7 @@ void LayerDrawJobs::RunBand(Job* job, FlatMapScene* scene)
 {
     bool ok = false;
     FlatMapScene& band = *scene;
+    if (beforeBand) beforeBand();
     try {
         std::call_once(job->overlayMade, [job] {
             if (!job->overlay) job->overlay = gfx::Overlay::create(job->width, job->height);
@@ -337,3 +338,5 @@ bool LayerDrawJobs::WaitIdle(std::chrono::milliseconds timeout)
         return !labelIndex_ || labelIndex_->told.load();
     });
 }
+
+void FlatMapScene::HoldLayerBands(std::function<void()> hold) { DrawJobs().beforeBand = std::move(hold); }

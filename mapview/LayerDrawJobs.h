@@ -173,6 +173,9 @@ public:
     void Reap();
     // Band workers to use by default: hardware threads, 1..8.
     static int DefaultBands();
+    // Called on each band's worker before it draws (see
+    // FlatMapScene::HoldLayerBands).
+    std::function<void()> beforeBand;
 
 private:
     void RunBand(Job* job, FlatMapScene* scene);
