@@ -364,6 +364,11 @@ bool MapArray::TakeReadGrid(MapArray& other)
     return true;
 }
 
+bool MapArray::StopLook(const std::stop_token& stop, int) const
+{
+    return stop.stop_requested();
+}
+
 void MapArray::ReadRows(WarrayLineReader& reader, const wxString& path, bool reverseRows,
                         bool reverseCols, std::stop_token stop)
 {
@@ -372,7 +377,7 @@ void MapArray::ReadRows(WarrayLineReader& reader, const wxString& path, bool rev
     minValue = PLUS_INF;
     double hi = -PLUS_INF, lo = PLUS_INF;
     for (int r = 0; r < rows; ++r) {
-        if (r % 256 == 0 && stop.stop_requested())
+        if (r % ROWS_PER_STOP_LOOK == 0 && StopLook(stop, r))
             break;
         std::string_view line;
         if (!reader.NextLine(line))

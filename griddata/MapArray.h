@@ -121,9 +121,14 @@ protected:
     // row GRID_NO_DATA (rows are matched to lines by position).
     // reverseRows stores the file's first line in the last row,
     // reverseCols a line's first value in the last column. A stop requested
-    // through stop ends the reading within 256 rows, the rest left as it is.
+    // through stop ends the reading within ROWS_PER_STOP_LOOK rows, the rest
+    // left as it is.
     void ReadRows(WarrayLineReader& reader, const wxString& path, bool reverseRows = false,
                   bool reverseCols = false, std::stop_token stop = {});
+    static constexpr int ROWS_PER_STOP_LOOK = 256;
+    // ReadRows' look at the stop request before `row` (row 0 and every
+    // ROWS_PER_STOP_LOOK rows on): true ends the reading.
+    virtual bool StopLook(const std::stop_token& stop, int row) const;
 
 private:
     // CreateFromFile without the memory guard

@@ -514,6 +514,10 @@ public:
     // frame shows what they drew); true when none is. For tests and
     // benchmarks.
     bool WaitForLayerDrawing(int timeoutMs);
+    // Runs `hold` on every worker about to draw a band of a layer; the layer
+    // is drawing until it returns. Set while no layer is drawn on workers.
+    // For tests that look at the scene while a layer is drawn.
+    void HoldLayerBands(std::function<void()> hold);
     // Band workers a layer is drawn on (1..8; default: the hardware
     // threads, at most 8). For tests and benchmarks.
     int layerDrawBands;

@@ -330,8 +330,12 @@ Result Sprite::draw(const Texture& texture, const IntRect* source, Vec2 centre, 
             ry0 = std::min(ry0, quad.v[i].y);
             ry1 = std::max(ry1, quad.v[i].y);
         }
-        if (DrawAxisAligned(target_->surface(), surf, sample, exact, rx0, ry0, rx1, ry1)) return Result::Ok;
+        if (DrawAxisAligned(target_->surface(), surf, sample, exact, rx0, ry0, rx1, ry1)) {
+            ++counts_.direct;
+            return Result::Ok;
+        }
     }
+    ++counts_.throughCairo;
     cairo_t* cr = batchCr_ ? batchCr_ : device_->context();
     // One pattern per surface drawn in a row: creating and freeing one per
     // sprite goes through cairo's shared pools, which bands drawing side by

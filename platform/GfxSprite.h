@@ -76,6 +76,15 @@ public:
     // or outside a batch (draws then go to the back buffer).
     _cairo* batchContext() const { return batchCr_; }
 
+    // Draws so far that reached the target: written straight into a
+    // layer's pixels (unturned sprites on an image layer), and filled
+    // through Cairo. Both give the same pixels.
+    struct DrawCounts {
+        size_t direct = 0;
+        size_t throughCairo = 0;
+    };
+    const DrawCounts& drawCounts() const { return counts_; }
+
 private:
     void ReleasePattern();
 
@@ -88,6 +97,7 @@ private:
     _cairo* batchCr_ = nullptr;   // targetCr_ while a batch is open
     _cairo_pattern* pattern_ = nullptr;          // the last texture drawn, kept until end()
     _cairo_surface* patternSurface_ = nullptr;  // what pattern_ samples
+    DrawCounts counts_;
 };
 
 }  // namespace gfx

@@ -13,6 +13,8 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick locales xdotool xclip x11-utils python3
+  # the busy-machine run (tools/busy-test.sh)
+  stress-ng
   # the window manager the GUI scripts also run under (PBF_GUI_WM=openbox)
   openbox
   fonts-liberation fonts-dejavu-core

@@ -129,7 +129,7 @@ TEST_F(Location, ChoosingFromThePointListReplacesTheCoordinatesAndKeepsTheTypedZ
     EXPECT_DOUBLE_EQ(dlg.lat, 10.0);
     EXPECT_DOUBLE_EQ(dlg.lon, 20.0);
     EXPECT_EQ(dlg.zoom, 6);
-    Pump(30);
+    Settle();
     // F1 in the chooser over the current point list: the dialog's own topic.
     ASSERT_EQ(parent->ints.size(), 1u);
     EXPECT_EQ(TopicFor(parent->ints[0]), 4);
@@ -151,7 +151,7 @@ TEST_F(Location, MajorCityPicksFromTheListBesideTheProgram)
     EXPECT_NEAR(dlg.lat, -35.2809, 1e-9);
     EXPECT_NEAR(dlg.lon, 149.13, 1e-9);
     EXPECT_EQ(dlg.zoom, 2);
-    Pump(30);
+    Settle();
     ASSERT_EQ(parent->ints.size(), 1u);
     EXPECT_EQ(TopicFor(parent->ints[0]), 15);
 }
@@ -165,7 +165,7 @@ TEST_F(Location, AMissingMajorCityListDoesNothing)
     const int rc = RunModal(dlg, [&] {
         ActInChooser(dlg, "", false, &chooserSeen);
         Click(&dlg, ID_MAJOR_CITY);
-        Pump(30);  // runs the look-out for a chooser, which finds none
+        Settle();  // runs the look-out for a chooser, which finds none
         Click(&dlg, wxID_CANCEL);
     });
     EXPECT_EQ(rc, wxID_CANCEL);
@@ -188,7 +188,7 @@ TEST_F(Location, ALocationFileForwardsItsOwnHelpTopic)
     EXPECT_EQ(rc, wxID_OK);
     EXPECT_DOUBLE_EQ(dlg.lat, -33.8688);
     EXPECT_DOUBLE_EQ(dlg.lon, 151.2093);
-    Pump(30);
+    Settle();
     ASSERT_EQ(parent->ints.size(), 2u);
     EXPECT_EQ(TopicFor(parent->ints[0]), 16);
     EXPECT_EQ(TopicFor(parent->ints[1]), 4);
@@ -225,7 +225,7 @@ TEST_F(Location, AFailedLoadLeavesNoBusyCursor)
         EXPECT_EQ(dlg.pickMode, 0);
         EXPECT_FALSE(dlg.ChooseFromFile(DataDir + "no-such-file.plotbook", false, 2));
         EXPECT_FALSE(wxIsBusy());
-        Pump(30);
+        Settle();
         Click(&dlg, wxID_CANCEL);
     });
     EXPECT_EQ(rc, wxID_CANCEL);
@@ -241,7 +241,7 @@ TEST_F(Location, EscapeStillCancels)
     LocationDlg dlg(parent, "Set View Location");
     const int rc = RunModal(dlg, [&] { Key(&dlg, WXK_ESCAPE); });
     EXPECT_EQ(rc, wxID_CANCEL);
-    Pump(20);
+    Settle();
     EXPECT_TRUE(parent->ints.empty());
 }
 

@@ -4,6 +4,7 @@
 // recent files, a restart that reads back what the last run saved, and
 // every menu item and panel control routed to a handler that does its work.
 #include "common/DialogTestSupport.h"
+#include "common/LayerBandGate.h"
 #include "common/LogCapture.h"
 
 #include "AppConfig.h"
@@ -83,28 +84,41 @@ namespace {
 const wxString kSample = PBF_TEST_DATA_DIR "/app/sample.plotbook";
 const wxString kBad = PBF_TEST_DATA_DIR "/app/latitude-out-of-range.plotbook";
 
-void Pump(int ms = 150)
+// The bound of every wait for another thread, the display server or a
+// timer: generous, since a busy machine or a sanitizer build can take many
+// times longer than usual.
+constexpr int kWaitMs = 120000;
+
+// One round of the event loop: queued events, what the display sent, idle
+// time (pending deletions).
+void PumpOnce()
 {
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    const wxLongLong end = wxGetLocalTimeMillis() + ms;
-    while (wxGetLocalTimeMillis() < end) {
-        wxTheApp->ProcessPendingEvents();
-        while (loop && loop->Pending()) loop->Dispatch();
-        wxTheApp->ProcessIdle();
+    wxTheApp->ProcessPendingEvents();
+    while (loop && loop->Pending()) loop->Dispatch();
+    wxTheApp->ProcessIdle();
+}
+
+// Runs the event loop until done() holds or kWaitMs have passed; done()'s
+// last value.
+template <class Done>
+bool PumpUntil(Done done)
+{
+    const wxLongLong end = wxGetLocalTimeMillis() + kWaitMs;
+    for (;;) {
+        PumpOnce();
+        if (done()) return true;
+        if (wxGetLocalTimeMillis() >= end) return done();
         wxMilliSleep(5);
     }
 }
 
-// Pumps until done() holds or maxMs have passed (a loaded machine or a
-// sanitizer build can take much longer than usual to paint); done()'s last
-// value.
-template <class Done>
-bool PumpUntil(Done done, int maxMs = 5000)
+// Runs the event loop until nothing is queued: every event queued so far,
+// and those they queue, handled. For the checks that nothing happened.
+void Settle()
 {
-    const wxLongLong end = wxGetLocalTimeMillis() + maxMs;
-    while (!done() && wxGetLocalTimeMillis() < end)
-        Pump(20);
-    return done();
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    PumpUntil([loop] { return !wxTheApp->HasPendingEvents() && !(loop && loop->Pending()); });
 }
 
 // A point-list load to its end: the read and the build run off the UI
@@ -112,7 +126,7 @@ bool PumpUntil(Done done, int maxMs = 5000)
 void LoadPointsAndWait(MainFrame* frame, const wxString& path, bool append)
 {
     frame->DoLoadPoints(path, append);
-    EXPECT_TRUE(PumpUntil([frame] { return !frame->pointLoadBusy; }, 120000));
+    EXPECT_TRUE(PumpUntil([frame] { return !frame->pointLoadBusy; }));
 }
 
 // One temporary HOME for the whole binary (the configuration file's place
@@ -168,9 +182,8 @@ protected:
         frame = new MainFrame();
         wxGetApp().SetTopWindow(frame);
         frame->Show(true);
-        // First show, start-up timer, world image.
-        for (int i = 0; i < 50 && !frame->startupDone; ++i) Pump(100);
-        ASSERT_TRUE(frame->startupDone) << quiet->Dump();
+        // First show, start-up timer, world image (read on a thread).
+        ASSERT_TRUE(PumpUntil([this] { return frame->startupDone; })) << quiet->Dump();
     }
     void TearDown() override
     {
@@ -185,17 +198,30 @@ protected:
         frame = nullptr;
         EXPECT_TRUE(PumpUntil([&] { return !closing; }));
     }
+    // Every point-list reader started has ended, and what they queued is
+    // handled: a cancelled load can change nothing after this.
+    bool WaitForPointReaders()
+    {
+        const bool ended = PumpUntil([&] {
+            for (const auto& r : frame->pointReaders)
+                if (!r.finished->load()) return false;
+            return true;
+        });
+        Settle();
+        return ended;
+    }
     void Destroy()
     {
+        const wxWeakRef<MainFrame> going(frame);
         frame->Destroy();
         frame = nullptr;
-        Pump(50);
+        EXPECT_TRUE(PumpUntil([&] { return !going; }));
     }
     void CloseHelp()
     {
         if (wxHtmlHelpFrame* help = wxGetApp().helpController->GetFrame()) {
             help->Close(true);
-            Pump(50);
+            EXPECT_TRUE(PumpUntil([] { return wxGetApp().helpController->GetFrame() == nullptr; }));
         }
     }
     // The page the help window shows, without folder and archive prefix.
@@ -408,7 +434,7 @@ TEST_F(MainFrameTest, TheFrameTimeFieldFollowsTheLatestFrame)
     frame->map->renderTime = 27.73f;
     frame->ShowFrameTime();
     EXPECT_EQ(frame->statusBar->GetStatusText(1), "27.73 sec.");
-    Pump(50);
+    Settle();
     const uint64_t presented = frame->map->d3dDevice->presentCount();
     // Painted at once, with no idle time after it (as a timer's repaint);
     // not held back as too soon after a frame a slow machine just drew.
@@ -427,7 +453,7 @@ TEST_F(MainFrameTest, TheFrameTimeFieldFollowsTheLatestFrame)
 TEST_F(MainFrameTest, TheStatusBarNamesALayerDrawnOnWorkersUntilItIsShown)
 {
     ASSERT_TRUE(frame->map->drawLayersInBackground);
-    Pump(50);
+    Settle();
     frame->SetStatusText("Done.");
     // A long list of marked points, as the map holds it once built.
     std::mt19937 rng(5);
@@ -438,19 +464,19 @@ TEST_F(MainFrameTest, TheStatusBarNamesALayerDrawnOnWorkersUntilItIsShown)
     frame->map->minFrameInterval = 0.0f;
     const FrameCaches& kept = frame->map->frameCaches();
     const unsigned drawn = kept.markerLayer.Redraws();
+    ASSERT_FALSE(frame->map->LayersDrawing());
+    LayerBandGate gate(*frame->map);
     frame->map->Refresh();
     frame->map->Update();
+    // Held before their bands, the workers stay drawing the markers.
+    ASSERT_TRUE(PumpUntil([&] { return frame->map->LayersDrawing(); }));
     frame->ShowLayerDrawing();
-    const wxString shown = frame->statusBar->GetStatusText(0);
-    // Still drawing now means drawing when the field was set.
-    if (frame->map->LayersDrawing()) EXPECT_EQ(shown, "Drawing the point markers...");
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-            return kept.markerLayer.Redraws() > drawn && !frame->map->LayersDrawing() &&
-                   frame->statusBar->GetStatusText(0) == "Done.";
-        },
-        60000))
-        << "status: " << frame->statusBar->GetStatusText(0);
+    EXPECT_EQ(frame->statusBar->GetStatusText(0), "Drawing the point markers...");
+    gate.Open();
+    EXPECT_TRUE(PumpUntil([&] {
+        return kept.markerLayer.Redraws() > drawn && !frame->map->LayersDrawing() &&
+               frame->statusBar->GetStatusText(0) == "Done.";
+    })) << "status: " << frame->statusBar->GetStatusText(0);
 }
 
 // Status records reach the frame's status bar, as in the program, and are
@@ -494,8 +520,7 @@ TEST_F(MainFrameTest, ALargeLoadEndsWithDoneOnceDrawn)
     EXPECT_TRUE(settled("Done.")) << "status: " << frame->statusBar->GetStatusText(0) << "\n" << log.Dump();
     ASSERT_TRUE(frame->pointsLoaded);
     // Still there when everything has been drawn and shown.
-    Pump(300);
-    EXPECT_FALSE(frame->map->LayersDrawing());
+    EXPECT_TRUE(PumpUntil([&] { return !frame->map->LayersPending(); }));
     EXPECT_EQ(frame->statusBar->GetStatusText(0), "Done.") << "drawing seen: " << drawingSeen;
 
     // A failed load after it: its message stays once the list is drawn again.
@@ -588,14 +613,13 @@ TEST_F(MainFrameTest, ZoomKeysUsersPressZoomLikeTheMenu)
     Command(wxID_ZOOM_100);
     for (const auto& p : presses) {
         EXPECT_FALSE(Key(frame, p.key, p.modifiers)) << p.key;
-        PumpUntil([&] { return frame->viewZoom == p.zoom; }, 2000);
-        EXPECT_EQ(frame->viewZoom, p.zoom) << p.key;
+        EXPECT_TRUE(PumpUntil([&] { return frame->viewZoom == p.zoom; })) << p.key;
         EXPECT_EQ(frame->zoomText->GetValue(), wxString::Format("%d", p.zoom)) << p.key;
     }
     // Without Ctrl the keys are left to the controls.
     EXPECT_TRUE(Key(frame, '=', wxMOD_NONE));
     EXPECT_TRUE(Key(frame, WXK_NUMPAD_ADD, wxMOD_NONE));
-    Pump(50);
+    Settle();
     EXPECT_EQ(frame->viewZoom, 1);
 }
 
@@ -759,7 +783,7 @@ TEST_F(MainFrameTest, APointLoadInFlightChangesNothingUntilDoneAndCanBeCancelled
     frame->GetEventHandler()->ProcessEvent(escape);
     EXPECT_FALSE(frame->pointLoadBusy);
     EXPECT_TRUE(log.Has(wxLOG_Status, "Cancelled - point list not changed.")) << log.Dump();
-    Pump(300);
+    EXPECT_TRUE(WaitForPointReaders());
     EXPECT_EQ(frame->points.fileName, kSample);
     EXPECT_EQ(frame->map->pointFileName, "sample.plotbook");
     EXPECT_EQ(frame->map->pointLines.size(), lines);
@@ -770,14 +794,14 @@ TEST_F(MainFrameTest, APointLoadInFlightChangesNothingUntilDoneAndCanBeCancelled
     EXPECT_EQ(frame->points.fileName, csv);
     EXPECT_EQ(frame->map->pointFileName, "sample.csv");
     EXPECT_FALSE(log.Has(wxLOG_Status, "Error - point list not changed.")) << log.Dump();
-    Pump(300);
+    EXPECT_TRUE(WaitForPointReaders());
     EXPECT_EQ(frame->points.fileName, csv);
 
     // "Clear Point List" during a load: cleared, and the load never lands.
     frame->DoLoadPoints(kSample, false);
     Command(ID_CLEAR_POINTS);
     EXPECT_FALSE(frame->pointLoadBusy);
-    Pump(300);
+    EXPECT_TRUE(WaitForPointReaders());
     EXPECT_TRUE(frame->points.empty());
     EXPECT_TRUE(frame->map->pointLines.empty());
 }
@@ -786,12 +810,13 @@ TEST_F(MainFrameTest, AStartUpPointListIsCentredOnceLoaded)
 {
     LogCapture log;
     frame->OpenFileByKind(kSample, FileKind::PointList, true);
-    EXPECT_TRUE(PumpUntil([this] { return !frame->pointLoadBusy; }, 120000));
-    Pump(300);  // the queued centre command
+    EXPECT_TRUE(PumpUntil([this] { return !frame->pointLoadBusy; }));
     ASSERT_TRUE(frame->pointsLoaded);
     const LatLonBox box = frame->points.GetBounds();
-    EXPECT_DOUBLE_EQ(frame->viewLat, (box.latMin + box.latMax) / 2);
-    EXPECT_DOUBLE_EQ(frame->viewLon, (box.lonMin + box.lonMax) / 2);
+    const double lat = (box.latMin + box.latMax) / 2, lon = (box.lonMin + box.lonMax) / 2;
+    // The centre command is queued.
+    EXPECT_TRUE(PumpUntil([&] { return frame->viewLat == lat && frame->viewLon == lon; }))
+        << frame->viewLat << ", " << frame->viewLon << " for " << lat << ", " << lon;
 }
 
 TEST_F(MainFrameTest, RecentFilesReopenAndForgetMissingOnes)
@@ -812,7 +837,7 @@ TEST_F(MainFrameTest, RecentFilesReopenAndForgetMissingOnes)
     EXPECT_EQ(frame->fileHistory->GetCount(), 1u);
     // Entry 0 opens as a point list (nothing loaded: no question).
     Command(wxID_FILE1);
-    PumpUntil([this] { return !frame->pointLoadBusy; }, 120000);
+    PumpUntil([this] { return !frame->pointLoadBusy; });
     EXPECT_TRUE(frame->pointsLoaded);
     EXPECT_EQ(frame->lastPath, wxFileName(kSample).GetPath());
     EXPECT_EQ(frame->fileHistory->GetHistoryFile(0), kSample);
@@ -936,8 +961,7 @@ TEST_F(MainFrameTest, F1InTheLocationDialogAndItsChooser)
     EXPECT_EQ(HelpPage(), "location.html");
     // Escape is the dialog's own: it still cancels.
     Key(dlg, WXK_ESCAPE);
-    Pump(100);
-    EXPECT_FALSE(dlg->IsShown());
+    EXPECT_TRUE(PumpUntil([&] { return !dlg->IsShown(); }));
     // F1 in its major-city chooser arrives as the dialog's help command
     // with the chooser's kind of list.
     dlg->pickMode = 1;
@@ -952,9 +976,10 @@ TEST_F(MainFrameTest, F1InTheLocationDialogAndItsChooser)
     EXPECT_FALSE(Key(dlg, WXK_F1, wxMOD_CONTROL));
     PumpUntil([&] { return HelpPage() == "using.html"; });
     EXPECT_EQ(HelpPage(), "using.html");
+    const wxWeakRef<wxDialog> going(dlg);
     dlg->Destroy();
     frame->helpTopic = 0;
-    Pump(50);
+    EXPECT_TRUE(PumpUntil([&] { return !going; }));
 }
 
 // ---- Settings across a restart ----
@@ -1321,11 +1346,11 @@ protected:
             answer(*dlg);
         });
         look.Start(10);
-        const bool done = PumpUntil([&] { return answered || !frame->gridReadBusy; }, 20000);
+        const bool done = PumpUntil([&] { return answered || !frame->gridReadBusy; });
         look.Stop();
         return done && answered;
     }
-    bool WaitForRead() { return PumpUntil([&] { return !frame->gridReadBusy; }, 20000); }
+    bool WaitForRead() { return PumpUntil([&] { return !frame->gridReadBusy; }); }
     // Every reader thread started has ended; what it handed over is handled.
     bool WaitForReaders()
     {
@@ -1333,8 +1358,8 @@ protected:
             for (const auto& r : frame->gridReaders)
                 if (!r.finished->load()) return false;
             return true;
-        }, 20000);
-        Pump(20);
+        });
+        Settle();
         return ended;
     }
     static void Button(wxWindow* dlg, int id)
@@ -1343,7 +1368,7 @@ protected:
         e.SetEventObject(dlg);
         dlg->ProcessWindowEvent(e);
     }
-    bool WaitForResult() { return PumpUntil([&] { return !frame->workerPending && !frame->workerRunning; }, 20000); }
+    bool WaitForResult() { return PumpUntil([&] { return !frame->workerPending && !frame->workerRunning; }); }
     // Texts logged at one level.
     static size_t Count(const LogCapture& log, wxLogLevel level) { return log.Texts(level).size(); }
 };
@@ -1437,7 +1462,15 @@ TEST_F(GridFrameTest, CancelInTheFirstLevelShowsOneMessage)
         }));
         const std::uint64_t run = frame->contourExchange->CurrentRun();
         frame->contourExchange->SetStatus(run, "Contour 1 of 10...", 100);
-        Pump(600);   // a few progress ticks
+        // A few progress ticks (counted before the frame's own handler).
+        int ticks = 0;
+        const auto tick = [&](wxTimerEvent& e) {
+            ++ticks;
+            e.Skip();
+        };
+        frame->Bind(wxEVT_TIMER, tick, ID_PROGRESS_TIMER);
+        EXPECT_TRUE(PumpUntil([&] { return ticks >= 3; }));
+        frame->Unbind(wxEVT_TIMER, tick, ID_PROGRESS_TIMER);
         guard.Stop();
         EXPECT_FALSE(wentModal);
         frame->contourExchange->SetStatus(run, "Contour 1 of 10...", 1);
@@ -1458,7 +1491,7 @@ TEST_F(GridFrameTest, CancelInTheFirstLevelShowsOneMessage)
     EXPECT_FALSE(wxIsBusy());
     // A second result message changes nothing and shows nothing.
     Command(ID_WORKER_MESSAGE);
-    Pump(100);
+    Settle();
     EXPECT_EQ(Count(log, wxLOG_Message), 1u) << log.Dump();
 }
 
@@ -2063,7 +2096,7 @@ TEST_F(MainFrameTest, APointListAsTxtKeepsTheTrack)
     // From the recent files it opens as a point list.
     frame->fileHistory->AddFileToHistory(txt);
     Command(wxID_FILE1);
-    PumpUntil([this] { return !frame->pointLoadBusy; }, 120000);
+    PumpUntil([this] { return !frame->pointLoadBusy; });
     EXPECT_TRUE(frame->pointsLoaded);
     EXPECT_TRUE(frame->tleShown);
 }
@@ -2095,7 +2128,7 @@ TEST_F(MainFrameTest, AnUpperCaseExtensionOpensOneWayOnEveryRoad)
     ASSERT_FALSE(frame->tleShown);
     ASSERT_EQ(frame->fileHistory->GetHistoryFile(0), upper);
     Command(wxID_FILE1);
-    PumpUntil([this] { return !frame->pointLoadBusy; }, 120000);
+    PumpUntil([this] { return !frame->pointLoadBusy; });
     EXPECT_TRUE(frame->tleShown) << log.Dump();
     EXPECT_FALSE(frame->pointsLoaded);
     EXPECT_GE(frame->map->tleLines.size(), 1441u);
@@ -2120,20 +2153,14 @@ TEST_F(MainFrameTest, TwoOrMoreSetsOpenTheChooser)
     int topic = -1;
     size_t rows = 0;
     frame->CallAfter([&] {
-        for (int i = 0; i < 40; ++i) {
-            for (wxWindow* w : wxTopLevelWindows) {
-                auto* dlg = dynamic_cast<SatSelectDlg*>(w);
-                if (!dlg || !dlg->IsModal()) continue;
-                topic = frame->helpTopic;
-                rows = static_cast<size_t>(dlg->listCtrl->GetItemCount());
-                EXPECT_EQ(dlg->GetTitle(), "Select Satellite:");
-                dlg->listCtrl->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-                wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-                dlg->ProcessWindowEvent(ok);
-                return;
-            }
-            Pump(50);
-        }
+        SatSelectDlg* dlg = nullptr;
+        ASSERT_TRUE(PumpUntil([&] { return (dlg = dlgtest::FindModal<SatSelectDlg>()) != nullptr; }));
+        topic = frame->helpTopic;
+        rows = static_cast<size_t>(dlg->listCtrl->GetItemCount());
+        EXPECT_EQ(dlg->GetTitle(), "Select Satellite:");
+        dlg->listCtrl->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        dlg->ProcessWindowEvent(ok);
     });
     ASSERT_TRUE(frame->AddTLEFile(kThreeSats)) << quiet->Dump();
     EXPECT_EQ(topic, HELP_SAT_SELECT);
@@ -2192,7 +2219,7 @@ protected:
         return static_cast<int>(n);
     }
     // Waits for the download the last command started, if any.
-    void WaitFetch() { EXPECT_TRUE(PumpUntil([this] { return !frame->staticMapFetch; }, 15000)); }
+    void WaitFetch() { EXPECT_TRUE(PumpUntil([this] { return !frame->staticMapFetch; })); }
     // The user picks a background in the radio box; the download ends.
     void ChooseMapType(int type)
     {
@@ -3188,7 +3215,7 @@ protected:
     }
     void TearDown() override
     {
-        if (frame) PumpUntil([this] { return !frame->staticMapFetch; }, 15000);
+        if (frame) PumpUntil([this] { return !frame->staticMapFetch; });
         GetOnlineSettings() = saved;
         MainFrameTest::TearDown();
     }
@@ -3201,9 +3228,9 @@ protected:
         // settings dialog answered with Cancel), then traced on the worker.
         if (frame->gridReadBusy) {
             DialogRecorder dialogs;
-            PumpUntil([this] { return !frame->gridReadBusy; }, 20000);
+            PumpUntil([this] { return !frame->gridReadBusy; });
         }
-        PumpUntil([this] { return !frame->workerPending && !frame->workerRunning; }, 20000);
+        PumpUntil([this] { return !frame->workerPending && !frame->workerRunning; });
         if (!frame->pointsLoaded) LoadPointsAndWait(frame, kSample, false);
         if (!frame->satPatLoaded) frame->DoLoadSatpat(kPattern);
         if (!frame->gridLoaded) frame->DoLoadArray(kGrid, false);
@@ -3227,7 +3254,7 @@ protected:
             });
             Command(ID_ADD_BEAM);
         }
-        PumpUntil([this] { return !frame->staticMapFetch; }, 15000);
+        PumpUntil([this] { return !frame->staticMapFetch; });
         // Labels of circles, tracks and beams follow their lines' switch.
         frame->showCircles = frame->showTLETrack = frame->showBeams = true;
         frame->mapType = 0;
@@ -3303,10 +3330,11 @@ TEST_F(EveryCommandTest, EveryMenuItemAndControlIsRoutedAndDoesItsWork)
 
     ASSERT_TRUE(exitSeen);
     CloseHelp();
+    const wxWeakRef<MainFrame> going(frame);
     Command(wxID_EXIT);
     EXPECT_TRUE(frame->IsBeingDeleted() || wxPendingDelete.Member(frame));
-    Pump(50);
     frame = nullptr;
+    EXPECT_TRUE(PumpUntil([&] { return !going; }));
 }
 
 }  // namespace

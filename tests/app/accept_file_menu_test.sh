@@ -29,7 +29,7 @@ file_menu() { menu_pick "$MAIN" File "$1"; }  # file_menu <item label>
 changed() { above "$1" "$2"; }
 # Waits until two shots of the map in a row agree; keeps the last as <image>.
 wait_still() {  # wait_still <image>
-  local end=$((SECONDS + 10)) d
+  local end=$((SECONDS + WAIT)) d
   map_shot "$1"
   while ((SECONDS < end)); do
     sleep 0.3
@@ -63,12 +63,12 @@ check "load dialog opens" file_menu "Load Point List..."
 check "first list chosen" answer_file_dialog '^Select Map Data Input File\.\.\.$' "$DATA/gpx/basic.gpx"
 wait_map "$WORK/empty.png" changed 0.002 >/dev/null
 check "load dialog opens again" file_menu "Load Point List..."
-ASK=$(wait_window '^Please confirm$' 10 || true)
+ASK=$(wait_window '^Please confirm$' "$WAIT" || true)
 check "a second list asks to append or replace" test -n "$ASK"
 if [[ -n $ASK ]]; then
   xdotool windowfocus --sync "$ASK" 2>/dev/null || true
   xdotool key alt+r
-  window_gone '^Please confirm$' 5 || true
+  window_gone '^Please confirm$' "$WAIT" || true
 fi
 check "list chosen" answer_file_dialog '^Select Map Data Input File\.\.\.$' "$DATA/app/sample.plotbook"
 d=$(wait_map "$WORK/sample.png" same 0.001)
@@ -79,7 +79,7 @@ for ext in plotbook kml json; do
   out="$WORK/out/saved.$ext"
   check "$ext: save dialog opens" file_menu "Save Point List"
   check "$ext: name given" answer_file_dialog '^Select Map Data Output File\.\.\.$' "$out" replace
-  wait_until 10 test -s "$out" || true
+  wait_until "$WAIT" test -s "$out" || true
   check "$ext: file written" test -s "$out"
 done
 check "plotbook text file holds the cities" grep -q 'Sydney' "$WORK/out/saved.plotbook"
@@ -98,7 +98,7 @@ done
 # ---- "&Save Image" ----
 check "save image dialog opens" file_menu "Save Image"
 check "image name given" answer_file_dialog '^Save Image As \.\.\.$' "$WORK/out/view.png" replace
-wait_until 10 test -s "$WORK/out/view.png" || true
+wait_until "$WAIT" test -s "$WORK/out/view.png" || true
 fmt=$($IM "$WORK/out/view.png" -format '%m %w' info: 2>/dev/null || true)
 check "the image is a PNG of the map's width ($fmt)" test "${fmt%% *}" = PNG
 
@@ -125,7 +125,7 @@ check "the first recent file reopens (difference $d)" above 0.01 "$d"
 check "clear recent history" file_menu "Clear Recent History"
 # The submenu is empty now and off.
 check "exit from the menu" file_menu Exit
-end=$((SECONDS + 15))
+end=$((SECONDS + WAIT))
 while kill -0 "$PID" 2>/dev/null && ((SECONDS < end)); do sleep 0.1; done
 rc=0
 if kill -0 "$PID" 2>/dev/null; then rc=timeout; else wait "$PID" || rc=$?; PID=""; fi

@@ -29,7 +29,7 @@ menu() { check "menu $1: $2" menu_pick "$MAIN" "$@"; }
 # A save dialog proposes a name: the path typed replaces all of it.
 answer_save_dialog() {  # answer_save_dialog <regex> <path>
   local dlg
-  dlg=$(wait_window "$1" 10) || return 1
+  dlg=$(wait_window "$1" "$WAIT") || return 1
   xdotool windowfocus --sync "$dlg" 2>/dev/null || true
   xdotool key ctrl+a
   answer_file_dialog "$1" "$2"
@@ -38,16 +38,16 @@ answer_save_dialog() {  # answer_save_dialog <regex> <path>
 # Presses keys in the dialog called <regex> and waits for it to close.
 answer() {  # answer <regex> <keys...>
   local dlg
-  dlg=$(wait_window "$1" 10) || return 1
+  dlg=$(wait_window "$1" "$WAIT") || return 1
   xdotool windowfocus --sync "$dlg" 2>/dev/null || true
   xdotool key --delay 100 "${@:2}"
-  window_gone "$1" 10
+  window_gone "$1" "$WAIT"
 }
 
 # Replaces the text of the field holding <old> in the dialog called <regex>.
 dialog_field() {  # dialog_field <regex> <old> <new>
   local dlg
-  dlg=$(wait_window "$1" 10) || return 1
+  dlg=$(wait_window "$1" "$WAIT") || return 1
   tab_to_text "$dlg" "$2" || return 1
   xdotool type --delay 20 "$3"
 }
@@ -84,7 +84,7 @@ count_is() {  # count_is <colour> <gt|lt> <n>: COUNT, the pixels of that colour
   COUNT=$(pixels "$1")
   if [[ $2 == gt ]]; then ((COUNT > $3)); else ((COUNT < $3)); fi
 }
-wait_pixels() { seen 15 count_is "$@"; }  # wait_pixels <colour> <gt|lt> <n>
+wait_pixels() { seen "$WAIT" count_is "$@"; }  # wait_pixels <colour> <gt|lt> <n>
 
 # The grid's colours: bright and saturated, which the world image and the
 # window's controls are not.
@@ -111,7 +111,7 @@ legend_lines() {
 }
 LINES=0
 legend_is() { LINES=$(legend_lines); ((LINES == $1)); }
-wait_legend() { seen 10 legend_is "$1"; }  # wait_legend <lines>
+wait_legend() { seen "$WAIT" legend_is "$1"; }  # wait_legend <lines>
 
 # ---- Files ----
 
@@ -155,10 +155,10 @@ reopen_export() {  # reopen_export <file> <what> <colour> <n> [<column> <toleran
 
 "$PROGRAM" >"$WORK/program.log" 2>&1 &
 PID=$!
-MAIN=$(wait_window '^Plotbook-Flat$' 30 || true)
+MAIN=$(wait_window '^Plotbook-Flat$' "$WAIT" || true)
 check "main window shows" test -n "$MAIN"
 [[ -n "$MAIN" ]] || end_test
-wait_until 20 map_shows "$MAIN" || true
+wait_until "$WAIT" map_shows "$MAIN" || true
 eval "$(window_geometry "$MAIN")"  # X Y WIDTH HEIGHT
 # The map is the window right of the control panel, between the menu and
 # the status bar.
@@ -195,7 +195,7 @@ check "azimuth lines drawn in green ($(pixels '#00ff00') pixels)" test "$(pixels
 menu Tools "Save AzEl as Point List"
 check "Save AzEl as Point List: file named" \
   answer_save_dialog '^Select Map Data Output File\.\.\.$' "$OUT/azel.plotbook"
-wait_until 5 test -s "$OUT/azel.plotbook" || true
+wait_until "$WAIT" test -s "$OUT/azel.plotbook" || true
 check "AzEl export: its header" has_header "$OUT/azel.plotbook" \
   "//AzEl Contour GIS map data file created by Plotbook-Flat version 1.5" \
   "//AzEl Satellite : Latitude:0N, Longitude:60E, Altitude:GEO km"
@@ -217,14 +217,14 @@ check "the file legend names the satellite ($LINES lines)" test "$LINES" -eq 2
 
 menu Tools "Save TLE Data"
 check "Save TLE Data: file named" answer_save_dialog '^Select TLE Output File Name\.\.\.$' "$OUT/iss.tle"
-wait_until 5 test -s "$OUT/iss.tle" || true
+wait_until "$WAIT" test -s "$OUT/iss.tle" || true
 check "the saved set is the one loaded" same_text "$OUT/iss.tle" "$DATA/app/iss.tle"
 
 menu Tools "Ground Track Settings..."
 # Track Length (hours): 24 at first.
 check "Ground Track Settings: two hours" dialog_field '^TLE Ground Track Settings$' 24 2
 xdotool key Return
-window_gone '^TLE Ground Track Settings$' 10 || true
+window_gone '^TLE Ground Track Settings$' "$WAIT" || true
 wait_pixels '#00ff00' lt $((day / 3)) || true
 check "the track is shorter ($day -> $COUNT pixels)" test "$COUNT" -lt $((day / 3))
 check "and still drawn" test "$COUNT" -gt 300
@@ -234,7 +234,7 @@ menu Tools "Save Ground Track as Point List"
 check "Save Ground Track as Point List: file named" \
   answer_save_dialog '^Select Map Data Output File\.\.\.$' "$OUT/orbit.plotbook"
 check "Include Orbit Altitude? Yes" answer '^Include Orbit Altitude\?$' Return
-wait_until 5 test -s "$OUT/orbit.plotbook" || true
+wait_until "$WAIT" test -s "$OUT/orbit.plotbook" || true
 check "orbit export: its header" has_header "$OUT/orbit.plotbook" \
   "//TLE Satellite Orbit GIS map data file created by Plotbook-Flat version 1.5" \
   "//ISS (ZARYA) (1998-067A), Epoch (UTC): 2008-09-20 12:25:40.104"
@@ -248,7 +248,7 @@ menu Tools "Save Ground Track as Point List"
 check "Save Ground Track as Point List again: file named" \
   answer_save_dialog '^Select Map Data Output File\.\.\.$' "$OUT/track.plotbook"
 check "Include Orbit Altitude? No" answer '^Include Orbit Altitude\?$' alt+n
-wait_until 5 test -s "$OUT/track.plotbook" || true
+wait_until "$WAIT" test -s "$OUT/track.plotbook" || true
 check "ground-track export: its header" has_header "$OUT/track.plotbook" \
   "//TLE Satellite Ground Track GIS map data file created by Plotbook-Flat version 1.5" \
   "//ISS (ZARYA) (1998-067A), Epoch (UTC): 2008-09-20 12:25:40.104"
@@ -274,12 +274,12 @@ circle=$COUNT
 # Its column once two screenshots agree: a frame caught while it is being
 # drawn puts it elsewhere.
 circle_settled() { local before; before=$(pixels_x '#ff0000'); shot; circle_x=$(pixels_x '#ff0000'); [[ $circle_x == "$before" ]]; }
-seen 10 circle_settled || true
+seen "$WAIT" circle_settled || true
 
 menu Tools "Save Distance Circles as Point List"
 check "Save Distance Circles as Point List: file named" \
   answer_save_dialog '^Select Map Data Output File\.\.\.$' "$OUT/circles.plotbook"
-wait_until 5 test -s "$OUT/circles.plotbook" || true
+wait_until "$WAIT" test -s "$OUT/circles.plotbook" || true
 check "circle export: its header" has_header "$OUT/circles.plotbook" \
   "//GIS map data file created by Plotbook-Flat version 1.5"
 check "circle export: the radius and the centre" \
@@ -303,7 +303,7 @@ check "the file legend names the beams' satellite ($LINES lines)" test "$LINES" 
 menu Tools "Save Satellite Beams as Point List"
 check "Save Satellite Beams as Point List: file named" \
   answer_save_dialog '^Select Map Data Output File\.\.\.$' "$OUT/beams.plotbook"
-wait_until 5 test -s "$OUT/beams.plotbook" || true
+wait_until "$WAIT" test -s "$OUT/beams.plotbook" || true
 check "beam export: its header" has_header "$OUT/beams.plotbook" \
   "//GIS map data file created by Plotbook-Flat version 1.5" \
   "//Elliptic Satellite Beams from Satellite at : 0E"
@@ -311,7 +311,7 @@ menu Tools "Save Satellite Beams as Satpat File"
 check "Satpat Beam Name: the proposed name" answer '^Satpat Beam Name$' Return
 check "Save Satellite Beams as Satpat File: file named" \
   answer_save_dialog '^Select Map Data Output File\.\.\.$' "$OUT/beams.satpat"
-wait_until 5 test -s "$OUT/beams.satpat" || true
+wait_until "$WAIT" test -s "$OUT/beams.satpat" || true
 printf 'SatelliteEllipticBeam\n0.000,0.000,0.000,N\n' >"$WORK/beams-head.txt"
 check "satpat export: the beam's name and satellite" \
   same_text <(head -2 "$OUT/beams.satpat") "$WORK/beams-head.txt"
@@ -346,17 +346,17 @@ menu Options "Satellite Pattern Settings..."
 check "Satellite Pattern Settings: satellite moved to 120E" \
   dialog_field '^Satellite Pattern Settings$' 156 120
 xdotool key Return
-window_gone '^Satellite Pattern Settings$' 10 || true
+window_gone '^Satellite Pattern Settings$' "$WAIT" || true
 # 36 degrees west: a tenth of the map's width.
 moved_west() { moved_x=$(pixels_x '#ff0000'); ((moved_x >= 0 && pattern_x - moved_x > MAPW / 15)); }
-seen 10 moved_west || true
+seen "$WAIT" moved_west || true
 check "the pattern moved west with its satellite (column $pattern_x -> $moved_x)" moved_west
 pattern=$(pixels '#ff0000')
 
 menu File "Save SatPat as Point List"
 check "Save SatPat as Point List: file named" \
   answer_save_dialog '^Select Map Data Output File\.\.\.$' "$OUT/pattern.plotbook"
-wait_until 5 test -s "$OUT/pattern.plotbook" || true
+wait_until "$WAIT" test -s "$OUT/pattern.plotbook" || true
 check "pattern export: its header" has_header "$OUT/pattern.plotbook" \
   "//GIS map data file created by Plotbook-Flat version 1.5" \
   "//From Satellite Pattern File : beam_normal.satpat"
@@ -375,28 +375,28 @@ check "Load Map Grid Data: a grid file" \
 check "Map Grid Data Settings at load: OK" answer '^Map Grid Data Settings$' Return
 # The contours are traced on a worker, then drawn with the legend.
 legend_bottom_right() { legend=$(vivid "$GRIDLEGEND"); other=$(vivid "$TOPLEGEND"); legend_at "$legend" "$other"; }
-seen 30 legend_bottom_right || true
+seen "$WAIT" legend_bottom_right || true
 check "the grid's colour legend in the bottom right corner ($legend, top left $other)" \
   legend_bottom_right
 # Its cells are drawn on workers: they may follow the legend.
 grid_drawn() { whole=$(vivid "$BODY"); above "$whole" 0.0005; }
-seen 30 grid_drawn || true
+seen "$WAIT" grid_drawn || true
 check "the grid is drawn ($whole)" grid_drawn
 wait_legend 3 || true
 check "the file legend names the grid file and its range ($LINES lines)" test "$LINES" -eq 3
 
 menu Options "Map Grid Data Settings..."
-dlg=$(wait_window '^Map Grid Data Settings$' 10 || true)
+dlg=$(wait_window '^Map Grid Data Settings$' "$WAIT" || true)
 check "Map Grid Data Settings from the Options menu" test -n "$dlg"
 if [[ -n "$dlg" ]]; then
   # Each legend corner has its mnemonic: Alt+T is Top Left.
   xdotool windowfocus --sync "$dlg" 2>/dev/null || true
   xdotool key alt+t
   xdotool key alt+o
-  window_gone '^Map Grid Data Settings$' 10 || true
+  window_gone '^Map Grid Data Settings$' "$WAIT" || true
 fi
 legend_top_left() { legend=$(vivid "$GRIDLEGEND"); other=$(vivid "$TOPLEGEND"); legend_at "$other" "$legend"; }
-seen 10 legend_top_left || true
+seen "$WAIT" legend_top_left || true
 check "the colour legend moved to the top left ($other there, $legend bottom right)" legend_top_left
 
 # View: "Centre Map Grid Data", then "Zoom Map Grid Data"; the zoom keeps
@@ -404,20 +404,20 @@ check "the colour legend moved to the top left ($other there, $legend bottom rig
 start_x=$(vivid_x "$BODY")
 menu View "Centre Map Grid Data"
 centred() { centred_x=$(vivid_x "$BODY"); near "$centred_x" 0.5 0.05; }
-seen 10 centred || true
+seen "$WAIT" centred || true
 check "Centre Map Grid Data: the grid in the middle (column $start_x -> $centred_x of 1)" centred
 menu View "Zoom Map Grid Data"
 grid_zoomed() { zoomed=$(vivid "$BODY"); zoomed_x=$(vivid_x "$BODY"); zoomed_in "$zoomed" "$whole" "$zoomed_x"; }
-seen 10 grid_zoomed || true
+seen "$WAIT" grid_zoomed || true
 check "Zoom Map Grid Data: the grid fills the map ($whole -> $zoomed, column $zoomed_x)" grid_zoomed
 
 menu File "Save Contours as Point List"
 check "Save Contours as Point List: file named" \
   answer_save_dialog '^Select Map Data Output File\.\.\.$' "$OUT/contours.plotbook"
-wait_until 5 test -s "$OUT/contours.plotbook" || true
+wait_until "$WAIT" test -s "$OUT/contours.plotbook" || true
 # The contours are written behind a progress window; the grid commands
 # come back when it has gone.
-window_gone '^Progress$' 30 || true
+window_gone '^Progress$' "$WAIT" || true
 # The range read from the grid file itself (three header lines, then values).
 range=$(awk 'NR > 3 { for (i = 1; i <= NF; i++) { v = $i + 0; if (v == -999) continue
                         if (n++ == 0 || v < lo) lo = v; if (n == 1 || v > hi) hi = v } }
@@ -428,12 +428,12 @@ check "contour export: its header" has_header "$OUT/contours.plotbook" \
   "//Contours From Grid Data File: smooth_square.warray" "$range"
 menu File "Clear Map Grid Data"
 grid_gone() { cleared=$(vivid "$MAP"); above 0.0005 "$cleared"; }
-seen 10 grid_gone || true
+seen "$WAIT" grid_gone || true
 check "Clear Map Grid Data: grid and legend go ($cleared)" grid_gone
 
 open_as_point_list "$OUT/contours.plotbook"
 contours_drawn() { again=$(vivid "$BODY"); above "$again" 0.001; }
-seen 10 contours_drawn || true
+seen "$WAIT" contours_drawn || true
 check "the contour export opens as a point list, in the contours' colours ($again)" contours_drawn
 
 close_program "$MAIN"

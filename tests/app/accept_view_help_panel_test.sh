@@ -52,15 +52,15 @@ press() { focus_main; xdotool key --clearmodifiers "$@"; }
 # The viewpoint fields: latitude 1, longitude 2, zoom 3.
 field_is() { [[ "$(field_text "$MAIN" "$1")" == "$2" ]]; }
 wait_field() {  # wait_field <index> <text>: true once the field shows it
-  wait_until 10 field_is "$1" "$2"
+  wait_until "$WAIT" field_is "$1" "$2"
 }
 # Ends the dialog called <regex> with a key and waits for it to go.
 close_dialog() {  # close_dialog <regex> <key>
   local d
-  d=$(wait_window "$1" 10) || return 1
+  d=$(wait_window "$1" "$WAIT") || return 1
   xdotool windowfocus --sync "$d" 2>/dev/null || true
   xdotool key "$2"
-  window_gone "$1" 10
+  window_gone "$1" "$WAIT"
 }
 
 # Opens a menu item by its label. A viewpoint field read last keeps the
@@ -77,7 +77,7 @@ check "start-up list centred: latitude" wait_field 1 -24.55
 check "start-up list centred: longitude" field_is 2 133.9
 
 press ctrl+g
-LOC=$(wait_window '^Set View Location$' 10 || true)
+LOC=$(wait_window '^Set View Location$' "$WAIT" || true)
 check "Ctrl+G opens the location dialog" test -n "$LOC"
 if [[ -n $LOC ]]; then
   xdotool windowfocus --sync "$LOC" 2>/dev/null || true
@@ -87,7 +87,7 @@ if [[ -n $LOC ]]; then
   xdotool key Tab ctrl+a
   xdotool type "2"
   xdotool key Return
-  check "location dialog closes on Return" window_gone '^Set View Location$' 10
+  check "location dialog closes on Return" window_gone '^Set View Location$' "$WAIT"
 fi
 check "location: latitude 10" wait_field 1 10
 check "location: longitude 20" field_is 2 20
@@ -106,7 +106,7 @@ check "Centre Point List: latitude" wait_field 1 -24.55
 check "Centre Point List: longitude" field_is 2 133.9
 pick View "Zoom Point List"
 zoomed() { ! field_is 3 0; }
-wait_until 10 zoomed || true
+wait_until "$WAIT" zoomed || true
 zoom=$(field_text "$MAIN" 3)
 check "Zoom Point List zooms in on the list (zoom $zoom)" test "$zoom" -gt 0
 check "Zoom Point List keeps the centre" field_is 1 -24.55
@@ -118,7 +118,7 @@ pick Options "Point List Settings..."
 check "Point List Settings opens and closes" close_dialog '^Point List Settings$' Escape
 
 pick Options "MapQuest Options..."
-MQ=$(wait_window '^MapQuest Options$' 10 || true)
+MQ=$(wait_window '^MapQuest Options$' "$WAIT" || true)
 check "MapQuest Options opens" test -n "$MQ"
 if [[ -n $MQ ]]; then
   # Five map types, then the scale-bar switch: tick it, then OK.
@@ -129,17 +129,17 @@ if [[ -n $MQ ]]; then
   fi
   xdotool windowfocus --sync "$MQ" 2>/dev/null || true
   xdotool key Return
-  check "MapQuest Options closes on Return" window_gone '^MapQuest Options$' 10
+  check "MapQuest Options closes on Return" window_gone '^MapQuest Options$' "$WAIT"
 fi
 
 # ---- Help ----
 pick Help "View Help"
-HELP=$(wait_window '^Help' 20 || true)
+HELP=$(wait_window '^Help' "$WAIT" || true)
 check "View Help opens the help window" test -n "$HELP"
 help_title_has() { xdotool search --onlyvisible --name '^Help: ' getwindowname %@ 2>/dev/null | grep -q "$1"; }
-check "the help window shows how to use the program" wait_until 10 help_title_has 'Using Plotbook-Flat'
+check "the help window shows how to use the program" wait_until "$WAIT" help_title_has 'Using Plotbook-Flat'
 pick Help "Licence"
-check "Licence shows the licence page" wait_until 10 help_title_has 'Licence'
+check "Licence shows the licence page" wait_until "$WAIT" help_title_has 'Licence'
 # No window manager here to close it: moved off the screen instead.
 [[ -n $HELP ]] && xdotool windowmove "$HELP" 3000 3000
 
@@ -165,11 +165,11 @@ wait_field 3 0 || true
 lat=$(field_text "$MAIN" 1) lon=$(field_text "$MAIN" 2)
 click_button 1
 field_above() { above "$(field_text "$MAIN" "$1")" "$2"; }
-check "up: latitude rises" wait_until 10 field_above 1 "$lat"
+check "up: latitude rises" wait_until "$WAIT" field_above 1 "$lat"
 click_button 4
 check "down: latitude back" wait_field 1 "$lat"
 click_button 3
-check "right: longitude rises" wait_until 10 field_above 2 "$lon"
+check "right: longitude rises" wait_until "$WAIT" field_above 2 "$lon"
 click_button 2
 check "left: longitude back" wait_field 2 "$lon"
 click_button 6

@@ -28,9 +28,9 @@ zoom_is() { [[ "$(field_text "$MAIN" 3)" == "$1" ]]; }
 lat_near() { awk -v v="$(field_text "$MAIN" 1)" -v w="$1" 'BEGIN { exit !(v != "" && v - w < 1 && w - v < 1) }'; }
 xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
 xdotool key --clearmodifiers ctrl+equal
-wait_until 10 zoom_is 1 || true
+wait_until "$WAIT" zoom_is 1 || true
 check "Ctrl+= zooms in" zoom_is 1
-wait_until 180 lat_near 29.4 || true
+wait_until "$WAIT" lat_near 29.4 || true
 check "the list appears, centred, when loaded (latitude $(field_text "$MAIN" 1))" lat_near 29.4
 check "the zoom stays" zoom_is 1
 close_program "$MAIN"

@@ -18,15 +18,15 @@ cp "$DAMAGED" "$CONF"
 
 "$PROGRAM" >"$WORK/program.log" 2>&1 &
 PID=$!
-WARN=$(wait_window 'Warning' 30 || true)
+WARN=$(wait_window 'Warning' "$WAIT" || true)
 check "a warning shows" test -n "$WARN"
 if [[ -n "$WARN" ]]; then
   import -window root "$WORK/warning.png"
   xdotool windowfocus --sync "$WARN" 2>/dev/null || true
   xdotool key Return
-  check "the warning closes" window_gone 'Warning' 10
+  check "the warning closes" window_gone 'Warning' "$WAIT"
 fi
-MAIN=$(wait_window '^Plotbook-Flat$' 30 || true)
+MAIN=$(wait_window '^Plotbook-Flat$' "$WAIT" || true)
 check "main window shows" test -n "$MAIN"
 [[ -n "$MAIN" ]] || finish
 check "the file as it was is kept" cmp -s "$DAMAGED" "$CONF.damaged"

@@ -44,7 +44,7 @@ shot() {  # shot <name> [<earlier name>]: a screenshot once the screen has
 "$PROGRAM" "$GRID" >"$WORK/program.log" 2>&1 &
 PID=$!
 
-MAIN=$(wait_window '^Plotbook-Flat$' 30 || true)
+MAIN=$(wait_window '^Plotbook-Flat$' "$WAIT" || true)
 check "main window shows" test -n "$MAIN"
 [[ -n "$MAIN" ]] || { cat "$WORK/program.log"; finish; }
 eval "$(window_geometry "$MAIN")"  # X Y WIDTH HEIGHT
@@ -56,7 +56,7 @@ OTHER="150x230+$((X + WIDTH / 2))+$((Y + HEIGHT - 280))"
 BODY="${WIDTH}x$((HEIGHT - 360))+${X}+$((Y + 40))"
 
 # The contours are traced at start-up, then drawn: wait for the legend.
-end=$((SECONDS + 30))
+end=$((SECONDS + WAIT))
 legend=0
 while ((SECONDS < end)); do
   import -window root "$WORK/start.png"

@@ -9,6 +9,10 @@
 # exit, and keeps its counters through check and finish.
 
 IM=convert-im6.q16  # ImageMagick's convert (a convert on PATH may be another)
+# The bound, in seconds, of every wait for the program, the display or the
+# window manager: generous, since a busy machine can take many times longer
+# than usual. Waits end as soon as their condition holds.
+WAIT=${PBF_GUI_WAIT:-120}
 
 passed=0
 failed=0
@@ -92,7 +96,7 @@ menu_command() {  # menu_command <main window id> <menu key> <item key>...
   popup_shows() {
     (($(xdotool search --onlyvisible --name '^Plotbook-Flat$' 2>/dev/null | wc -l) > before))
   }
-  wait_until 5 popup_shows || return 1
+  wait_until "$WAIT" popup_shows || return 1
   xdotool key "$@"
 }
 
@@ -106,20 +110,20 @@ menu_command() {  # menu_command <main window id> <menu key> <item key>...
 # before the extension).
 answer_file_dialog() {  # answer_file_dialog <regex> <path> [replace]
   local dlg
-  dlg=$(wait_window "$1" 10) || return 1
+  dlg=$(wait_window "$1" "$WAIT") || return 1
   xdotool windowfocus --sync "$dlg" 2>/dev/null || true
   [[ ${3:-} == replace ]] && xdotool key ctrl+a
   [[ "$2" == /* ]] || xdotool key ctrl+l
   xdotool type --delay 10 "$2"
   xdotool key Return
-  for _ in 1 2 3; do
+  for _ in 1 2; do
     window_gone "$1" 2 && return 0
     # Again only while the dialog has the focus: a slow close must not
     # leave a Return to answer the window that comes next.
     [[ $(xdotool getwindowfocus 2>/dev/null) == "$dlg" ]] || break
     xdotool key Return
   done
-  window_gone "$1" 5
+  window_gone "$1" "$WAIT"
 }
 
 # A scratch folder WORK with HOME inside it, removed at exit together with
@@ -140,7 +144,7 @@ scratch_home() {
 close_program() {  # close_program <window id>
   xdotool windowfocus --sync "$1" 2>/dev/null || true
   xdotool key alt+F4
-  local end=$((SECONDS + 15))
+  local end=$((SECONDS + WAIT))
   while kill -0 "$PID" 2>/dev/null && ((SECONDS < end)); do sleep 0.1; done
   if kill -0 "$PID" 2>/dev/null; then
     check "Alt+F4 ends the program" false
@@ -192,11 +196,11 @@ field_text() {  # field_text <window id> <index from 1>
   # A marker first (xclip takes the selection in the background), so that
   # the field's text is known to have arrived.
   printf 'no-field-text' | xclip -selection primary -i
-  wait_until 5 selection_is no-field-text || return 1
+  wait_until "$WAIT" selection_is no-field-text || return 1
   xdotool mousemove $((X + fx + fw / 2)) $((Y + fy + fh / 2)) click --repeat 3 --delay 50 1
   # The first click of three may take the selection before the text is
   # selected: wait for the text.
-  wait_until 5 selection_has_text || return 1
+  wait_until "$WAIT" selection_has_text || return 1
   xclip -o -selection primary 2>/dev/null
 }
 selection_is() { [[ "$(xclip -o -selection primary 2>/dev/null)" == "$1" ]]; }
@@ -237,7 +241,7 @@ start_window_manager() {
   openbox) openbox --sm-disable >/dev/null 2>&1 </dev/null & ;;
   *) echo "FAIL: PBF_GUI_WM=$PBF_GUI_WM: only openbox is known"; exit 1 ;;
   esac
-  if ! wait_until 15 wm_running; then
+  if ! wait_until "$WAIT" wm_running; then
     echo "FAIL: $PBF_GUI_WM does not start"
     exit 1
   fi
@@ -340,44 +344,69 @@ open_menu() {  # open_menu <main window id> <menu title>
     pointer_aside
     xdotool windowfocus --sync "$1" 2>/dev/null || true
     xdotool key --clearmodifiers "alt+$(mnemonic "&${2//&/}")"
-    if wait_until 5 menu_open; then
+    if wait_until "$WAIT" menu_open; then
       popup=$(menu_popup "$1" || true)
       [[ -n $popup ]] && { echo "$popup"; return 0; }
     fi
-    wait_until 5 menu_closed || xdotool key Escape
+    wait_until "$WAIT" menu_closed || xdotool key Escape
   done
   echo "open_menu: the $2 menu does not open" >&2
   return 1
 }
 
-# Opens the menu <title> of the main window by its Alt key and highlights the
-# item with the label given ("&" and the accelerator left out: "Save Point
-# List", "Exit"). The keys pressed are found from the popup itself: how many
-# enabled items lie between the highlight and the item. Fails, with the menu
-# closed and a message, when the item is disabled or the menu on screen does
-# not have the items of menu_items.
-menu_select() {  # menu_select <main window id> <menu title> <item label>
-  local main=$1 title=$2 label=$3 items=() want=-1 i popup rows on n k key state
+# Opens the menu <title> of the main window by its Alt key once the item
+# <label> is enabled in it, closing and opening it again until then (for at
+# most $WAIT seconds): work the program does in the background enables some
+# items. Sets popup to the popup's id, rows to its menu_rows and MENU_WANT
+# to the item's index. Fails, with the menu closed and a message, when the
+# item stays disabled or the menu on screen does not have the items of
+# menu_items.
+popup=""
+rows=""
+MENU_WANT=-1
+open_menu_at_enabled() {  # open_menu_at_enabled <main window id> <menu title> <item label>
+  local main=$1 title=$2 label=$3 items=() want=-1 i n state end
   mapfile -t items < <(menu_items "$title")
   for i in "${!items[@]}"; do [[ ${items[i]//&/} == "$label" ]] && want=$i; done
   if ((want < 0)); then
     echo "menu_select: no item \"$label\" in the $title menu" >&2
     return 1
   fi
+  MENU_WANT=$want
   n=${#items[@]}
-  popup=$(open_menu "$main" "$title") || return 1
   all_rows() { rows=$(menu_rows "$popup"); (($(grep -c . <<<"$rows") == n)); }
-  if ! wait_until 5 all_rows; then
-    echo "menu_select: the $title menu shows $(grep -c . <<<"$rows") items, not the $n known:" $rows >&2
+  end=$((SECONDS + WAIT))
+  while :; do
+    popup=$(open_menu "$main" "$title") || return 1
+    if ! wait_until "$WAIT" all_rows; then
+      echo "menu_select: the $title menu shows $(grep -c . <<<"$rows") items, not the $n known:" $rows >&2
+      xdotool key Escape
+      return 1
+    fi
+    state=$(sed -n "$((want + 1))p" <<<"$rows")
+    [[ $state != off ]] && return 0
     xdotool key Escape
-    return 1
-  fi
-  state=$(sed -n "$((want + 1))p" <<<"$rows")
-  if [[ $state == off ]]; then
-    echo "menu_select: \"$label\" is disabled" >&2
-    xdotool key Escape
-    return 1
-  fi
+    wait_until "$WAIT" menu_closed || true
+    if ((SECONDS >= end)); then
+      echo "menu_select: \"$label\" is disabled" >&2
+      return 1
+    fi
+    sleep 0.2
+  done
+}
+
+# Opens the menu <title> of the main window by its Alt key and highlights the
+# item with the label given ("&" and the accelerator left out: "Save Point
+# List", "Exit"). The keys pressed are found from the popup itself: how many
+# enabled items lie between the highlight and the item. A disabled item is
+# waited for (the menu closed and opened again) until it is enabled: work
+# the program does in the background enables some. Fails, with the menu
+# closed and a message, when the item stays disabled for $WAIT seconds or
+# the menu on screen does not have the items of menu_items.
+menu_select() {  # menu_select <main window id> <menu title> <item label>
+  local main=$1 title=$2 label=$3 want on i k key
+  open_menu_at_enabled "$@" || return 1
+  want=$MENU_WANT
   highlighted() { rows=$(menu_rows "$popup"); (($(highlight_index <<<"$rows") == want)); }
   for _ in 1 2 3; do
     on=$(highlight_index <<<"$rows")
@@ -390,7 +419,7 @@ menu_select() {  # menu_select <main window id> <menu title> <item label>
       k=$(awk -v a="$on" -v b="$want" 'NR - 1 > (a < b ? a : b) && NR - 1 <= (a < b ? b : a) && $1 != "off"' <<<"$rows" | wc -l)
       for ((i = 0; i < k; i++)); do xdotool key "$key"; done
     fi
-    wait_until 3 highlighted && return 0
+    wait_until "$WAIT" highlighted && return 0
   done
   echo "menu_select: \"$label\" is not highlighted:" $rows >&2
   xdotool key Escape
@@ -410,10 +439,10 @@ menu_pick() {  # menu_pick <main window id> <menu title> <item label>
     echo "menu_pick: by count of Downs (alt+$2, $3); give the menu and item labels" >&2
     xdotool windowfocus --sync "$1" 2>/dev/null || true
     xdotool key --clearmodifiers "alt+$2"
-    wait_until 5 menu_open || return 1
+    wait_until "$WAIT" menu_open || return 1
     for ((item = 0; item < $3; item++)); do xdotool key Down; done
     xdotool key Return
-    wait_until 5 menu_closed
+    wait_until "$WAIT" menu_closed
     return
   fi
   mapfile -t items < <(menu_items "$2")
@@ -424,15 +453,14 @@ menu_pick() {  # menu_pick <main window id> <menu title> <item label>
     for item in "${items[@]}"; do [[ $(mnemonic "$item") == "$letter" ]] && same=$((same + 1)); done
   fi
   if ((same == 1)); then
-    open_menu "$main" "$2" >/dev/null || return 1
+    open_menu_at_enabled "$main" "$2" "$3" || return 1
     xdotool key "$letter"
   else
     menu_select "$@" || return 1
     xdotool key Return
   fi
-  wait_until 5 menu_closed && return 0
-  # Still open: the item is disabled.
-  echo "menu_pick: \"$3\" does not close the $2 menu (disabled?)" >&2
+  wait_until "$WAIT" menu_closed && return 0
+  echo "menu_pick: \"$3\" does not close the $2 menu" >&2
   xdotool key Escape
   return 1
 }
@@ -446,7 +474,7 @@ tab_to_text() {  # tab_to_text <window id> <text>
   local i j before now
   xdotool windowfocus --sync "$1" 2>/dev/null || true
   printf 'no-field-text' | xclip -selection primary -i
-  wait_until 5 selection_is no-field-text || return 1
+  wait_until "$WAIT" selection_is no-field-text || return 1
   before=no-field-text
   for ((i = 0; i < 40; i++)); do
     xdotool key Tab
@@ -525,7 +553,7 @@ map_shot() { shot_region "$1" "$MAPREGION"; }
 # Waits until the map differs from <image> by more than (or, with "same",
 # at most) the tolerance; prints the last difference.
 wait_map() {  # wait_map <image> changed|same <tolerance>
-  local end=$((SECONDS + 15)) d
+  local end=$((SECONDS + WAIT)) d
   while :; do
     map_shot "$WORK/now.png"
     d=$(image_difference "$WORK/now.png" "$1")
@@ -542,9 +570,9 @@ wait_map() {  # wait_map <image> changed|same <tolerance>
 start_program() {  # start_program [arguments...]
   "$PROGRAM" "$@" >"$WORK/program.log" 2>&1 &
   PID=$!
-  MAIN=$(wait_window '^Plotbook-Flat$' 30 || true)
+  MAIN=$(wait_window '^Plotbook-Flat$' "$WAIT" || true)
   [[ -n $MAIN ]] || return 1
-  wait_until 20 map_shows "$MAIN" || true
+  wait_until "$WAIT" map_shows "$MAIN" || true
   map_region "$MAIN"
 }
 # finish, after the program's output and the settings file (CONF, when

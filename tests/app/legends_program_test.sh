@@ -68,12 +68,12 @@ for position in bottom top; do
   start_program "$GRID" || true
   check "main window shows" test -n "$MAIN"
   [[ -n $MAIN ]] || finish_with_logs
-  wait_until 30 legend_frame_whole || true
+  wait_until "$WAIT" legend_frame_whole || true
   WHITE_BEFORE=$(white_in_map)
   check "File Legend check box found" tick_file_legend
-  check "file legend at the $position: its text shows" wait_until 30 file_legend_shown
+  check "file legend at the $position: its text shows" wait_until "$WAIT" file_legend_shown
   echo "white pixels in the map: $WHITE_BEFORE before, ${WHITE_NOW:-} after"
-  check "file legend at the $position: the colour legend is whole" wait_until 30 legend_frame_whole
+  check "file legend at the $position: the colour legend is whole" wait_until "$WAIT" legend_frame_whole
   if ((failed > 0)); then cp "$WORK/legends.png" "${TMPDIR:-/tmp}/legends_program_test.png" 2>/dev/null || true; fi
   close_program "$MAIN"
 done

@@ -52,7 +52,7 @@ wait_fraction() {  # wait_fraction <function> <min> <seconds>
 
 "$PROGRAM" >"$WORK/program.log" 2>&1 &
 PID=$!
-MAIN=$(wait_window '^Plotbook-Flat$' 30 || true)
+MAIN=$(wait_window '^Plotbook-Flat$' "$WAIT" || true)
 check "main window shows" test -n "$MAIN"
 [[ -n "$MAIN" ]] || end_test
 eval "$(window_geometry "$MAIN")"  # X Y WIDTH HEIGHT
@@ -95,7 +95,7 @@ for ext in png jpg bmp tga; do
   focus_main
   xdotool key ctrl+s
   check "$ext: save dialog answered" answer_file_dialog '^Save Image As \.\.\.$' "$out"
-  end=$((SECONDS + 10))
+  end=$((SECONDS + WAIT))
   while [[ ! -s $out ]] && ((SECONDS < end)); do sleep 0.1; done
   check "$ext: image written" test -s "$out"
   [[ -s $out ]] || continue
@@ -104,13 +104,13 @@ for ext in png jpg bmp tga; do
   check "$ext: reloads as $want (got $fmt)" test "${fmt%3}" = "$want"
   # Until the screen shows the map again the search can find nothing.
   if [[ -z $MAPY ]]; then
-    end=$((SECONDS + 10))
+    end=$((SECONDS + WAIT))
     until shot && locate_map "$out" || ((SECONDS >= end)); do sleep 0.2; done
   fi
   tolerance=0.01
   [[ $ext == jpg ]] && tolerance=0.04
   # The dialog has gone; wait for the map to be painted again.
-  end=$((SECONDS + 10))
+  end=$((SECONDS + WAIT))
   while :; do
     shot
     diff=$(screen_difference "$out")
@@ -128,7 +128,7 @@ done
 mkdir -p "$WORK/maps"
 $IM -size 720x360 xc:'#ff0000' "$WORK/maps/red.png"
 $IM -size 720x360 xc:'#00ff00' "$WORK/maps/green.png"
-check "default map shows (blue $(wait_fraction blue_fraction 0.1 10 || true))" \
+check "default map shows (blue $(wait_fraction blue_fraction 0.1 "$WAIT" || true))" \
   bash -c "awk -v v=$(blue_fraction) 'BEGIN { exit !(v > 0.1) }'"
 
 ALTMAP='^Choose World MAP Image File\.\.\.$'
@@ -136,41 +136,41 @@ check "alternate map command" menu_pick "$MAIN" File "Load Alternate Map..."
 # A full path into a folder the dialog does not show.
 check "alternate map dialog answered" answer_file_dialog "$ALTMAP" "$WORK/maps/red.png"
 # The map is taller than the world at zoom 0: the image fills a band of it.
-red=$(wait_fraction red_fraction 0.3 10 || true)
+red=$(wait_fraction red_fraction 0.3 "$WAIT" || true)
 check "alternate map shows (red $red)" awk -v v="$red" 'BEGIN { exit !(v > 0.3) }'
 
 # The next dialog opens in the folder of the file chosen, not in the one it
 # showed: a name alone finds the file beside it.
 check "alternate map command again" menu_pick "$MAIN" File "Load Alternate Map..."
 check "a name alone is taken in the folder of the last map" answer_file_dialog "$ALTMAP" green.png
-if ! window_gone "$ALTMAP" 1; then
+if ! window_gone "$ALTMAP" "$WAIT"; then
   xdotool key Escape
-  window_gone "$ALTMAP" 5 || true
+  window_gone "$ALTMAP" "$WAIT" || true
 fi
-green=$(wait_fraction green_fraction 0.3 10 || true)
+green=$(wait_fraction green_fraction 0.3 "$WAIT" || true)
 check "the map beside it shows (green $green)" awk -v v="$green" 'BEGIN { exit !(v > 0.3) }'
 
 check "alternate map command a third time" menu_pick "$MAIN" File "Load Alternate Map..."
 check "broken map chosen" answer_file_dialog "$ALTMAP" "$IMAGES/truncated.jpg"
-ERR=$(wait_window 'Error$' 10 || true)
+ERR=$(wait_window 'Error$' "$WAIT" || true)
 check "the broken map is refused in an error box" test -n "$ERR"
 if [[ -n $ERR ]]; then
   xdotool windowfocus --sync "$ERR" 2>/dev/null || true
   xdotool key Return
-  window_gone 'Error$' 5 || true
+  window_gone 'Error$' "$WAIT" || true
 fi
 green=$(green_fraction)
 check "the alternate map stays (green $green)" awk -v v="$green" 'BEGIN { exit !(v > 0.3) }'
 
 check "default map command" menu_pick "$MAIN" File "Reload Default Map"
-blue=$(wait_fraction blue_fraction 0.1 10 || true)
+blue=$(wait_fraction blue_fraction 0.1 "$WAIT" || true)
 check "default map is back (blue $blue)" awk -v v="$blue" 'BEGIN { exit !(v > 0.1) }'
 green=$(green_fraction)
 check "no green left (green $green)" awk -v v="$green" 'BEGIN { exit !(v < 0.05) }'
 
 focus_main
 xdotool key alt+F4
-end=$((SECONDS + 15))
+end=$((SECONDS + WAIT))
 while kill -0 "$PID" 2>/dev/null && ((SECONDS < end)); do sleep 0.1; done
 check "program ends" bash -c "! kill -0 $PID 2>/dev/null"
 end_test

@@ -27,14 +27,14 @@ mkdir -p "$HOME/.Plotbook-Flat"
 printf '[INIT]\nLAST_X=40000\nLAST_Y=30000\nMAX=0\n' >"$HOME/.Plotbook-Flat/Plotbook-Flat.conf"
 "$PROGRAM" >"$WORK/program.log" 2>&1 &
 PID=$!
-MAIN=$(wait_window '^Plotbook-Flat$' 30 || true)
+MAIN=$(wait_window '^Plotbook-Flat$' "$WAIT" || true)
 check "main window shows" test -n "$MAIN"
 [[ -n "$MAIN" ]] || finish
 eval "$(window_geometry "$MAIN")"  # X Y WIDTH HEIGHT
 check "window fits the screen (${WIDTH}x${HEIGHT} at $X,$Y)" \
   test "$WIDTH" -le 1280 -a "$HEIGHT" -le 1024 -a "$X" -ge 0 -a "$Y" -ge 0
 # The start-up work (world image) runs after the first show.
-wait_until 20 map_shows "$MAIN" || true
+wait_until "$WAIT" map_shows "$MAIN" || true
 check "map shows (blue fraction $blue)" awk -v s="$blue" 'BEGIN { exit !(s > 0.1) }'
 zoom_is() { [[ "$(field_text "$MAIN" 3)" == "$1" ]]; }
 check "zoom 0 at start" zoom_is 0
@@ -46,21 +46,21 @@ press() {  # press <keys>: into the main window
   xdotool key --clearmodifiers "$1"
 }
 press ctrl+equal
-wait_until 10 zoom_is 1 || true
+wait_until "$WAIT" zoom_is 1 || true
 check "Ctrl+= zooms in" zoom_is 1
 press ctrl+KP_Add
-wait_until 10 zoom_is 2 || true
+wait_until "$WAIT" zoom_is 2 || true
 check "Ctrl and the keypad's plus zoom in" zoom_is 2
 press ctrl+plus
-wait_until 10 zoom_is 3 || true
+wait_until "$WAIT" zoom_is 3 || true
 check "Ctrl++ zooms in" zoom_is 3
 press ctrl+KP_Subtract
-wait_until 10 zoom_is 2 || true
+wait_until "$WAIT" zoom_is 2 || true
 check "Ctrl and the keypad's minus zoom out" zoom_is 2
 
 # ---- Ctrl+F1: "View Help" ----
 press ctrl+F1
-HELP=$(wait_window '[Hh]elp' 20 || true)
+HELP=$(wait_window '[Hh]elp' "$WAIT" || true)
 check "Ctrl+F1 opens the help window" test -n "$HELP"
 
 close_program "$MAIN"

@@ -16,7 +16,7 @@ scratch_home
 "$PROGRAM" "$PATTERN" >"$WORK/program.log" 2>&1 &
 PID=$!
 
-MAIN=$(wait_window '^Plotbook-Flat$' 30 || true)
+MAIN=$(wait_window '^Plotbook-Flat$' "$WAIT" || true)
 check "main window shows" test -n "$MAIN"
 [[ -n "$MAIN" ]] || finish
 
@@ -31,7 +31,7 @@ red_pixels() {
 }
 
 # The pattern is drawn once the start-up work has run: wait for it.
-end=$((SECONDS + 30))
+end=$((SECONDS + WAIT))
 read -r count cx cy < <(red_pixels)
 while ((count < 100 && SECONDS < end)); do
   sleep 0.2

@@ -16,19 +16,19 @@ scratch_home
 PID=$!
 
 # A loaded machine can take long to start a program: wait well past that.
-SPLASH=$(wait_window '^About Plotbook-Flat\.\.\.$' 45 || true)
+SPLASH=$(wait_window '^About Plotbook-Flat\.\.\.$' "$WAIT" || true)
 check "splash shows" test -n "$SPLASH"
 check "main window hidden while the splash shows" \
   bash -c '! xdotool search --onlyvisible --name "^Plotbook-Flat$" >/dev/null 2>&1'
-check "splash closes by itself" window_gone '^About Plotbook-Flat\.\.\.$' 10
-MAIN=$(wait_window '^Plotbook-Flat$' 45 || true)
+check "splash closes by itself" window_gone '^About Plotbook-Flat\.\.\.$' "$WAIT"
+MAIN=$(wait_window '^Plotbook-Flat$' "$WAIT" || true)
 check "main window shows" test -n "$MAIN"
 [[ -n "$MAIN" ]] || finish_with_logs
 
 eval "$(window_geometry "$MAIN")"  # X Y WIDTH HEIGHT
 
 # The start-up work (world image, point list) runs after the first show.
-wait_until 20 map_shows "$MAIN" || true
+wait_until "$WAIT" map_shows "$MAIN" || true
 check "map shows (blue fraction $blue)" awk -v s="$blue" 'BEGIN { exit !(s > 0.1) }'
 
 spread=$($IM "$WORK/screen.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)

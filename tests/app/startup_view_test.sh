@@ -16,7 +16,7 @@ scratch_home
 
 "$PROGRAM" "$POINTS" >"$WORK/program.log" 2>&1 &
 PID=$!
-MAIN=$(wait_window '^Plotbook-Flat$' 30 || true)
+MAIN=$(wait_window '^Plotbook-Flat$' "$WAIT" || true)
 check "main window shows" test -n "$MAIN"
 [[ -n "$MAIN" ]] || finish
 eval "$(window_geometry "$MAIN")"  # X Y WIDTH HEIGHT
@@ -27,7 +27,7 @@ view_centred() {
   lon=$(field_text "$MAIN" 2 || true)
   near "$lat" "$WANT_LAT" 0.01 && near "$lon" "$WANT_LON" 0.01
 }
-wait_until 30 view_centred || true
+wait_until "$WAIT" view_centred || true
 check "latitude field shows the list's centre ($lat, want $WANT_LAT)" near "$lat" "$WANT_LAT" 0.01
 check "longitude field shows the list's centre ($lon, want $WANT_LON)" near "$lon" "$WANT_LON" 0.01
 

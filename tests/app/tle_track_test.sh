@@ -32,10 +32,10 @@ wait_green() {  # wait_green <gt|lt> <limit> <seconds>
 }
 "$PROGRAM" "$TLE" >"$WORK/program.log" 2>&1 &
 PID=$!
-MAIN=$(wait_window '^Plotbook-Flat$' 30 || true)
+MAIN=$(wait_window '^Plotbook-Flat$' "$WAIT" || true)
 check "main window shows" test -n "$MAIN"
 [[ -n "$MAIN" ]] || end_test
-CHOOSER=$(wait_window '^Select Satellite:$' 30 || true)
+CHOOSER=$(wait_window '^Select Satellite:$' "$WAIT" || true)
 check "the chooser opens for a file of three satellites" test -n "$CHOOSER"
 [[ -n "$CHOOSER" ]] || end_test
 eval "$(window_geometry "$MAIN")"  # X Y WIDTH HEIGHT
@@ -48,29 +48,29 @@ xdotool windowfocus --sync "$CHOOSER" 2>/dev/null || true
 xdotool key Tab
 xdotool type --delay 20 "zarya"
 xdotool key shift+Tab Home Return
-check "the chooser closes" window_gone '^Select Satellite:$' 10
+check "the chooser closes" window_gone '^Select Satellite:$' "$WAIT"
 
-after=$(wait_green gt "$(awk -v b="$before" 'BEGIN { print b + 0.003 }')" 15 || true)
+after=$(wait_green gt "$(awk -v b="$before" 'BEGIN { print b + 0.003 }')" "$WAIT" || true)
 check "the track is drawn in green (green $before -> $after)" \
   awk -v a="$after" -v b="$before" 'BEGIN { exit !(a > b + 0.003) }'
 
 # Tools > Satellite TLE Ground Track... starts by removing the track; the
 # open dialog cancelled leaves none.
 check "Tools, Satellite TLE Ground Track..." menu_pick "$MAIN" Tools "Satellite TLE Ground Track..."
-OPEN=$(wait_window '^Select TLE Input File\.\.\.$' 10 || true)
+OPEN=$(wait_window '^Select TLE Input File\.\.\.$' "$WAIT" || true)
 check "the TLE open dialog shows" test -n "$OPEN"
 if [[ -n "$OPEN" ]]; then
   xdotool windowfocus --sync "$OPEN" 2>/dev/null || true
   xdotool key Escape
-  window_gone '^Select TLE Input File\.\.\.$' 5 || true
+  window_gone '^Select TLE Input File\.\.\.$' "$WAIT" || true
 fi
-gone=$(wait_green lt "$(awk -v b="$before" 'BEGIN { print b + 0.001 }')" 10 || true)
+gone=$(wait_green lt "$(awk -v b="$before" 'BEGIN { print b + 0.001 }')" "$WAIT" || true)
 check "no track is left after the cancelled choice (green $gone)" \
   awk -v g="$gone" -v b="$before" 'BEGIN { exit !(g < b + 0.001) }'
 
 xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
 xdotool key alt+F4
-end=$((SECONDS + 15))
+end=$((SECONDS + WAIT))
 while kill -0 "$PID" 2>/dev/null && ((SECONDS < end)); do sleep 0.1; done
 check "program ends" bash -c "! kill -0 $PID 2>/dev/null"
 check "the TLE file is in the recent files" grep -q "$(basename "$TLE")" "$HOME"/.Plotbook-Flat/Plotbook-Flat.conf

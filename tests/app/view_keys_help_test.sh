@@ -42,7 +42,7 @@ check "no error box after the recent ISS.TLE" no_error_box
 check "no invalid-format message from the recent files" bash -c "! grep -q 'Invalid file format' '$WORK/program.log'"
 
 field_is() { [[ "$(field_text "$MAIN" "$1")" == "$2" ]]; }
-wait_field() { wait_until 10 field_is "$1" "$2"; }
+wait_field() { wait_until "$WAIT" field_is "$1" "$2"; }
 # The map takes the keyboard when the pointer enters it.
 xdotool mousemove $((X + WIDTH * 3 / 4)) $((Y + HEIGHT / 2))
 sleep 0.3
@@ -78,14 +78,14 @@ check "map did not jump back to the view before the keys ($d_start)" above "$d_s
 # (Escape): the pointer has not entered the map since.
 xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
 xdotool key ctrl+g
-LOC=$(wait_window '^Set View Location$' 10 || true)
+LOC=$(wait_window '^Set View Location$' "$WAIT" || true)
 check "Ctrl+G opens the location dialog" test -n "$LOC"
 if [[ -n $LOC ]]; then
   # A corner of the map the dialog (centred on the window) leaves free.
   xdotool mousemove $((X + WIDTH * 9 / 10)) $((Y + HEIGHT * 4 / 5))
   xdotool windowfocus --sync "$LOC" 2>/dev/null || true
   xdotool key Escape
-  check "the location dialog closes on Escape" window_gone '^Set View Location$' 10
+  check "the location dialog closes on Escape" window_gone '^Set View Location$' "$WAIT"
 fi
 # The main window has the keyboard again (the window manager's part, done
 # here when there is none).
@@ -100,12 +100,12 @@ check "Left after the dialog: latitude stays 7.5" field_is 1 7.5
 # ---- Help: Escape closes it, no GTK warnings ----
 xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
 xdotool key ctrl+F1
-HELP=$(wait_window '^Help' 20 || true)
+HELP=$(wait_window '^Help' "$WAIT" || true)
 check "Ctrl+F1 opens the help window" test -n "$HELP"
 if [[ -n $HELP ]]; then
   xdotool windowactivate --sync "$HELP" 2>/dev/null || xdotool windowfocus --sync "$HELP" 2>/dev/null || true
   xdotool key Escape
-  check "Escape closes the help window" window_gone '^Help' 10
+  check "Escape closes the help window" window_gone '^Help' "$WAIT"
 fi
 check "no GTK warnings" bash -c "! grep -q 'Gtk-CRITICAL' '$WORK/program.log'"
 close_program "$MAIN"

@@ -46,7 +46,7 @@ if command -v openbox >/dev/null; then
   openbox >"$WORK/openbox.log" 2>&1 &
   WM=$!
   trap '{ [[ -n "$PID" ]] && kill "$PID" 2>/dev/null; kill "$WM" 2>/dev/null; } || true; rm -rf "$WORK"' EXIT
-  sleep 1
+  wait_until "$WAIT" wm_running || echo "openbox does not start"
   round "openbox"
 else
   echo "openbox is not installed (tools/install-deps.sh installs it): the window-manager round is skipped"

@@ -19,16 +19,32 @@
 
 namespace dlgtest {
 
-// Runs the event loop for a while.
-inline void Pump(int ms = 50)
+// The bound of every wait: generous, since a busy machine or a sanitizer
+// build can take many times longer than usual.
+constexpr int kWaitMs = 120000;
+
+// Runs the event loop (queued events, what the display sent) until done()
+// holds or kWaitMs have passed; done()'s last value.
+template <class Done>
+bool PumpUntil(Done done)
 {
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    const wxLongLong end = wxGetLocalTimeMillis() + ms;
-    do {
+    const wxLongLong end = wxGetLocalTimeMillis() + kWaitMs;
+    for (;;) {
         if (wxTheApp) wxTheApp->ProcessPendingEvents();
         while (loop && loop->Pending()) loop->Dispatch();
+        if (done()) return true;
+        if (wxGetLocalTimeMillis() >= end) return done();
         wxMilliSleep(2);
-    } while (wxGetLocalTimeMillis() < end);
+    }
+}
+
+// Runs the event loop until nothing is queued: every event queued so far,
+// and those they queue, handled.
+inline void Settle()
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    PumpUntil([loop] { return !(wxTheApp && wxTheApp->HasPendingEvents()) && !(loop && loop->Pending()); });
 }
 
 // A button click with that id, handled by the window at once.
@@ -85,9 +101,9 @@ protected:
     void TearDown() override
     {
         // Pending events of the test's dialogs still reach the parent.
-        Pump(20);
+        Settle();
         parent->Destroy();
-        Pump(10);
+        Settle();
     }
     HelpRecorder* parent = nullptr;
 };
@@ -104,8 +120,8 @@ T* FindModal()
 }
 
 // Shows the dialog modally and runs body inside its loop; body must end the
-// dialog. A watchdog cancels it after a few seconds so a failing test
-// cannot hang. Returns the modal result.
+// dialog. A watchdog cancels it after kWaitMs so a failing test cannot
+// hang. Returns the modal result.
 inline int RunModal(wxDialog& dlg, std::function<void()> body)
 {
     dlg.CallAfter(body);
@@ -121,7 +137,7 @@ inline int RunModal(wxDialog& dlg, std::function<void()> body)
             }
         }
     });
-    watchdog.StartOnce(8000);
+    watchdog.StartOnce(kWaitMs);
     const int rc = dlg.ShowModal();
     ended = true;
     watchdog.Stop();

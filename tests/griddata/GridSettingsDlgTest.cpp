@@ -362,7 +362,7 @@ TEST_F(GridDialog, CancelAndF1)
         dlg.showLegendCheck->SetValue(true);
         Click(&dlg, wxID_CANCEL);
     });
-    Pump(20);
+    Settle();
     EXPECT_EQ(rc, wxID_CANCEL);
     EXPECT_TRUE(Settings(grid) == before);
     EXPECT_FALSE(plot.showDataLegend);

@@ -439,7 +439,8 @@ TEST(ContourTrace, UnworkableStepsAreRefused)
         LogCapture log;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(g.CalculateContours()) << c.what;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.what;
+        // Refused before any tracing: bounded only against a hang.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120)) << c.what;
         EXPECT_TRUE(g.contours.empty()) << c.what;
         ASSERT_EQ(log.Texts(wxLOG_Error).size(), 1u) << c.what << log.Dump();
         EXPECT_TRUE(log.Texts(wxLOG_Error)[0].Contains(c.message)) << c.what << ": " << log.Dump();

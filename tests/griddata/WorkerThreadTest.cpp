@@ -8,6 +8,7 @@
 #include <BackgroundThread.h>
 #include <CNumbers.h>
 #include <MapArrayPlus.h>
+#include <WarrayText.h>
 #include <WorkerThread.h>
 
 #include <gtest/gtest.h>
@@ -426,8 +427,8 @@ TEST(ContourWorker, ProgressPercent)
 }
 
 // A grid file read on a thread of its own, as the main window reads it: a
-// stop from this thread ends it with the grid untouched or whole, never in
-// part; a read left to its end is handed over here without a copy.
+// stop asked before the read ends it with the grid untouched; a read left to
+// its end is handed over here without a copy.
 TEST(GridReader, ReadsOnAThreadStopsOnRequestAndIsHandedOver)
 {
     std::string text = "0, 0\n-1199, 99\n1, 1\n";
@@ -440,18 +441,14 @@ TEST(GridReader, ReadsOnAThreadStopsOnRequestAndIsHandedOver)
     MapArrayPlus here;
     ASSERT_TRUE(here.CreateFromFile(f.Path()));
 
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        MapArray read;
+    {
+        MapArray stopped;
+        std::stop_source source;
+        source.request_stop();
         bool ok = true;
-        std::jthread reader([&](std::stop_token stop) { ok = read.CreateFromFile(f.Path(), stop); });
-        reader.request_stop();
-        reader.join();
-        if (ok) {
-            EXPECT_EQ(read.rows, 1200);
-            EXPECT_EQ(read.data[99][1199], here.data[99][1199]);
-        } else {
-            EXPECT_FALSE(read.HasData());
-        }
+        std::jthread([&] { ok = stopped.CreateFromFile(f.Path(), source.get_token()); }).join();
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(stopped.HasData());
     }
 
     MapArray read;
@@ -466,4 +463,82 @@ TEST(GridReader, ReadsOnAThreadStopsOnRequestAndIsHandedOver)
     for (int c = 0; c < shown.cols; ++c)
         for (int r = 0; r < shown.rows; ++r)
             ASSERT_EQ(shown.data[c][r], here.data[c][r]) << c << ", " << r;
+}
+
+namespace {
+
+// Where a reader of rows waits, and when it may go on.
+struct Handover {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int heldAt = -1;  // the row of the look the reader waits at
+    bool goOn = false;
+};
+
+// Reads rows as a grid file's are read, and waits at its first look at the
+// stop request after row 0, once the look has answered.
+class HeldRows : public MapArray {
+public:
+    explicit HeldRows(Handover& h) : handover(h) {}
+    using MapArray::ReadRows;
+    static constexpr int kRowsPerLook = ROWS_PER_STOP_LOOK;
+    mutable std::vector<int> looks;
+
+private:
+    bool StopLook(const std::stop_token& stop, int row) const override
+    {
+        const bool stopNow = MapArray::StopLook(stop, row);
+        looks.push_back(row);
+        if (row > 0) {
+            std::unique_lock lock(handover.mutex);
+            if (handover.heldAt < 0) {
+                handover.heldAt = row;
+                handover.changed.notify_all();
+                handover.changed.wait(lock, [this] { return handover.goOn; });
+            }
+        }
+        return stopNow;
+    }
+    Handover& handover;
+};
+
+} // namespace
+
+// The rows are read with a look at the stop request every 256 rows: a stop
+// asked from another thread while the rows are read (the reader held just
+// after a look at row 256 said go on) is seen at the next look, and the
+// rows from there on stay empty.
+TEST(GridReader, AStopAskedWhileTheRowsAreReadIsSeenAtTheNextLook)
+{
+    constexpr int kRows = 2000, kLook = HeldRows::kRowsPerLook;
+    std::string text;
+    for (int r = 0; r < kRows; ++r)
+        text += "1 2 3\n";
+    Handover h;
+    HeldRows grid(h);
+    grid.Create(3, kRows);
+    ASSERT_TRUE(grid.HasData());
+    WarrayLineReader reader;
+    reader.SetText(text);
+    std::jthread thread([&](std::stop_token stop) { grid.ReadRows(reader, "held.warray", false, false, stop); });
+    bool held = false;
+    {
+        std::unique_lock lock(h.mutex);
+        held = h.changed.wait_for(lock, std::chrono::seconds(120), [&] { return h.heldAt >= 0; });
+    }
+    thread.request_stop();
+    {
+        std::lock_guard lock(h.mutex);
+        h.goOn = true;
+    }
+    h.changed.notify_all();
+    thread.join();
+    ASSERT_TRUE(held) << "the reader never looked at the stop request after row 0";
+    EXPECT_EQ(h.heldAt, kLook);
+    EXPECT_EQ(grid.looks, (std::vector<int>{0, kLook, 2 * kLook}));
+    int rowsRead = 0;
+    for (int r = 0; r < kRows; ++r)
+        rowsRead += grid.data[0][r] != GRID_NO_DATA;
+    EXPECT_EQ(rowsRead, 2 * kLook);
+    EXPECT_EQ(grid.data[2][2 * kLook - 1], 3.0);
 }

@@ -5,10 +5,12 @@
 // run under ThreadSanitizer by tools/tsan-tests.sh).
 #include "MapViewTestSupport.h"
 #include "SceneTestData.h"
+#include "common/LayerBandGate.h"
 
 #include <BackgroundThread.h>
 #include <FlatMapScene.h>
 #include <FrameCaches.h>
+#include <GfxSprite.h>
 #include <MapArrayPlus.h>
 
 #include <pango/pangocairo.h>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -217,20 +220,23 @@ TEST_F(BandedDrawing, LayersAreTheOnesDrawnInOnePiece)
         const char* name;
         Data data;
         int bands;
+        // At zoom 1 and 3: unturned sprites (cells, markers) on the layer,
+        // written straight into its pixels.
+        std::array<bool, 2> sprites;
         double centreLat = 15;
         double centreLon = 30;
     } cases[] = {
-        {"grid cell markers", Data::Grid, 8},
-        {"grid markers and contours", Data::GridWithContours, 3},
+        {"grid cell markers", Data::Grid, 8, {true, true}},
+        {"grid markers and contours", Data::GridWithContours, 3, {true, true}},
         // The grid's rows only are cut into pieces: here a few rows at the
         // layer's top, and none at zoom 3.
-        {"grid near the layer's edge", Data::GridWithContours, 8, -40},
-        {"point markers", Data::Markers, 7},
-        {"point markers, one band", Data::Markers, 1},
-        {"point labels", Data::Labels, 5},
-        {"line layers", Data::Lines, 8},
-        {"a long line", Data::LongLine, 6},
-        {"a line across the seam at every step", Data::SeamLine, 8, 15, 175},
+        {"grid near the layer's edge", Data::GridWithContours, 8, {true, false}, -40},
+        {"point markers", Data::Markers, 7, {true, true}},
+        {"point markers, one band", Data::Markers, 1, {true, true}},
+        {"point labels", Data::Labels, 5, {false, false}},
+        {"line layers", Data::Lines, 8, {false, false}},
+        {"a long line", Data::LongLine, 6, {false, false}},
+        {"a line across the seam at every step", Data::SeamLine, 8, {false, false}, 15, 175},
     };
     for (const auto& k : cases) {
         DataScene one(k.data, false), banded(k.data, true, k.bands);
@@ -238,7 +244,11 @@ TEST_F(BandedDrawing, LayersAreTheOnesDrawnInOnePiece)
         one.pd.centreLon = banded.pd.centreLon = k.centreLon;
         for (int zoom : {1, 3}) {
             one.pd.zoom = banded.pd.zoom = zoom;
+            const gfx::Sprite::DrawCounts before = one.scene->sprite->drawCounts();
             const std::vector<uint32_t> expected = Frame(*one);
+            const gfx::Sprite::DrawCounts& after = one.scene->sprite->drawCounts();
+            EXPECT_EQ(after.direct > before.direct, k.sprites[zoom == 3]) << k.name << " at zoom " << zoom;
+            EXPECT_EQ(after.throughCairo, before.throughCairo) << k.name << " at zoom " << zoom;
             const std::vector<uint32_t> drawn = SettledFrame(*banded);
             if (one.pd.showPointLines) {
                 // The lines are there: the frame without them differs.
@@ -413,10 +423,12 @@ TEST_F(BackgroundDrawing, StatusNamesTheLayerDrawn)
     for (const auto& k : cases) {
         DataScene bg(k.data, true);
         if (k.data == Data::Labels) bg.pd.showPointLabels = true;
+        LayerBandGate gate(*bg);
         bg.scene->renderFrame();
-        const wxString status = bg.scene->LayerDrawingStatus();
-        // The workers may be done already on a fast machine.
-        EXPECT_TRUE(status == k.text || status.empty()) << status;
+        // Held before their bands: the workers are drawing the layer.
+        ASSERT_TRUE(bg.scene->LayersDrawing()) << k.text;
+        EXPECT_EQ(bg.scene->LayerDrawingStatus(), wxString(k.text));
+        gate.Open();
         ASSERT_TRUE(bg.scene->WaitForLayerDrawing(kWaitMs));
         EXPECT_EQ(bg.scene->LayerDrawingStatus(), wxString());
     }

@@ -50,7 +50,7 @@ public:
 // false when it still does not after `timeoutMs`, which is generous: a busy
 // machine may take seconds to map a window.
 template <class Done>
-bool PumpUntil(Done done, int timeoutMs = 10000)
+bool PumpUntil(Done done, int timeoutMs = 120000)
 {
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     const wxLongLong end = wxGetLocalTimeMillis() + timeoutMs;

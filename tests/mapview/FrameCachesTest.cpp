@@ -137,8 +137,11 @@ TEST(FrameCaches, IndexesAreFoundUntilTheLayerChanges)
     // A grown layer is another state: its older indexes go.
     a.push_back(Labelled(1, 1, "z"));
     fc.MarkerIndexFor(a, false, 2.0);
-    for (const auto& e : fc.markerIndexes.Entries())
-        if (e.key.layer.layer == &a) EXPECT_TRUE(e.key.layer == fc.PointSnapshotFor(a)->stamp);
+    for (const auto& e : fc.markerIndexes.Entries()) {
+        if (e.key.layer.layer == &a) {
+            EXPECT_TRUE(e.key.layer == fc.PointSnapshotFor(a)->stamp);
+        }
+    }
 
     const LabelIndex& labels = fc.LabelIndexFor(a, false);
     EXPECT_EQ(labels.records->size(), 51u);  // the odd records and the new one

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -31,6 +33,18 @@ Plotbook FarApart(int n, const wxString& fileName)
                                 i % 7 ? wxString() : wxString::Format("p%d", i), wxColour(200, i % 256, 10)));
     }
     return list;
+}
+
+// Threads of this process.
+size_t ThreadCount()
+{
+    size_t n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (const dirent* e = readdir(d))
+            n += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
 }
 
 void ExpectSameRecords(const Plotbook& a, const Plotbook& b)
@@ -157,7 +171,8 @@ TEST_F(LayerBuildTest, TheLayersShownChangeOnlyWhenTheBuildIsComplete)
     // Every look at the scene finds the old layers whole until a look takes
     // the new ones, whole (the build may end between two looks).
     bool adopted = false;
-    for (int looks = 0; !adopted && looks < 200000; ++looks) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!adopted && std::chrono::steady_clock::now() < end) {
         adopted = scene.AdoptBuiltLayers();
         if (adopted) break;
         ASSERT_EQ(scene.pointLines.size(), oldLayers.lines.size());
@@ -177,20 +192,31 @@ TEST_F(LayerBuildTest, TheLayersShownChangeOnlyWhenTheBuildIsComplete)
     EXPECT_EQ(scene.headlessHost().workReady.load(), 1);
 }
 
+// Empty lists; a build done and not taken; builds most likely in flight.
+// Once the scene is gone and every thread it started has ended, the host
+// has heard nothing more.
 TEST_F(LayerBuildTest, AClosedSceneStopsItsBuildsAndCallsNoHostAfterwards)
 {
     RecordingPanelHost outer;
     for (int n : {0, 200, 3000}) {
+        const size_t threadsBefore = ThreadCount();
         auto scene = std::make_unique<FlatMapScene>();
         scene->setHost(&outer);
         outer.ResetCounts();
         scene->SetLayersAsync(DataSet::Points, FarApart(n, "/data/gone.csv"));
         scene->SetLayersAsync(DataSet::SatPat, FarApart(n / 2, "/data/pattern.txt"));
-        if (n == 200) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (n == 200) {
+            ASSERT_TRUE(scene->WaitForLayers(DataSet::Points, kWaitMs));
+            EXPECT_GE(outer.workReady.load(), 1);
+        }
         scene.reset();
         const int calls = outer.workReady.load();
         EXPECT_LE(calls, 2) << n;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // A joined thread's last steps (the kernel's) take a moment.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (ThreadCount() > threadsBefore && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_LE(ThreadCount(), threadsBefore) << n;
         EXPECT_EQ(outer.workReady.load(), calls) << n;
     }
 }

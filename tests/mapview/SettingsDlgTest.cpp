@@ -222,7 +222,7 @@ TEST_F(Settings, MapDialogCancelAndEscapeAfterChangesLeaveTheSettings)
         EXPECT_EQ(rc, wxID_CANCEL);
         ExpectSame(live, Custom());
     }
-    Pump(20);
+    Settle();
     EXPECT_TRUE(parent->ints.empty());  // Escape is no help request
 }
 
@@ -232,7 +232,7 @@ TEST_F(Settings, BothDialogsForwardF1ToTheirParent)
     PointSettingsDlg points(parent, wxID_ANY, "Point List Settings");
     EXPECT_TRUE(Key(&map, WXK_F1));
     EXPECT_TRUE(Key(&points, WXK_F1));
-    Pump(30);
+    Settle();
     EXPECT_EQ(parent->ints, (std::vector<int>{0, 0}));
 }
 

@@ -216,7 +216,7 @@ TEST_F(MapQuestDialog, F1AsksTheParentForHelp)
         EXPECT_TRUE(Key(&d, WXK_F1));
         EXPECT_FALSE(Key(&d, 'A'));
     });
-    Pump(20);
+    Settle();
     ASSERT_EQ(parent->ints.size(), 1u);
     EXPECT_EQ(parent->ints[0], 0);
 }

@@ -127,8 +127,11 @@ protected:
         s.updateHost = Host();
         s.mapQuestHost = Host();
         s.mapQuestKey = "TESTKEY";
-        s.connectTimeoutSecs = 5;
-        s.lowSpeedTimeSecs = 2;
+        // Generous: on a busy machine the local server's handshake and
+        // replies can take many times longer than usual. The tests of a
+        // stall or a slow reply set their own limits.
+        s.connectTimeoutSecs = 120;
+        s.lowSpeedTimeSecs = 120;
     }
 
     static wxString Host() { return wxString::Format("127.0.0.1:%d", port); }
@@ -206,6 +209,7 @@ TEST_F(Online, DownloadsDecompressAndSendOneAcceptLine)
 
 TEST_F(Online, StalledServerIsGivenUp)
 {
+    GetOnlineSettings().lowSpeedTimeSecs = 2;
     EasyCurl curl("Mozilla/5.0");
     wxString path = wxString(dir) + "/stall.bin";
     int code = curl.DownloadFile(Url("/staticmap/v5/map?key=TESTKEY&zoom=7"), path, "");
@@ -434,6 +438,7 @@ TEST_F(Online, MapIsDownloadedOnceThenServedFromTheCache)
 
 TEST_F(Online, FailedRepliesLeaveNoFileAndSayWhy)
 {
+    GetOnlineSettings().lowSpeedTimeSecs = 2;  // zoom 7: the server stalls
     wxString folder = NewCacheFolder();
     MapQuest cache(folder);
     struct Case { int zoom; const char* status; const char* errorPart; } cases[] = {
@@ -531,7 +536,6 @@ TEST_F(Online, HostileRepliesEndWithinTheirLimits)
 {
     OnlineSettings& s = GetOnlineSettings();
     s.maxReplyBytes = 1 << 20;
-    s.transferTimeoutSecs = 3;
     const bool peakKnown = ResetPeakMemory();
     struct Case { int zoom; const char* what; const char* errorPart; } cases[] = {
         {8, "endless reply", "The reply was too large: it exceeded the limit of 1048576 bytes"},
@@ -548,12 +552,15 @@ TEST_F(Online, HostileRepliesEndWithinTheirLimits)
         const long before = ReadStatusKiB("VmRSS");
         if (peakKnown)
             ResetPeakMemory();
+        // The slow drip meets the transfer limit; the others theirs, however
+        // slowly a busy machine runs them.
+        s.transferTimeoutSecs = c.zoom == 10 ? 3 : 120;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_TRUE(Fetch(cache, 1, 2, c.zoom, 64, 32, 0, 0).empty()) << c.what;
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const long peak = ReadStatusKiB("VmHWM");
         EXPECT_TRUE(log.Contains(wxLOG_Error, c.errorPart)) << c.what << "\n" << log.Dump();
-        EXPECT_LT(secs, 8.0) << c.what;
+        EXPECT_LT(secs, 120.0) << c.what;  // bounded only against a hang
         EXPECT_TRUE(FilesIn(folder).empty()) << c.what << ": " << FilesIn(folder)[0];
         if (peakKnown && before > 0 && peak > 0) {
             std::printf("  %-40s %5.1f s, peak memory %ld KiB above the start\n", c.what, secs, peak - before);

@@ -155,15 +155,15 @@ TEST_F(OverlayDialogs, HelpFromTheMajorCityChooser)
                     chooser = static_cast<wxDialog*>(w);
             ASSERT_NE(chooser, nullptr);
             Key(chooser, WXK_F1);
-            Pump(50);
+            Settle();
             chooser->EndModal(wxID_CANCEL);
         });
         Click(&dlg, ID_CIRCLE_MAJOR_CITY);
-        Pump(50);
+        Settle();
         EXPECT_EQ(dlg.helpSubTopic, 0);
         Click(&dlg, wxID_CANCEL);
     });
-    Pump(50);
+    Settle();
     ASSERT_FALSE(parent->ints.empty());
     EXPECT_EQ(parent->ints.back(), 1);
 }

@@ -344,6 +344,9 @@ TEST(ScreenSpace, SpritesOnALayerMatchSpritesDrawnIntoTheFrame)
             direct.begin(mode.flags);
             scene.draws(direct);
             direct.end();
+            // Into the frame: Cairo's fill.
+            EXPECT_EQ(direct.drawCounts().direct, 0u) << scene.what << ", " << mode.what;
+            EXPECT_GT(direct.drawCounts().throughCairo, 0u) << scene.what << ", " << mode.what;
 
             auto layered = MakeDevice(w, h);
             background(*layered);
@@ -351,6 +354,8 @@ TEST(ScreenSpace, SpritesOnALayerMatchSpritesDrawnIntoTheFrame)
             auto whole = Overlay::create(w, h);
             ASSERT_TRUE(whole);
             // Two bands, each with its own sprite, as the workers draw a layer.
+            // Every sprite here is unturned: all go straight into the pixels.
+            size_t straight = 0;
             for (auto [top, rows] : {std::pair{0, split}, std::pair{split, h - split}}) {
                 auto band = Overlay::band(*whole, top, rows);
                 ASSERT_TRUE(band);
@@ -359,7 +364,10 @@ TEST(ScreenSpace, SpritesOnALayerMatchSpritesDrawnIntoTheFrame)
                 sprite.begin(mode.flags);
                 scene.draws(sprite);
                 sprite.end();
+                EXPECT_EQ(sprite.drawCounts().throughCairo, 0u) << scene.what << ", " << mode.what;
+                straight += sprite.drawCounts().direct;
             }
+            EXPECT_GT(straight, 0u) << scene.what << ", " << mode.what;
             whole->pixelsChanged();
             whole->blendOnto(*layered, 0, 0, IntRect{0, 0, w, h});
 

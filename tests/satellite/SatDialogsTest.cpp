@@ -146,7 +146,7 @@ TEST_F(SatDialogs, ChooserActivationIsOkAndF1AsksTheParent)
     dlg.singleSelection = true;
     const int rc = RunModal(dlg, [&] {
         EXPECT_TRUE(Key(&dlg, WXK_F1));
-        Pump(30);
+        Settle();
         EXPECT_EQ(parent->ints, (std::vector<int>{0}));
         EXPECT_TRUE(dlg.IsModal()) << "the dialog stays open";
         dlg.listCtrl->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
@@ -272,7 +272,7 @@ TEST_F(SatDialogs, SettingsResetDefaultsAndF1)
         EXPECT_EQ(dlg.widthSpin->GetValue(), 6);
         EXPECT_EQ(dlg.colourSwatch->GetBackgroundColour(), wxColour(1, 2, 3));
         EXPECT_TRUE(Key(&dlg, WXK_F1));
-        Pump(30);
+        Settle();
         EXPECT_EQ(parent->ints, (std::vector<int>{0}));
         Click(&dlg, wxID_APPLY);
         EXPECT_TRUE(dlg.IsModal());

@@ -248,7 +248,7 @@ TEST_F(SatPatDialog, F1AsksTheParentForHelp)
 {
     SatPatSettingsDlg dlg(parent, -1, "Satellite Pattern Settings");
     EXPECT_TRUE(Key(&dlg, WXK_F1));
-    Pump(50);
+    Settle();
     ASSERT_EQ(parent->ints.size(), 1u);
     EXPECT_EQ(parent->ints[0], 0);
 }

@@ -30,7 +30,7 @@ protected:
     {
         ASSERT_TRUE(points.LoadData(Fixture, false));
     }
-    void TearDown() override { Pump(20); }
+    void TearDown() override { Settle(); }
 
     // Column texts of every row, top to bottom.
     static std::vector<wxString> Column(const CitySelectDlg& dlg, int col)
@@ -296,7 +296,7 @@ TEST_F(Chooser, F1AsksTheParentForHelpAndOtherKeysPassOn)
         dlg.InitDialog();
         EXPECT_TRUE(Key(&dlg, WXK_F1));
         EXPECT_FALSE(Key(&dlg, 'x'));
-        Pump(30);
+        Settle();
         ASSERT_EQ(parent->ints.size(), 1u);
         EXPECT_EQ(parent->ints[0], 0);
     }
