@@ -8,7 +8,7 @@
 #include "BusyCursor.h"
 #include "LineLayerFile.h"
 #include "ResourceBitmaps.h"
-#include "ThreadPriority.h"
+#include "BackgroundThread.h"
 #include "FileDialogs.h"
 #include "MainApp.h"
 #include "NumberHelpers.h"
@@ -22,8 +22,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -182,14 +180,15 @@ struct MainFrame::ContourSave {
     wxProgressDialog* dialog = nullptr;
     bool busyCursor = false;
     wxTimer timer;
-    std::jthread thread;
+    BackgroundThread thread;
 
-    // A save still running when the window goes is stopped; the earlier
-    // file stays.
+    // A save still running when the window goes is stopped (it looks at the
+    // stop every few thousand records, so the wait is short: it reads the
+    // window's own contour store); the earlier file stays.
     ~ContourSave()
     {
-        thread.request_stop();
-        if (thread.joinable()) thread.join();
+        thread.RequestStop();
+        thread.Join();
         timer.Stop();
         if (busyCursor) wxEndBusyCursor();
     }
@@ -213,17 +212,15 @@ bool MainFrame::DoSaveDataContours(const wxString& path)
         path, GridExportHeader(grid.fileName, grid.minValue, grid.maxValue, wxGetApp().versionText));
     ContourSave* s = save.get();
     const LineLayer& contours = grid.contours;
-    try {
-        s->thread = std::jthread([s, &contours](std::stop_token stop) {
-            LowerThisThreadPriority();
-            s->outcome = SaveLineLayer(contours, s->job, [s, &stop](std::uint64_t done, std::uint64_t total) {
-                s->done.store(done, std::memory_order_relaxed);
-                s->total.store(total, std::memory_order_relaxed);
-                return !stop.stop_requested();
-            });
-            s->finished.store(true, std::memory_order_release);
+    const bool started = s->thread.Start([s, &contours](std::stop_token stop) {
+        s->outcome = SaveLineLayer(contours, s->job, [s, &stop](std::uint64_t done, std::uint64_t total) {
+            s->done.store(done, std::memory_order_relaxed);
+            s->total.store(total, std::memory_order_relaxed);
+            return !stop.stop_requested();
         });
-    } catch (const std::system_error&) {
+        s->finished.store(true, std::memory_order_release);
+    });
+    if (!started) {
         wxLogError("Can't create thread!");
         wxLogStatus(this, "Error - file not saved.");
         return false;
@@ -255,7 +252,7 @@ void MainFrame::OnContourSaveTick()
     const std::uint64_t done = s.done.load(std::memory_order_relaxed);
     const int percent = total ? static_cast<int>(std::min<std::uint64_t>(done * 100 / total, 99)) : 0;
     // Cancel: the thread stops at its next look, and the next tick ends it.
-    if (s.dialog && !s.dialog->Update(percent, kSavingText)) s.thread.request_stop();
+    if (s.dialog && !s.dialog->Update(percent, kSavingText)) s.thread.RequestStop();
     s.timer.StartOnce(200);
 }
 
@@ -264,7 +261,7 @@ void MainFrame::FinishContourSave()
     if (!contourSave) return;
     auto save = std::move(contourSave);
     save->timer.Stop();
-    save->thread.join();  // it has ended
+    save->thread.Join();  // it has ended
     if (save->dialog) save->dialog->Destroy();
     save->dialog = nullptr;
     contourSaveBusy = false;

@@ -579,6 +579,8 @@ LayerDrawJobs& FlatMapScene::DrawJobs()
     return *drawJobs_;
 }
 
+void FlatMapScene::HoldLayerBands(std::function<void()> hold) { DrawJobs().SetBandGateForTesting(std::move(hold)); }
+
 void FlatMapScene::SetBandGateForTesting(std::function<void()> gate) { DrawJobs().SetBandGateForTesting(std::move(gate)); }
 
 bool FlatMapScene::LayersDrawing() const { return drawJobs_ && drawJobs_->Running(); }

@@ -275,5 +275,3 @@ bool LayerDrawJobs::WaitIdle(std::chrono::milliseconds timeout)
         return !labelIndex_ || labelIndex_->done.load();
     });
 }
-
-void FlatMapScene::HoldLayerBands(std::function<void()> hold) { DrawJobs().SetBandGateForTesting(std::move(hold)); }

@@ -513,8 +513,7 @@ TEST_F(MainFrameTest, ALargeLoadEndsWithDoneOnceDrawn)
                 const wxString field = frame->statusBar->GetStatusText(0);
                 if (field.StartsWith("Drawing the")) drawingSeen = true;
                 return !frame->pointLoadBusy && !frame->map->LayersDrawing() && field == status;
-            },
-            120000);
+            });
     };
     frame->DoLoadPoints(wxString::FromUTF8(path), false);
     EXPECT_TRUE(settled("Done.")) << "status: " << frame->statusBar->GetStatusText(0) << "\n" << log.Dump();
@@ -2670,7 +2669,7 @@ TEST_F(MainFrameTest, GridContourExportNamesTheFileAndItsRange)
     ASSERT_FALSE(frame->grid.contours.empty());
     const wxString path = wxString(g_home->dir) + "/grid-export.plotbook";
     ASSERT_TRUE(frame->DoSaveDataContours(path));
-    ASSERT_TRUE(PumpUntil([&] { return !frame->contourSaveBusy; }, 120000));
+    ASSERT_TRUE(PumpUntil([&] { return !frame->contourSaveBusy; }));
     double lo = 0, hi = 0;
     GridRange(kGrid, lo, hi);
     ASSERT_LT(lo, hi);
@@ -2715,7 +2714,7 @@ TEST_F(MainFrameTest, GridContoursAreSavedOffTheUiThreadAsTheListWriterWritesThe
         EXPECT_TRUE(progressShown());
         frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
         for (int id : gridCommands) EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(id)) << id;
-        ASSERT_TRUE(PumpUntil([&] { return !frame->contourSaveBusy; }, 120000));
+        ASSERT_TRUE(PumpUntil([&] { return !frame->contourSaveBusy; }));
         EXPECT_FALSE(progressShown());
         EXPECT_FALSE(wxIsBusy());
         std::ifstream got(path.utf8_string(), std::ios::binary), want(expectedPath.utf8_string(), std::ios::binary);
@@ -2732,7 +2731,7 @@ TEST_F(MainFrameTest, GridContoursAreSavedOffTheUiThreadAsTheListWriterWritesThe
     log.Clear();
     const wxString nowhere = wxString(g_home->dir) + "/no-such-folder/contours.plotbook";
     ASSERT_TRUE(frame->DoSaveDataContours(nowhere));
-    ASSERT_TRUE(PumpUntil([&] { return !frame->contourSaveBusy; }, 120000));
+    ASSERT_TRUE(PumpUntil([&] { return !frame->contourSaveBusy; }));
     EXPECT_TRUE(log.Contains(wxLOG_Error, "no-such-folder")) << log.Dump();
     EXPECT_EQ(log.Texts(wxLOG_Status).back(), "Error - file not saved.") << log.Dump();
     EXPECT_NE(frame->fileHistory->GetHistoryFile(0), nowhere);
@@ -2793,7 +2792,7 @@ TEST_F(MainFrameTest, ACancelledOrClosedContourSaveLeavesTheEarlierFile)
         wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
         click.SetEventObject(cancel);
         cancel->ProcessWindowEvent(click);
-        ASSERT_TRUE(PumpUntil([&] { return !frame->contourSaveBusy; }, 120000));
+        ASSERT_TRUE(PumpUntil([&] { return !frame->contourSaveBusy; }));
         const std::string after = bytes(target);
         const wxString status = log.Texts(wxLOG_Status).back();
         if (status == "Cancelled - file not saved.")
