@@ -6,6 +6,7 @@
 // static map, meets a pole or a value it cannot map.
 #include "FlatMapScene.h"
 
+#include <BackgroundThread.h>
 #include <CWorld.h>
 #include <MapArrayPlus.h>
 #include "DrawListBuilder.h"
@@ -17,9 +18,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace {
+
+// Frees the layers a build replaced on a thread of their own: a list of
+// hundreds of thousands of records takes the UI thread tens of ms to free.
+// They hold no toolkit object whose count is shared (plain colours, strings
+// of their own). Freed here when no thread can be made.
+void FreeElsewhere(DrawListBuilder::Built&& old)
+{
+    std::shared_ptr<DrawListBuilder::Built> held;
+    try {
+        held = std::make_shared<DrawListBuilder::Built>(std::move(old));
+    } catch (const std::bad_alloc&) {
+        return;  // freed by the caller
+    }
+    BackgroundThread freer;
+    if (freer.Start([held]() mutable { held.reset(); })) freer.LetGo();
+}
 
 // More steps than any join between valid positions needs (at most 180 in
 // latitude or 180 the short way round in longitude); keeps a corrupt
@@ -329,6 +348,7 @@ bool FlatMapScene::AdoptBuiltLayers()
         LayersShown shown = std::move(layersShown_[slot]);
         layersShown_[slot] = nullptr;
         if (shown) shown(std::move(built.source));
+        FreeElsewhere(std::move(built));
     }
     return any;
 }
