@@ -40,7 +40,7 @@ LineLayer::LineLayer(LineLayer&& other) noexcept
       geodesics_(other.geodesics_),
       generation_(other.generation_.load())
 {
-    other.nodes_.clear();
+    other.nodes_.Release();
     other.records_ = 0;
     other.geodesics_ = 0;
     other.Changed();
@@ -75,9 +75,71 @@ uint64_t LineLayer::Generation() const
     return g;  // another thread named it first
 }
 
+LineLayer::NodeStore& LineLayer::NodeStore::operator=(const NodeStore& other)
+{
+    if (this != &other) {
+        v_ = other.Share();
+        shared_.store(v_ != nullptr, std::memory_order_relaxed);
+    }
+    return *this;
+}
+
+LineLayer::NodeStore::NodeStore(NodeStore&& other) noexcept
+    : v_(std::move(other.v_)), shared_(other.shared_.load(std::memory_order_relaxed))
+{
+    other.Release();
+}
+
+LineLayer::NodeStore& LineLayer::NodeStore::operator=(NodeStore&& other) noexcept
+{
+    if (this != &other) {
+        v_ = std::move(other.v_);
+        shared_.store(other.shared_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        other.Release();
+    }
+    return *this;
+}
+
+void LineLayer::NodeStore::swap(NodeStore& other) noexcept
+{
+    v_.swap(other.v_);
+    const bool s = shared_.load(std::memory_order_relaxed);
+    shared_.store(other.shared_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    other.shared_.store(s, std::memory_order_relaxed);
+}
+
+std::vector<LineLayer::Node>& LineLayer::NodeStore::Edit()
+{
+    if (!v_)
+        v_ = std::make_shared<std::vector<Node>>();
+    else if (shared_.load(std::memory_order_relaxed)) {
+        v_ = std::make_shared<std::vector<Node>>(*v_);
+        shared_.store(false, std::memory_order_relaxed);
+    }
+    return *v_;
+}
+
+void LineLayer::NodeStore::Release() noexcept
+{
+    v_.reset();
+    shared_.store(false, std::memory_order_relaxed);
+}
+
+std::shared_ptr<std::vector<LineLayer::Node>> LineLayer::NodeStore::Share() const
+{
+    if (v_) shared_.store(true, std::memory_order_relaxed);
+    return v_;
+}
+
+const std::vector<LineLayer::Node>& LineLayer::NodeStore::Empty()
+{
+    static const std::vector<Node> empty;
+    return empty;
+}
+
 void LineLayer::Clear()
 {
-    std::vector<Node>().swap(nodes_);
+    nodes_.Release();
     records_ = 0;
     geodesics_ = 0;
     fileName.clear();
@@ -86,7 +148,7 @@ void LineLayer::Clear()
 
 void LineLayer::Reserve(size_t nodes)
 {
-    nodes_.reserve(nodes_.size() + nodes);
+    nodes_.Edit().reserve(nodes_.size() + nodes);
 }
 
 double LineLayer::Inside(double lat)
@@ -96,7 +158,7 @@ double LineLayer::Inside(double lat)
 
 void LineLayer::AddVertex(double lat, double lon, gfx::Colour colour, bool holdInside)
 {
-    nodes_.push_back(Node{lat, lon, colour.argb, 0, kVertex, static_cast<uint8_t>(holdInside ? kHoldInside : 0)});
+    nodes_.Edit().push_back(Node{lat, lon, colour.argb, 0, kVertex, static_cast<uint8_t>(holdInside ? kHoldInside : 0)});
     ++records_;
     Changed();
 }
@@ -114,8 +176,8 @@ void LineLayer::AddGeodesic(double lat1, double lon1, double lat2, double lon2, 
     }
     // The start is the last vertex as given, or a node of its own.
     const bool fromLast = !EndsInBreak() && nodes_.back().lat == lat1 && nodes_.back().lon == lon1;
-    if (!fromLast) nodes_.push_back(Node{lat1, lon1, 0, 0, kOrigin, 0});
-    nodes_.push_back(Node{lat2, lon2, colour.argb, static_cast<uint16_t>(n), kGeodesic, kHoldInside});
+    if (!fromLast) nodes_.Edit().push_back(Node{lat1, lon1, 0, 0, kOrigin, 0});
+    nodes_.Edit().push_back(Node{lat2, lon2, colour.argb, static_cast<uint16_t>(n), kGeodesic, kHoldInside});
     records_ += static_cast<size_t>(n);
     ++geodesics_;
     Changed();
@@ -124,7 +186,7 @@ void LineLayer::AddGeodesic(double lat1, double lon1, double lat2, double lon2, 
 void LineLayer::AddBreak()
 {
     if (EndsInBreak()) return;
-    nodes_.back().flags |= kBreakAfter;
+    nodes_.Edit().back().flags |= kBreakAfter;
     ++records_;
     Changed();
 }
@@ -136,9 +198,9 @@ void LineLayer::push_back(const MapPoint& r)
     if (r.type != POINT_BREAK && std::isnan(r.lat)) return;
     if (r.type == POINT_BREAK || !(r.lat >= -90.0) || !Finite(r.lat, r.lon)) {
         if (!EndsInBreak())
-            nodes_.back().flags |= kBreakAfter;
+            nodes_.Edit().back().flags |= kBreakAfter;
         else
-            nodes_.push_back(Node{0.0, 0.0, gfx::Colour::white().argb, 0, kBreak, 0});
+            nodes_.Edit().push_back(Node{0.0, 0.0, gfx::Colour::white().argb, 0, kBreak, 0});
         return;
     }
     --records_;

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class Plotbook;
@@ -45,7 +46,9 @@ struct LineRecord {
 class LineLayer {
 public:
     LineLayer() = default;
-    // A copy holds the same records under a generation of its own.
+    // A copy holds the same records under a generation of its own. It
+    // shares the stored entries with `other` (no memory, no time per
+    // record) until either changes; both may then be read on any threads.
     LineLayer(const LineLayer& other);
     LineLayer& operator=(const LineLayer& other);
     // A move takes the records and their generation; the source is left empty.
@@ -101,7 +104,7 @@ public:
     // Stored entries (vertices and breaks that are not flags on a vertex).
     size_t NodeCount() const { return nodes_.size(); }
     // Heap bytes held by the stored entries.
-    size_t Bytes() const { return nodes_.capacity() * sizeof(Node); }
+    size_t Bytes() const { return nodes_.capacity() * sizeof(Node); }  // shared ones included
     // A number that names this layer's present contents: two layers, or one
     // layer before and after a change, never share one while both exist.
     // Never 0. Safe to call from several threads at once.
@@ -162,6 +165,37 @@ private:
     };
     static_assert(sizeof(Node) == 24);
 
+    // The stored entries, shared by copies. Entries once shared are never
+    // changed: the first change after a copy (on either side) takes a copy
+    // of its own. Readers on other threads may hold a copy of the layer
+    // while its owner goes on building it.
+    class NodeStore {
+    public:
+        NodeStore() = default;
+        NodeStore(const NodeStore& other) : v_(other.Share()), shared_(v_ != nullptr) {}
+        NodeStore& operator=(const NodeStore& other);
+        NodeStore(NodeStore&& other) noexcept;
+        NodeStore& operator=(NodeStore&& other) noexcept;
+        void swap(NodeStore& other) noexcept;
+
+        const std::vector<Node>& All() const { return v_ ? *v_ : Empty(); }
+        size_t size() const { return v_ ? v_->size() : 0; }
+        size_t capacity() const { return v_ ? v_->capacity() : 0; }
+        const Node& operator[](size_t i) const { return (*v_)[i]; }
+        const Node& back() const { return v_->back(); }
+        // The entries to change, this layer's own.
+        std::vector<Node>& Edit();
+        void Release() noexcept;
+
+    private:
+        std::shared_ptr<std::vector<Node>> Share() const;
+        static const std::vector<Node>& Empty();
+        std::shared_ptr<std::vector<Node>> v_;
+        // Set on both sides by a copy; an atomic since copies of one layer
+        // may be made on several threads at once.
+        mutable std::atomic<bool> shared_{false};
+    };
+
     // Whether the record before node i is a vertex.
     bool JoinedAt(size_t i) const
     {
@@ -184,8 +218,9 @@ private:
         // A computed point that is not finite is a break, never doubled.
         bool lastBreak = !JoinedAt(first);
         std::vector<Step> steps;
+        const std::vector<Node>& nodes = nodes_.All();
         for (size_t i = first; i < last; ++i) {
-            const Node& n = nodes_[i];
+            const Node& n = nodes[i];
             const gfx::Colour c(n.argb);
             if (n.kind == kOrigin) continue;
             if (n.kind == kBreak) {
@@ -228,7 +263,7 @@ private:
         ExpandRecords(first, last, each);
     }
 
-    std::vector<Node> nodes_;
+    NodeStore nodes_;
     size_t records_ = 0;
     size_t geodesics_ = 0;
     mutable std::atomic<uint64_t> generation_{0};

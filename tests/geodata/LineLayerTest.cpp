@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -157,6 +158,64 @@ TEST(LineLayer, GenerationChangesWithEveryChange)
     moved.Clear();
     EXPECT_TRUE(seen.insert(moved.Generation()).second);
     EXPECT_NE(afterPush, first);
+}
+
+// A copy shares the stored entries until either side changes: each change,
+// on either side, leaves the other as it was. The copy is read on another
+// thread while the original grows past its capacity (under the address
+// sanitizer a shared buffer reallocated in place would be read after free).
+TEST(LineLayer, CopiesStayAsTheyWereWhileEitherSideChanges)
+{
+    struct Case {
+        const char* what;
+        void (*change)(LineLayer&);
+        size_t size;  // records of the changed side
+    };
+    const Case cases[] = {
+        {"a vertex", [](LineLayer& l) { l.AddVertex(5, 6, kBlue); }, 4},
+        {"a break after the last vertex", [](LineLayer& l) { l.AddBreak(); }, 4},
+        {"a break record", [](LineLayer& l) { l.push_back(Brk()); }, 4},
+        {"a geodesic", [](LineLayer& l) { l.AddGeodesic(3, 4, 10, 20, kBlue, 4); }, 7},
+        {"room reserved", [](LineLayer& l) { l.Reserve(1000); }, 3},
+        {"cleared", [](LineLayer& l) { l.Clear(); }, 0},
+    };
+    for (const Case& c : cases) {
+        for (const bool changeCopy : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (changeCopy ? " (the copy changed)" : " (the original changed)"));
+            LineLayer original;
+            original.push_back(Line(1, 2));
+            original.push_back(Line(3, 4));
+            original.push_back(Line(3, 4, wxColour(0, 0, 255)));
+            const std::vector<LineRecord> before = original.Records();
+            LineLayer copy = original;
+            LineLayer& changed = changeCopy ? copy : original;
+            const LineLayer& kept = changeCopy ? original : copy;
+            c.change(changed);
+            EXPECT_EQ(changed.size(), c.size);
+            ASSERT_EQ(kept.size(), before.size());
+            const std::vector<LineRecord> after = kept.Records();
+            ASSERT_EQ(after.size(), before.size());
+            for (size_t i = 0; i < before.size(); ++i) {
+                EXPECT_EQ(after[i].lat, before[i].lat);
+                EXPECT_EQ(after[i].lon, before[i].lon);
+                EXPECT_EQ(after[i].colour, before[i].colour);
+                EXPECT_EQ(after[i].isBreak, before[i].isBreak);
+            }
+        }
+    }
+
+    LineLayer growing;
+    for (int i = 0; i < 1000; ++i) growing.AddVertex(i * 0.01, i * 0.02, kRed);
+    const LineLayer copy = growing;
+    double sum = 0.0;
+    std::thread reader([&copy, &sum] {
+        for (int pass = 0; pass < 50; ++pass) copy.ForEachVertex([&sum](const LineVertex& v) { sum += v.lat; });
+    });
+    for (int i = 0; i < 100000; ++i) growing.AddVertex(0.0, 0.0, kBlue);
+    reader.join();
+    EXPECT_NEAR(sum, 50 * 0.01 * 999 * 1000 / 2, 1e-6);
+    EXPECT_EQ(copy.size(), 1000u);
+    EXPECT_EQ(growing.size(), 101000u);
 }
 
 // Read back as point records: line records in the opaque colour, no label
