@@ -28,20 +28,41 @@ vivid_x() {  # vivid_x <png> <geometry>: their mean column, as a fraction of the
   weighted=$($IM "$1" -crop "$2" +repage -sample 50% -fx "($VIVID) * i / w" -format '%[fx:mean]' info:)
   awk -v a="$all" -v w="$weighted" 'BEGIN { if (a > 0) printf "%.4f\n", w / a; else print -1 }'
 }
+# The program's own report (PBF_UI_PROBE): a fresh one is asked for by
+# SIGUSR1 and written once the UI thread has taken the request.
+PROBE="$WORK/probe.txt"
+probe_value() { awk -v k="$1" 'index($0, k "=") == 1 { print substr($0, length(k) + 2); exit }' "$PROBE" 2>/dev/null; }
+fresh_report() {
+  local before
+  before=$(probe_value answered)
+  kill -USR1 "$PID" 2>/dev/null || return 1
+  wait_until "$WAIT" answered_past "$before"
+}
+answered_past() { [[ $(probe_value answered) != "$1" ]]; }
+# At rest: no busy cursor, no "..." working text in the status bar (the
+# layers drawn on workers show one until the paint after they are done).
+at_rest() { [[ $(probe_value busy) == 0 && $(probe_value status0) != *... ]]; }
 shot() {  # shot <name> [<earlier name>]: a screenshot once the screen has
-          # changed from the earlier one and then stopped changing
-  local prev="" cur before=""
+          # changed from the earlier one and the program is at rest: two
+          # screenshots alike, no paint between them, nothing being drawn
+  local prev="" cur before="" paints prevPaints=""
   [[ -n "${2:-}" ]] && before=$(md5sum <"$WORK/$2.png")
-  for _ in $(seq 1 60); do
+  local end=$((SECONDS + WAIT))
+  while ((SECONDS < end)); do
     import -window root "$WORK/$1.png"
     cur=$(md5sum <"$WORK/$1.png")
-    [[ "$cur" == "$prev" && "$cur" != "$before" ]] && return 0
-    prev=$cur
+    fresh_report || return 1
+    paints=$(probe_value paints)
+    if [[ "$cur" == "$prev" && "$cur" != "$before" && "$paints" == "$prevPaints" ]] && at_rest; then
+      return 0
+    fi
+    prev=$cur prevPaints=$paints
     sleep 0.2
   done
+  return 1
 }
 
-"$PROGRAM" "$GRID" >"$WORK/program.log" 2>&1 &
+PBF_UI_PROBE=$PROBE "$PROGRAM" "$GRID" >"$WORK/program.log" 2>&1 &
 PID=$!
 
 MAIN=$(wait_window '^Plotbook-Flat$' "$WAIT" || true)
@@ -64,7 +85,7 @@ while ((SECONDS < end)); do
   above "$legend" 0.15 && break
   sleep 0.5
 done
-shot start
+check "the grid drawn at start-up, the program at rest" shot start
 check "no settings dialog at start-up" \
   bash -c '! xdotool search --onlyvisible --name "^Map Grid Data Settings$" >/dev/null 2>&1'
 legend=$(vivid "$WORK/start.png" "$LEGEND")
@@ -76,12 +97,12 @@ check "grid drawn on the map (vivid $whole)" above "$whole" 0.0001
 startx=$(vivid_x "$WORK/start.png" "$BODY")
 
 check "View, Centre Map Grid Data" menu_pick "$MAIN" View "Centre Map Grid Data"
-shot centred start
+check "centred, the program at rest" shot centred start
 centredx=$(vivid_x "$WORK/centred.png" "$BODY")
 
 # "Zoom Map Grid Data": the view keeps its centre.
 check "View, Zoom Map Grid Data" menu_pick "$MAIN" View "Zoom Map Grid Data"
-shot zoomed centred
+check "zoomed, the program at rest" shot zoomed centred
 zoomed=$(vivid "$WORK/zoomed.png" "$BODY")
 zoomedx=$(vivid_x "$WORK/zoomed.png" "$BODY")
 check "centred: the grid moved to the centre of the view (columns $startx -> $centredx, zoomed $zoomedx)" \
