@@ -256,6 +256,15 @@ menu_open() {
   (($(xdotool search --onlyvisible --name '^Plotbook-Flat$' 2>/dev/null | wc -l) > 1))
 }
 menu_closed() { ! menu_open; }
+# True once the window no longer shows: a menu's popup once its menu closed.
+# The count of menu_closed would not do after a pick: the dialog or window
+# the item opens, or a popup of its own (GTK names a window without a title
+# after the program), may show before the menu's popup goes.
+window_hidden() {  # window_hidden <window id>
+  ! xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+# The menu whose popup is $popup closed (by the count when no popup is known).
+popup_closed() { if [[ -n $popup ]]; then window_hidden "$popup"; else menu_closed; fi; }
 
 # The items of the main window's menus, top to bottom, as the program builds
 # them (separators and accelerators left out). A menu on screen with another
@@ -386,7 +395,7 @@ open_menu_at_enabled() {  # open_menu_at_enabled <main window id> <menu title> <
     state=$(sed -n "$((want + 1))p" <<<"$rows")
     [[ $state != off ]] && return 0
     xdotool key Escape
-    wait_until "$WAIT" menu_closed || true
+    wait_until "$WAIT" popup_closed || true
     if ((SECONDS >= end)); then
       echo "menu_select: \"$label\" is disabled" >&2
       return 1
@@ -440,9 +449,10 @@ menu_pick() {  # menu_pick <main window id> <menu title> <item label>
     xdotool windowfocus --sync "$1" 2>/dev/null || true
     xdotool key --clearmodifiers "alt+$2"
     wait_until "$WAIT" menu_open || return 1
+    popup=$(menu_popup "$1" || true)
     for ((item = 0; item < $3; item++)); do xdotool key Down; done
     xdotool key Return
-    wait_until "$WAIT" menu_closed
+    wait_until "$WAIT" popup_closed
     return
   fi
   mapfile -t items < <(menu_items "$2")
@@ -459,7 +469,7 @@ menu_pick() {  # menu_pick <main window id> <menu title> <item label>
     menu_select "$@" || return 1
     xdotool key Return
   fi
-  wait_until "$WAIT" menu_closed && return 0
+  wait_until "$WAIT" popup_closed && return 0
   echo "menu_pick: \"$3\" does not close the $2 menu" >&2
   xdotool key Escape
   return 1
