@@ -43,12 +43,16 @@ check "no invalid-format message from the recent files" bash -c "! grep -q 'Inva
 
 field_is() { [[ "$(field_text "$MAIN" "$1")" == "$2" ]]; }
 wait_field() { wait_until "$WAIT" field_is "$1" "$2"; }
-# The map takes the keyboard when the pointer enters it.
-xdotool mousemove $((X + WIDTH * 3 / 4)) $((Y + HEIGHT / 2))
-sleep 0.3
-xdotool mousemove $((X + WIDTH * 3 / 4 + 20)) $((Y + HEIGHT / 2 + 20))
+# The map takes the keyboard when the pointer enters it: the first key
+# moving the map shows it has, and the others follow. (The fields are read
+# after the keys only: a field read takes the keyboard.)
+xdotool mousemove --sync $((X + WIDTH * 3 / 4)) $((Y + HEIGHT / 2))
+xdotool mousemove --sync $((X + WIDTH * 3 / 4 + 20)) $((Y + HEIGHT / 2 + 20))
 map_shot "$WORK/before-keys.png"
-xdotool key Left Left Up Next
+xdotool key Left
+d_first=$(wait_map "$WORK/before-keys.png" changed 0.002)
+check "the map takes the keyboard as the pointer enters it ($d_first)" above "$d_first" 0.002
+xdotool key Left Up Next
 check "keys: longitude field follows (-60)" wait_field 2 -60
 check "keys: latitude field follows (15)" wait_field 1 15
 check "keys: zoom field follows (1)" wait_field 3 1
