@@ -8,6 +8,7 @@
 #include "CWorld.h"
 #include "NumberHelpers.h"
 #include "PlotbookNative.h"
+#include "PointListText.h"
 #include "SafeSave.h"
 #include "qwxFileCommon.h"
 #include "wxJSONFile.h"
@@ -22,32 +23,6 @@
 namespace {
 
 constexpr std::uint64_t kAskEvery = 4096;
-
-// Buffered output that remembers the first write error.
-class Out {
-public:
-    explicit Out(FILE* file) : file(file) { buffer.reserve(1 << 16); }
-    void Put(const std::string& text) { Put(text.data(), text.size()); }
-    void Put(const char* text) { Put(text, std::strlen(text)); }
-    void Put(const char* text, size_t n)
-    {
-        buffer.append(text, n);
-        if (buffer.size() >= (1 << 16)) Flush();
-    }
-    void Spaces(size_t n) { buffer.append(n, ' '); }
-    void Flush()
-    {
-        if (!buffer.empty() && !failed && std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size())
-            failed = true;
-        buffer.clear();
-    }
-    bool Failed() const { return failed; }
-
-private:
-    FILE* file;
-    std::string buffer;
-    bool failed = false;
-};
 
 // Counts the records walked and asks progress now and then.
 class Ticker {
@@ -75,13 +50,12 @@ private:
     bool cancelled = false;
 };
 
-struct Rgb {
-    unsigned r = 0, g = 0, b = 0;
-    bool operator==(const Rgb&) const = default;
-};
-
-// A layer colour as the record list's wxColour(r, g, b) holds it.
-Rgb RgbOf(const gfx::Colour& c) { return Rgb{c.r(), c.g(), c.b()}; }
+// A layer colour as the record list holds it: opaque.
+PackedColour RecordColour(const gfx::Colour& c)
+{
+    return PackedColour(static_cast<unsigned char>(c.r()), static_cast<unsigned char>(c.g()),
+                        static_cast<unsigned char>(c.b()));
+}
 
 // Walks the records of entries [first, last) while f answers true and the
 // ticker has not been cancelled; the entry after the last one walked.
@@ -105,25 +79,21 @@ size_t WalkEntries(const LineLayer& layer, size_t first, size_t last, Ticker& ti
 
 bool WriteNativeLayer(FILE* file, const LineLayer& layer, const LineLayerSaveJob& job, Ticker& ticker)
 {
-    Out out(file);
+    TextOut out(file);
     static const unsigned char bom[3] = {0xEF, 0xBB, 0xBF};
     out.Put(reinterpret_cast<const char*>(bom), sizeof bom);
     out.Put(job.header);
-    bool first = true;
-    Rgb last;
+    NativeRecordLines lines(out);
     WalkEntries(layer, 0, layer.NodeCount(), ticker, [&](const LineRecord& r) {
         if (r.isBreak) {
-            out.Put("\n");
+            lines.Break();
             return true;
         }
-        const Rgb c = RgbOf(r.colour);
-        if (first || !(c == last)) {
-            out.Put(cnum::Format("C,%i,%i,%i\n", int(c.r), int(c.g), int(c.b)));
-            last = c;
-        }
-        if (first) out.Put("W\n");
-        first = false;
-        out.Put(cnum::Format("%8.6f,%8.6f\n", r.lat, r.lon));
+        NativeRecord record;
+        record.colour = RecordColour(r.colour);
+        record.lat = r.lat;
+        record.lon = r.lon;
+        lines.Record(record);
         return !out.Failed();
     });
     if (ticker.Cancelled() || out.Failed()) return false;
@@ -136,14 +106,9 @@ bool WriteNativeLayer(FILE* file, const LineLayer& layer, const LineLayerSaveJob
 
 const char* const kEol = "\r\n";
 
-std::string KmlColour(const Rgb& c)
-{
-    return cnum::Format("%02x%02x%02x%02x", 255u, c.b, c.g, c.r);
-}
-
 bool WriteKmlLayer(FILE* file, const LineLayer& layer, const LineLayerSaveJob& job, Ticker& ticker)
 {
-    Out out(file);
+    TextOut out(file);
     auto line = [&](size_t indent, const std::string& text) {
         out.Put(kEol);
         out.Spaces(indent);
@@ -185,7 +150,7 @@ bool WriteKmlLayer(FILE* file, const LineLayer& layer, const LineLayerSaveJob& j
     bool lineOpen = false;
     bool pending = false;
     LineRecord held;
-    auto vertexText = [](const LineRecord& r) { return cnum::Format("%f,%f,%f\n", r.lon, r.lat, 0.0); };
+    auto vertexText = [](const LineRecord& r) { return KmlVertexText(r.lon, r.lat, 0.0); };
     auto closeLine = [&] {
         out.Put("</coordinates>");
         line(6, "</LineString>");
@@ -210,7 +175,7 @@ bool WriteKmlLayer(FILE* file, const LineLayer& layer, const LineLayerSaveJob& j
         line(4, "<Placemark>");
         line(6, "<Style>");
         line(8, "<LineStyle>");
-        line(10, "<color>" + KmlColour(RgbOf(held.colour)) + "</color>");
+        line(10, "<color>" + KmlColourText(RecordColour(held.colour)) + "</color>");
         line(10, "<width>2</width>");
         line(8, "</LineStyle>");
         line(6, "</Style>");
@@ -242,7 +207,7 @@ std::string JsonNumber(double d)
 }
 
 // A [lon, lat] position as an element at the given indent.
-void PutPosition(Out& out, double lon, double lat, size_t indent)
+void PutPosition(TextOut& out, double lon, double lat, size_t indent)
 {
     out.Put("[\n");
     out.Spaces(indent + 3);
@@ -255,35 +220,19 @@ void PutPosition(Out& out, double lon, double lat, size_t indent)
     out.Put("]");
 }
 
-// |difference| of two angles to the nearest whole degree, halves up.
-double RoundedDegrees(double a, double b) { return std::floor(std::fabs(a - b) + 0.5); }
-
 // The positions Plotbook::AppendGeodesic puts between two vertices of a
 // line, then the second one.
 template <typename F>
 void Densified(const LineRecord& from, const LineRecord& to, F&& position)
 {
-    const double dLat = RoundedDegrees(to.lat, from.lat);
-    double dLon = std::fmod(RoundedDegrees(to.lon, from.lon), 360.0);
-    if (dLon > 180) dLon = 360 - dLon;
-    const double steps = std::max(dLat, dLon);
-    const int n = std::isfinite(steps) ? static_cast<int>(std::min(steps, 360.0)) : 0;
-    if (n > 1) {
-        double azimuth = 0, backAzimuth = 0, distance = 0;
-        VincentyInverse(from.lat, from.lon, to.lat, to.lon, azimuth, backAzimuth, distance);
-        const double step = distance / n;
-        for (int i = 1; i < n; ++i) {
-            double lat = 0, lon = 0, back = 0;
-            VincentyDirect(from.lat, from.lon, azimuth, i * step, lat, lon, back);
-            position(lon, lat);
-        }
-    }
+    ForEachGeodesicStep(from.lat, from.lon, to.lat, to.lon,
+                        [&](int, int, double lat, double lon) { position(lon, lat); });
     position(to.lon, to.lat);
 }
 
-std::string ColourProperties(const Rgb& c, size_t indent)
+std::string ColourProperties(PackedColour c, size_t indent)
 {
-    const std::string text = cnum::Format("\"#%02X%02X%02X\"", c.r, c.g, c.b);
+    const std::string text = "\"" + GeoJsonColourText(c) + "\"";
     std::string s = "{\n";
     s.append(indent + 3, ' ');
     s += "\"color\" : " + text + ",\n";
@@ -296,7 +245,7 @@ std::string ColourProperties(const Rgb& c, size_t indent)
 
 class GeoJsonLayerWriter {
 public:
-    GeoJsonLayerWriter(Out& out, const LineLayer& layer, Ticker& ticker) : out(out), layer(layer), ticker(ticker) {}
+    GeoJsonLayerWriter(TextOut& out, const LineLayer& layer, Ticker& ticker) : out(out), layer(layer), ticker(ticker) {}
 
     // The features of every colour group: the lone vertices of each as a
     // MultiPoint, then its lines as a MultiLineString.
@@ -322,7 +271,7 @@ public:
 private:
     struct Group {
         size_t first = 0, end = 0;  // entries
-        Rgb colour;
+        PackedColour colour;
         bool lone = false, lines = false;
     };
 
@@ -350,7 +299,7 @@ private:
                     endRun();
                     return;
                 }
-                const Rgb c = RgbOf(r.colour);
+                const PackedColour c = RecordColour(r.colour);
                 if (coloured && !(c == g.colour)) {
                     other = true;
                     return;
@@ -383,7 +332,7 @@ private:
         out.Put("\"coordinates\" : [\n");
     }
 
-    void EndFeature(const Rgb& colour, bool style)
+    void EndFeature(PackedColour colour, bool style)
     {
         out.Put("\n");
         out.Spaces(12);
@@ -456,7 +405,7 @@ private:
         EndFeature(g.colour, lines);
     }
 
-    Out& out;
+    TextOut& out;
     const LineLayer& layer;
     Ticker& ticker;
     size_t featureCount = 0;
@@ -464,7 +413,7 @@ private:
 
 bool WriteGeoJsonLayer(FILE* file, const LineLayer& layer, const LineLayerSaveJob& job, Ticker& ticker)
 {
-    Out out(file);
+    TextOut out(file);
     static const unsigned char bom[3] = {0xEF, 0xBB, 0xBF};
     out.Put(reinterpret_cast<const char*>(bom), sizeof bom);
     out.Put("{\n");

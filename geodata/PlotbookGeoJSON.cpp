@@ -3,6 +3,7 @@
 
 #include "CWorld.h"
 #include "Plotbook.h"
+#include "PointListText.h"
 #include "SafeFile.h"
 #include "wxJSONFile.h"
 
@@ -60,13 +61,6 @@ JSONValue MakeFeature(const char* geometryType, JSONValue coordinates, JSONValue
     geometry["coordinates"] = std::move(coordinates);
     feature["properties"] = std::move(properties);
     return feature;
-}
-
-// |difference| of two angles to the nearest whole degree, halves up.
-double RoundedDegrees(double a, double b)
-{
-    const double d = std::fabs(a - b);
-    return std::floor(d + 0.5);
 }
 
 // Builds the feature array of one save from the record walk.
@@ -333,16 +327,7 @@ wxString DecodeEntities(const wxString& text)
 
 // ---- Helpers on values ----
 
-wxString GeoJSONColourText(PackedColour colour)
-{
-    if (!colour.IsOk())
-        return "#000000";
-    if (colour.Alpha() == wxALPHA_OPAQUE)
-        return wxString::FromUTF8(
-            cnum::Format("#%02X%02X%02X", colour.Red(), colour.Green(), colour.Blue()));
-    return wxString::FromUTF8(cnum::Format("#%02X%02X%02X%02X", colour.Red(), colour.Green(),
-                                           colour.Blue(), colour.Alpha()));
-}
+wxString GeoJSONColourText(PackedColour colour) { return wxString::FromUTF8(GeoJsonColourText(colour)); }
 
 JSONValue MakeMultiPointFeature(JSONValue coordinates, PackedColour colour)
 {
@@ -437,29 +422,16 @@ JSONValue Plotbook::MakePosition(const MapPoint& point)
 
 void Plotbook::AppendGeodesic(JSONValue& line, const MapPoint& from, const MapPoint& to)
 {
-    const double dLat = RoundedDegrees(to.lat, from.lat);
-    double dLon = std::fmod(RoundedDegrees(to.lon, from.lon), 360.0);
-    if (dLon > 180)
-        dLon = 360 - dLon;
-    const double steps = std::max(dLat, dLon);
-    const int n = std::isfinite(steps) ? static_cast<int>(std::min(steps, 360.0)) : 0;
-    if (n > 1) {
-        double azimuth = 0, backAzimuth = 0, distance = 0;
-        VincentyInverse(from.lat, from.lon, to.lat, to.lon, azimuth, backAzimuth, distance);
-        const double step = distance / n;
-        // Heights run linearly between two known ends; a 2-D line stays 2-D.
-        const bool withAltitude = from.alt > NO_ALTITUDE && to.alt > NO_ALTITUDE;
-        for (int i = 1; i < n; ++i) {
-            double lat = 0, lon = 0, back = 0;
-            VincentyDirect(from.lat, from.lon, azimuth, i * step, lat, lon, back);
-            JSONValue position = JSONValue::array();
-            position.push_back(lon);
-            position.push_back(lat);
-            if (withAltitude)
-                position.push_back(from.alt + (to.alt - from.alt) * i / n);
-            line.push_back(std::move(position));
-        }
-    }
+    // Heights run linearly between two known ends; a 2-D line stays 2-D.
+    const bool withAltitude = from.alt > NO_ALTITUDE && to.alt > NO_ALTITUDE;
+    ForEachGeodesicStep(from.lat, from.lon, to.lat, to.lon, [&](int i, int n, double lat, double lon) {
+        JSONValue position = JSONValue::array();
+        position.push_back(lon);
+        position.push_back(lat);
+        if (withAltitude)
+            position.push_back(from.alt + (to.alt - from.alt) * i / n);
+        line.push_back(std::move(position));
+    });
     line.push_back(MakePosition(to));
 }
 

@@ -3,6 +3,7 @@
 #include "NumberHelpers.h"
 #include "Plotbook.h"
 #include "PlotbookNative.h"
+#include "PointListText.h"
 #include "SafeSave.h"
 #include "qwxFileCommon.h"
 
@@ -54,11 +55,7 @@ wxString SafeCommentText(wxString text)
     return text;
 }
 
-wxString VertexText(const MapPoint& p)
-{
-    double alt = p.alt > NO_ALTITUDE ? p.alt : 0.0;
-    return wxString::FromUTF8(cnum::Format("%f,%f,%f\n", p.lon, p.lat, alt));
-}
+wxString VertexText(const MapPoint& p) { return wxString::FromUTF8(KmlVertexText(p.lon, p.lat, p.alt)); }
 
 wxString AltitudeModeText(const MapPoint& p)
 {
@@ -100,10 +97,7 @@ wxString plotbook_native::KmlHeaderComment(const wxString& header)
 
 wxString Plotbook::ColourToKML(PackedColour colour)
 {
-    if (!colour.IsOk())
-        return wxS("ff000000");
-    return wxString::FromUTF8(cnum::Format("%02x%02x%02x%02x", colour.Alpha(), colour.Blue(),
-                                           colour.Green(), colour.Red()));
+    return wxString::FromUTF8(KmlColourText(colour));
 }
 
 wxXmlNode* Plotbook::AddKMLPlacemark(wxXmlNode* parent, const MapPoint& record, bool line)

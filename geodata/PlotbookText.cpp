@@ -2,6 +2,7 @@
 // both to the other formats by file extension.
 #include "Plotbook.h"
 #include "PlotbookNative.h"
+#include "PointListText.h"
 #include "TextSource.h"
 
 #include "CNumbers.h"
@@ -519,38 +520,6 @@ bool Plotbook::AddFromString(wxString line)
 
 namespace {
 
-// Buffered writer of UTF-8 text that remembers the first write error.
-class TextWriter {
-public:
-    explicit TextWriter(FILE* file) : file(file) { buffer.reserve(1 << 16); }
-
-    void Put(const std::string& text) { Put(text.data(), text.size()); }
-    void Put(const char* text) { Put(text, std::strlen(text)); }
-    void Put(const char* text, size_t n)
-    {
-        buffer.append(text, n);
-        if (buffer.size() >= (1 << 16))
-            Flush();
-    }
-    void Put(const wxString& text)
-    {
-        const wxScopedCharBuffer utf8 = text.utf8_str();
-        Put(utf8.data(), utf8.length());
-    }
-    void Flush()
-    {
-        if (!buffer.empty() && !failed && std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size())
-            failed = true;
-        buffer.clear();
-    }
-    bool Failed() const { return failed; }
-
-private:
-    FILE* file;
-    std::string buffer;
-    bool failed = false;
-};
-
 // A label on one line: the format has no way to hold a line break inside a
 // field, so each CR, LF or CR LF becomes one blank.
 wxString OneLine(const wxString& label)
@@ -562,34 +531,6 @@ wxString OneLine(const wxString& label)
     s.Replace("\r", " ");
     s.Replace("\n", " ");
     return s;
-}
-
-// The circle radius with enough digits to read back the same value: three
-// decimals when they hold it, else ten significant digits.
-std::string RadiusText(double km)
-{
-    std::string text = cnum::Format("%5.3f", km);
-    if (cnum::StrToD(text.c_str(), nullptr) != km)
-        text = cnum::Format("%.10g", km);
-    return text;
-}
-
-// The altitude as FormatNumber gives it to three decimals; where its exponent
-// form would lose more than that (above 10000 km), ten significant digits.
-std::string AltitudeText(double metres)
-{
-    std::string text = static_cast<const char*>(FormatNumber(metres, 3).utf8_str());
-    if (!(std::fabs(cnum::StrToD(text.c_str(), nullptr) - metres) <= 0.0005))
-        text = cnum::Format("%.10g", metres);
-    return text;
-}
-
-bool SameColour(PackedColour a, PackedColour b)
-{
-    if (!a.IsOk() || !b.IsOk())
-        return a.IsOk() == b.IsOk();
-    return a.Red() == b.Red() && a.Green() == b.Green() && a.Blue() == b.Blue() &&
-           a.Alpha() == b.Alpha();
 }
 
 } // namespace
@@ -654,19 +595,15 @@ bool Plotbook::WriteNative(FILE* file, const wxString& header)
         bomFile.Detach();
     }
 
-    TextWriter out(file);
-    MapPointType lastType = POINT_MARKED;
-    bool firstRecord = true;
-    bool lineOpen = false; // the last thing written is a data line of an unbroken line
-    PackedColour lastColour;
+    TextOut out(file);
+    NativeRecordLines lines(out);
     altRef = ALTREF_SEA_LEVEL;
 
     out.Put(plotbook_native::NativeHeaderText(header));
 
     for (const_iterator it = begin(); it != end() && !out.Failed(); ++it) {
         if (it->type == POINT_BREAK) {
-            out.Put("\n");
-            lineOpen = false;
+            lines.Break();
             continue;
         }
         // A circle group is written as its radius and its centre; the reader
@@ -687,46 +624,21 @@ bool Plotbook::WriteNative(FILE* file, const wxString& header)
             record = centre;
         }
 
-        if (firstRecord || !SameColour(it->colour, lastColour)) {
-            out.Put("C,");
-            out.Put(ColourToText(it->colour));
-            out.Put("\n");
-            lastColour = it->colour;
-        }
-        if (firstRecord || it->type != lastType || circle) {
-            if (it->type == POINT_LINE) {
-                out.Put("W\n");
-            } else if (it->type == POINT_MARKED) {
-                if (!firstRecord)
-                    out.Put("P\n");
-            } else if (circle) {
-                out.Put("\nR ");
-                out.Put(RadiusText(it->lat));
-                out.Put("\n");
-                lineOpen = false;
-            }
-            lastType = it->type;
-        }
-        firstRecord = false;
-
-        if (record->altRef != altRef) {
-            altRef = record->altRef;
-            out.Put(altRef == ALTREF_GROUND ? "H" : "A");
-            // Within a line the plain command would break the line.
-            out.Put(lineOpen ? "+\n" : "\n");
-        }
-        std::string data = cnum::Format("%8.6f,%8.6f", record->lat, record->lon);
-        if (record->alt > -9999.0) {
-            data += ',';
-            data += AltitudeText(record->alt);
-        }
-        out.Put(data);
-        if (!record->label.empty()) {
-            out.Put(",");
-            out.Put(CsvQuote(OneLine(record->label)));
-        }
-        out.Put("\n");
-        lineOpen = !circle;
+        const wxString field = record->label.empty() ? wxString() : CsvQuote(OneLine(record->label));
+        // May point into field.
+        const wxScopedCharBuffer label = field.empty() ? wxScopedCharBuffer() : field.utf8_str();
+        NativeRecord r;
+        r.colour = it->colour;
+        r.type = it->type;
+        r.radius = it->lat;
+        r.lat = record->lat;
+        r.lon = record->lon;
+        r.alt = record->alt;
+        r.altRef = record->altRef;
+        if (label.length() > 0)
+            r.label = std::string_view(label.data(), label.length());
+        lines.Record(r);
+        altRef = lines.AltRef();
         if (circle)
             it = groupLast;
     }

@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr unsigned kScreenSprite = gfx::SpriteAlphaBlend | gfx::SpriteSortTexture;
-
-
 // The white-box image stretched to w x h pixels at (x, y), tinted.
 void DrawBox(FlatMapScene& s, float x, float y, float w, float h, gfx::Colour tint)
 {

@@ -24,39 +24,6 @@
 
 namespace {
 
-// Sprite batches in window pixels: blended, texture-sorted.
-constexpr unsigned kScreenSprite = gfx::SpriteAlphaBlend | gfx::SpriteSortTexture;
-
-// A longitude brought once to within 180 degrees of the centre c.
-inline double NearCentre(double lon, double c)
-{
-    if (lon < c - 180.0)
-        return lon + 360.0;
-    if (lon > c + 180.0)
-        return lon - 360.0;
-    return lon;
-}
-
-inline gfx::Vec2 Screen(const FlatMapScene& s, double lat, double lon)
-{
-    gfx::Vec2 p;
-    s.LatLonToScreen(lat, lon, p.x, p.y);
-    return p;
-}
-
-
-
-// Window x of a longitude without bringing it near the centre (the grid's
-// parallels run from one window edge to the other, past the seam).
-float UnwrappedScreenX(const FlatMapScene& s, double lon)
-{
-    const double c = s.plotData ? s.plotData->centreLon : 0.0;
-    const double hx = (static_cast<double>(s.viewWidth) - 1.0) / 2.0;
-    if (s.mapQuestMode) return static_cast<float>(MercatorX(lon, s.mqScale) - s.mqOriginX + hx);
-    return static_cast<float>((lon - c) * s.pixelsPerDegree + hx);
-}
-
-
 inline bool HasData(const MapArrayPlus* g)
 {
     return g && g->data && g->rows > 0 && g->cols > 0;
@@ -163,20 +130,11 @@ MapPainter FlatMapScene::Painter()
 {
     MapPainter p;
     PainterView& v = p.view;
-    if (plotData) {
-        v.centreLat = plotData->centreLat;
-        v.centreLon = plotData->centreLon;
+    static_cast<ScreenProjection&>(v) = Projection();
+    if (plotData)
         v.markerStyle = static_cast<int>(plotData->markerStyle);
-    } else {
+    else
         v.haveView = false;
-    }
-    v.pixelsPerDegree = pixelsPerDegree;
-    v.viewWidth = viewWidth;
-    v.viewHeight = viewHeight;
-    v.mapQuestMode = mapQuestMode;
-    v.mqScale = mqScale;
-    v.mqOriginX = mqOriginX;
-    v.mqOriginY = mqOriginY;
     v.reduceLines = reduceLines;
     p.device = d3dDevice.get();
     p.line = line.get();
@@ -269,6 +227,7 @@ void FlatMapScene::DrawGrid()
     if (left > pd.centreLon) left -= 360.0;
     if (right < pd.centreLon) right += 360.0;
 
+    const ScreenProjection view = Projection();
     const double poleLat = mapQuestMode ? 85.0 : 90.0;
     gfx::Vec2 p[2];
     for (long long t = -180; t <= 180; t += step) {
@@ -277,16 +236,16 @@ void FlatMapScene::DrawGrid()
             u += 360.0;
         else if (right < u)
             u -= 360.0;
-        p[0] = Screen(*this, poleLat, u);
-        p[1] = Screen(*this, -poleLat, u);
+        p[0] = ScreenPoint(view, poleLat, u);
+        p[1] = ScreenPoint(view, -poleLat, u);
         line->draw(p, 2, (t == -180 || t == 0 || t == 180) ? datelineColour : gridColour);
     }
     // Parallels from the left window edge to the right one. Their ends are
     // not brought near the centre: at zoom 0 both edges lie on the seam and
     // would land on the same side.
-    const float xLeft = UnwrappedScreenX(*this, left), xRight = UnwrappedScreenX(*this, right);
+    const float xLeft = ScreenX(view, left), xRight = ScreenX(view, right);
     for (long long q = -90; q <= 90; q += step) {
-        const float y = Screen(*this, static_cast<double>(q), pd.centreLon).y;
+        const float y = ScreenPoint(view, static_cast<double>(q), pd.centreLon).y;
         p[0] = gfx::Vec2{xLeft, y};
         p[1] = gfx::Vec2{xRight, y};
         line->draw(p, 2, q == 0 ? equatorColour : gridColour);

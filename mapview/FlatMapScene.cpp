@@ -118,38 +118,38 @@ float FlatMapScene::EquirectScale(float vw, float vh, int iw, int ih, int zoom)
     return (vw / 360.0f) * zoomFactor;
 }
 
+ScreenProjection FlatMapScene::Projection() const
+{
+    ScreenProjection v;
+    if (plotData) {
+        v.centreLat = plotData->centreLat;
+        v.centreLon = plotData->centreLon;
+    }
+    v.pixelsPerDegree = pixelsPerDegree;
+    v.viewWidth = viewWidth;
+    v.viewHeight = viewHeight;
+    v.mapQuestMode = mapQuestMode;
+    v.mqScale = mqScale;
+    v.mqOriginX = mqOriginX;
+    v.mqOriginY = mqOriginY;
+    return v;
+}
+
 void FlatMapScene::LatLonToScreen(double lat, double lon, float& x, float& y) const
 {
-    const double c = plotData ? plotData->centreLon : 0.0;
-    const double clat = plotData ? plotData->centreLat : 0.0;
-    if (lon - c > 180.0) lon -= 360.0;
-    if (lon - c < -180.0) lon += 360.0;
-    const double hx = (static_cast<double>(viewWidth) - 1.0) / 2.0;
-    const double hy = (static_cast<double>(viewHeight) - 1.0) / 2.0;
-    if (mapQuestMode) {
-        // Web Mercator is infinite at the poles: keep every caller's points finite.
-        if (lat < -89.999999) lat = -89.999999;
-        if (lat > 89.999999) lat = 89.999999;
-        x = static_cast<float>(MercatorX(lon, mqScale) - mqOriginX + hx);
-        y = static_cast<float>(MercatorY(lat, mqScale) - mqOriginY + hy);
-    } else {
-        x = static_cast<float>((lon - c) * pixelsPerDegree + hx);
-        y = static_cast<float>(hy - (lat - clat) * pixelsPerDegree);
-    }
+    ::LatLonToScreen(Projection(), lat, lon, x, y);
 }
 
 void FlatMapScene::ScreenToLatLon(float x, float y, double& lat, double& lon) const
 {
-    const double c = plotData ? plotData->centreLon : 0.0;
-    const double clat = plotData ? plotData->centreLat : 0.0;
-    const double hx = (static_cast<double>(viewWidth) - 1.0) / 2.0;
-    const double hy = (static_cast<double>(viewHeight) - 1.0) / 2.0;
-    if (mapQuestMode) {
-        lon = MercatorLon(x - hx + mqOriginX, mqScale);
-        lat = MercatorLat(y - hy + mqOriginY, mqScale);
+    const ScreenProjection v = Projection();
+    const double hx = v.HalfWidth(), hy = v.HalfHeight();
+    if (v.mapQuestMode) {
+        lon = MercatorLon(x - hx + v.mqOriginX, v.mqScale);
+        lat = MercatorLat(y - hy + v.mqOriginY, v.mqScale);
     } else {
-        lon = (x - hx) / pixelsPerDegree + c;
-        lat = (hy - y) / pixelsPerDegree + clat;
+        lon = (x - hx) / v.pixelsPerDegree + v.centreLon;
+        lat = (hy - y) / v.pixelsPerDegree + v.centreLat;
     }
     if (lon < -180.0)
         lon += 360.0;

@@ -18,6 +18,7 @@
 #include "GridCellLook.h"
 #include "MapViewRules.h"
 #include "PlotData.h"
+#include "ScreenProjection.h"
 
 #include <GfxFont.h>
 #include <GfxLine.h>
@@ -193,6 +194,8 @@ public:
     // centre is taken as (0, 0). Over the flat map the scale is
     // pixelsPerDegree, which DrawMap sets for the current zoom.
     void LatLonToScreen(double lat, double lon, float& x, float& y) const;
+    // The values LatLonToScreen projects with, as they stand.
+    ScreenProjection Projection() const;
     // Position of a window pixel (any value, also off the window); lon
     // wrapped once into [-180, 180). Latitudes are not limited over the flat
     // map (beyond +-90 off the world); over a static map they lie within

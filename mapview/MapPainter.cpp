@@ -19,26 +19,6 @@
 
 namespace {
 
-// Sprite batches in window pixels: blended, texture-sorted.
-constexpr unsigned kScreenSprite = gfx::SpriteAlphaBlend | gfx::SpriteSortTexture;
-
-// A longitude brought once to within 180 degrees of the centre c.
-inline double NearCentre(double lon, double c)
-{
-    if (lon < c - 180.0)
-        return lon + 360.0;
-    if (lon > c + 180.0)
-        return lon - 360.0;
-    return lon;
-}
-
-inline gfx::Vec2 Screen(const PainterView& v, double lat, double lon)
-{
-    gfx::Vec2 p;
-    v.LatLonToScreen(lat, lon, p.x, p.y);
-    return p;
-}
-
 // Pieces of a line batch, of which those wholly beyond one side of the
 // window or the painter's rows are not handed to the line drawer at all (a
 // long track is mostly off screen when zoomed in).
@@ -83,25 +63,6 @@ int GridLevelOf(double value, double lowestLevel, double levelStep)
     return q > 0.0 ? INT_MAX : 0;
 }
 
-void PainterView::LatLonToScreen(double lat, double lon, float& x, float& y) const
-{
-    const double c = centreLon, clat = centreLat;
-    if (lon - c > 180.0) lon -= 360.0;
-    if (lon - c < -180.0) lon += 360.0;
-    const double hx = (static_cast<double>(viewWidth) - 1.0) / 2.0;
-    const double hy = (static_cast<double>(viewHeight) - 1.0) / 2.0;
-    if (mapQuestMode) {
-        // Web Mercator is infinite at the poles: keep every caller's points finite.
-        if (lat < -89.999999) lat = -89.999999;
-        if (lat > 89.999999) lat = 89.999999;
-        x = static_cast<float>(MercatorX(lon, mqScale) - mqOriginX + hx);
-        y = static_cast<float>(MercatorY(lat, mqScale) - mqOriginY + hy);
-    } else {
-        x = static_cast<float>((lon - c) * pixelsPerDegree + hx);
-        y = static_cast<float>(hy - (lat - clat) * pixelsPerDegree);
-    }
-}
-
 double PainterView::DegreeWidth() const { return mapQuestMode ? mqScale * PI / 180.0 : pixelsPerDegree; }
 
 void MapPainter::RowsReached(double reach, double& top, double& bottom) const
@@ -119,8 +80,8 @@ void MapPainter::Segment(double latA, double lonA, double latB, double lonB, gfx
     lonB = NearCentre(lonB, c);
     gfx::Vec2 p[2];
     if (std::fabs(lonA - lonB) < 180.0) {
-        p[0] = Screen(view, latA, lonA);
-        p[1] = Screen(view, latB, lonB);
+        p[0] = ScreenPoint(view, latA, lonA);
+        p[1] = ScreenPoint(view, latB, lonB);
         line->draw(p, 2, colour);
         return;
     }
@@ -137,18 +98,18 @@ void MapPainter::Segment(double latA, double lonA, double latB, double lonB, gfx
     // the piece right across the map (at about one centre in eight).
     const double eastSeam = c + 180.0 - 1e-9, westSeam = c - 180.0 + 1e-9;
     if (aIsEast) {
-        p[0] = Screen(view, latA, lonA);
-        p[1] = Screen(view, seamLat, eastSeam);
+        p[0] = ScreenPoint(view, latA, lonA);
+        p[1] = ScreenPoint(view, seamLat, eastSeam);
         line->draw(p, 2, colour);
-        p[0] = Screen(view, seamLat, westSeam);
-        p[1] = Screen(view, latB, lonB);
+        p[0] = ScreenPoint(view, seamLat, westSeam);
+        p[1] = ScreenPoint(view, latB, lonB);
         line->draw(p, 2, colour);
     } else {
-        p[0] = Screen(view, latA, lonA);
-        p[1] = Screen(view, seamLat, westSeam);
+        p[0] = ScreenPoint(view, latA, lonA);
+        p[1] = ScreenPoint(view, seamLat, westSeam);
         line->draw(p, 2, colour);
-        p[0] = Screen(view, seamLat, eastSeam);
-        p[1] = Screen(view, latB, lonB);
+        p[0] = ScreenPoint(view, seamLat, eastSeam);
+        p[1] = ScreenPoint(view, latB, lonB);
         line->draw(p, 2, colour);
     }
 }
@@ -184,13 +145,11 @@ void MapPainter::DrawLines(const LineLayer& layer, float width)
     line->setGLLines(true);
     line->begin();
     const CulledPieces pieces(*this, width);
-    const double c = view.centreLon;
-    const double clat = view.centreLat;
-    const double hx = (static_cast<double>(view.viewWidth) - 1.0) / 2.0;
-    const double hy = (static_cast<double>(view.viewHeight) - 1.0) / 2.0;
+    const ScreenProjection flat = view;
+    const double c = flat.centreLon, clat = flat.centreLat;
+    const double hx = flat.HalfWidth(), hy = flat.HalfHeight();
     auto project = [&](double lat, double lonNearCentre) {
-        return gfx::Vec2{static_cast<float>((lonNearCentre - c) * ppd + hx),
-                         static_cast<float>(hy - (lat - clat) * ppd)};
+        return gfx::Vec2{FlatScreenX(flat, lonNearCentre), FlatScreenY(flat, lat)};
     };
     // The window in degrees around the centre, with the line's margin; a
     // band takes only the latitudes of its rows.
@@ -273,19 +232,10 @@ void MapPainter::DrawLinesDirect(const LineLayer& layer, float width)
 
     // The equirectangular projection inlined (a track may have a million
     // points); over a static map the view's own projection.
-    const double clat = view.centreLat;
-    const double hx = (static_cast<double>(view.viewWidth) - 1.0) / 2.0;
-    const double hy = (static_cast<double>(view.viewHeight) - 1.0) / 2.0;
-    const double ppd = view.pixelsPerDegree;
+    const ScreenProjection proj = view;
     auto project = [&](double lat, double lonNearCentre) {
-        gfx::Vec2 p;
-        if (view.mapQuestMode) {
-            view.LatLonToScreen(lat, lonNearCentre, p.x, p.y);
-        } else {
-            p.x = static_cast<float>((lonNearCentre - c) * ppd + hx);
-            p.y = static_cast<float>(hy - (lat - clat) * ppd);
-        }
-        return p;
+        if (proj.mapQuestMode) return ScreenPoint(proj, lat, lonNearCentre);
+        return gfx::Vec2{FlatScreenX(proj, lonNearCentre), FlatScreenY(proj, lat)};
     };
 
     bool penUp = true;
@@ -343,7 +293,7 @@ void MapPainter::DrawLabel(std::string_view text, double lat, double lon, gfx::C
     const double clat = view.centreLat;
     lon = NearCentre(lon, c);
     float x, y;
-    view.LatLonToScreen(lat, lon, x, y);
+    LatLonToScreen(view, lat, lon, x, y);
 
     bool left = false, above = true;
     if (!fixedPlacement) {
@@ -440,7 +390,7 @@ struct MapPainter::MarkerDraw {
     void operator()(double lat, double lon, gfx::Colour tint)
     {
         float x, y;
-        p.view.LatLonToScreen(lat, lon, x, y);
+        LatLonToScreen(p.view, lat, lon, x, y);
         if (!(x > -reach && x < static_cast<float>(w) - 1.0f + reach && y > -reach &&
               y < static_cast<float>(h) - 1.0f + reach))
             return;
@@ -529,8 +479,7 @@ void MapPainter::DrawIndexedMarkers(const PointSnapshot& layer, bool labelAll, M
     // The tiles the window shows: latitudes around the centre, longitudes
     // as LatLonToScreen takes them (once brought within 180 of the centre).
     const double c = view.centreLon, clat = view.centreLat;
-    const double hx = (static_cast<double>(view.viewWidth) - 1.0) / 2.0;
-    const double hy = (static_cast<double>(view.viewHeight) - 1.0) / 2.0;
+    const double hx = view.HalfWidth(), hy = view.HalfHeight();
     const double reachLon = (hx + draw.reach + 1.0) / ppd;
     // The rows a marker may reach from: the window's, or a band's.
     double yTop, yBottom;
@@ -611,7 +560,7 @@ void MapPainter::DrawGridData(const GridCellLook& g)
     if (!view.mapQuestMode && ppd > 0.0 && std::isfinite(ppd) && g.latStep > 0.0 && g.lonStep > 0.0 &&
         std::isfinite(g.latStep) && std::isfinite(g.lonStep) && std::isfinite(g.lat1) && std::isfinite(g.lon1) &&
         std::isfinite(reach) && view.haveView) {
-        const double hx = (static_cast<double>(view.viewWidth) - 1.0) / 2.0, hy = (static_cast<double>(view.viewHeight) - 1.0) / 2.0;
+        const double hx = view.HalfWidth(), hy = view.HalfHeight();
         const double reachLon = (hx + reach) / ppd;
         // Window rows a marker may reach from: the window, or a band's rows.
         double yTop, yBottom;
@@ -657,7 +606,7 @@ void MapPainter::DrawGridData(const GridCellLook& g)
                 const double z = g.data[j][i];
                 if (z == GRID_NO_DATA || !std::isfinite(z)) continue;
                 float x, y;
-                view.LatLonToScreen(lat, g.lon1 + j * g.lonStep, x, y);
+                LatLonToScreen(view, lat, g.lon1 + j * g.lonStep, x, y);
                 if (g.arrows) {
                     const float angle = static_cast<float>(z / 180.0 * PI);
                     sprite->setTransform(gfx::Affine2D::scaling(v, v) * gfx::Affine2D::rotationZ(angle) *

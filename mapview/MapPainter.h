@@ -9,6 +9,7 @@
 
 #include "GridCellLook.h"
 #include "LayerSnapshots.h"
+#include "ScreenProjection.h"
 
 #include <GfxDevice.h>
 #include <GfxFont.h>
@@ -30,18 +31,11 @@ struct FrameCaches;
 class LineLayerCache;
 
 // The view as a drawing sees it: plain values, copied at will.
-struct PainterView {
-    double centreLat = 0.0, centreLon = 0.0;
-    double pixelsPerDegree = 1.0;  // over the flat map
-    float viewWidth = 1.0f, viewHeight = 1.0f;
-    bool mapQuestMode = false;     // web Mercator over a static map
-    float mqScale = 1.0f, mqOriginX = 0.0f, mqOriginY = 0.0f;
+struct PainterView : ScreenProjection {
     int markerStyle = 0;           // MarkerStyle
     bool reduceLines = true;       // lines drawn from reduced copies
     bool haveView = true;          // false: no view (a scene without one); grid cells are not culled
 
-    // As FlatMapScene::LatLonToScreen.
-    void LatLonToScreen(double lat, double lon, float& x, float& y) const;
     // Pixels per degree of longitude in the projection.
     double DegreeWidth() const;
 };

@@ -6,7 +6,6 @@
 #include "BenchTemp.h"
 
 #include <benchmark/benchmark.h>
-#include <wx/init.h>
 #include <wx/log.h>
 
 #include <cstdio>
@@ -175,12 +174,3 @@ void BM_SaveKML_100k(benchmark::State& state)
 BENCHMARK(BM_SaveKML_100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    wxInitializer init;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

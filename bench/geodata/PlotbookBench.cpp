@@ -12,7 +12,6 @@
 #include "CNumbers.h"
 
 #include <benchmark/benchmark.h>
-#include <wx/init.h>
 
 #include <atomic>
 #include <chrono>
@@ -140,12 +139,3 @@ void BM_SaveNative(benchmark::State& state)
 BENCHMARK(BM_SaveNative)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    wxInitializer init;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -8,17 +8,33 @@
 #include <cmath>
 #include <cstdint>
 
+// An empty grid of n x n nodes `step` degrees apart, its north-west node at
+// (lat1, lon1).
+inline void PlaceSquareGrid(MapArrayPlus& g, int n, double lat1, double lon1, double step)
+{
+    g.Clear();
+    g.lat1 = lat1;
+    g.lon1 = lon1;
+    g.latStep = g.lonStep = step;
+    g.lat2 = g.lat1 - (n - 1) * g.latStep;
+    g.lon2 = g.lon1 + (n - 1) * g.lonStep;
+    g.Create(n, n);
+}
+
+// The next of a xorshift sequence, uniform in [0, 1).
+inline double NextUniform(std::uint64_t& s)
+{
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return static_cast<double>(s >> 11) * (1.0 / 9007199254740992.0);
+}
+
 // Hills and a tilt over n x n nodes of 0.01 degrees (2000 x 2000 by
 // default): a smooth field such as a model's pressure or height.
 inline void MakeSmooth(MapArrayPlus& g, int n = 2000)
 {
-    g.Clear();
-    g.lat1 = 40.0;
-    g.lon1 = 0.0;
-    g.latStep = g.lonStep = 0.01;
-    g.lat2 = g.lat1 - (n - 1) * g.latStep;
-    g.lon2 = g.lon1 + (n - 1) * g.lonStep;
-    g.Create(n, n);
+    PlaceSquareGrid(g, n, 40.0, 0.0, 0.01);
     for (int c = 0; c < n; ++c)
         for (int r = 0; r < n; ++r) {
             const double v = 100.0 * std::sin(c * 0.004 + 0.3) * std::cos(r * 0.0035) +
@@ -38,21 +54,12 @@ inline void MakeSmooth(MapArrayPlus& g, int n = 2000)
 inline void MakeField1500(MapArrayPlus& g)
 {
     const int n = 1500;
-    g.Clear();
-    g.lat1 = 75.0;
-    g.lon1 = -60.0;
-    g.latStep = g.lonStep = 0.1;
-    g.lat2 = g.lat1 - (n - 1) * g.latStep;
-    g.lon2 = g.lon1 + (n - 1) * g.lonStep;
-    g.Create(n, n);
+    PlaceSquareGrid(g, n, 75.0, -60.0, 0.1);
     std::uint64_t s = 0x9E3779B97F4A7C15ull;
     for (int c = 0; c < n; ++c)
         for (int r = 0; r < n; ++r) {
             const double lat = g.lat1 - r * g.latStep, lon = g.lon1 + c * g.lonStep;
-            s ^= s << 13;
-            s ^= s >> 7;
-            s ^= s << 17;
-            const double noise = static_cast<double>(s >> 11) * (1.0 / 9007199254740992.0) - 0.5;
+            const double noise = NextUniform(s) - 0.5;
             double v = 30.0 * std::cos(lat * 3.14159265358979 / 180.0) - 5.0 +
                        6.0 * std::sin(lon * 0.11 + lat * 0.05) * std::cos(lat * 0.13 - lon * 0.02) +
                        2.0 * std::sin(lon * 0.9) * std::sin(lat * 0.7) + 0.4 * noise;

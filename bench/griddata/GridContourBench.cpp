@@ -56,20 +56,11 @@ double PeakMegabytes()
 // Independent uniform values in [0, 1000) over 1000 x 1000 nodes.
 void MakeNoisy(MapArrayPlus& g, int n = 1000)
 {
-    g.Clear();
-    g.lat1 = 10.0;
-    g.lon1 = 100.0;
-    g.latStep = g.lonStep = 0.02;
-    g.lat2 = g.lat1 - (n - 1) * g.latStep;
-    g.lon2 = g.lon1 + (n - 1) * g.lonStep;
-    g.Create(n, n);
+    PlaceSquareGrid(g, n, 10.0, 100.0, 0.02);
     std::uint64_t s = 88172645463325252ull;
     for (int c = 0; c < n; ++c)
         for (int r = 0; r < n; ++r) {
-            s ^= s << 13;
-            s ^= s >> 7;
-            s ^= s << 17;
-            const double v = static_cast<double>(s >> 11) * (1000.0 / 9007199254740992.0);
+            const double v = 1000.0 * NextUniform(s);
             g.data[c][r] = v;
             g.maxValue = std::max(g.maxValue, v);
             g.minValue = std::min(g.minValue, v);

@@ -5,7 +5,6 @@
 #include "Norad.h"
 
 #include <benchmark/benchmark.h>
-#include <wx/init.h>
 
 #include <fstream>
 #include <string>
@@ -73,12 +72,3 @@ void PropagateDay(benchmark::State& state, int wantDeep)
 BENCHMARK_CAPTURE(PropagateDay, mix, -1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PropagateDay, near_earth, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PropagateDay, deep_space, 1)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    wxInitializer init;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -151,13 +151,7 @@ pick Help "About Plotbook-Flat..."
 check "About opens and closes" close_dialog '^About Plotbook-Flat\.\.\.$' Escape
 
 # ---- Control panel ----
-# The move and zoom buttons: their dark blue symbols, top to bottom and
-# left to right: up, left, right, down, minus, plus.
-buttons=$(shot_region "$WORK/panel.png" "$((WIDTH / 3))x300+$X+$Y" &&
-  $IM "$WORK/panel.png" -fuzz 15% -fill black -opaque '#1D5C8F' -fill white +opaque black \
-    -define connected-components:verbose=true -connected-components 8 null: |
-  awk '$NF == "srgb(0,0,0)" || $NF == "gray(0)" { split($2, g, /[x+]/); if (g[1] >= 15 && g[1] <= 30) print g[4] + g[2] / 2, g[3] + g[1] / 2 }' |
-  sort -n -k1,1 -k2,2 | awk -v x="$X" -v y="$Y" '{ printf "%d %d\n", x + $2, y + $1 }')
+buttons=$(move_buttons "$MAIN")
 check "six move and zoom buttons found" test "$(wc -l <<<"$buttons")" -eq 6
 click_button() { xdotool mousemove $(sed -n "${1}p" <<<"$buttons") click 1; }
 pick View "Max Zoom Out"

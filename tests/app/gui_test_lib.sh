@@ -84,22 +84,6 @@ near() {  # near <a> <b> <tolerance>
   awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(a != "" && d <= t) }'
 }
 
-# Opens a menu of the main window with Alt+<menu key> and, once its popup
-# shows (a second visible window of the program's name), presses the item
-# key(s).
-menu_command() {  # menu_command <main window id> <menu key> <item key>...
-  local main=$1 menu=$2 before
-  shift 2
-  before=$(xdotool search --onlyvisible --name '^Plotbook-Flat$' 2>/dev/null | wc -l)
-  xdotool windowfocus --sync "$main" 2>/dev/null || true
-  xdotool key "alt+$menu"
-  popup_shows() {
-    (($(xdotool search --onlyvisible --name '^Plotbook-Flat$' 2>/dev/null | wc -l) > before))
-  }
-  wait_until "$WAIT" popup_shows || return 1
-  xdotool key "$@"
-}
-
 # Types a path into the file dialog whose name matches and accepts it. The
 # location field of an open dialog opens on "/" and a save dialog's name
 # field has the focus already; a name without a folder (taken in the folder
@@ -256,6 +240,15 @@ menu_open() {
   (($(xdotool search --onlyvisible --name '^Plotbook-Flat$' 2>/dev/null | wc -l) > 1))
 }
 menu_closed() { ! menu_open; }
+# True once the window no longer shows: a menu's popup once its menu closed.
+# The count of menu_closed would not do after a pick: the dialog or window
+# the item opens, or a popup of its own (GTK names a window without a title
+# after the program), may show before the menu's popup goes.
+window_hidden() {  # window_hidden <window id>
+  ! xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+# The menu whose popup is $popup closed (by the count when no popup is known).
+popup_closed() { if [[ -n $popup ]]; then window_hidden "$popup"; else menu_closed; fi; }
 
 # The items of the main window's menus, top to bottom, as the program builds
 # them (separators and accelerators left out). A menu on screen with another
@@ -386,7 +379,7 @@ open_menu_at_enabled() {  # open_menu_at_enabled <main window id> <menu title> <
     state=$(sed -n "$((want + 1))p" <<<"$rows")
     [[ $state != off ]] && return 0
     xdotool key Escape
-    wait_until "$WAIT" menu_closed || true
+    wait_until "$WAIT" popup_closed || true
     if ((SECONDS >= end)); then
       echo "menu_select: \"$label\" is disabled" >&2
       return 1
@@ -440,9 +433,10 @@ menu_pick() {  # menu_pick <main window id> <menu title> <item label>
     xdotool windowfocus --sync "$1" 2>/dev/null || true
     xdotool key --clearmodifiers "alt+$2"
     wait_until "$WAIT" menu_open || return 1
+    popup=$(menu_popup "$1" || true)
     for ((item = 0; item < $3; item++)); do xdotool key Down; done
     xdotool key Return
-    wait_until "$WAIT" menu_closed
+    wait_until "$WAIT" popup_closed
     return
   fi
   mapfile -t items < <(menu_items "$2")
@@ -459,10 +453,34 @@ menu_pick() {  # menu_pick <main window id> <menu title> <item label>
     menu_select "$@" || return 1
     xdotool key Return
   fi
-  wait_until "$WAIT" menu_closed && return 0
+  wait_until "$WAIT" popup_closed && return 0
   echo "menu_pick: \"$3\" does not close the $2 menu" >&2
   xdotool key Escape
   return 1
+}
+
+# Activates the first entry of the submenu under the item <label> of the
+# menu <title> ("File" "Recent Files"): the item highlighted (menu_select),
+# Right opens the submenu and highlights its first entry, Return takes it.
+# Each key waits for the menu to show what the last one did, so that none
+# reaches a menu not yet ready for it.
+submenu_pick_first() {  # submenu_pick_first <main window id> <menu title> <item label>
+  local main=$1 parent sub=""
+  menu_select "$@" || return 1
+  parent=$popup
+  xdotool key Right
+  submenu_shows() {
+    sub=$(xdotool search --onlyvisible --name '^Plotbook-Flat$' 2>/dev/null | grep -vx -e "$main" -e "$parent" | tail -1)
+    [[ -n $sub ]]
+  }
+  first_on() { (($(menu_rows "$sub" | highlight_index) == 0)); }
+  if ! wait_until "$WAIT" submenu_shows || ! wait_until "$WAIT" first_on; then
+    echo "submenu_pick_first: the submenu of \"$3\" does not open at its first entry" >&2
+    xdotool key Escape Escape
+    return 1
+  fi
+  xdotool key Return
+  wait_until "$WAIT" window_hidden "$parent"
 }
 
 # ---- Dialog controls ----
@@ -516,6 +534,19 @@ panel_marks() {  # panel_marks <main window id>
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(window_geometry "$1")"
   check_marks "$X" "$((Y + 210))" "$((WIDTH / 3))" "$((HEIGHT - 210))"
+}
+
+# The move and zoom buttons of the main window's control panel, by their
+# dark blue symbols: "x y" of their centres on the screen, top to bottom
+# and left to right (up, left, right, down, minus, plus).
+move_buttons() {  # move_buttons <main window id>
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(window_geometry "$1")"
+  shot_region "$WORK/panel.png" "$((WIDTH / 3))x300+$X+$Y" || return 1
+  $IM "$WORK/panel.png" -fuzz 15% -fill black -opaque '#1D5C8F' -fill white +opaque black \
+    -define connected-components:verbose=true -connected-components 8 null: |
+    awk '$NF == "srgb(0,0,0)" || $NF == "gray(0)" { split($2, g, /[x+]/); if (g[1] >= 15 && g[1] <= 30) print g[4] + g[2] / 2, g[3] + g[1] / 2 }' |
+    sort -n -k1,1 -k2,2 | awk -v x="$X" -v y="$Y" '{ printf "%d %d\n", x + $2, y + $1 }'
 }
 
 # Position of a word in the rest of the arguments, from 0.

@@ -35,7 +35,7 @@ start_program || true
 [[ -n $MAIN ]] || finish_with_logs
 eval "$(xdotool getwindowgeometry --shell "$MAIN")"  # X Y WIDTH HEIGHT
 map_shot "$WORK/before-track.png"
-menu_command "$MAIN" f r Return || true   # File, Recent Files, the first entry
+check "menu File: Recent Files, the first entry" submenu_pick_first "$MAIN" File "Recent Files"
 changed=$(wait_map "$WORK/before-track.png" changed 0.002)
 check "the recent ISS.TLE draws its track (map changed by $changed)" above "$changed" 0.002
 check "no error box after the recent ISS.TLE" no_error_box
@@ -43,23 +43,21 @@ check "no invalid-format message from the recent files" bash -c "! grep -q 'Inva
 
 field_is() { [[ "$(field_text "$MAIN" "$1")" == "$2" ]]; }
 wait_field() { wait_until "$WAIT" field_is "$1" "$2"; }
-# The map takes the keyboard when the pointer enters it.
-xdotool mousemove $((X + WIDTH * 3 / 4)) $((Y + HEIGHT / 2))
-sleep 0.3
-xdotool mousemove $((X + WIDTH * 3 / 4 + 20)) $((Y + HEIGHT / 2 + 20))
+# The map takes the keyboard when the pointer enters it: the first key
+# moving the map shows it has, and the others follow. (The fields are read
+# after the keys only: a field read takes the keyboard.)
+xdotool mousemove --sync $((X + WIDTH * 3 / 4)) $((Y + HEIGHT / 2))
+xdotool mousemove --sync $((X + WIDTH * 3 / 4 + 20)) $((Y + HEIGHT / 2 + 20))
 map_shot "$WORK/before-keys.png"
-xdotool key Left Left Up Next
+xdotool key Left
+d_first=$(wait_map "$WORK/before-keys.png" changed 0.002)
+check "the map takes the keyboard as the pointer enters it ($d_first)" above "$d_first" 0.002
+xdotool key Left Up Next
 check "keys: longitude field follows (-60)" wait_field 2 -60
 check "keys: latitude field follows (15)" wait_field 1 15
 check "keys: zoom field follows (1)" wait_field 3 1
 map_shot "$WORK/after-keys.png"
-# The move buttons: their dark blue symbols, top to bottom and left to
-# right: up, left, right, down, minus, plus.
-buttons=$(shot_region "$WORK/panel.png" "$((WIDTH / 3))x300+$X+$Y" &&
-  $IM "$WORK/panel.png" -fuzz 15% -fill black -opaque '#1D5C8F' -fill white +opaque black \
-    -define connected-components:verbose=true -connected-components 8 null: |
-  awk '$NF == "srgb(0,0,0)" || $NF == "gray(0)" { split($2, g, /[x+]/); if (g[1] >= 15 && g[1] <= 30) print g[4] + g[2] / 2, g[3] + g[1] / 2 }' |
-  sort -n -k1,1 -k2,2 | awk -v x="$X" -v y="$Y" '{ printf "%d %d\n", x + $2, y + $1 }')
+buttons=$(move_buttons "$MAIN")
 check "six move and zoom buttons found" test "$(wc -l <<<"$buttons")" -eq 6
 xdotool mousemove $(sed -n "4p" <<<"$buttons") click 1   # down: 15 / 2 at zoom 1
 check "down button after the keys: latitude 7.5" wait_field 1 7.5

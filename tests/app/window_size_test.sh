@@ -12,6 +12,22 @@ under_xvfb "$0" "$@"
 scratch_home
 CONF="$HOME/.Plotbook-Flat/Plotbook-Flat.conf"
 
+# Share of a screen region in the window's light grey.
+grey_share() {  # grey_share <geometry>
+  shot_region "$WORK/strip.png" "$1"
+  $IM "$WORK/strip.png" -fuzz 3% -fill white -opaque '#f6f5f4' -fill black +opaque white -format '%[fx:mean]' info:
+}
+# True once the window shows laid out at its size: its status bar runs
+# along its bottom rows and the map reaches down to it. Until the program
+# has taken a new size, those rows hold the old layout's map and panel, or
+# the window's bare background (light grey too, under a window manager)
+# where it grew.
+laid_out() {  # laid_out <window id>
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(window_geometry "$1")"
+  above "$(grey_share "${WIDTH}x3+${X}+$((Y + HEIGHT - 4))")" 0.95 &&
+    above 0.5 "$(grey_share "$((WIDTH * 2 / 5))x3+$((X + WIDTH / 2))+$((Y + HEIGHT - 30))")"
+}
 saved_size() { awk -F= '/^LAST_X=/ { x = $2 } /^LAST_Y=/ { y = $2 } END { print x "x" y }' "$CONF"; }
 
 # One start and close (resized to <w>x<h> first when given); SIZE is the
@@ -22,7 +38,8 @@ one_run() {
   [[ -n $MAIN ]] || { check "main window shows" false; SIZE="none"; return 0; }
   if [[ -n ${1:-} ]]; then
     xdotool windowsize --sync "$MAIN" "${1%x*}" "${1#*x}" 2>/dev/null || xdotool windowsize "$MAIN" "${1%x*}" "${1#*x}"
-    sleep 0.5  # no condition to wait on: the size event has no outward sign
+    # The program has the new size once it shows laid out at it.
+    wait_until "$WAIT" laid_out "$MAIN" || true
   fi
   close_program "$MAIN"
   SIZE=$(saved_size)

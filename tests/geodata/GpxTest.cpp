@@ -348,42 +348,13 @@ TEST(LoadGPX, FailuresRollBackAndSayWhy)
         {"binary", std::string(BINARY, sizeof BINARY - 1),
          "Not a GPX file (no gpx element found):\n%s"},
     };
+    auto load = [](Plotbook& list, const std::string& path, bool append) { return list.LoadGPX(path, append); };
     for (const Case& c : cases) {
-        std::string path = dir.Write("f.gpx", c.bytes);
-        wxString message = wxString::Format(c.message, wxString(path));
-
-        // Replacing: the list ends empty.
-        {
-            LogCapture log;
-            Plotbook list;
-            list.push_back(Rec(POINT_MARKED, 9, 9, NO_ALTITUDE, "old", WHITE));
-            EXPECT_FALSE(list.LoadGPX(path, false)) << c.name;
-            EXPECT_TRUE(list.empty()) << c.name;
-            EXPECT_TRUE(log.Has(wxLOG_Error, message)) << c.name << "\n" << log.Dump();
-        }
-        // Appending to records: exactly the earlier records remain.
-        {
-            LogCapture log;
-            Plotbook list;
-            list.push_back(Rec(POINT_MARKED, 9, 9, NO_ALTITUDE, "old", WHITE));
-            list.push_back(Rec(POINT_LINE, 8, 8, NO_ALTITUDE, "", WHITE));
-            list.fileName = "earlier.plotbook";
-            Plotbook before = list;
-            bool ok = list.LoadGPX(path, true);
-            if (std::string(c.name) == "metadata only") {
-                // Nothing added, but the file is GPX: the load succeeds and
-                // adds at most a break.
-                EXPECT_TRUE(ok);
-                Plotbook withBreak = before;
-                withBreak.AddBreak();
-                EXPECT_TRUE(SameRecords(list, withBreak));
-                EXPECT_TRUE(log.Has(wxLOG_Warning, message)) << log.Dump();
-                continue;
-            }
-            EXPECT_FALSE(ok) << c.name;
-            EXPECT_TRUE(SameRecords(list, before)) << c.name;
-            EXPECT_EQ(list.fileName, "earlier.plotbook") << c.name;
-        }
+        const std::string path = dir.Write("f.gpx", c.bytes);
+        // Nothing added from metadata alone, but the file is GPX.
+        const bool noRecords = std::string(c.name) == "metadata only";
+        ExpectFailedLoadKeepsList(load, path, wxString::Format(c.message, wxString(path)), c.name, noRecords,
+                                  noRecords);
     }
 }
 
@@ -438,6 +409,29 @@ TEST(LoadGPX, LoadDataDispatchesByExtension)
     EXPECT_TRUE(SameRecords(viaData, BasicExpected()));
 }
 
+// The points the reader takes from a fixture are the reference's, in any
+// order.
+void ExpectSamePoints(const std::string& file, std::vector<OgrGpxPoint> ref)
+{
+    Plotbook list;
+    ASSERT_TRUE(list.LoadGPX(DataPath(file), false)) << file;
+    auto ours = Vertices(list);
+    ASSERT_EQ(ours.size(), ref.size()) << file;
+    auto key = [](double lat, double lon) { return std::round(lat * 1e7) * 1e9 + std::round(lon * 1e7); };
+    std::stable_sort(ref.begin(), ref.end(),
+                     [&](const OgrGpxPoint& a, const OgrGpxPoint& b) { return key(a.lat, a.lon) < key(b.lat, b.lon); });
+    std::stable_sort(ours.begin(), ours.end(),
+                     [&](const MapPoint& a, const MapPoint& b) { return key(a.lat, a.lon) < key(b.lat, b.lon); });
+    for (size_t i = 0; i < ours.size(); ++i) {
+        EXPECT_NEAR(ours[i].lat, ref[i].lat, 1e-9) << file << " " << i;
+        EXPECT_NEAR(ours[i].lon, ref[i].lon, 1e-9) << file << " " << i;
+        EXPECT_NEAR(ours[i].alt, ref[i].ele, 1e-9) << file << " " << i;
+        wxString name = wxString::FromUTF8(ref[i].name);
+        name.Trim(true).Trim(false);
+        EXPECT_EQ(ours[i].label, name) << file << " " << i;
+    }
+}
+
 // Reference: the points GDAL's ogrinfo read from the fixtures, committed as
 // a table (tools/make-markup-reference.py), so that CI checks them without
 // GDAL.
@@ -455,23 +449,7 @@ TEST(LoadGPX, SamePointsAsOgrinfoTable)
     }
     ASSERT_EQ(byFile.size(), 7u);
     for (auto& [file, ref] : byFile) {
-        Plotbook list;
-        ASSERT_TRUE(list.LoadGPX(DataPath(file), false)) << file;
-        auto ours = Vertices(list);
-        ASSERT_EQ(ours.size(), ref.size()) << file;
-        auto key = [](double lat, double lon) { return std::round(lat * 1e7) * 1e9 + std::round(lon * 1e7); };
-        std::stable_sort(ref.begin(), ref.end(),
-                         [&](const OgrGpxPoint& a, const OgrGpxPoint& b) { return key(a.lat, a.lon) < key(b.lat, b.lon); });
-        std::stable_sort(ours.begin(), ours.end(),
-                         [&](const MapPoint& a, const MapPoint& b) { return key(a.lat, a.lon) < key(b.lat, b.lon); });
-        for (size_t i = 0; i < ours.size(); ++i) {
-            EXPECT_NEAR(ours[i].lat, ref[i].lat, 1e-9) << file << " " << i;
-            EXPECT_NEAR(ours[i].lon, ref[i].lon, 1e-9) << file << " " << i;
-            EXPECT_NEAR(ours[i].alt, ref[i].ele, 1e-9) << file << " " << i;
-            wxString name = wxString::FromUTF8(ref[i].name);
-            name.Trim(true).Trim(false);
-            EXPECT_EQ(ours[i].label, name) << file << " " << i;
-        }
+        ExpectSamePoints(file, std::move(ref));
     }
 }
 
@@ -485,25 +463,7 @@ TEST(LoadGPX, SamePointsAsOgrinfo)
                              "gpx/every_tag_over_several_lines_dropped.gpx",
                              "gpx/comment_holding_tags_read_as_points.gpx",
                              "gpx/entities_in_names_kept_undecoded.gpx", "gpx/single_quoted_attributes_dropped.gpx"}) {
-        std::string path = DataPath(file);
-        std::vector<OgrGpxPoint> ref = OgrGpxPoints(path);
-        Plotbook list;
-        ASSERT_TRUE(list.LoadGPX(path, false));
-        auto ours = Vertices(list);
-        ASSERT_EQ(ours.size(), ref.size()) << file;
-        auto key = [](double lat, double lon) { return std::round(lat * 1e7) * 1e9 + std::round(lon * 1e7); };
-        std::sort(ref.begin(), ref.end(),
-                  [&](const OgrGpxPoint& a, const OgrGpxPoint& b) { return key(a.lat, a.lon) < key(b.lat, b.lon); });
-        std::sort(ours.begin(), ours.end(),
-                  [&](const MapPoint& a, const MapPoint& b) { return key(a.lat, a.lon) < key(b.lat, b.lon); });
-        for (size_t i = 0; i < ours.size(); ++i) {
-            EXPECT_NEAR(ours[i].lat, ref[i].lat, 1e-9) << file << " " << i;
-            EXPECT_NEAR(ours[i].lon, ref[i].lon, 1e-9) << file << " " << i;
-            EXPECT_NEAR(ours[i].alt, ref[i].ele, 1e-9) << file << " " << i;
-            wxString name = wxString::FromUTF8(ref[i].name);
-            name.Trim(true).Trim(false);
-            EXPECT_EQ(ours[i].label, name) << file << " " << i;
-        }
+        ExpectSamePoints(file, OgrGpxPoints(DataPath(file)));
     }
 }
 

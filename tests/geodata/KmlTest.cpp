@@ -316,37 +316,12 @@ TEST(LoadKML, FailuresRollBackAndSayWhy)
         {"empty tag", "<kml>\n<Placemark><Point><coordinates>1,1</coordinates></Point></Placemark>\n< >\n</kml>",
          "Invalid KML file:\n%s\n\nLine 3: empty tag; nothing was loaded."},
     };
+    auto load = [](Plotbook& list, const std::string& path, bool append) { return list.LoadKML(path, append); };
     for (const Case& c : cases) {
-        std::string path = dir.Write("f.kml", c.bytes);
-        wxString message = wxString::Format(c.message, wxString(path));
-        {
-            LogCapture log;
-            Plotbook list;
-            list.push_back(Rec(POINT_MARKED, 9, 9, NO_ALTITUDE, "old", WHITE));
-            EXPECT_FALSE(list.LoadKML(path, false)) << c.name;
-            EXPECT_TRUE(list.empty()) << c.name;
-            EXPECT_TRUE(log.Has(wxLOG_Error, message)) << c.name << "\n" << log.Dump();
-        }
-        {
-            LogCapture log;
-            Plotbook list;
-            list.push_back(Rec(POINT_MARKED, 9, 9, NO_ALTITUDE, "old", WHITE));
-            list.push_back(Rec(POINT_LINE, 8, 8, NO_ALTITUDE, "", WHITE));
-            list.fileName = "earlier.plotbook";
-            Plotbook before = list;
-            bool ok = list.LoadKML(path, true);
-            if (std::string(c.name) == "no coordinates") {
-                // A KML file without points appended to records succeeds.
-                EXPECT_TRUE(ok);
-                Plotbook withBreak = before;
-                withBreak.AddBreak();
-                EXPECT_TRUE(SameRecords(list, withBreak));
-                continue;
-            }
-            EXPECT_FALSE(ok) << c.name;
-            EXPECT_TRUE(SameRecords(list, before)) << c.name;
-            EXPECT_EQ(list.fileName, "earlier.plotbook") << c.name;
-        }
+        const std::string path = dir.Write("f.kml", c.bytes);
+        // A KML file without points appended to records succeeds.
+        const bool noRecords = std::string(c.name) == "no coordinates";
+        ExpectFailedLoadKeepsList(load, path, wxString::Format(c.message, wxString(path)), c.name, noRecords);
     }
 }
 
@@ -378,6 +353,30 @@ TEST(LoadKML, HugeSingleLineCoordinates)
     EXPECT_EQ(v[n - 1].lat, (n - 1) % 179 - 89 + 0.25);
 }
 
+// The vertices the reader takes from a fixture are the reference's tuples,
+// in any order.
+void ExpectSameTuples(const std::string& file, std::vector<Tuple> ref)
+{
+    Plotbook list;
+    ASSERT_TRUE(list.LoadKML(DataPath(file), false)) << file;
+    auto ours = Vertices(list);
+    ASSERT_EQ(ours.size(), ref.size()) << file;
+    auto less = [](double alat, double alon, double blat, double blon) {
+        return alat != blat ? alat < blat : alon < blon;
+    };
+    std::stable_sort(ref.begin(), ref.end(),
+                     [&](const Tuple& a, const Tuple& b) { return less(a.lat, a.lon, b.lat, b.lon); });
+    std::stable_sort(ours.begin(), ours.end(),
+                     [&](const MapPoint& a, const MapPoint& b) { return less(a.lat, a.lon, b.lat, b.lon); });
+    for (size_t i = 0; i < ours.size(); ++i) {
+        EXPECT_NEAR(ours[i].lat, ref[i].lat, 1e-9) << file << " " << i;
+        EXPECT_NEAR(ours[i].lon, ref[i].lon, 1e-9) << file << " " << i;
+        if (ours[i].alt > NO_ALTITUDE) { // kept only with an altitude mode
+            EXPECT_NEAR(ours[i].alt, ref[i].z, 1e-9) << file << " " << i;
+        }
+    }
+}
+
 // Reference: the tuples GDAL's ogrinfo read from the fixtures, committed as
 // a table (tools/make-markup-reference.py), so that CI checks them without
 // GDAL.
@@ -390,24 +389,7 @@ TEST(LoadKML, SameCoordinatesAsOgrinfoTable)
     }
     ASSERT_EQ(byFile.size(), 5u);
     for (auto& [file, ref] : byFile) {
-        Plotbook list;
-        ASSERT_TRUE(list.LoadKML(DataPath(file), false)) << file;
-        auto ours = Vertices(list);
-        ASSERT_EQ(ours.size(), ref.size()) << file;
-        auto less = [](double alat, double alon, double blat, double blon) {
-            return alat != blat ? alat < blat : alon < blon;
-        };
-        std::stable_sort(ref.begin(), ref.end(),
-                         [&](const Tuple& a, const Tuple& b) { return less(a.lat, a.lon, b.lat, b.lon); });
-        std::stable_sort(ours.begin(), ours.end(),
-                         [&](const MapPoint& a, const MapPoint& b) { return less(a.lat, a.lon, b.lat, b.lon); });
-        for (size_t i = 0; i < ours.size(); ++i) {
-            EXPECT_NEAR(ours[i].lat, ref[i].lat, 1e-9) << file << " " << i;
-            EXPECT_NEAR(ours[i].lon, ref[i].lon, 1e-9) << file << " " << i;
-            if (ours[i].alt > NO_ALTITUDE) { // kept only with an altitude mode
-                EXPECT_NEAR(ours[i].alt, ref[i].z, 1e-9) << file << " " << i;
-            }
-        }
+        ExpectSameTuples(file, std::move(ref));
     }
 }
 
@@ -419,26 +401,7 @@ TEST(LoadKML, SameCoordinatesAsOgrinfo)
     for (const char* file : {"kml/styles.kml", "kml/messy.kml", "kml/cyclic_stylemap_never_ends.kml",
                              "kml/comment_between_coordinates_cut_track.kml",
                              "kml/tags_over_several_lines_refused.kml"}) {
-        std::string path = DataPath(file);
-        std::vector<Tuple> ref = OgrTuples(path);
-        Plotbook list;
-        ASSERT_TRUE(list.LoadKML(path, false));
-        auto ours = Vertices(list);
-        ASSERT_EQ(ours.size(), ref.size()) << file;
-        auto less = [](double alat, double alon, double blat, double blon) {
-            return alat != blat ? alat < blat : alon < blon;
-        };
-        std::sort(ref.begin(), ref.end(),
-                  [&](const Tuple& a, const Tuple& b) { return less(a.lat, a.lon, b.lat, b.lon); });
-        std::sort(ours.begin(), ours.end(),
-                  [&](const MapPoint& a, const MapPoint& b) { return less(a.lat, a.lon, b.lat, b.lon); });
-        for (size_t i = 0; i < ours.size(); ++i) {
-            EXPECT_NEAR(ours[i].lat, ref[i].lat, 1e-9) << file << " " << i;
-            EXPECT_NEAR(ours[i].lon, ref[i].lon, 1e-9) << file << " " << i;
-            if (ours[i].alt > NO_ALTITUDE) { // kept only with an altitude mode
-                EXPECT_NEAR(ours[i].alt, ref[i].z, 1e-9) << file << " " << i;
-            }
-        }
+        ExpectSameTuples(file, OgrTuples(DataPath(file)));
     }
 }
 

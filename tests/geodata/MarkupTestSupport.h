@@ -5,6 +5,7 @@
 #include "CNumbers.h"
 #include "Plotbook.h"
 #include "TestFiles.h"
+#include "common/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <wx/string.h>
@@ -221,6 +222,46 @@ inline ::testing::AssertionResult SameRecords(const Plotbook& a, const Plotbook&
                                                  << " vs " << Describe(q);
     }
     return ::testing::AssertionSuccess();
+}
+
+// How a failed load of a file ends. Replacing: the list ends empty, with
+// `message` logged as an error. Appending to records: exactly the earlier
+// records and file name remain; or, when the file is of the format but
+// holds no records (`noRecords`), the load succeeds and adds at most a
+// break, with `message` as a warning when `warns`.
+// load(list, path, append) runs the load.
+template <typename Load>
+void ExpectFailedLoadKeepsList(Load load, const std::string& path, const wxString& message,
+                               const std::string& name, bool noRecords = false, bool warns = false)
+{
+    {
+        LogCapture log;
+        Plotbook list;
+        list.push_back(Rec(POINT_MARKED, 9, 9, NO_ALTITUDE, "old", PALETTE_WHITE));
+        EXPECT_FALSE(load(list, path, false)) << name;
+        EXPECT_TRUE(list.empty()) << name;
+        EXPECT_TRUE(log.Has(wxLOG_Error, message)) << name << "\n" << log.Dump();
+    }
+    LogCapture log;
+    Plotbook list;
+    list.push_back(Rec(POINT_MARKED, 9, 9, NO_ALTITUDE, "old", PALETTE_WHITE));
+    list.push_back(Rec(POINT_LINE, 8, 8, NO_ALTITUDE, "", PALETTE_WHITE));
+    list.fileName = "earlier.plotbook";
+    const Plotbook before = list;
+    const bool ok = load(list, path, true);
+    if (noRecords) {
+        EXPECT_TRUE(ok) << name;
+        Plotbook withBreak = before;
+        withBreak.AddBreak();
+        EXPECT_TRUE(SameRecords(list, withBreak)) << name;
+        if (warns) {
+            EXPECT_TRUE(log.Has(wxLOG_Warning, message)) << name << "\n" << log.Dump();
+        }
+        return;
+    }
+    EXPECT_FALSE(ok) << name;
+    EXPECT_TRUE(SameRecords(list, before)) << name;
+    EXPECT_EQ(list.fileName, "earlier.plotbook") << name;
 }
 
 } // namespace markuptest

@@ -6,6 +6,7 @@
 #include "MapViewTestSupport.h"
 #include "SceneTestData.h"
 #include "common/LayerBandGate.h"
+#include "common/PangoReference.h"
 
 #include <BackgroundThread.h>
 #include <FlatMapScene.h>
@@ -618,22 +619,7 @@ std::vector<uint32_t> LabelsThroughPango(FlatMapScene& scene, const PlotData& pd
         std::copy_n(under.begin() + static_cast<long>(y) * kWidth, kWidth, row(y + layer.padY) + layer.padX);
     cairo_surface_mark_dirty(surface);
     cairo_t* cr = cairo_create(surface);
-    PangoFontMap* map = pango_cairo_font_map_new();
-    PangoContext* context = pango_font_map_create_context(map);
-    cairo_font_options_t* opts = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(context, opts);
-    cairo_font_options_destroy(opts);
-    pango_context_set_round_glyph_positions(context, FALSE);
-    PangoFontDescription* desc = pango_font_description_new();
-    pango_font_description_set_family(desc, font.families().c_str());
-    pango_font_description_set_weight(desc, static_cast<PangoWeight>(font.desc().weight));
-    pango_font_description_set_style(desc, font.desc().italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    pango_font_description_set_absolute_size(desc, font.metrics().emHeight * PANGO_SCALE);
-    PangoLayout* text = pango_layout_new(context);
-    pango_layout_set_font_description(text, desc);
+    PangoLayout* text = ReferenceFontLayout(font);
     pango_layout_set_alignment(text, PANGO_ALIGN_CENTER);
     const float savedW = scene.viewWidth, savedH = scene.viewHeight;
     scene.viewWidth = static_cast<float>(ow);
@@ -666,9 +652,6 @@ std::vector<uint32_t> LabelsThroughPango(FlatMapScene& scene, const PlotData& pd
     scene.viewWidth = savedW;
     scene.viewHeight = savedH;
     g_object_unref(text);
-    pango_font_description_free(desc);
-    g_object_unref(context);
-    g_object_unref(map);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     std::vector<uint32_t> px(static_cast<size_t>(kWidth) * kHeight);

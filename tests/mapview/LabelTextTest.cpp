@@ -1,6 +1,7 @@
 // The part of a label's text that a window can show: lines and characters
 // kept from the end next to the label's point.
 #include <LabelText.h>
+#include <TextSource.h>
 
 #include <gtest/gtest.h>
 
@@ -12,24 +13,7 @@ namespace {
 std::string Utf8(const std::wstring& w)
 {
     std::string out;
-    for (wchar_t wc : w) {
-        const auto c = static_cast<unsigned long>(wc);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (wchar_t c : w) AppendUtf8(static_cast<uint32_t>(c), out);
     return out;
 }
 
