@@ -276,17 +276,13 @@ for i in $(seq 1 20); do
   2) args=("$LABELS") ;;
   3) args=("$GRID") ;;
   esac
-  # Up to 3 s after the window shows, or after the load has gone as far as
-  # its lines or its drawing. The delay is the test's input, not a wait.
-  after=$((RANDOM % 2))
-  delay=$(printf '%d.%03d' $((RANDOM % 3)) $((RANDOM % 1000)))
+  # Up to 6 s after the window shows: while the world image or the file is
+  # read, the lines built, the grid traced or the layers drawn. The delay
+  # is the test's input, not a wait.
+  delay=$(printf '%d.%03d' $((RANDOM % 6)) $((RANDOM % 1000)))
   name=$(printf 'random-close-%02d' "$i")
-  echo "$name: ${args[*]:-no file}, closed $delay s after $([[ $after == 1 ]] && echo "the load" || echo "the window shows")"
+  echo "$name: ${args[*]:-no file}, closed $delay s after the window shows"
   if launch "$name" "${args[@]}"; then
-    if [[ $after == 1 && ${#args[@]} -gt 0 ]]; then
-      loaded() { status_is '^(Building|Drawing|Done)' || [[ -n $(other_window) ]]; }
-      wait_until "$WAIT" loaded || true
-    fi
     sleep "$delay"
     ended close
   fi
