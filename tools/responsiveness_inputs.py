@@ -14,6 +14,8 @@
       10,000,000 points as "lat,lon" lines (about 148 MB), one line from
       60 S to 60 N that crosses the 180th meridian at every step, from
       179-180 E to 179-180 W and back.
+"--count N" (points, seam) or "--size N" (checker) before the kind makes
+smaller files of the same kind, for the ThreadSanitizer run of the program.
 Files are written beside the target under a temporary name and renamed.
 """
 import math
@@ -30,11 +32,11 @@ def write(path, lines):
     os.replace(temp, path)
 
 
-def points(first):
+def points(first, n=1_000_000):
     rng = random.Random(20260)
     if first:
         yield first + "\n"
-    for i in range(1_000_000):
+    for i in range(n):
         lat = math.degrees(math.asin(2.0 * rng.random() - 1.0))
         lon = rng.random() * 360.0 - 180.0
         yield "%.5f,%.5f,%d,P%07d\n" % (lat, lon, rng.randrange(0, 3000), i)
@@ -77,19 +79,26 @@ def seam(n=10_000_000):
 
 
 def main():
-    if len(sys.argv) < 3:
+    args = sys.argv[1:]
+    sizes = {}
+    while len(args) >= 2 and args[0] in ("--count", "--size"):
+        if not args[1].isdigit() or not 1 <= int(args[1]) <= 100_000_000:
+            sys.exit("%s takes a whole number from 1 to 100,000,000" % args[0])
+        sizes[args[0]] = int(args[1])
+        args = args[2:]
+    if len(args) < 2:
         sys.exit(__doc__)
-    kind, path = sys.argv[1], sys.argv[2]
+    kind, path = args[0], args[1]
     if kind == "points":
-        write(path, points(sys.argv[3] if len(sys.argv) > 3 else ""))
+        write(path, points(args[2] if len(args) > 2 else "", sizes.get("--count", 1_000_000)))
     elif kind == "smooth":
         stats = []
         write(path, smooth(stats))
         print("%r %r" % (stats[0], stats[1]))
     elif kind == "checker":
-        write(path, checker())
+        write(path, checker(sizes.get("--size", 664)))
     elif kind == "seam":
-        write(path, seam())
+        write(path, seam(sizes.get("--count", 10_000_000)))
     else:
         sys.exit(__doc__)
 
