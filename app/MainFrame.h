@@ -341,6 +341,8 @@ public:
     // world image the user chooses meanwhile wins (the number moves on).
     std::list<FileReader> mapImageReaders;
     std::uint64_t mapImageNumber = 0;
+    // From the start of that read until its image is handed over.
+    bool mapImageReadBusy = false;
     // Reads it; on the UI thread it then becomes the world image (unless
     // the number has moved on) and FinishStartup follows.
     void StartDefaultMapRead();
