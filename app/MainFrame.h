@@ -451,6 +451,9 @@ public:
     // At close: every thread of the window is asked to stop and let go,
     // and the hand-over closed.
     void StopThreads();
+    // At close, once hidden and saved: the point list and the map's copy of
+    // its labelled records are kept, unfreed, until the process ends.
+    void KeepBigDataUntilExit();
     // On the UI thread when the download has ended.
     void OnStaticMapFetched();
     // The request text of the static map that matches the view now (zoom
