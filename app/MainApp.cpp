@@ -127,10 +127,12 @@ int MainApp::OnExit()
 {
     // The threads the window let go stop at their next check; none may run
     // on into the teardown of the toolkit and of static data. One that
-    // does not end in time (a download waiting on the network) ends with
-    // the process, which then skips that teardown: settings are saved by
-    // now.
-    const bool threadsEnded = BackgroundThread::JoinLetGo(std::chrono::milliseconds(1000));
+    // does not end in time (a download waiting on the network, a cancelled
+    // read freeing a million records on a busy machine) ends with the
+    // process, which then skips that teardown: settings are saved by now,
+    // and the let-go threads write nothing. Waited for briefly, so that a
+    // close ends the process soon after the window has gone.
+    const bool threadsEnded = BackgroundThread::JoinLetGo(std::chrono::milliseconds(200));
     UiProbe::Stop();
     if (!threadsEnded) {
         std::fflush(nullptr);

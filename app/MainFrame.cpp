@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <list>
+#include <new>
 
 // Rows in the order the toolkit searches them.
 wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
@@ -207,7 +209,35 @@ void MainFrame::OnClose(wxCloseEvent& event)
     // Nothing is waited for: a read, a tracing or a download in flight is
     // asked to stop and ends on its own.
     StopThreads();
+    KeepBigDataUntilExit();
     event.Skip();
+}
+
+namespace {
+// What closed windows leave to the end of the process; reachable from here
+// until then, so that a leak checker does not count it as lost.
+std::list<Plotbook>& KeptUntilExit()
+{
+    static auto* kept = new std::list<Plotbook>;
+    return *kept;
+}
+}  // namespace
+
+void MainFrame::KeepBigDataUntilExit()
+{
+    // Freed with the window, a list of a million records and the map's
+    // copy of its labelled records take the UI thread seconds, one record
+    // at a time, after the window has gone; the process's end gives their
+    // memory back at once. Nothing reads them now: the window is hidden and
+    // the map draws no more.
+    if (map) map->StopLayerDrawing();
+    try {
+        std::list<Plotbook>& kept = KeptUntilExit();
+        kept.push_back(std::move(points));
+        if (map) kept.push_back(std::move(map->pointLabels));
+    } catch (const std::bad_alloc&) {
+        // Freed with the window instead.
+    }
 }
 
 void MainFrame::StopThreads()

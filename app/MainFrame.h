@@ -341,6 +341,8 @@ public:
     // world image the user chooses meanwhile wins (the number moves on).
     std::list<FileReader> mapImageReaders;
     std::uint64_t mapImageNumber = 0;
+    // From the start of that read until its image is handed over.
+    bool mapImageReadBusy = false;
     // Reads it; on the UI thread it then becomes the world image (unless
     // the number has moved on) and FinishStartup follows.
     void StartDefaultMapRead();
@@ -353,17 +355,17 @@ public:
     // On the UI thread: the reader of load `number` has ended.
     void OnPointsRead(std::uint64_t number, const wxString& path, bool hadList,
                       std::shared_ptr<PointReadResult> result);
-    // Loads grid data. Interactive (the menu and the recent files): the
-    // file is read into a grid of its own on a reader thread and the call
-    // returns at once ("Loading map grid data file..."); `grid`, its
-    // contours and the map's grid stay as they were, and are drawn, until
-    // the read has succeeded. Then, on the UI thread, the read grid becomes
-    // `grid` (its display settings reset as by any load), the settings
-    // dialog shows and the contours go to the worker. Not interactive (the
-    // start-up file): read on this thread and traced at once. A failed read
-    // changes nothing ("Error - map grid data not changed." when a grid was
-    // loaded). A newer load, Escape, or closing the window cancels a read
-    // in flight. Does nothing while the contour worker runs.
+    // Loads grid data. The file is read into a grid of its own on a reader
+    // thread and the call returns at once ("Loading map grid data
+    // file..."); `grid`, its contours and the map's grid stay as they were,
+    // and are drawn, until the read has succeeded. Then, on the UI thread,
+    // the read grid becomes `grid` (its display settings reset as by any
+    // load) and the contours go to the worker: after the settings dialog
+    // when interactive (the menu and the recent files), at once when not
+    // (the start-up file). A failed read changes nothing ("Error - map grid
+    // data not changed." when a grid was loaded). A newer load, Escape, or
+    // closing the window cancels a read in flight. Does nothing while the
+    // contour worker runs.
     void DoLoadArray(const wxString& path, bool interactive);
     // Cancels the grid read in flight, if any; the grid stays.
     void CancelGridRead();
@@ -379,7 +381,7 @@ public:
     std::uint64_t gridReadNumber = 0;
     std::list<FileReader> gridReaders;
     // On the UI thread: the reader of grid read `number` has ended.
-    void OnGridRead(std::uint64_t number, const wxString& path,
+    void OnGridRead(std::uint64_t number, const wxString& path, bool interactive,
                     std::shared_ptr<GridReadResult> result);
     // The end of a load once the file is read: read becomes `grid`, then
     // defaults, history, switches, view, the settings dialog when
@@ -422,8 +424,9 @@ public:
     void ClearTLETrack();
     // Opens a file with the loader of its kind, as the start-up file
     // (atStartup: a point list replaces and is then centred; grid data is
-    // traced at once) or a recent file (a point list asks to append or
-    // replace; grid data shows its settings dialog).
+    // traced once read, without its settings dialog) or a recent file (a
+    // point list asks to append or replace; grid data shows its settings
+    // dialog). Either is read on a reader thread: returns at once.
     void OpenFileByKind(const wxString& path, FileKind kind, bool atStartup);
     // Moves the members into the controls and applies the view.
     void ApplyViewCommand();
@@ -448,6 +451,9 @@ public:
     // At close: every thread of the window is asked to stop and let go,
     // and the hand-over closed.
     void StopThreads();
+    // At close, once hidden and saved: the point list and the map's copy of
+    // its labelled records are kept, unfreed, until the process ends.
+    void KeepBigDataUntilExit();
     // On the UI thread when the download has ended.
     void OnStaticMapFetched();
     // The request text of the static map that matches the view now (zoom

@@ -119,7 +119,9 @@ void MainFrame::OnTimer(wxTimerEvent& event)
     }
     // The window answers while the world image is read; the built-in one
     // shows until then.
-    if (mapImageReaders.empty()) StartDefaultMapRead();
+    // Not by the readers' list: a reader that has handed its image over
+    // may not have marked itself ended yet.
+    if (!mapImageReadBusy) StartDefaultMapRead();
     event.Skip();
 }
 

@@ -6,9 +6,9 @@
 // From StartWorker until OnMessage the grid belongs to the worker: the map
 // is detached from it and no command here reads or changes it.
 //
-// A grid file opened from the menu is read on a reader thread into a grid
-// of its own; the frame's grid changes only when this thread takes the read
-// cells over, and the grid commands wait meanwhile.
+// A grid file, from the menu or the command line, is read on a reader
+// thread into a grid of its own; the frame's grid changes only when this
+// thread takes the read cells over, and the grid commands wait meanwhile.
 #include "MainFrame.h"
 
 #include "AppIds.h"
@@ -208,21 +208,6 @@ void MainFrame::DoLoadArray(const wxString& path, bool interactive)
         ScheduleRedraw();
         wxLogStatus(this, gridLoaded ? wxString("Error - map grid data not changed.") : wxString());
     };
-    if (!interactive) {
-        // The start-up file: its callers expect the grid shown on return.
-        MapArray read;
-        bool ok;
-        {
-            AppBusy busy;
-            wxLogStatus(this, "Loading map grid data file...");
-            ok = read.CreateFromFile(path);
-        }
-        if (ok)
-            AdoptGridRead(path, read, false);
-        else
-            failed();
-        return;
-    }
 
     wxLogStatus(this, "Loading map grid data file...");
     // The file is read into a grid of its own: the grid shown, its contours
@@ -238,7 +223,8 @@ void MainFrame::DoLoadArray(const wxString& path, bool interactive)
     const std::uint64_t number = ++gridReadNumber;
     gridReadBusy = true;
     FileReader& reader = gridReaders.emplace_back();
-    const bool started = reader.thread.Start([this, number, path, result = std::move(result), handOver = handOver,
+    const bool started = reader.thread.Start([this, number, path, interactive, result = std::move(result),
+                                              handOver = handOver,
                                               finished = reader.finished](std::stop_token stop) mutable {
         try {
             ReaderLogSink sink(result->log);
@@ -253,7 +239,9 @@ void MainFrame::DoLoadArray(const wxString& path, bool interactive)
         // closed the hand-over.
         if (!stop.stop_requested()) {
             try {
-                handOver->Post([this, number, path, result] { OnGridRead(number, path, result); });
+                handOver->Post([this, number, path, interactive, result] {
+                    OnGridRead(number, path, interactive, result);
+                });
             } catch (const std::bad_alloc&) {
                 // Lost: Escape or a new load ends the wait.
             }
@@ -269,7 +257,7 @@ void MainFrame::DoLoadArray(const wxString& path, bool interactive)
     }
 }
 
-void MainFrame::OnGridRead(std::uint64_t number, const wxString& path,
+void MainFrame::OnGridRead(std::uint64_t number, const wxString& path, bool interactive,
                            std::shared_ptr<GridReadResult> result)
 {
     // Readers that have ended are joined at once.
@@ -282,7 +270,7 @@ void MainFrame::OnGridRead(std::uint64_t number, const wxString& path,
         wxLogStatus(this, gridLoaded ? wxString("Error - map grid data not changed.") : wxString());
         return;
     }
-    AdoptGridRead(path, result->grid, true);
+    AdoptGridRead(path, result->grid, interactive);
 }
 
 void MainFrame::CancelGridRead()
@@ -340,12 +328,8 @@ void MainFrame::AdoptGridRead(const wxString& path, MapArray& read, bool interac
         wxLogStatus(this, "Updating Grid Data...");
         if ((!interactive || result != wxID_OK) && grid.contourLines && grid.contours.empty()) {
             wxLogStatus(this, "Calculating Grid Contours...");
-            if (interactive) {
-                StartWorker();
-                if (workerRunning) return;
-            } else {
-                grid.CalculateContours();
-            }
+            StartWorker();
+            if (workerRunning) return;
         }
         if (map) map->SetGridData(&grid);
         ScheduleRedraw();

@@ -53,6 +53,7 @@ void MainFrame::StartDefaultMapRead()
 {
     wxLogStatus(this, "Loading big blue marble...");
     const std::uint64_t number = ++mapImageNumber;
+    mapImageReadBusy = true;
     FileReader& reader = mapImageReaders.emplace_back();
     const bool started = reader.thread.Start([this, number, path = DefaultMapPath(), handOver = handOver,
                                               finished = reader.finished](std::stop_token stop) {
@@ -61,6 +62,7 @@ void MainFrame::StartDefaultMapRead()
         // freed here.
         if (!stop.stop_requested())
             handOver->Post([this, number, image] {
+                mapImageReadBusy = false;
                 FileReader::Reap(mapImageReaders);
                 if (number == mapImageNumber && map) {
                     altMapLoaded = false;
@@ -77,6 +79,7 @@ void MainFrame::StartDefaultMapRead()
     if (!started) {
         // No thread: read here, as the menu's "Reload Default Map" does.
         mapImageReaders.pop_back();
+        mapImageReadBusy = false;
         if (LoadDefaultMap())
             wxLogStatus(this, wxString());
         else
@@ -88,6 +91,7 @@ void MainFrame::StartDefaultMapRead()
 void MainFrame::StopMapImageRead()
 {
     ++mapImageNumber;
+    mapImageReadBusy = false;
     // Nothing more is started once the window closes.
     startupDone = true;
     // A decode cannot be stopped part way: it runs to its end on its own

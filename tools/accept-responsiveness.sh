@@ -4,15 +4,18 @@
 # checkerboard's contours) and closed by keyboard and mouse, in a 1600 x 900 map view under Xvfb (and openbox when
 # installed). For every step it reports the UI thread's longest block (from
 # the program's probe, PBF_UI_PROBE), the time until the picture is complete
-# and the peak resident memory, as a Markdown table.
+# and the peak resident memory, as a Markdown table. Further cases time
+# the start with a grid on the command line, closes at moments of a load,
+# resident memory after repeated loads and markers of a million colours.
 #
 # Usage: tools/accept-responsiveness.sh [options] <Release build folder>
 #   --out DIR          results (table, per-step screenshots, logs); default a
 #                      new folder under /tmp, kept
 #   --inputs DIR       where the generated inputs are kept and reused
 #                      (default DIR/inputs of --out)
-#   --cases "LIST"     any of: points labels grid checker seam (default all
-#                      but seam)
+#   --cases "LIST"     any of: points labels grid checker seam cmdgrid closes
+#                      reloads colours (default: points labels grid checker)
+#   --runs N           runs of each close in the closes case (default 3)
 #   --case-limit SEC   a case still running then is killed and its step
 #                      recorded as not finished (default 300)
 #   --mem-limit-mb MB  the program is killed when its resident memory passes
@@ -33,7 +36,7 @@
 set -uo pipefail
 
 ROOT=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
-OUT="" INPUTS="" CASES="points labels grid checker" CASE_LIMIT=300 MEM_MB=6144 VIEW=1600x900
+OUT="" INPUTS="" CASES="points labels grid checker" CASE_LIMIT=300 MEM_MB=6144 VIEW=1600x900 RUNS=3
 WM_CHOICE=$(command -v openbox >/dev/null && echo openbox || echo none)
 ARGS=("$@")
 while (($#)); do
@@ -45,6 +48,7 @@ while (($#)); do
   --mem-limit-mb) MEM_MB=$2; shift 2 ;;
   --wm) WM_CHOICE=$2; shift 2 ;;
   --view) VIEW=$2; shift 2 ;;
+  --runs) RUNS=$2; shift 2 ;;
   -h | --help) sed -n '2,/^set -uo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
   -*) echo "unknown option $1" >&2; exit 2 ;;
   *) BUILD=$1; shift ;;
@@ -88,9 +92,11 @@ load() { cut -d' ' -f1 /proc/loadavg; }
 inputs() {
   local gen=$ROOT/tools/responsiveness_inputs.py
   wants() { [[ " $CASES " == *" $1 "* ]]; }
-  wants points && { [[ -s $INPUTS/points.csv ]] || python3 "$gen" points "$INPUTS/points.csv"; }
-  wants labels && { [[ -s $INPUTS/labels.csv ]] || python3 "$gen" points "$INPUTS/labels.csv" L; }
-  wants grid && { [[ -s $INPUTS/smooth.warray && -s $INPUTS/smooth.range ]] ||
+  wants points || wants reloads || wants colours &&
+    { [[ -s $INPUTS/points.csv ]] || python3 "$gen" points "$INPUTS/points.csv"; }
+  wants labels || wants closes && { [[ -s $INPUTS/labels.csv ]] || python3 "$gen" points "$INPUTS/labels.csv" L; }
+  wants colours && { [[ -s $INPUTS/colours.csv ]] || python3 "$gen" colours "$INPUTS/colours.csv"; }
+  wants grid || wants cmdgrid && { [[ -s $INPUTS/smooth.warray && -s $INPUTS/smooth.range ]] ||
     python3 "$gen" smooth "$INPUTS/smooth.warray" >"$INPUTS/smooth.range"; }
   wants checker && { [[ -s $INPUTS/checker.warray ]] || python3 "$gen" checker "$INPUTS/checker.warray"; }
   wants seam && { [[ -s $INPUTS/seam.csv ]] || python3 "$gen" seam "$INPUTS/seam.csv"; }
@@ -171,10 +177,11 @@ wait_complete() {
 }
 
 # ---- One program run ----
-# Starts the program with a fresh HOME whose settings give the window size
-# WIN_W x WIN_H; sets PID, MAIN, PROBE and starts the watcher of memory and
-# time (it kills the program, and says why in $RUN/killed).
-start_case() {  # start_case <name>
+# Starts the program (with the arguments given) with a fresh HOME whose
+# settings give the window size WIN_W x WIN_H; sets PID, MAIN, PROBE and
+# starts the watcher of memory and time (it kills the program, and says why
+# in $RUN/killed).
+start_case() {  # start_case <name> [program arguments...]
   RUN=$WORK/$1
   rm -rf "$RUN"
   mkdir -p "$RUN/home/.Plotbook-Flat"
@@ -184,7 +191,7 @@ start_case() {  # start_case <name>
   DEADLINE=$((SECONDS + CASE_LIMIT))
   (
     ulimit -v $(((MEM_MB + 4096) * 1024))
-    PBF_UI_PROBE=$PROBE exec "$PROGRAM"
+    PBF_UI_PROBE=$PROBE exec "$PROGRAM" "${@:2}"
   ) >"$RUN/program.log" 2>&1 &
   PID=$!
   watch_program "$PID" $((MEM_MB * 1024)) $(($(date +%s) + CASE_LIMIT)) "$RUN" &
@@ -300,12 +307,19 @@ drag_step() {  # drag_step <name>
   wait_complete
   record $?
 }
-# Chooses a file through a File menu item and its dialog; the step starts
-# at the Return that accepts the file. Returns 1 when the dialog did not
-# come.
-open_through_menu() {  # open_through_menu <item> <dialog title regex> <path>
-  local dlg
+# Chooses a file through a File menu item and its dialog (with "replace",
+# the question whether to append or replace a point list is answered
+# first); the step starts at the Return that accepts the file. Returns 1
+# when the dialog did not come.
+open_through_menu() {  # open_through_menu <item> <dialog title regex> <path> [replace]
+  local dlg ask
   menu_pick "$MAIN" File "$1" || return 1
+  if [[ ${4:-} == replace ]]; then
+    ask=$(wait_window '^Please confirm$' 10) || return 1
+    xdotool windowfocus --sync "$ask" 2>/dev/null || true
+    xdotool key alt+r
+    window_gone '^Please confirm$' 10 || return 1
+  fi
   dlg=$(wait_window "$2" 10) || return 1
   xdotool windowfocus --sync "$dlg" 2>/dev/null || true
   xdotool type --delay 5 -- "$3"
@@ -379,9 +393,9 @@ run_steps() {  # run_steps <step command>...  (each a quoted command line)
   done
 }
 
-load_points_step() {  # load_points_step <file>
-  begin_step "load (File, Load Point List...)"
-  if ! open_through_menu "Load Point List..." '^Select Map Data Input File\.\.\.$' "$1"; then
+load_points_step() {  # load_points_step <file> [replace]
+  begin_step "load (File, Load Point List...${2:+, Replace})"
+  if ! open_through_menu "Load Point List..." '^Select Map Data Input File\.\.\.$' "$1" "${2:-}"; then
     NOTE="file dialog did not open"
   fi
   wait_complete
@@ -535,6 +549,125 @@ case_checker() {
   end_case
 }
 
+# The grid on the command line: the phase starts as soon as the window
+# shows, so that the window's own construction is not counted; the step
+# ends with the contours drawn.
+case_cmdgrid() {
+  KEY=cmdgrid CASE="smooth 2000 x 2000 grid on the command line, default levels" MAPREGION=""
+  log "case $CASE"
+  start_case cmdgrid "$INPUTS/smooth.warray"
+  if [[ -z $MAIN ]]; then
+    printf '%s\tstart\t-\tno main window\t-\t\n' "$CASE" >>"$RESULTS"
+    end_case
+    return
+  fi
+  map_region "$MAIN"
+  T0=$(now_ms)
+  STEP="from the window shown to the grid drawn"
+  phase "$STEP" || NOTE="the phase began late"
+  wait_complete
+  record $? || { end_case; return; }
+  snap
+  NOTE="the run's longest block $(pv longest_block_ms) ms, $(pv longest_block_at_ms) ms after the start"
+  printf '%s\t%s\t%s\t-\t-\t%s\t%s\n' "$CASE" "whole run" "$(pv longest_block_ms)" "$NOTE" "$(load)" >>"$RESULTS"
+  run_steps "close_step 'close'"
+  end_case
+}
+
+# Alt+F4 on the main window: the time until it is gone from the screen and
+# until the process has ended.
+close_timed_step() {  # close_timed_step <moment>
+  local gone="" ended
+  begin_step "close (Alt+F4) $1"
+  xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
+  xdotool key alt+F4
+  while alive && ((SECONDS < DEADLINE)); do
+    if [[ -z $gone ]] && ! xdotool search --onlyvisible --name '^Plotbook-Flat$' >/dev/null 2>&1; then
+      gone=$(($(now_ms) - T0))
+    fi
+    sleep 0.01
+  done
+  ended=$(($(now_ms) - T0))
+  [[ -n $gone ]] || gone=$ended
+  if alive; then
+    printf '%s\t%s\t-\tnot ended (case limit %s s)\t-\t\t%s\n' "$CASE" "$STEP" "$CASE_LIMIT" "$(load)" >>"$RESULTS"
+  else
+    printf '%s\t%s\t-\t%s\t-\twindow gone %s s, process ended %s s\t%s\n' "$CASE" "$STEP" \
+      "$(awk -v m="$ended" 'BEGIN { printf "%.2f", m / 1000 }')" \
+      "$(awk -v m="$gone" 'BEGIN { printf "%.2f", m / 1000 }')" \
+      "$(awk -v m="$ended" 'BEGIN { printf "%.2f", m / 1000 }')" "$(load)" >>"$RESULTS"
+  fi
+  log "  window gone after $gone ms, ended after $ended ms"
+}
+status_starts() {  # status_starts <prefix>: the program's status line, asked now
+  ping_probe $((SECONDS + 5)) || return 1
+  [[ $(pv status0) == "$1"* ]]
+}
+# The labelled markers' list loaded through the File menu and the window
+# closed while it is read (2 s into the read), while its layers are drawn
+# on workers, and once the picture is complete; each RUNS times.
+case_closes() {
+  local run moment
+  for ((run = 1; run <= RUNS; run++)); do
+    for moment in "while read" "while drawn" "once drawn"; do
+      begin_case closes "1M points as labelled markers, closed $moment (run $run)" || continue
+      if [[ $moment == "once drawn" ]]; then
+        load_points_step "$INPUTS/labels.csv" || { end_case; continue; }
+      else
+        open_through_menu "Load Point List..." '^Select Map Data Input File\.\.\.$' "$INPUTS/labels.csv" ||
+          log "  file dialog did not open"
+        if [[ $moment == "while read" ]]; then
+          wait_until 60 status_starts Loading && sleep 2
+        else
+          wait_until "$CASE_LIMIT" status_starts Drawing
+        fi
+      fi
+      close_timed_step "$moment"
+      end_case
+    done
+  done
+}
+
+# Resident memory at rest: once two readings 1 s apart differ by less than
+# 1 % (at most 30 s), in MB.
+rss_at_rest() {
+  local a b i
+  a=$(awk '/^VmRSS:/ { print $2 }' "/proc/$PID/status" 2>/dev/null)
+  for ((i = 0; i < 30; i++)); do
+    sleep 1
+    b=$(awk '/^VmRSS:/ { print $2 }' "/proc/$PID/status" 2>/dev/null)
+    [[ -n $a && -n $b ]] || break
+    awk -v a="$a" -v b="$b" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d < 0.01 * a) }' && break
+    a=$b
+  done
+  echo $((${b:-0} / 1024))
+}
+# The million-point list loaded five times, each load replacing the last,
+# with the resident memory at rest after each picture is complete.
+case_reloads() {
+  local i rest
+  begin_case reloads "1M points, loaded 5 times (Replace)" || return
+  for i in 1 2 3 4 5; do
+    load_points_step "$INPUTS/points.csv" $( ((i > 1)) && echo replace) || { end_case; return; }
+    rest=$(rss_at_rest)
+    printf '%s\t%s\t-\t-\t%s\tresident at rest after load %d\t%s\n' "$CASE" "at rest after load $i" "$rest" "$i" "$(load)" >>"$RESULTS"
+    log "  at rest after load $i: $rest MB resident"
+  done
+  run_steps "close_step 'close'"
+  end_case
+}
+
+# The million points each in a colour of its own, against the same points
+# in one colour (the points case's load).
+case_colours() {
+  begin_case colours "1M points, each marker of its own colour (C line per record)" || return
+  run_steps "load_points_step '$INPUTS/colours.csv'" "close_step 'close'"
+  end_case
+  begin_case colours1 "the same 1M points in one colour" || return
+  run_steps "load_points_step '$INPUTS/points.csv'" "close_step 'close'"
+  end_case
+}
+
 log "inputs in $INPUTS"
 inputs
 calibrate
@@ -545,6 +678,10 @@ for c in $CASES; do
   grid) case_grid ;;
   checker) case_checker ;;
   seam) case_seam ;;
+  cmdgrid) case_cmdgrid ;;
+  closes) case_closes ;;
+  reloads) case_reloads ;;
+  colours) case_colours ;;
   *) log "unknown case $c" ;;
   esac
 done

@@ -4,6 +4,8 @@
   responsiveness_inputs.py points <file> [first line]
       1,000,000 points scattered evenly over the globe as "lat,lon,alt,label"
       lines (a first line such as "L" is written before them when given).
+  responsiveness_inputs.py colours <file>
+      The same points, each after a "C,r,g,b" line of a colour of its own.
   responsiveness_inputs.py smooth <file>
       The smooth 2000 x 2000 grid of the map-frame benchmarks (MakeSmooth in
       bench/griddata/BenchGrids.h) as a .warray file; prints its lowest and
@@ -40,6 +42,12 @@ def points(first, n=1_000_000):
         lat = math.degrees(math.asin(2.0 * rng.random() - 1.0))
         lon = rng.random() * 360.0 - 180.0
         yield "%.5f,%.5f,%d,P%07d\n" % (lat, lon, rng.randrange(0, 3000), i)
+
+
+def colours():
+    for i, line in enumerate(points("")):
+        yield "C,%d,%d,%d\n" % ((i >> 16) & 255, (i >> 8) & 255, i & 255)
+        yield line
 
 
 def smooth(stats, n=2000):
@@ -91,6 +99,8 @@ def main():
     kind, path = args[0], args[1]
     if kind == "points":
         write(path, points(args[2] if len(args) > 2 else "", sizes.get("--count", 1_000_000)))
+    elif kind == "colours":
+        write(path, colours())
     elif kind == "smooth":
         stats = []
         write(path, smooth(stats))

@@ -198,6 +198,14 @@ protected:
         frame = nullptr;
         EXPECT_TRUE(PumpUntil([&] { return !closing; }));
     }
+    // Loads grid data as the start-up file does: read on its reader, then
+    // traced on the worker without the settings dialog. True once both
+    // have ended and the outcome is shown.
+    bool LoadGridAsAtStartUp(const wxString& path)
+    {
+        frame->DoLoadArray(path, false);
+        return PumpUntil([&] { return !frame->gridReadBusy && !frame->workerRunning && !frame->workerPending; });
+    }
     // Every point-list reader started has ended, and what they queued is
     // handled: a cancelled load can change nothing after this.
     bool WaitForPointReaders()
@@ -1499,7 +1507,7 @@ TEST_F(GridFrameTest, CancelInTheFirstLevelShowsOneMessage)
 TEST_F(GridFrameTest, LinesLoggedOnTheWorkerAreShownAsErrors)
 {
     LogCapture log;
-    frame->DoLoadArray(kGrid, false);
+    ASSERT_TRUE(LoadGridAsAtStartUp(kGrid));
     ASSERT_TRUE(frame->gridLoaded);
     frame->grid.contourStep = 1e-6;   // far too many levels: refused on the worker
     frame->StartWorker();
@@ -1513,16 +1521,59 @@ TEST_F(GridFrameTest, LinesLoggedOnTheWorkerAreShownAsErrors)
     EXPECT_FALSE(wxIsBusy());
 }
 
-// A grid given at start-up gets no dialog and its contours at once; a file
-// that cannot be read afterwards keeps it.
+// A grid given at start-up is read on a reader thread as one from the menu
+// is: the start-up work returns before the file is read. Once it is handed
+// over it gets its contours on the worker without the settings dialog, and
+// the commands on the grid then act on it. A file that cannot be read
+// afterwards keeps it.
 TEST_F(GridFrameTest, NonInteractiveLoadAndAFailedLoad)
 {
     LogCapture log;
-    frame->DoLoadArray(kGrid, false);
+    struct SettingsDialogs : wxModalDialogHook {
+        int shown = 0;
+        int Enter(wxDialog* dialog) override
+        {
+            if (!dynamic_cast<GridSettingsDlg*>(dialog)) return wxID_NONE;
+            ++shown;
+            return wxID_CANCEL;
+        }
+        void Exit(wxDialog*) override {}
+    } dialogs;
+    dialogs.Register();
+    frame->OpenFileByKind(kGrid, FileKind::GridData, true);
+    // Returned with the read in flight: nothing taken over yet.
+    EXPECT_TRUE(frame->gridReadBusy);
+    EXPECT_EQ(frame->gridReaders.size(), 1u);
+    EXPECT_FALSE(frame->gridLoaded);
+    EXPECT_EQ(frame->map->grid, nullptr);
+    EXPECT_TRUE(log.Has(wxLOG_Status, "Loading map grid data file...")) << log.Dump();
+    // Centring waits for the grid: nothing is loaded to centre on yet.
+    const double lat = frame->viewLat, lon = frame->viewLon;
+    Command(ID_CENTRE_GRID);
+    EXPECT_EQ(frame->viewLat, lat);
+    EXPECT_EQ(frame->viewLon, lon);
+    ASSERT_TRUE(PumpUntil([&] { return !frame->gridReadBusy && !frame->workerRunning && !frame->workerPending; }))
+        << log.Dump();
+    dialogs.Unregister();
+    EXPECT_EQ(dialogs.shown, 0);
     EXPECT_FALSE(frame->workerPending);
     ASSERT_TRUE(frame->gridLoaded);
     EXPECT_EQ(frame->map->grid, &frame->grid);
     EXPECT_GT(frame->grid.contours.size(), 100u);
+    EXPECT_EQ(Count(log, wxLOG_Error) + Count(log, wxLOG_Message), 0u) << log.Dump();
+    EXPECT_EQ(frame->fileHistory->GetHistoryFile(0), kGrid);
+    // The same lines as the tracing on this thread.
+    {
+        MapArrayPlus same;
+        ASSERT_TRUE(same.CreateFromFile(kGrid));
+        same.SetDefaultContours();
+        ASSERT_TRUE(same.CalculateContours());
+        EXPECT_EQ(frame->grid.contours.size(), same.contours.size());
+    }
+    // Now the grid's box (12..2 N, 100..115 E) is there to centre on.
+    Command(ID_CENTRE_GRID);
+    EXPECT_DOUBLE_EQ(frame->viewLat, 7.0);
+    EXPECT_DOUBLE_EQ(frame->viewLon, 107.5);
     EXPECT_TRUE(frame->showGridData);
     EXPECT_TRUE(frame->plotData.showDataLegend);
     const size_t lines = frame->grid.contours.size();
@@ -1562,7 +1613,7 @@ GridShape ShapeOf(const MapArray& g)
 TEST_F(GridFrameTest, AGridIsReadOffTheUiThreadAndOnlyAGoodReadReplacesIt)
 {
     LogCapture log;
-    frame->DoLoadArray(kGrid, false);
+    ASSERT_TRUE(LoadGridAsAtStartUp(kGrid));
     ASSERT_TRUE(frame->gridLoaded);
     const GridShape good = ShapeOf(frame->grid);
     const size_t lines = frame->grid.contours.size();
@@ -1686,7 +1737,7 @@ TEST_F(GridFrameTest, ClosingDuringAGridRead)
 TEST_F(GridFrameTest, SettingsDialogOkSwitchesLinesOffOrTracesAgain)
 {
     LogCapture log;
-    frame->DoLoadArray(kGrid, false);
+    ASSERT_TRUE(LoadGridAsAtStartUp(kGrid));
     ASSERT_FALSE(frame->grid.contours.empty());
 
     // Contour lines off: the lines go, no worker.
@@ -1730,7 +1781,7 @@ TEST_F(GridFrameTest, SettingsDialogOkSwitchesLinesOffOrTracesAgain)
 TEST_F(GridFrameTest, CancellingTheOpenDialogKeepsTheGrid)
 {
     LogCapture log;
-    frame->DoLoadArray(kGrid, false);
+    ASSERT_TRUE(LoadGridAsAtStartUp(kGrid));
     ASSERT_TRUE(frame->gridLoaded);
     const size_t lines = frame->grid.contours.size();
     // The file dialog is answered with Cancel before it shows.
@@ -1772,7 +1823,7 @@ TEST_F(GridFrameTest, ClosingWhileTheWorkerRuns)
         }
         out.Write(text);
     }
-    frame->DoLoadArray(path, false);
+    ASSERT_TRUE(LoadGridAsAtStartUp(path));
     ASSERT_TRUE(frame->gridLoaded);
     frame->grid.contourStep = 0.1;   // ten thousand levels
     frame->StartWorker();
@@ -2664,7 +2715,7 @@ void GridRange(const wxString& path, double& minValue, double& maxValue)
 
 TEST_F(MainFrameTest, GridContourExportNamesTheFileAndItsRange)
 {
-    frame->DoLoadArray(kGrid, false);
+    ASSERT_TRUE(LoadGridAsAtStartUp(kGrid));
     ASSERT_TRUE(frame->gridLoaded);
     ASSERT_FALSE(frame->grid.contours.empty());
     const wxString path = wxString(g_home->dir) + "/grid-export.plotbook";
@@ -2688,7 +2739,7 @@ TEST_F(MainFrameTest, GridContourExportNamesTheFileAndItsRange)
 TEST_F(MainFrameTest, GridContoursAreSavedOffTheUiThreadAsTheListWriterWritesThem)
 {
     StatusToFrame log;
-    frame->DoLoadArray(PBF_TEST_DATA_DIR "/warray/reference/saddles.warray", false);
+    ASSERT_TRUE(LoadGridAsAtStartUp(PBF_TEST_DATA_DIR "/warray/reference/saddles.warray"));
     ASSERT_TRUE(frame->gridLoaded);
     ASSERT_FALSE(frame->grid.contours.empty());
     const wxString header =
@@ -2755,7 +2806,7 @@ TEST_F(MainFrameTest, ACancelledOrClosedContourSaveLeavesTheEarlierFile)
             out << '\n';
         }
     }
-    frame->DoLoadArray(wxString::FromUTF8(gridPath), false);
+    ASSERT_TRUE(LoadGridAsAtStartUp(wxString::FromUTF8(gridPath)));
     ASSERT_TRUE(frame->gridLoaded);
     ASSERT_GT(frame->grid.contours.size(), 1000000u);
     const std::string target = dir + "/contours.plotbook";
@@ -3232,7 +3283,7 @@ protected:
         PumpUntil([this] { return !frame->workerPending && !frame->workerRunning; });
         if (!frame->pointsLoaded) LoadPointsAndWait(frame, kSample, false);
         if (!frame->satPatLoaded) frame->DoLoadSatpat(kPattern);
-        if (!frame->gridLoaded) frame->DoLoadArray(kGrid, false);
+        if (!frame->gridLoaded) LoadGridAsAtStartUp(kGrid);
         if (!frame->altMapLoaded) frame->DoLoadAltMap(kImages + "world.png");
         if (!frame->tleShown) frame->AddTLEFile(kIss);
         if (!frame->azElShown) {
