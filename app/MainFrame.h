@@ -529,6 +529,7 @@ public:
     void OnViewLocation(wxCommandEvent& event);
     void OnZoomMenu(wxCommandEvent& event);
     void OnCentrePoints(wxCommandEvent& event);
+    void CentreOnPoints();  // the view on the list's middle, the status kept
     void OnZoomPoints(wxCommandEvent& event);
     void OnCentreGrid(wxCommandEvent& event);
     void OnZoomGrid(wxCommandEvent& event);

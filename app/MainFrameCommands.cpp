@@ -156,7 +156,9 @@ void MainFrame::OnPointsRead(std::uint64_t number, const wxString& path, bool ha
         wxLogStatus(this, "Done.");
         if (centreWhenPointsLoaded) {
             centreWhenPointsLoaded = false;
-            wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, ID_CENTRE_POINTS));
+            // Not through the menu command, which clears the status: the
+            // load's "Done." stays.
+            CallAfter(&MainFrame::CentreOnPoints);
         }
     };
     if (!map) {
@@ -298,6 +300,11 @@ void MainFrame::OnZoomMenu(wxCommandEvent& event)
 void MainFrame::OnCentrePoints(wxCommandEvent&)
 {
     wxLogStatus(this, wxString());
+    CentreOnPoints();
+}
+
+void MainFrame::CentreOnPoints()
+{
     if (!pointsLoaded || points.empty()) return;
     const LatLonBox box = points.GetBounds();
     viewLat = (box.latMin + box.latMax) / 2.0;

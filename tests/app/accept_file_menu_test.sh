@@ -40,7 +40,9 @@ wait_still() {  # wait_still <image>
   done
 }
 
-map_shot "$WORK/empty.png"
+# The map as the start-up left it: the world image read and drawn.
+check "at rest after start-up" wait_until "$WAIT" at_rest
+wait_still "$WORK/empty.png"
 
 # ---- Every point format through "Load Point List..." ----
 for f in app/sample.plotbook app/sample.csv gpx/basic.gpx kml/styles.kml \

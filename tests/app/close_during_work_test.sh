@@ -94,15 +94,11 @@ close_program "$MAIN"
 [[ -z "$PID" ]] || { kill "$PID" 2>/dev/null || true; PID=""; }
 
 # The status line, as the program's probe last wrote it.
-status_is() {  # status_is <regex>
-  awk 'index($0, "status0=") == 1 { print substr($0, 9); exit }' "$PROBE" 2>/dev/null | grep -Eq "$1"
-}
 
 # ---- A point list read, then drawn ----
-PROBE="$WORK/probe.txt"
 for moment in read drawn; do
-  rm -f "$PROBE"
-  PBF_UI_PROBE=$PROBE start_program "$LIST" || true
+  rm -f "$WORK/probe.txt"
+  start_program "$LIST" || true
   check "$moment: main window shows" test -n "$MAIN"
   [[ -n "$MAIN" ]] || finish_with_logs
   if [[ $moment == drawn ]]; then

@@ -28,20 +28,7 @@ vivid_x() {  # vivid_x <png> <geometry>: their mean column, as a fraction of the
   weighted=$($IM "$1" -crop "$2" +repage -sample 50% -fx "($VIVID) * i / w" -format '%[fx:mean]' info:)
   awk -v a="$all" -v w="$weighted" 'BEGIN { if (a > 0) printf "%.4f\n", w / a; else print -1 }'
 }
-# The program's own report (PBF_UI_PROBE): a fresh one is asked for by
-# SIGUSR1 and written once the UI thread has taken the request.
 PROBE="$WORK/probe.txt"
-probe_value() { awk -v k="$1" 'index($0, k "=") == 1 { print substr($0, length(k) + 2); exit }' "$PROBE" 2>/dev/null; }
-fresh_report() {
-  local before
-  before=$(probe_value answered)
-  kill -USR1 "$PID" 2>/dev/null || return 1
-  wait_until "$WAIT" answered_past "$before"
-}
-answered_past() { [[ $(probe_value answered) != "$1" ]]; }
-# At rest: no busy cursor, no "..." working text in the status bar (the
-# layers drawn on workers show one until the paint after they are done).
-at_rest() { [[ $(probe_value busy) == 0 && $(probe_value status0) != *... ]]; }
 shot() {  # shot <name> [<earlier name>]: a screenshot once the screen has
           # changed from the earlier one and the program is at rest: two
           # screenshots alike, no paint between them, nothing being drawn

@@ -595,11 +595,29 @@ wait_map() {  # wait_map <image> changed|same <tolerance>
   echo "$d"
 }
 
+# The program's own report, written to $PROBE when it runs with
+# PBF_UI_PROBE=$PROBE (start_program does): its status fields, busy cursor
+# and paints. It is rewritten at least once a second; fresh_report asks for
+# one at once (SIGUSR1) and waits until the UI thread has written it.
+probe_value() { awk -v k="$1" 'index($0, k "=") == 1 { print substr($0, length(k) + 2); exit }' "$PROBE" 2>/dev/null; }
+answered_past() { [[ $(probe_value answered) != "$1" ]]; }
+fresh_report() {
+  local before
+  before=$(probe_value answered)
+  kill -USR1 "$PID" 2>/dev/null || return 1
+  wait_until "$WAIT" answered_past "$before"
+}
+status_is() { [[ $(probe_value status0) =~ $1 ]]; }  # status_is <regex>
+# At rest: a fresh report with no busy cursor and no "..." working text in
+# the status bar (reads, traces and the layers drawn on workers show one).
+at_rest() { fresh_report && [[ $(probe_value busy) == 0 && $(probe_value status0) != *... ]]; }
+
 # Starts the program with the arguments given, its output in
-# $WORK/program.log, and waits for its main window (MAIN, empty when none
-# came) and the world image on it.
+# $WORK/program.log and its report in $PROBE, and waits for its main window
+# (MAIN, empty when none came) and the world image on it.
 start_program() {  # start_program [arguments...]
-  "$PROGRAM" "$@" >"$WORK/program.log" 2>&1 &
+  PROBE=$WORK/probe.txt
+  PBF_UI_PROBE=$PROBE "$PROGRAM" "$@" >"$WORK/program.log" 2>&1 &
   PID=$!
   MAIN=$(wait_window '^Plotbook-Flat$' "$WAIT" || true)
   [[ -n $MAIN ]] || return 1

@@ -12,7 +12,8 @@ source "$(dirname "$(readlink -f "$0")")/gui_test_lib.sh"
 under_xvfb "$0" "$@"
 scratch_home
 
-"$PROGRAM" "$POINTS" >"$WORK/program.log" 2>&1 &
+PROBE="$WORK/probe.txt"
+PBF_UI_PROBE=$PROBE "$PROGRAM" "$POINTS" >"$WORK/program.log" 2>&1 &
 PID=$!
 
 # A loaded machine can take long to start a program: wait well past that.
@@ -35,6 +36,8 @@ spread=$($IM "$WORK/screen.png" -colorspace Gray -format '%[fx:standard_deviatio
 check "screenshot is not blank (grey spread $spread)" \
   awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }'
 
+# The list is read on a thread: it becomes the recent file once read.
+check "the point list read (status \"Done.\")" wait_until "$WAIT" status_is '^Done\.'
 close_program "$MAIN"
 
 CONF="$HOME/.Plotbook-Flat/Plotbook-Flat.conf"
