@@ -97,21 +97,13 @@ void MapPainter::Segment(double latA, double lonA, double latB, double lonB, gfx
     // 180, and Screen would then take the point to the other side, drawing
     // the piece right across the map (at about one centre in eight).
     const double eastSeam = c + 180.0 - 1e-9, westSeam = c - 180.0 + 1e-9;
-    if (aIsEast) {
-        p[0] = ScreenPoint(view, latA, lonA);
-        p[1] = ScreenPoint(view, seamLat, eastSeam);
-        line->draw(p, 2, colour);
-        p[0] = ScreenPoint(view, seamLat, westSeam);
-        p[1] = ScreenPoint(view, latB, lonB);
-        line->draw(p, 2, colour);
-    } else {
-        p[0] = ScreenPoint(view, latA, lonA);
-        p[1] = ScreenPoint(view, seamLat, westSeam);
-        line->draw(p, 2, colour);
-        p[0] = ScreenPoint(view, seamLat, eastSeam);
-        p[1] = ScreenPoint(view, latB, lonB);
-        line->draw(p, 2, colour);
-    }
+    const double seamA = aIsEast ? eastSeam : westSeam, seamB = aIsEast ? westSeam : eastSeam;
+    p[0] = ScreenPoint(view, latA, lonA);
+    p[1] = ScreenPoint(view, seamLat, seamA);
+    line->draw(p, 2, colour);
+    p[0] = ScreenPoint(view, seamLat, seamB);
+    p[1] = ScreenPoint(view, latB, lonB);
+    line->draw(p, 2, colour);
 }
 
 void MapPainter::DrawLines(const LineLayer& layer, float width)

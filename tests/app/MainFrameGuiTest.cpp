@@ -1320,6 +1320,16 @@ TEST_F(MainFrameTest, DistanceCirclesAccumulateAndAreDeleted)
 
 const wxString kGrid = PBF_TEST_DATA_DIR "/warray/reference/smooth_square.warray";
 
+// The contours of kGrid at its default levels, traced on this thread.
+size_t ContoursTracedHere()
+{
+    MapArrayPlus same;
+    if (!same.CreateFromFile(kGrid)) return 0;
+    same.SetDefaultContours();
+    if (!same.CalculateContours()) return 0;
+    return same.contours.size();
+}
+
 // The modal dialog of type T shown now, if any.
 template <class T>
 T* ModalDialog()
@@ -1402,11 +1412,9 @@ TEST_F(GridFrameTest, AnInteractiveLoadTracesOnTheWorkerAndShowsTheGrid)
     EXPECT_EQ(frame->fileHistory->GetHistoryFile(0), kGrid);
 
     // The same lines as the tracing on this thread.
-    MapArrayPlus same;
-    ASSERT_TRUE(same.CreateFromFile(kGrid));
-    same.SetDefaultContours();
-    ASSERT_TRUE(same.CalculateContours());
-    EXPECT_EQ(frame->grid.contours.size(), same.contours.size());
+    const size_t tracedHere = ContoursTracedHere();
+    ASSERT_GT(tracedHere, 0u);
+    EXPECT_EQ(frame->grid.contours.size(), tracedHere);
 
     // Centre and zoom on the grid's box (12..2 N, 100..115 E).
     Command(ID_CENTRE_GRID);
@@ -1563,13 +1571,9 @@ TEST_F(GridFrameTest, NonInteractiveLoadAndAFailedLoad)
     EXPECT_EQ(Count(log, wxLOG_Error) + Count(log, wxLOG_Message), 0u) << log.Dump();
     EXPECT_EQ(frame->fileHistory->GetHistoryFile(0), kGrid);
     // The same lines as the tracing on this thread.
-    {
-        MapArrayPlus same;
-        ASSERT_TRUE(same.CreateFromFile(kGrid));
-        same.SetDefaultContours();
-        ASSERT_TRUE(same.CalculateContours());
-        EXPECT_EQ(frame->grid.contours.size(), same.contours.size());
-    }
+    const size_t tracedHere = ContoursTracedHere();
+    ASSERT_GT(tracedHere, 0u);
+    EXPECT_EQ(frame->grid.contours.size(), tracedHere);
     // Now the grid's box (12..2 N, 100..115 E) is there to centre on.
     Command(ID_CENTRE_GRID);
     EXPECT_DOUBLE_EQ(frame->viewLat, 7.0);
