@@ -287,8 +287,9 @@ std::shared_ptr<const LinesSnapshot> FrameCaches::LinesSnapshotFor(const LineLay
 
 std::shared_ptr<const GridSnapshot> FrameCaches::GridSnapshotFor(const MapArrayPlus& grid)
 {
-    // Cells changed in place are not seen here: the scene is told (Drop).
-    if (!gridSnapshot || gridSource != &grid || gridSnapshot->rows != (grid.data ? grid.rows : 0) ||
+    // Changed cells are new cells (MapArray::CellsToWrite).
+    if (!gridSnapshot || gridSource != &grid || gridSnapshot->cells != grid.ShareCells() ||
+        gridSnapshot->rows != (grid.data ? grid.rows : 0) ||
         gridSnapshot->cols != (grid.data ? grid.cols : 0) || gridContours != LayerStamp::Of(grid.contours)) {
         gridSnapshot = GridSnapshot::Of(grid);
         gridSource = &grid;
