@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -29,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <random>
 #include <string>
 #include <thread>
@@ -499,6 +501,36 @@ TEST_F(BackgroundDrawing, StopReturnsWithoutWaitingForABlockedBand)
         // The scene goes while nothing of it runs; a scene going while a
         // band is held is the next test's.
     }
+}
+
+// A band that runs out of memory: the host hears of its job as of one
+// complete (else nothing would paint again: the status would name the layer
+// and the picture would lack it until the next input), the status no longer
+// names the layer, and the next frame draws the layer itself.
+TEST_F(BackgroundDrawing, ALayerFailedOnTheWorkersIsDrawnByTheNextFrame)
+{
+    for (Data data : {Data::Markers, Data::Lines}) {
+        DataScene sync(data, false), bg(data, true, 2);
+        // Drawn straight into the frame, as a scene that keeps no layers.
+        sync.scene->keepDataLayers = false;
+        sync.scene->keepLineLayers = false;
+        FlatMapScene& scene = *bg;
+        auto failed = std::make_shared<std::atomic<int>>(0);
+        scene.SetBandGateForTesting([failed] {
+            failed->fetch_add(1);
+            throw std::bad_alloc();
+        });
+        const int ready = scene.headlessHost().workReady.load();
+        Frame(scene);
+        ASSERT_TRUE(scene.WaitForLayerDrawing(kWaitMs));
+        EXPECT_GT(failed->load(), 0);
+        EXPECT_GT(scene.headlessHost().workReady.load(), ready);
+        EXPECT_EQ(scene.LayerDrawingStatus(), wxString());
+        scene.SetBandGateForTesting(nullptr);
+        EXPECT_LE(LargestDifference(Frame(scene), Frame(*sync)), 2);
+        EXPECT_FALSE(scene.LayersPending());
+    }
+    ASSERT_TRUE(BackgroundThread::JoinLetGo(std::chrono::milliseconds(kWaitMs)));
 }
 
 // A scene destroyed while its bands are held: nothing waits, and the bands,
