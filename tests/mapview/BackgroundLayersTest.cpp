@@ -503,6 +503,27 @@ TEST_F(BackgroundDrawing, StopReturnsWithoutWaitingForABlockedBand)
     }
 }
 
+// The frame the host is told to draw may run before the telling worker goes
+// on: by then the layer must read as finished, or that frame leaves it out,
+// the status keeps naming it and nothing asks for another frame.
+TEST_F(BackgroundDrawing, ALayerIsFinishedWhenTheHostIsTold)
+{
+    for (Data data : {Data::Grid, Data::Markers, Data::Lines}) {
+        std::atomic<int> toldWhileDrawing{0};  // outlives the scene's workers
+        DataScene bg(data, true, 2);
+        FlatMapScene& scene = *bg;
+        scene.headlessHost().onWorkReady = [&scene, &toldWhileDrawing] {
+            if (scene.LayersDrawing()) toldWhileDrawing.fetch_add(1);
+        };
+        const int ready = scene.headlessHost().workReady.load();
+        Frame(scene);
+        ASSERT_TRUE(scene.WaitForLayerDrawing(kWaitMs));
+        EXPECT_GT(scene.headlessHost().workReady.load(), ready);
+        EXPECT_EQ(toldWhileDrawing.load(), 0) << "data set " << static_cast<int>(data);
+    }
+    ASSERT_TRUE(BackgroundThread::JoinLetGo(std::chrono::milliseconds(kWaitMs)));
+}
+
 // A band that runs out of memory: the host hears of its job as of one
 // complete (else nothing would paint again: the status would name the layer
 // and the picture would lack it until the next input), the status no longer
