@@ -202,64 +202,8 @@ void VincentyInverse(double lat1, double lon1, double lat2, double lon2,
     }
 }
 
-void VincentyDirect(double lat1, double lon1, double azimuth, double distance,
-                    double& lat2, double& lon2, double& backAzimuth)
-{
-    const double u1 = ReducedLatitude(lat1);
-    const double sinU1 = std::sin(u1), cosU1 = std::cos(u1);
-    const double s = distance * 1000.0;
-    const double alpha1 = Rad(azimuth);
-    const double sinAlpha1 = std::sin(alpha1), cosAlpha1 = std::cos(alpha1);
-    // One-argument arc tangent: off by PI when cos alpha1 < 0, which the
-    // cosine of 2 sigma_m below does not see.
-    const double sigma1 = std::atan(std::tan(u1) / cosAlpha1);
-
-    const double sinAlpha = cosU1 * sinAlpha1;
-    const double cosAlpha = std::cos(AsinRad(sinAlpha));
-    const double cos2Alpha = cosAlpha * cosAlpha;
-    const double uSq = cos2Alpha * VIN_EP2;
-    const double A = 1.0 + uSq / 16384.0 * (4096.0 + uSq * (-768.0 + uSq * (320.0 - 175.0 * uSq)));
-    const double B = uSq / 1024.0 * (256.0 + uSq * (-128.0 + uSq * (74.0 - 47.0 * uSq)));
-
-    const double sigma0 = s / (VIN_B * A);
-    double sigma = sigma0;
-    double cos2SigmaM = 0, cos2SigmaMTerm = 0;
-    for (int pass = 0; pass < VIN_MAX_PASSES; ++pass) {
-        cos2SigmaM = std::cos(2.0 * sigma1 + sigma);
-        cos2SigmaMTerm = 2.0 * cos2SigmaM * cos2SigmaM - 1.0;
-        const double sinSigma = std::sin(sigma), cosSigma = std::cos(sigma);
-        const double deltaSigma = B * sinSigma
-            * (cos2SigmaM + B / 4.0 * (cosSigma * cos2SigmaMTerm
-                                       - B / 6.0 * cos2SigmaM * (4.0 * sinSigma * sinSigma - 3.0)
-                                             * (4.0 * cos2SigmaM * cos2SigmaM - 3.0)));
-        const double next = sigma0 + deltaSigma;
-        const bool done = std::fabs(next - sigma) <= VIN_TOLERANCE;
-        sigma = next;
-        if (done)
-            break;
-    }
-
-    const double sinSigma = std::sin(sigma), cosSigma = std::cos(sigma);
-    const double tmp = sinU1 * sinSigma - cosU1 * cosSigma * cosAlpha1;
-    const double q = (sinU1 * cosSigma + cosU1 * sinSigma * cosAlpha1)
-                     / (VIN_ONE_MINUS_F * std::sqrt(sinAlpha * sinAlpha + tmp * tmp));
-    lat2 = (q == 0.0) ? 0.0 : std::atan(q) * RAD2DEG;
-
-    const double lambda = std::atan2(sinSigma * sinAlpha1, cosU1 * cosSigma - sinU1 * sinSigma * cosAlpha1);
-    const double c = VIN_F_16 * cos2Alpha * (4.0 + VIN_F * (4.0 - 3.0 * cos2Alpha));
-    const double L = lambda - (1.0 - c) * VIN_F * sinAlpha
-                                  * (sigma + c * sinSigma * (cos2SigmaM + c * cosSigma * cos2SigmaMTerm));
-    lon2 = L * 180.0 / PI + lon1;
-    if (lon2 <= -180.0)
-        lon2 += 360.0;
-    else if (lon2 >= 180.0)
-        lon2 -= 360.0;
-
-    backAzimuth = Wrap360(std::atan2(sinAlpha, cosU1 * cosSigma * cosAlpha1 - sinU1 * sinSigma) * RAD2DEG + 180.0);
-}
-
-// The same operations as VincentyDirect's, in the same order: a value
-// worked out here once is the value VincentyDirect works out per call.
+// What depends only on the start and the azimuth is worked out once; the
+// points along the line share it.
 VincentyLine::VincentyLine(double lat1, double lon1, double azimuth) : lon1_(lon1)
 {
     const double u1 = ReducedLatitude(lat1);
@@ -330,6 +274,12 @@ void VincentyLine::At(double distance, double& lat2, double& lon2) const
 void VincentyLine::At(double distance, double& lat2, double& lon2, double& backAzimuth) const
 {
     Solve(distance, lat2, lon2, &backAzimuth);
+}
+
+void VincentyDirect(double lat1, double lon1, double azimuth, double distance,
+                    double& lat2, double& lon2, double& backAzimuth)
+{
+    VincentyLine(lat1, lon1, azimuth).At(distance, lat2, lon2, backAzimuth);
 }
 
 void GreatCircleInverse(double lat1, double lon1, double lat2, double lon2,
