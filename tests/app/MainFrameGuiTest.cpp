@@ -1529,6 +1529,20 @@ TEST_F(GridFrameTest, LinesLoggedOnTheWorkerAreShownAsErrors)
     EXPECT_FALSE(wxIsBusy());
 }
 
+// Answers every modal dialog of one kind with Cancel before it shows, and
+// counts them; other dialogs show as usual.
+template <class Dialog>
+struct CancelDialogsOf : wxModalDialogHook {
+    int shown = 0;
+    int Enter(wxDialog* dialog) override
+    {
+        if (!dynamic_cast<Dialog*>(dialog)) return wxID_NONE;
+        ++shown;
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
 // A grid given at start-up is read on a reader thread as one from the menu
 // is: the start-up work returns before the file is read. Once it is handed
 // over it gets its contours on the worker without the settings dialog, and
@@ -1537,16 +1551,7 @@ TEST_F(GridFrameTest, LinesLoggedOnTheWorkerAreShownAsErrors)
 TEST_F(GridFrameTest, NonInteractiveLoadAndAFailedLoad)
 {
     LogCapture log;
-    struct SettingsDialogs : wxModalDialogHook {
-        int shown = 0;
-        int Enter(wxDialog* dialog) override
-        {
-            if (!dynamic_cast<GridSettingsDlg*>(dialog)) return wxID_NONE;
-            ++shown;
-            return wxID_CANCEL;
-        }
-        void Exit(wxDialog*) override {}
-    } dialogs;
+    CancelDialogsOf<GridSettingsDlg> dialogs;
     dialogs.Register();
     frame->OpenFileByKind(kGrid, FileKind::GridData, true);
     // Returned with the read in flight: nothing taken over yet.
@@ -1789,16 +1794,7 @@ TEST_F(GridFrameTest, CancellingTheOpenDialogKeepsTheGrid)
     ASSERT_TRUE(frame->gridLoaded);
     const size_t lines = frame->grid.contours.size();
     // The file dialog is answered with Cancel before it shows.
-    struct CancelFileDialogs : wxModalDialogHook {
-        int shown = 0;
-        int Enter(wxDialog* dialog) override
-        {
-            if (!dynamic_cast<wxFileDialog*>(dialog)) return wxID_NONE;
-            ++shown;
-            return wxID_CANCEL;
-        }
-        void Exit(wxDialog*) override {}
-    } hook;
+    CancelDialogsOf<wxFileDialog> hook;
     hook.Register();
     Command(ID_LOAD_ARRAY);
     hook.Unregister();
