@@ -7,6 +7,7 @@
 #include "DxFlatMap.h"
 #include "FrameUiRules.h"
 #include "MainApp.h"
+#include "UiProbe.h"
 #include "ViewRules.h"
 
 #include <wx/filehistory.h>
@@ -136,6 +137,7 @@ void MainFrame::FinishStartup()
         OpenFileByKind(startupFile, ClassifyFile(startupFile), true);
     }
     startupFile.clear();
+    UiProbe::MarkStartupDone();
 }
 
 void MainFrame::OnSize(wxSizeEvent& event)

@@ -33,6 +33,7 @@ constexpr int kPeriodMs = 5;
 
 std::atomic<unsigned> reportRequests{0};
 std::atomic<unsigned> phaseRequests{0};
+std::atomic<bool> startupDone{false};
 
 extern "C" void OnReportSignal(int) { reportRequests.fetch_add(1, std::memory_order_relaxed); }
 extern "C" void OnPhaseSignal(int) { phaseRequests.fetch_add(1, std::memory_order_relaxed); }
@@ -120,6 +121,7 @@ public:
             {"paints", std::to_string(filter.paints)},
             {"last_paint_end_wall_ms", std::to_string(lastPaintEndWallMs)},
             {"busy", wxIsBusy() ? "1" : "0"},
+            {"startup_done", startupDone.load(std::memory_order_relaxed) ? "1" : "0"},
         };
         const std::string status = ReadHead("/proc/self/status", 65536);
         head.emplace_back("vm_hwm_kb", std::to_string(StatusKb(status, "VmHWM")));
@@ -246,6 +248,8 @@ void StartFromEnvironment()
     theProbe = std::make_unique<Probe>(path);
     theProbe->Write(false);
 }
+
+void MarkStartupDone() { startupDone.store(true, std::memory_order_relaxed); }
 
 void Stop()
 {

@@ -11,7 +11,9 @@
 // vm_rss_kb), the main window's status bar fields (status0...), whether a
 // busy cursor is up (busy), and the wall-clock time (ms since the epoch)
 // after the last paint of a window of at least a quarter of the main
-// window's size (last_paint_end_wall_ms; 0 before any).
+// window's size (last_paint_end_wall_ms; 0 before any), and whether the
+// start-up has ended, the files named on the command line opened
+// (startup_done).
 //
 // Asked from outside: SIGUSR1 writes the report at the next tick with
 // "answered" counting the SIGUSR1s received (a reply shows the UI thread is
@@ -25,6 +27,9 @@ namespace UiProbe {
 // nothing at all. Call once, on the UI thread, with the application object
 // running.
 void StartFromEnvironment();
+
+// Marks the start-up as ended (see startup_done above). Any thread.
+void MarkStartupDone();
 
 // Writes the last report (with "exited=1") and stops the probe; nothing
 // when it is not running. Call on the UI thread before the application

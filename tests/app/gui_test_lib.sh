@@ -616,6 +616,9 @@ status_is() { [[ $(probe_value status0) =~ $1 ]]; }  # status_is <regex>
 # At rest: a fresh report with no busy cursor and no "..." working text in
 # the status bar (reads, traces and the layers drawn on workers show one).
 at_rest() { fresh_report && [[ $(probe_value busy) == 0 && $(probe_value status0) != *... ]]; }
+# The start-up has ended: the world image is read and the files named on
+# the command line are opened (a read may still run; at_rest waits for it).
+startup_ended() { fresh_report && [[ $(probe_value startup_done) == 1 ]]; }
 
 # Starts the program with the arguments given, its output in
 # $WORK/program.log and its report in $PROBE, and waits for its main window

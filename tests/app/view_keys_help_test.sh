@@ -25,6 +25,9 @@ start_program "$UPPER" || true
 check "main window shows" test -n "$MAIN"
 [[ -n $MAIN ]] || finish_with_logs
 no_error_box() { ! xdotool search --onlyvisible --name '^(Error|Plotbook-Flat Error)' >/dev/null 2>&1; }
+# The file is opened once the start-up has read the world image.
+check "the start-up ended" wait_until "$WAIT" startup_ended
+check "at rest after the start-up" wait_until "$WAIT" at_rest
 check "no error box after ISS.TLE on the command line" no_error_box
 close_program "$MAIN"
 check "ISS.TLE opened as element sets (first recent file)" recent_first "$CONF" "$UPPER"
