@@ -331,3 +331,12 @@ size_t FrameCaches::KeptBytes() const
     bytes += markerScratch.seen.capacity() * sizeof(uint32_t);
     return bytes;
 }
+
+size_t FrameCaches::SnapshotRecords() const
+{
+    size_t n = 0;
+    for (const KeptPoints& k : pointSnapshots) n += k.snapshot ? k.snapshot->records.size() : 0;
+    for (const KeptLines& k : linesSnapshots) n += k.snapshot ? k.snapshot->lines.size() : 0;
+    if (gridSnapshot) n += gridSnapshot->values.size() + gridSnapshot->contours.size();
+    return n;
+}

@@ -194,4 +194,6 @@ struct FrameCaches {
     void DropDrawn();
     // Bytes held by the kept layers and indexes (not the background).
     size_t KeptBytes() const;
+    // Records (points, line records, grid cells) in the snapshots kept.
+    size_t SnapshotRecords() const;
 };

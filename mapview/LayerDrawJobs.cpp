@@ -89,9 +89,9 @@ void LayerDrawJobs::Dispose(JobPtr job)
 void LayerDrawJobs::RunBand(const JobPtr& held)
 {
     Job* job = held.get();
-    if (job->bandGate) job->bandGate();
     bool ok = false;
     try {
+        if (job->bandGate) job->bandGate();
         std::call_once(job->overlayMade, [job] {
             if (!job->overlay) job->overlay = gfx::Overlay::create(job->width, job->height);
         });
@@ -161,7 +161,7 @@ void LayerDrawJobs::RunBand(const JobPtr& held)
             // Under the mutex Stop cancels under: once Stop has returned,
             // the host hears nothing of this job.
             std::lock_guard lock(signals.mutex);
-            if (!job->cancel.load() && !job->failed.load() && signals.ready) signals.ready();
+            if (!job->cancel.load() && signals.ready) signals.ready();
             job->done = true;
         }
         signals.changed.notify_all();

@@ -109,8 +109,10 @@ public:
     };
     using JobPtr = std::shared_ptr<Job>;
 
-    // ready: called on a worker when a job has finished complete (cheap; it
-    // must not call back into this object); never after Stop() has returned.
+    // ready: called on a worker when a current job has finished, complete
+    // or failed (a failed layer is drawn by the frame itself, which must
+    // hear of it as of any other); cheap, it must not call back into this
+    // object; never for a job cancelled, nor after Stop() has returned.
     explicit LayerDrawJobs(std::function<void()> ready);
     // Stop().
     ~LayerDrawJobs();

@@ -12,6 +12,8 @@
 #include <FlatMapScene.h>
 #include <FrameCaches.h>
 #include <GfxSprite.h>
+#include <HeapMemory.h>
+#include <LayerSnapshots.h>
 #include <MapArrayPlus.h>
 
 #include <pango/pangocairo.h>
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -28,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -499,6 +503,36 @@ TEST_F(BackgroundDrawing, StopReturnsWithoutWaitingForABlockedBand)
     }
 }
 
+// A band that runs out of memory: the host hears of its job as of one
+// complete (else nothing would paint again: the status would name the layer
+// and the picture would lack it until the next input), the status no longer
+// names the layer, and the next frame draws the layer itself.
+TEST_F(BackgroundDrawing, ALayerFailedOnTheWorkersIsDrawnByTheNextFrame)
+{
+    for (Data data : {Data::Markers, Data::Lines}) {
+        DataScene sync(data, false), bg(data, true, 2);
+        // Drawn straight into the frame, as a scene that keeps no layers.
+        sync.scene->keepDataLayers = false;
+        sync.scene->keepLineLayers = false;
+        FlatMapScene& scene = *bg;
+        auto failed = std::make_shared<std::atomic<int>>(0);
+        scene.SetBandGateForTesting([failed] {
+            failed->fetch_add(1);
+            throw std::bad_alloc();
+        });
+        const int ready = scene.headlessHost().workReady.load();
+        Frame(scene);
+        ASSERT_TRUE(scene.WaitForLayerDrawing(kWaitMs));
+        EXPECT_GT(failed->load(), 0);
+        EXPECT_GT(scene.headlessHost().workReady.load(), ready);
+        EXPECT_EQ(scene.LayerDrawingStatus(), wxString());
+        scene.SetBandGateForTesting(nullptr);
+        EXPECT_LE(LargestDifference(Frame(scene), Frame(*sync)), 2);
+        EXPECT_FALSE(scene.LayersPending());
+    }
+    ASSERT_TRUE(BackgroundThread::JoinLetGo(std::chrono::milliseconds(kWaitMs)));
+}
+
 // A scene destroyed while its bands are held: nothing waits, and the bands,
 // let go, finish from what they own and tell no one.
 TEST_F(BackgroundDrawing, ASceneGoesWhileItsBandsAreHeld)
@@ -578,6 +612,61 @@ TEST_F(BackgroundDrawing, ChangesWhileABandIsHeld)
         EXPECT_LE(LargestDifference(SettledFrame(*bg), Frame(*sync)), 2);
     }
     ASSERT_TRUE(BackgroundThread::JoinLetGo(std::chrono::milliseconds(kWaitMs)));
+}
+
+// A list replaced while a band draws from it: once the band has gone on
+// and every thread let go has ended, nothing made from the old list is
+// held (the snapshots the frames and the bands drew from have gone), and
+// the heap was trimmed after the old layers were freed; once the frames of
+// the new list are complete, once more, for what the frames and the bands
+// made from the old list.
+TEST_F(BackgroundDrawing, AReplacedListLeavesNothingOfItBehind)
+{
+    using DataSet = FlatMapScene::DataSet;
+    DataScene bg(Data::Markers, true, 3);
+    FlatMapScene& scene = *bg;
+    scene.giveBackFromRecords = 1000;
+    scene.pointLabels.clear();
+    bg.pd.showPointLines = true;
+    const FrameCaches& fc = scene.frameCaches();
+    const auto load = [&](unsigned seed) {
+        scene.SetLayersAsync(DataSet::Points, Points(6000, true, seed));
+        ASSERT_TRUE(scene.WaitForLayers(DataSet::Points, kWaitMs));
+        ASSERT_TRUE(scene.AdoptBuiltLayers());
+    };
+    load(31);
+    SettledFrame(scene);
+    // Lines, markers and labels, drawn from snapshots of the list's layers.
+    std::vector<std::weak_ptr<const void>> old;
+    for (const auto& k : fc.pointSnapshots) old.push_back(k.snapshot);
+    for (const auto& k : fc.linesSnapshots) old.push_back(k.snapshot);
+    ASSERT_EQ(old.size(), 2u);
+    EXPECT_EQ(fc.markerLayer.Redraws(), 1u);
+    EXPECT_EQ(fc.labelLayer.Redraws(), 1u);
+    EXPECT_EQ(fc.lineLayer.Redraws(), 1u);
+    ASSERT_TRUE(BackgroundThread::JoinLetGo(std::chrono::milliseconds(kWaitMs)));
+
+    BandGate gate;
+    gate.Install(scene);
+    bg.pd.zoom = 3;
+    Frame(scene);
+    ASSERT_TRUE(gate.WaitForBands(1));
+    const unsigned trims = HeapMemory::TrimsForTesting();
+    load(32);
+    gate.Open();
+    ASSERT_TRUE(BackgroundThread::JoinLetGo(std::chrono::milliseconds(kWaitMs)));
+    for (const auto& w : old) EXPECT_TRUE(w.expired());
+    const unsigned afterFreer = HeapMemory::TrimsForTesting();
+    EXPECT_EQ(afterFreer, trims + 1);
+
+    SettledFrame(scene);
+    ASSERT_TRUE(BackgroundThread::JoinLetGo(std::chrono::milliseconds(kWaitMs)));
+    EXPECT_EQ(HeapMemory::TrimsForTesting(), afterFreer + 1);
+    // At rest again: no trim until large data goes.
+    bg.pd.zoom = 2;
+    SettledFrame(scene);
+    ASSERT_TRUE(BackgroundThread::JoinLetGo(std::chrono::milliseconds(kWaitMs)));
+    EXPECT_EQ(HeapMemory::TrimsForTesting(), afterFreer + 1);
 }
 
 // When the system makes no thread for a layer's bands, the frame draws the
