@@ -422,7 +422,9 @@ void FlatMapScene::DropLineCache()
     StopLayerDrawing();
     if (drawJobs_) drawJobs_->ForgetKeptLines();
     if (caches_->SnapshotRecords() >= giveBackFromRecords) giveBackAtRest_ = true;
-    caches_->Drop();
+    // The snapshots, reduced copies and indexes of a long list take the UI
+    // thread hundreds of ms to free.
+    HeapMemory::FreeElsewhere(caches_->DropAndTake());
 }
 
 void FlatMapScene::GiveBackAtRest()

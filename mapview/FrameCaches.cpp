@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <list>
+#include <new>
 
 void MarkerIndex::Build(const PointSnapshot& layer, const Key& k, const MarkerIndex* sibling,
                         const std::atomic<bool>* cancel)
@@ -304,6 +306,33 @@ void FrameCaches::Drop()
     linesSnapshots.clear();
     gridSource = nullptr;
     gridSnapshot.reset();
+}
+
+std::shared_ptr<const void> FrameCaches::DropAndTake()
+{
+    struct Taken {
+        std::unique_ptr<LineLayerCache> lines;
+        std::vector<KeptPoints> points;
+        std::vector<KeptLines> linesSnapshots;
+        std::shared_ptr<const GridSnapshot> grid;
+        std::list<KeptCache<MarkerIndex::Key, MarkerIndex>::Entry> markerIndexes;
+        std::list<KeptCache<LabelIndex::Key, LabelIndex>::Entry> labelIndexes;
+    };
+    std::shared_ptr<Taken> taken;
+    try {
+        taken = std::make_shared<Taken>();
+    } catch (const std::bad_alloc&) {
+        Drop();
+        return nullptr;
+    }
+    taken->lines = std::move(lineCache);
+    taken->points.swap(pointSnapshots);
+    taken->linesSnapshots.swap(linesSnapshots);
+    taken->grid = std::move(gridSnapshot);
+    taken->markerIndexes.swap(markerIndexes.Entries());
+    taken->labelIndexes.swap(labelIndexes.Entries());
+    Drop();
+    return taken;
 }
 
 void FrameCaches::DropDrawn()

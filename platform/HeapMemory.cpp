@@ -76,6 +76,18 @@ void ReturnFreeInBackground() noexcept
         asked.store(0);
 }
 
+void FreeElsewhere(std::shared_ptr<const void> held, bool giveBack) noexcept
+{
+    if (!held) return;
+    BackgroundThread freer;
+    // When no thread starts, `held` goes with the closure, here.
+    if (freer.Start([held = std::move(held), giveBack]() mutable {
+            held.reset();
+            if (giveBack) ReturnFreeInBackground();
+        }))
+        freer.LetGo();
+}
+
 unsigned TrimsForTesting() noexcept { return trims.load(); }
 
 std::vector<Arena> ParseArenas(const std::string& xml)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@ void ReturnFree() noexcept;
 // time: asked while one runs, it runs once more after it, so that what was
 // freed meanwhile goes back too. Nothing when no thread can be made.
 void ReturnFreeInBackground() noexcept;
+
+// Lets go of `held` on a thread of its own, not waited for, so that a
+// large list it may be the last share of is not freed on the caller's (UI)
+// thread; then, with `giveBack`, ReturnFreeInBackground. Freed here when no
+// thread can be made.
+void FreeElsewhere(std::shared_ptr<const void> held, bool giveBack = false) noexcept;
 
 // Trims run since the program started (for tests).
 unsigned TrimsForTesting() noexcept;

@@ -119,3 +119,19 @@ TEST(HeapMemory, TrimsAskedForRunInTheBackground)
     ASSERT_TRUE(BackgroundThread::JoinLetGo(std::chrono::seconds(120)));
     EXPECT_EQ(HeapMemory::TrimsForTesting() - before, ran + 1);
 }
+
+// What is let go elsewhere is freed on a thread of its own; with no thread
+// to be had, here, at once.
+TEST(HeapMemory, FreeElsewhereLetsGoOnAThreadOfItsOwn)
+{
+    for (bool thread : {true, false}) {
+        auto held = std::make_shared<std::vector<int>>(1000, 7);
+        const std::weak_ptr<std::vector<int>> seen = held;
+        if (!thread) BackgroundThread::FailNextStartsForTesting(1);
+        HeapMemory::FreeElsewhere(std::move(held));
+        EXPECT_EQ(held, nullptr);
+        if (!thread) EXPECT_TRUE(seen.expired());
+        ASSERT_TRUE(BackgroundThread::JoinLetGo(std::chrono::seconds(120)));
+        EXPECT_TRUE(seen.expired());
+    }
+}
