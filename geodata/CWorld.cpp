@@ -258,6 +258,80 @@ void VincentyDirect(double lat1, double lon1, double azimuth, double distance,
     backAzimuth = Wrap360(std::atan2(sinAlpha, cosU1 * cosSigma * cosAlpha1 - sinU1 * sinSigma) * RAD2DEG + 180.0);
 }
 
+// The same operations as VincentyDirect's, in the same order: a value
+// worked out here once is the value VincentyDirect works out per call.
+VincentyLine::VincentyLine(double lat1, double lon1, double azimuth) : lon1_(lon1)
+{
+    const double u1 = ReducedLatitude(lat1);
+    sinU1_ = std::sin(u1);
+    cosU1_ = std::cos(u1);
+    const double alpha1 = Rad(azimuth);
+    sinAlpha1_ = std::sin(alpha1);
+    cosAlpha1_ = std::cos(alpha1);
+    sigma1_ = std::atan(std::tan(u1) / cosAlpha1_);
+
+    sinAlpha_ = cosU1_ * sinAlpha1_;
+    const double cosAlpha = std::cos(AsinRad(sinAlpha_));
+    const double cos2Alpha = cosAlpha * cosAlpha;
+    const double uSq = cos2Alpha * VIN_EP2;
+    const double A = 1.0 + uSq / 16384.0 * (4096.0 + uSq * (-768.0 + uSq * (320.0 - 175.0 * uSq)));
+    B_ = uSq / 1024.0 * (256.0 + uSq * (-128.0 + uSq * (74.0 - 47.0 * uSq)));
+    bA_ = VIN_B * A;
+    c_ = VIN_F_16 * cos2Alpha * (4.0 + VIN_F * (4.0 - 3.0 * cos2Alpha));
+}
+
+void VincentyLine::Solve(double distance, double& lat2, double& lon2, double* backAzimuth) const
+{
+    const double s = distance * 1000.0;
+    const double sigma0 = s / bA_;
+    const double B = B_;
+    double sigma = sigma0;
+    double cos2SigmaM = 0, cos2SigmaMTerm = 0;
+    for (int pass = 0; pass < VIN_MAX_PASSES; ++pass) {
+        cos2SigmaM = std::cos(2.0 * sigma1_ + sigma);
+        cos2SigmaMTerm = 2.0 * cos2SigmaM * cos2SigmaM - 1.0;
+        const double sinSigma = std::sin(sigma), cosSigma = std::cos(sigma);
+        const double deltaSigma = B * sinSigma
+            * (cos2SigmaM + B / 4.0 * (cosSigma * cos2SigmaMTerm
+                                       - B / 6.0 * cos2SigmaM * (4.0 * sinSigma * sinSigma - 3.0)
+                                             * (4.0 * cos2SigmaM * cos2SigmaM - 3.0)));
+        const double next = sigma0 + deltaSigma;
+        const bool done = std::fabs(next - sigma) <= VIN_TOLERANCE;
+        sigma = next;
+        if (done)
+            break;
+    }
+
+    const double sinSigma = std::sin(sigma), cosSigma = std::cos(sigma);
+    const double tmp = sinU1_ * sinSigma - cosU1_ * cosSigma * cosAlpha1_;
+    const double q = (sinU1_ * cosSigma + cosU1_ * sinSigma * cosAlpha1_)
+                     / (VIN_ONE_MINUS_F * std::sqrt(sinAlpha_ * sinAlpha_ + tmp * tmp));
+    lat2 = (q == 0.0) ? 0.0 : std::atan(q) * RAD2DEG;
+
+    const double lambda = std::atan2(sinSigma * sinAlpha1_, cosU1_ * cosSigma - sinU1_ * sinSigma * cosAlpha1_);
+    const double c = c_;
+    const double L = lambda - (1.0 - c) * VIN_F * sinAlpha_
+                                  * (sigma + c * sinSigma * (cos2SigmaM + c * cosSigma * cos2SigmaMTerm));
+    lon2 = L * 180.0 / PI + lon1_;
+    if (lon2 <= -180.0)
+        lon2 += 360.0;
+    else if (lon2 >= 180.0)
+        lon2 -= 360.0;
+
+    if (backAzimuth)
+        *backAzimuth = Wrap360(std::atan2(sinAlpha_, cosU1_ * cosSigma * cosAlpha1_ - sinU1_ * sinSigma) * RAD2DEG + 180.0);
+}
+
+void VincentyLine::At(double distance, double& lat2, double& lon2) const
+{
+    Solve(distance, lat2, lon2, nullptr);
+}
+
+void VincentyLine::At(double distance, double& lat2, double& lon2, double& backAzimuth) const
+{
+    Solve(distance, lat2, lon2, &backAzimuth);
+}
+
 void GreatCircleInverse(double lat1, double lon1, double lat2, double lon2,
                         double& azimuth, double& backAzimuth, double& distance)
 {

@@ -72,6 +72,28 @@ void VincentyInverse(double lat1, double lon1, double lat2, double lon2,
 void VincentyDirect(double lat1, double lon1, double azimuth, double distance,
                     double& lat2, double& lon2, double& backAzimuth);
 
+// VincentyDirect from one start point along one azimuth, for many
+// distances: what depends on the start and the azimuth alone (the reduced
+// latitude, sigma1, alpha, A, B, C) is worked out once, here. At gives bit
+// for bit what VincentyDirect gives for the same four values, at a fraction
+// of its cost: the points along one geodesic share the set-up. A plain
+// value: copies may be read on any threads.
+class VincentyLine
+{
+public:
+    VincentyLine(double lat1, double lon1, double azimuth);
+    // The point `distance` km along: VincentyDirect's lat2 and lon2.
+    void At(double distance, double& lat2, double& lon2) const;
+    // The same with its backAzimuth.
+    void At(double distance, double& lat2, double& lon2, double& backAzimuth) const;
+
+private:
+    void Solve(double distance, double& lat2, double& lon2, double* backAzimuth) const;
+    double lon1_;
+    double sinU1_, cosU1_, sinAlpha1_, cosAlpha1_, sigma1_;
+    double sinAlpha_, B_, bA_, c_;  // bA_: b times A
+};
+
 // Inverse problem on a sphere of radius 6371 km (haversine). Input as for
 // VincentyInverse. Results: azimuth and backAzimuth in degrees [0, 360] (360
 // only by rounding), distance in km. Coincident or exactly antipodal points have no defined

@@ -220,9 +220,10 @@ void LineLayer::GeodesicPoints(size_t i, std::vector<Step>& out) const
     double azimuth = 0.0, backAzimuth = 0.0, distance = 0.0;
     VincentyInverse(a.lat, a.lon, b.lat, b.lon, azimuth, backAzimuth, distance);
     const int n = b.steps;
+    const VincentyLine line(a.lat, a.lon, azimuth);
     for (int k = 1; k < n; ++k) {
-        double lat = 0.0, lon = 0.0, back = 0.0;
-        VincentyDirect(a.lat, a.lon, azimuth, k * distance / n, lat, lon, back);
+        double lat = 0.0, lon = 0.0;
+        line.At(k * distance / n, lat, lon);
         out.push_back(Step{Inside(lat), lon, Finite(lat, lon)});
     }
 }

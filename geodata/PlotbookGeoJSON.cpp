@@ -1,6 +1,7 @@
 // GeoJSON (RFC 7946) reader and writer of point lists.
 #include "PlotbookGeoJSON.h"
 
+#include "ColourText.h"
 #include "CWorld.h"
 #include "Plotbook.h"
 #include "PointListText.h"
@@ -9,7 +10,6 @@
 
 #include "CNumbers.h"
 
-#include <wx/colour.h>
 #include <wx/log.h>
 #include <wx/wfstream.h>
 
@@ -356,25 +356,23 @@ JSONValue MakePointFeature(JSONValue position, wxString label, PackedColour colo
 
 PackedColour GetFeatureColour(const JSONValue& value)
 {
-    PackedColour colour;
     if (!value.is_object())
-        return colour;
+        return {};
     const auto properties = value.find("properties");
     if (properties == value.end() || !properties->is_object())
-        return colour;
+        return {};
     for (const char* key : {"stroke", "color"}) {
         const auto member = properties->find(key);
         if (member == properties->end() || member->is_null())
             continue;
-        wxString text;
-        GetJSONStringMember(*properties, key, text);
-        if (!text.empty()) {
-            wxColour parsed;
-            parsed.Set(text);
-            return parsed;
-        }
+        // A number, array or object is given but names no colour.
+        if (!member->is_string())
+            return {};
+        const std::string& text = member->get_ref<const std::string&>();
+        if (!text.empty())
+            return ParseColourText(text);
     }
-    return colour;
+    return {};
 }
 
 wxString GetFeatureLabel(const JSONValue& value)

@@ -33,10 +33,10 @@ JSONValue MakeMultiLineFeature(JSONValue coordinates, PackedColour colour);
 JSONValue MakePointFeature(JSONValue position, wxString label, PackedColour colour);
 
 // The colour of a feature or geometry from its "properties": "stroke" when
-// present (even when it does not name a colour), else "color". Accepts
-// "#RGB", "#RGBA", "#RRGGBB", "#RRGGBBAA", rgb()/rgba() and colour names.
-// Null members count as absent. Invalid colour when none is given or the
-// text is not a colour.
+// present (even when it does not name a colour), else "color", read by
+// ParseColourText (no toolkit call: safe on the reader thread). Null members
+// and empty texts count as absent. Invalid colour when none is given or the
+// text, a number or any other value given is not a colour.
 PackedColour GetFeatureColour(const JSONValue& value);
 
 // The label of a feature or geometry: the first non-empty of its own "name",

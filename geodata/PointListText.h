@@ -109,9 +109,10 @@ void ForEachGeodesicStep(double fromLat, double fromLon, double toLat, double to
     double azimuth = 0, backAzimuth = 0, distance = 0;
     VincentyInverse(fromLat, fromLon, toLat, toLon, azimuth, backAzimuth, distance);
     const double stepLength = distance / n;
+    const VincentyLine line(fromLat, fromLon, azimuth);
     for (int i = 1; i < n; ++i) {
-        double lat = 0, lon = 0, back = 0;
-        VincentyDirect(fromLat, fromLon, azimuth, i * stepLength, lat, lon, back);
+        double lat = 0, lon = 0;
+        line.At(i * stepLength, lat, lon);
         step(i, n, lat, lon);
     }
 }

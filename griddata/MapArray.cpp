@@ -197,6 +197,31 @@ void MapArray::Create(int cols, int rows)
     minValue = PLUS_INF;
 }
 
+double** MapArray::CellsToWrite()
+{
+    if (data == nullptr)
+        return nullptr;
+    if (cells.use_count() == 1)
+        return data;  // no share is held, and only this thread could make one
+    const size_t n = static_cast<size_t>(cols) * static_cast<size_t>(rows);
+    std::shared_ptr<CellBlock> made;
+    try {
+        made = std::make_shared<CellBlock>();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    made->block.reset(new (std::nothrow) double[n]);
+    made->columns.reset(new (std::nothrow) double*[static_cast<size_t>(cols)]);
+    if (made->block == nullptr || made->columns == nullptr)
+        return nullptr;
+    std::copy(cells->block.get(), cells->block.get() + n, made->block.get());
+    for (int c = 0; c < cols; ++c)
+        made->columns[c] = made->block.get() + static_cast<size_t>(c) * static_cast<size_t>(rows);
+    cells = std::move(made);
+    data = cells->columns.get();
+    return data;
+}
+
 void MapArray::Clear()
 {
     data = nullptr;

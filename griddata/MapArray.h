@@ -90,11 +90,17 @@ public:
     // True when cells are allocated.
     bool HasData() const { return data != nullptr; }
 
-    // A share of the cells: while it is held they stay allocated, also
-    // once this grid has been cleared, replaced or destroyed, so that a
-    // worker may read them through data pointers taken now. Null without
-    // cells. Whoever holds a share must not have the cells written.
+    // A share of the cells: while it is held they stay allocated and
+    // unchanged, also once this grid has been cleared, replaced or
+    // destroyed, so that a worker may read them through data pointers
+    // taken now. Null without cells.
     std::shared_ptr<const void> ShareCells() const { return cells; }
+
+    // The cells to change in place: this grid's own, first copied into new
+    // ones (data then points to them) while a share of them is held, so
+    // that no holder sees a change. Null without cells or memory (the
+    // cells are then left as they are).
+    double** CellsToWrite();
 
     // Latitude of row r and longitude of column c, degrees (lat1 - r x
     // latStep, lon1 + c x lonStep; no normalisation).
@@ -110,7 +116,10 @@ public:
     double lonStep = 0.0;       // column spacing, degrees
     int rows = 0;               // number of data rows
     int cols = 0;               // values per row
-    double** data = nullptr;    // data[col][row]; null when nothing is allocated
+    // data[col][row]; null when nothing is allocated. Cells are written
+    // through it only while they are not shared (filling a new grid);
+    // later changes go through CellsToWrite.
+    double** data = nullptr;
     double maxValue;            // largest cell that is not GRID_NO_DATA; -inf when none
     double minValue;            // smallest cell that is not GRID_NO_DATA; +inf when none
 

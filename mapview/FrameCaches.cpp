@@ -289,8 +289,9 @@ std::shared_ptr<const LinesSnapshot> FrameCaches::LinesSnapshotFor(const LineLay
 
 std::shared_ptr<const GridSnapshot> FrameCaches::GridSnapshotFor(const MapArrayPlus& grid)
 {
-    // Cells changed in place are not seen here: the scene is told (Drop).
-    if (!gridSnapshot || gridSource != &grid || gridSnapshot->rows != (grid.data ? grid.rows : 0) ||
+    // Changed cells are new cells (MapArray::CellsToWrite).
+    if (!gridSnapshot || gridSource != &grid || gridSnapshot->cells != grid.ShareCells() ||
+        gridSnapshot->rows != (grid.data ? grid.rows : 0) ||
         gridSnapshot->cols != (grid.data ? grid.cols : 0) || gridContours != LayerStamp::Of(grid.contours)) {
         gridSnapshot = GridSnapshot::Of(grid);
         gridSource = &grid;
@@ -366,6 +367,8 @@ size_t FrameCaches::SnapshotRecords() const
     size_t n = 0;
     for (const KeptPoints& k : pointSnapshots) n += k.snapshot ? k.snapshot->records.size() : 0;
     for (const KeptLines& k : linesSnapshots) n += k.snapshot ? k.snapshot->lines.size() : 0;
-    if (gridSnapshot) n += gridSnapshot->values.size() + gridSnapshot->contours.size();
+    if (gridSnapshot)
+        n += static_cast<size_t>(gridSnapshot->rows) * static_cast<size_t>(gridSnapshot->cols) +
+             gridSnapshot->contours.size();
     return n;
 }

@@ -163,6 +163,7 @@ struct FrameCaches {
     // place needs Drop().
     std::shared_ptr<const PointSnapshot> PointSnapshotFor(const Plotbook& layer);
     std::shared_ptr<const LinesSnapshot> LinesSnapshotFor(const LineLayer& layer);
+    // The grid's snapshot shares its cells (no copy); new cells make a new one.
     std::shared_ptr<const GridSnapshot> GridSnapshotFor(const MapArrayPlus& grid);
     // Takes `made`, made elsewhere from `layer` as it is now, as its snapshot.
     void AdoptPointSnapshot(const Plotbook& layer, std::shared_ptr<const PointSnapshot> made);

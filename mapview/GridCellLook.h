@@ -14,9 +14,9 @@ class MapArrayPlus;
 struct GridSnapshot;
 
 struct GridCellLook {
-    // The cells (data[col][row]): the grid's own, or those of its snapshot
-    // (held here) for a kept layer; cells changed in place are not seen
-    // here (the scene is told with SetGridData or DropLineCache).
+    // The cells (data[col][row]): the grid's own, also for a kept layer,
+    // whose snapshot (held here) keeps them alive and unchanged (a grid
+    // changes cells it has shared by making new ones).
     std::shared_ptr<const GridSnapshot> snapshot;
     const double* const* data = nullptr;
     int rows = 0, cols = 0;

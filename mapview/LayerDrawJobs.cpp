@@ -162,8 +162,10 @@ void LayerDrawJobs::RunBand(const JobPtr& held)
             // Under the mutex Stop cancels under: once Stop has returned,
             // the host hears nothing of this job.
             std::lock_guard lock(signals.mutex);
-            if (!job->cancel.load() && signals.ready) signals.ready();
+            // Done before the host hears: the frame it asks for may run
+            // before this thread goes on, and must find the layer finished.
             job->done = true;
+            if (!job->cancel.load() && signals.ready) signals.ready();
         }
         signals.changed.notify_all();
     }
@@ -201,8 +203,8 @@ bool LayerDrawJobs::StartLabelIndex(std::shared_ptr<const PointSnapshot> points,
         job->index.Build(job->points, job->key.labelAll, &job->cancel);
         {
             std::lock_guard lock(signals->mutex);
-            if (!job->cancel.load() && signals->ready) signals->ready();
             job->done = true;
+            if (!job->cancel.load() && signals->ready) signals->ready();
         }
         signals->changed.notify_all();
     });

@@ -68,14 +68,8 @@ std::shared_ptr<const GridSnapshot> GridSnapshot::Of(const MapArrayPlus& grid)
     if (grid.data && grid.rows > 0 && grid.cols > 0) {
         s->rows = grid.rows;
         s->cols = grid.cols;
-        const size_t rows = static_cast<size_t>(grid.rows);
-        s->values.resize(rows * static_cast<size_t>(grid.cols));
-        s->columns.resize(static_cast<size_t>(grid.cols));
-        for (int c = 0; c < grid.cols; ++c) {
-            double* column = s->values.data() + static_cast<size_t>(c) * rows;
-            std::copy(grid.data[c], grid.data[c] + rows, column);
-            s->columns[static_cast<size_t>(c)] = column;
-        }
+        s->cells = grid.ShareCells();
+        s->columns = grid.data;
     }
     s->contours = grid.contours;
     s->contours.fileName.clear();

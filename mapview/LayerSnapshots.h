@@ -48,15 +48,16 @@ struct LinesSnapshot {
     static std::shared_ptr<const LinesSnapshot> Of(const LineLayer& layer);
 };
 
-// The grid data the workers draw: the cells (as data[col][row]) and the
-// traced contours.
+// The grid data the workers draw: the grid's own cells (as
+// data[col][row]), shared, not copied (a grid never changes cells it has
+// shared: a change makes new ones), and the traced contours.
 struct GridSnapshot {
     int rows = 0, cols = 0;
-    std::vector<double> values;          // column after column
-    std::vector<const double*> columns;  // into values
+    std::shared_ptr<const void> cells;      // keeps `columns` alive; null without cells
+    const double* const* columns = nullptr;
     LineLayer contours;
-    uint64_t generation = 0;             // never 0, never shared
-    const double* const* data() const { return columns.empty() ? nullptr : columns.data(); }
+    uint64_t generation = 0;                // never 0, never shared
+    const double* const* data() const { return columns; }
     static std::shared_ptr<const GridSnapshot> Of(const MapArrayPlus& grid);
 };
 

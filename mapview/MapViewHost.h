@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 // Cursors the map view shows.
@@ -59,7 +60,11 @@ public:
     void HostQueueViewChanged() override { ++viewChanged; }
     void HostSetCursor(MapCursor c) override { cursor = c; cursorChanges.push_back(c); }
     void HostTakeFocus() override { ++focusTaken; }
-    void HostWorkReady() override { workReady.fetch_add(1); }
+    void HostWorkReady() override
+    {
+        if (onWorkReady) onWorkReady();
+        workReady.fetch_add(1);
+    }
 
     // What a host without a window reports.
     bool shown = true;
@@ -75,6 +80,8 @@ public:
     std::vector<MapCursor> cursorChanges;
     int focusTaken = 0;
     std::atomic<int> workReady{0};
+    // Called on the worker that tells, before it is counted.
+    std::function<void()> onWorkReady;
 
     void ResetCounts()
     {

@@ -196,15 +196,19 @@ void LineReducer::Extend(const LineVertex& v)
     const double dx = v.lon * k_ - ax_, dy = v.lat * k_ - ay_;
     const double d = std::sqrt(dx * dx + dy * dy);
     if (d <= tol_) return;
-    maxD_ = std::max(maxD_, d);
     if (!haveAxis_) {
         ux_ = dx / d;
         uy_ = dy / d;
         haveAxis_ = true;
     }
+    Narrow(d, std::atan2(ux_ * dy - uy_ * dx, ux_ * dx + uy_ * dy));
+}
+
+void LineReducer::Narrow(double d, double t)
+{
+    maxD_ = std::max(maxD_, d);
     // tol / d is below asin(tol / d): the cone errs on the narrow side.
     const double half = tol_ / d;
-    const double t = std::atan2(ux_ * dy - uy_ * dx, ux_ * dx + uy_ * dy);
     lo_ = std::max(lo_, t - half);
     hi_ = std::min(hi_, t + half);
     if (lo_ > hi_) empty_ = true;
@@ -222,20 +226,28 @@ void LineReducer::Add(const LineVertex& v)
         // The run goes on from best_ while v keeps within the cone.
         bool take = v.joined && v.colour == colour_ && std::fabs(v.lon - best_.lon) < 180.0 &&
                     std::fabs(v.lon - anchor_.lon) < 90.0;
+        // With the axis set, the distance and angle measured here are the
+        // ones Extend would measure again.
+        bool measured = false;
+        double d = 0.0, t = 0.0;
         if (take && maxD_ > tol_) {
             const double dx = v.lon * k_ - ax_, dy = v.lat * k_ - ay_;
-            const double d = std::sqrt(dx * dx + dy * dy);
+            d = std::sqrt(dx * dx + dy * dy);
             // Not short of the farthest one passed over, and inside the cone.
             if (d < maxD_ - tol_ || empty_) {
                 take = false;
             } else {
-                const double t = std::atan2(ux_ * dy - uy_ * dx, ux_ * dx + uy_ * dy);
+                t = std::atan2(ux_ * dy - uy_ * dx, ux_ * dx + uy_ * dy);
                 take = t >= lo_ && t <= hi_;
+                measured = true;
             }
         }
         if (take) {
             best_ = v;
-            Extend(v);
+            if (!measured)
+                Extend(v);
+            else if (d > tol_)
+                Narrow(d, t);
             return;
         }
         // best_ (the vertex added before v) stays and anchors what follows.

@@ -102,6 +102,9 @@ private:
     // reset of added_).
     void Anchor(const LineVertex& v, size_t at);
     void Extend(const LineVertex& v);
+    // Narrows the cone by a vertex d pixels from the anchor at angle t
+    // from the axis.
+    void Narrow(double d, double t);
     // Keeps the last vertex of a run being merged.
     void Flush();
     void Keep(const LineVertex& v);

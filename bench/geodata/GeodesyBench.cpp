@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -71,6 +72,47 @@ void BM_VincentyDirect(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_VincentyDirect);
+
+// The points of geodesic joins between scattered points, about one a
+// degree as the line layers make them: each point through VincentyDirect
+// on its own (the peer), against the points of one join sharing one
+// VincentyLine. Items: points made.
+template <bool shared>
+void GeodesicJoins(benchmark::State& state)
+{
+    const auto& pairs = Pairs();
+    size_t i = 0, points = 0;
+    for (auto _ : state) {
+        const Pair& p = pairs[i++ & 1023];
+        double az, back, dist;
+        VincentyInverse(p.lat1, p.lon1, p.lat2, p.lon2, az, back, dist);
+        const int n = static_cast<int>(dist / 111.0) + 1;
+        double sum = 0.0;
+        if (shared) {
+            const VincentyLine line(p.lat1, p.lon1, az);
+            for (int k = 1; k < n; ++k) {
+                double lat, lon;
+                line.At(k * dist / n, lat, lon);
+                sum += lat + lon;
+            }
+        } else {
+            for (int k = 1; k < n; ++k) {
+                double lat, lon, b;
+                VincentyDirect(p.lat1, p.lon1, az, k * dist / n, lat, lon, b);
+                sum += lat + lon;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        points += static_cast<size_t>(n - 1);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(points));
+}
+
+void BM_GeodesicJoinPerPointDirect(benchmark::State& state) { GeodesicJoins<false>(state); }
+BENCHMARK(BM_GeodesicJoinPerPointDirect);
+
+void BM_GeodesicJoinSharedLine(benchmark::State& state) { GeodesicJoins<true>(state); }
+BENCHMARK(BM_GeodesicJoinSharedLine);
 
 void BM_GreatCircleInverse(benchmark::State& state)
 {

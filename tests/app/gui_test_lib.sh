@@ -35,6 +35,11 @@ finish() {
 # finish, showing the program's output ($WORK/program.log) after a failure.
 end_test() {
   if ((failed > 0)); then
+    # Whether a window that never showed belongs to a program that hangs or
+    # to one that has ended.
+    if [[ -n ${PID:-} ]] && kill -0 "$PID" 2>/dev/null; then
+      echo "--- the program still runs (state, elapsed, CPU): $(ps -o stat=,etime=,time= -p "$PID")"
+    fi
     echo "--- program output"; cat "$WORK/program.log"
   fi
   finish

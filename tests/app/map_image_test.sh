@@ -50,11 +50,12 @@ wait_fraction() {  # wait_fraction <function> <min> <seconds>
   done
 }
 
-"$PROGRAM" >"$WORK/program.log" 2>&1 &
-PID=$!
-MAIN=$(wait_window '^Plotbook-Flat$' "$WAIT" || true)
+start_program || true
 check "main window shows" test -n "$MAIN"
 [[ -n "$MAIN" ]] || end_test
+# A save before the start-up's world image is drawn would hold less than
+# the screen shows by the time it is compared.
+check "at rest after start-up" wait_until "$WAIT" at_rest
 eval "$(window_geometry "$MAIN")"  # X Y WIDTH HEIGHT
 
 # ---- the view saved in each format, compared with the screen ----

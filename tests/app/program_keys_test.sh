@@ -29,7 +29,7 @@ printf '[INIT]\nLAST_X=40000\nLAST_Y=30000\nMAX=0\n' >"$HOME/.Plotbook-Flat/Plot
 PID=$!
 MAIN=$(wait_window '^Plotbook-Flat$' "$WAIT" || true)
 check "main window shows" test -n "$MAIN"
-[[ -n "$MAIN" ]] || finish
+[[ -n "$MAIN" ]] || end_test
 eval "$(window_geometry "$MAIN")"  # X Y WIDTH HEIGHT
 check "window fits the screen (${WIDTH}x${HEIGHT} at $X,$Y)" \
   test "$WIDTH" -le 1280 -a "$HEIGHT" -le 1024 -a "$X" -ge 0 -a "$Y" -ge 0
@@ -64,7 +64,4 @@ HELP=$(wait_window '[Hh]elp' "$WAIT" || true)
 check "Ctrl+F1 opens the help window" test -n "$HELP"
 
 close_program "$MAIN"
-if ((failed > 0)); then
-  echo "--- program output"; cat "$WORK/program.log"
-fi
-finish
+end_test

@@ -1,8 +1,11 @@
 // Test entry point shared by every test binary.
+#include "BackgroundThread.h"
+
 #include <gtest/gtest.h>
 #include <wx/debug.h>
 #include <wx/init.h>
 #include <wx/image.h>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -37,5 +40,13 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // A band or a freer the code under test let go may still be running; it
+    // must end before the toolkit and static data are torn down under it.
+    if (!BackgroundThread::JoinLetGo(std::chrono::seconds(120))) {
+        std::fprintf(stderr, "threads let go were still running 120 s after the last test\n");
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    return status;
 }

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -162,6 +165,55 @@ TEST(Geodesy, VincentyEdgeCases)
     // A result of exactly 180 is written as -180.
     VincentyDirect(0, 180, 0, 100, lat2, lon2, back);
     EXPECT_EQ(lon2, -180.0);
+}
+
+// The points along one geodesic share VincentyLine's set-up: each must be
+// exactly what VincentyDirect gives, bit for bit (lines are drawn and saved
+// from them, and the drawing tests hold the picture to the bit).
+TEST(Geodesy, VincentyLineGivesVincentyDirectsBits)
+{
+    auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+    struct Start {
+        double lat, lon, azimuth;
+    };
+    std::vector<Start> starts = {
+        {0, 0, 0},        {0, 0, 90},      {0, 0, 180},    {0, 0, 270},   {90, 0, 180},   {-90, 10, 0},
+        {90, 45, 33},     {-90, -170, 1},  {45, 180, 90},  {-45, -180, 270}, {0, 179.5, 90}, {0, 180, 0},
+        {10, 20, 360},    {10, 20, -45},   {10, 20, 725},  {89.999999, 3, 91}, {-0.0, -0.0, -0.0}, {30, 390, 12},
+        {60, -725, 300},  {1e-300, 1, 89.99999999}, {-33.9, 151.2, 240.5},
+    };
+    std::mt19937_64 rng(1806);
+    std::uniform_real_distribution<double> lat(-90, 90), lon(-180, 180), az(-360, 720), u(0, 1);
+    for (int i = 0; i < 2000; ++i) {
+        // Whole degrees now and then, as lists often give them.
+        const bool whole = i % 4 == 0;
+        starts.push_back({whole ? std::round(lat(rng)) : lat(rng), whole ? std::round(lon(rng)) : lon(rng),
+                          whole ? std::round(az(rng)) : az(rng)});
+    }
+    std::vector<double> distances = {0.0, 1e-9, 1e-3, 1.0, 111.32, 1000.0, 10001.965729, 19000.0, 20003.9, 30000.0};
+    for (int i = 0; i < 40; ++i) distances.push_back(20004.0 * u(rng));
+    for (const Start& st : starts) {
+        const VincentyLine line(st.lat, st.lon, st.azimuth);
+        // As a join's points are placed: k times the length over the steps.
+        double total = 0, back = 0;
+        double az = 0;
+        VincentyInverse(st.lat, st.lon, -st.lat / 2.0, st.lon + 77.7, az, back, total);
+        std::vector<double> along = distances;
+        for (int k = 1; k < 90; ++k) along.push_back(k * total / 90);
+        for (double d : along) {
+            double lat1 = 0, lon1 = 0, back1 = 0, lat2 = 0, lon2 = 0, back2 = 0, lat3 = 0, lon3 = 0;
+            VincentyDirect(st.lat, st.lon, st.azimuth, d, lat1, lon1, back1);
+            line.At(d, lat2, lon2, back2);
+            line.At(d, lat3, lon3);
+            SCOPED_TRACE(::testing::Message() << std::hexfloat << "from " << st.lat << ", " << st.lon << " at "
+                                              << st.azimuth << " for " << d << " km");
+            ASSERT_EQ(bits(lat2), bits(lat1));
+            ASSERT_EQ(bits(lon2), bits(lon1));
+            ASSERT_EQ(bits(back2), bits(back1));
+            ASSERT_EQ(bits(lat3), bits(lat1));
+            ASSERT_EQ(bits(lon3), bits(lon1));
+        }
+    }
 }
 
 TEST(Geodesy, NearlyAntipodalPointsNoLongerGoWrongSilently)

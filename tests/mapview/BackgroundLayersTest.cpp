@@ -11,6 +11,7 @@
 #include <BackgroundThread.h>
 #include <FlatMapScene.h>
 #include <FrameCaches.h>
+#include <LayerSnapshots.h>
 #include <GfxSprite.h>
 #include <HeapMemory.h>
 #include <LayerSnapshots.h>
@@ -34,6 +35,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -503,6 +505,27 @@ TEST_F(BackgroundDrawing, StopReturnsWithoutWaitingForABlockedBand)
     }
 }
 
+// The frame the host is told to draw may run before the telling worker goes
+// on: by then the layer must read as finished, or that frame leaves it out,
+// the status keeps naming it and nothing asks for another frame.
+TEST_F(BackgroundDrawing, ALayerIsFinishedWhenTheHostIsTold)
+{
+    for (Data data : {Data::Grid, Data::Markers, Data::Lines}) {
+        std::atomic<int> toldWhileDrawing{0};  // outlives the scene's workers
+        DataScene bg(data, true, 2);
+        FlatMapScene& scene = *bg;
+        scene.headlessHost().onWorkReady = [&scene, &toldWhileDrawing] {
+            if (scene.LayersDrawing()) toldWhileDrawing.fetch_add(1);
+        };
+        const int ready = scene.headlessHost().workReady.load();
+        Frame(scene);
+        ASSERT_TRUE(scene.WaitForLayerDrawing(kWaitMs));
+        EXPECT_GT(scene.headlessHost().workReady.load(), ready);
+        EXPECT_EQ(toldWhileDrawing.load(), 0) << "data set " << static_cast<int>(data);
+    }
+    ASSERT_TRUE(BackgroundThread::JoinLetGo(std::chrono::milliseconds(kWaitMs)));
+}
+
 // A band that runs out of memory: the host hears of its job as of one
 // complete (else nothing would paint again: the status would name the layer
 // and the picture would lack it until the next input), the status no longer
@@ -554,7 +577,7 @@ TEST_F(BackgroundDrawing, ASceneGoesWhileItsBandsAreHeld)
 }
 
 // While a band is held: the data replaced (the scene's own lists freed and
-// the grid's cells changed in place), the view moved, the label font
+// the grid's cells changed, which makes new ones), the view moved, the label font
 // changed, the device reset. The bands read only what their job owns
 // (ThreadSanitizer), and once they may go on, the settled frame is the one
 // drawn in the frame from the new state.
@@ -667,6 +690,72 @@ TEST_F(BackgroundDrawing, AReplacedListLeavesNothingOfItBehind)
     SettledFrame(scene);
     ASSERT_TRUE(BackgroundThread::JoinLetGo(std::chrono::milliseconds(kWaitMs)));
     EXPECT_EQ(HeapMemory::TrimsForTesting(), afterFreer + 1);
+}
+
+// A worker reading the grid's snapshot while the grid is changed, cleared,
+// filled again and replaced by another read: the snapshot's cells stay
+// as they were when it was taken (and ThreadSanitizer sees no race).
+TEST(GridSnapshotShared, AWorkerReadsItWhileTheGridIsReplaced)
+{
+    MapArrayPlus grid;
+    MakeGrid(grid, 0.0, true);
+    const std::shared_ptr<const GridSnapshot> snapshot = GridSnapshot::Of(grid);
+    ASSERT_EQ(snapshot->data(), grid.data);  // shared, not copied
+    auto sum = [&] {
+        double total = 0;
+        for (int c = 0; c < snapshot->cols; ++c)
+            for (int r = 0; r < snapshot->rows; ++r) total += snapshot->data()[c][r];
+        return total;
+    };
+    const double expected = sum();
+    std::mutex mutex;
+    std::condition_variable changed;
+    int reads = 0, wrong = 0;
+    bool stop = false;
+    std::thread worker([&] {
+        while (true) {
+            const double total = sum();
+            std::lock_guard lock(mutex);
+            ++reads;
+            wrong += total != expected;
+            changed.notify_all();
+            if (stop) return;
+        }
+    });
+    auto readsPast = [&](int n) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return reads > n; });
+    };
+    auto readsNow = [&] {
+        std::lock_guard lock(mutex);
+        return reads;
+    };
+    EXPECT_TRUE(readsPast(0));
+    for (int round = 0; round < 3; ++round) {
+        int before = readsNow();
+        double** cells = grid.CellsToWrite();  // shared: new cells
+        ASSERT_NE(cells, nullptr);
+        EXPECT_NE(grid.data, snapshot->data());
+        for (int c = 0; c < grid.cols; ++c)
+            for (int r = 0; r < grid.rows; ++r) cells[c][r] += 1.0;
+        EXPECT_TRUE(readsPast(before));
+        before = readsNow();
+        grid.Clear();
+        MakeGrid(grid, 1.0 + round, true);
+        EXPECT_TRUE(readsPast(before));
+        before = readsNow();
+        MapArrayPlus read;
+        scenetest::FillGrid(read, 200, 150, 40, -10, 0.3, [](int c, int r) { return c - r; });
+        ASSERT_TRUE(grid.TakeReadGrid(read));
+        EXPECT_TRUE(readsPast(before));
+    }
+    {
+        std::lock_guard lock(mutex);
+        stop = true;
+    }
+    worker.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(sum(), expected);
 }
 
 // When the system makes no thread for a layer's bands, the frame draws the

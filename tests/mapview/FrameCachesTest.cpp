@@ -315,6 +315,42 @@ TEST(KeptGridLayer, ItsKeyIsWhatTheCellMarkersAreDrawnFrom)
     }
 }
 
+// The grid's snapshot holds the grid's own cells, taken once: no copy.
+// Changed cells are new cells and give a new snapshot; the old one keeps
+// the old cells, also once the grid has gone.
+TEST(KeptGridLayer, ItsSnapshotSharesTheCells)
+{
+    FrameCaches fc;
+    auto grid = std::make_unique<MapArrayPlus>();
+    scenetest::FillGrid(*grid, 300, 200, 50, -10, 0.5, [](int c, int r) { return c * 1000.0 + r; });
+    const std::shared_ptr<const GridSnapshot> first = fc.GridSnapshotFor(*grid);
+    EXPECT_EQ(first->data(), grid->data);
+    EXPECT_EQ(first->data()[299], grid->data[299]);
+    EXPECT_EQ(first->cells, grid->ShareCells());
+    EXPECT_EQ(fc.GridSnapshotFor(*grid), first);
+    grid->contourStep = 5;  // settings are not the snapshot's
+    EXPECT_EQ(fc.GridSnapshotFor(*grid), first);
+
+    double** cells = grid->CellsToWrite();
+    ASSERT_NE(cells, nullptr);
+    EXPECT_NE(cells, first->data());
+    cells[7][3] = -1.0;
+    const std::shared_ptr<const GridSnapshot> second = fc.GridSnapshotFor(*grid);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->data(), grid->data);
+    EXPECT_EQ(second->data()[7][3], -1.0);
+    EXPECT_EQ(first->data()[7][3], 7003.0);
+    // Cells no one shares are written where they are.
+    const double* const* shared = grid->data;
+    fc.Drop();
+    EXPECT_NE(grid->CellsToWrite(), shared);  // `second` still holds them
+    double** const own = grid->data;
+    EXPECT_EQ(grid->CellsToWrite(), own);
+    grid.reset();
+    EXPECT_EQ(first->data()[299][199], 299199.0);
+    EXPECT_EQ(second->data()[7][3], -1.0);
+}
+
 // Labelled marked points in a few colours, enough for a kept layer.
 struct LabelScene {
     PlotData pd;

@@ -864,8 +864,10 @@ TEST(KeptDataLayers, ChangesAreDrawnAgain)
     expectFresh("other levels");
     d.grid.contourLines = false;
     expectFresh("contours off");
+    double** cells = d.grid.CellsToWrite();  // new cells: the kept layer's stay as they were
+    ASSERT_NE(cells, nullptr);
     for (int c = 0; c < 240; ++c)
-        for (int r = 0; r < 200; ++r) d.grid.data[c][r] = -d.grid.data[c][r];
+        for (int r = 0; r < 200; ++r) cells[c][r] = -cells[c][r];
     std::swap(d.grid.minValue, d.grid.maxValue);
     d.grid.minValue = -d.grid.minValue;
     d.grid.maxValue = -d.grid.maxValue;

@@ -35,10 +35,12 @@ void FillGrid(MapArrayPlus& grid, int cols, int rows, double lat1, double lon1, 
     grid.latStep = grid.lonStep = step;
     grid.lat2 = lat1 - (rows - 1) * step;
     grid.lon2 = lon1 + (cols - 1) * step;
+    // A grid filled again gets new cells while a snapshot shares its old ones.
+    double** cells = grid.CellsToWrite();
     for (int c = 0; c < cols; ++c)
         for (int r = 0; r < rows; ++r) {
             const double v = value(c, r);
-            grid.data[c][r] = v;
+            cells[c][r] = v;
             grid.minValue = std::min(grid.minValue, v);
             grid.maxValue = std::max(grid.maxValue, v);
         }
