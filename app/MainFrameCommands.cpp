@@ -6,6 +6,7 @@
 #include "BusyCursor.h"
 #include "DxFlatMap.h"
 #include "FileDialogs.h"
+#include "HeapMemory.h"
 #include "LocationDlg.h"
 #include "MainApp.h"
 #include "MapSettingsDlg.h"
@@ -20,7 +21,6 @@
 #include <wx/log.h>
 #include <wx/notifmsg.h>
 
-#include <malloc.h>
 #include <utility>
 #include <vector>
 
@@ -72,12 +72,7 @@ struct PointReadResult {
 void MainFrame::ReturnFreedMemory()
 {
     // Queued, so that what the map drops with the change is freed first.
-    // Trimming a large heap takes a while: on a thread of its own, not
-    // waited for; none, when no thread can be made.
-    CallAfter([] {
-        BackgroundThread trim;
-        if (trim.Start([] { malloc_trim(0); })) trim.LetGo();
-    });
+    CallAfter([] { HeapMemory::ReturnFreeInBackground(); });
 }
 
 void MainFrame::DoLoadPoints(const wxString& path, bool append)
@@ -146,8 +141,9 @@ void MainFrame::OnPointsRead(std::uint64_t number, const wxString& path, bool ha
     const auto shown = [this, number](Plotbook&& list) {
         if (number != pointLoadNumber || !pointLoadBusy) return;
         pointLoadBusy = false;
-        points = std::move(list);
-        ReturnFreedMemory();
+        // The list had goes back, to be freed with the map's old layers on
+        // a thread of their own.
+        std::swap(points, list);
         pointsLoaded = true;
         showPointLines = true;
         showPointLabels = true;
@@ -163,6 +159,7 @@ void MainFrame::OnPointsRead(std::uint64_t number, const wxString& path, bool ha
     };
     if (!map) {
         shown(std::move(result->list));
+        ReturnFreedMemory();
         return;
     }
     wxLogStatus(this, "Building the point list's lines...");

@@ -3,6 +3,7 @@
 #include "UiGapLog.h"
 
 #include <BackgroundThread.h>
+#include <HeapMemory.h>
 
 #include <wx/app.h>
 #include <wx/event.h>
@@ -86,8 +87,8 @@ public:
 
 class Probe : public wxEvtHandler {
 public:
-    explicit Probe(std::string path_)
-        : path(std::move(path_)), startMs(SteadyMs()), log(kPeriodMs, 0.0), timer(this)
+    Probe(std::string path_, bool heapFigures_)
+        : path(std::move(path_)), heapFigures(heapFigures_), startMs(SteadyMs()), log(kPeriodMs, 0.0), timer(this)
     {
         Bind(wxEVT_TIMER, &Probe::OnTimer, this);
         wxEvtHandler::AddFilter(&filter);
@@ -178,6 +179,8 @@ private:
             std::string text = std::move(*pendingText);
             pendingText.reset();
             lock.unlock();
+            // Read here: it takes every arena's lock in turn.
+            if (heapFigures) text += HeapMemory::Report(HeapMemory::Read());
             Save(text);
             lock.lock();
         }
@@ -220,6 +223,7 @@ private:
     }
 
     std::string path;
+    const bool heapFigures;
     double startMs;
     double lastWriteMs = 0.0;
     UiGapLog log;
@@ -245,7 +249,8 @@ void StartFromEnvironment()
 {
     const char* path = std::getenv("PBF_UI_PROBE");
     if (!path || !*path || theProbe) return;
-    theProbe = std::make_unique<Probe>(path);
+    const char* heap = std::getenv("PBF_UI_PROBE_HEAP");
+    theProbe = std::make_unique<Probe>(path, heap && *heap && std::string(heap) != "0");
     theProbe->Write(false);
 }
 

@@ -19,6 +19,11 @@
 // "answered" counting the SIGUSR1s received (a reply shows the UI thread is
 // free); SIGUSR2 starts a new phase named by the first line of
 // "<file>.phase" (at most 200 bytes read).
+//
+// With PBF_UI_PROBE_HEAP=1 each report written while the program runs also
+// gives the C library's heap (see HeapMemory::Report): what is in use, what
+// is free but held, per arena. Reading it takes each arena's lock in turn,
+// so it is off by default.
 #pragma once
 
 namespace UiProbe {

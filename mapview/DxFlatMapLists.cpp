@@ -7,6 +7,7 @@
 #include "FlatMapScene.h"
 
 #include <BackgroundThread.h>
+#include <HeapMemory.h>
 #include <CWorld.h>
 #include <MapArrayPlus.h>
 #include "DrawListBuilder.h"
@@ -27,8 +28,11 @@ namespace {
 // Frees the layers a build replaced on a thread of their own: a list of
 // hundreds of thousands of records takes the UI thread tens of ms to free.
 // They hold no toolkit object whose count is shared (plain colours, strings
-// of their own). Freed here when no thread can be made.
-void FreeElsewhere(DrawListBuilder::Built&& old)
+// of their own). Freed here when no thread can be made. With `giveBack`
+// the heap's free pages then go back to the system: the allocator keeps
+// them otherwise, spread over the arenas of the threads that read and built
+// the list, and every list replaced would add to the resident memory.
+void FreeElsewhere(DrawListBuilder::Built&& old, bool giveBack)
 {
     std::shared_ptr<DrawListBuilder::Built> held;
     try {
@@ -37,7 +41,16 @@ void FreeElsewhere(DrawListBuilder::Built&& old)
         return;  // freed by the caller
     }
     BackgroundThread freer;
-    if (freer.Start([held]() mutable { held.reset(); })) freer.LetGo();
+    if (freer.Start([held, giveBack]() mutable {
+            held.reset();
+            if (giveBack) HeapMemory::ReturnFreeInBackground();
+        }))
+        freer.LetGo();
+}
+
+size_t Records(const DrawListBuilder::Built& built)
+{
+    return built.source.size() + built.lines.size() + built.labels.size();
 }
 
 // More steps than any join between valid positions needs (at most 180 in
@@ -335,20 +348,27 @@ bool FlatMapScene::AdoptBuiltLayers()
             built.labelsSnapshot->stamp.generation = generation;
             caches_->AdoptPointSnapshot(*labels, std::move(built.labelsSnapshot));
         }
+        // `built` holds the layers replaced now; `shown` may hand the list
+        // they were made from back in its source, to be freed with them.
         const bool empty = built.source.empty();
+        const wxString sourceName = built.source.fileName;
         switch (set) {
-        case DataSet::Points: pointFileName = empty ? wxString() : GetFileFullName(built.source.fileName); break;
-        case DataSet::SatPat: satPatFileName = empty ? wxString() : GetFileFullName(built.source.fileName); break;
+        case DataSet::Points: pointFileName = empty ? wxString() : GetFileFullName(sourceName); break;
+        case DataSet::SatPat: satPatFileName = empty ? wxString() : GetFileFullName(sourceName); break;
         case DataSet::TleTrack: tleFileName = empty ? wxString() : layersTitle_[slot]; break;
         default: break;
         }
-        if (built.outOfMemory) wxLogError("Not enough memory to draw the list \"%s\".", GetFileFullName(built.source.fileName));
+        if (built.outOfMemory) wxLogError("Not enough memory to draw the list \"%s\".", GetFileFullName(sourceName));
         host->HostRefresh();
         any = true;
         LayersShown shown = std::move(layersShown_[slot]);
         layersShown_[slot] = nullptr;
         if (shown) shown(std::move(built.source));
-        FreeElsewhere(std::move(built));
+        const bool large = Records(built) >= giveBackFromRecords;
+        // Once the frames of the new layers are complete, what the frames
+        // and their workers made from the old ones has gone too.
+        if (large) giveBackAtRest_ = true;
+        FreeElsewhere(std::move(built), large);
     }
     return any;
 }
@@ -401,7 +421,19 @@ void FlatMapScene::DropLineCache()
     // What the workers draw is of no more use.
     StopLayerDrawing();
     if (drawJobs_) drawJobs_->ForgetKeptLines();
-    caches_->Drop();
+    if (caches_->SnapshotRecords() >= giveBackFromRecords) giveBackAtRest_ = true;
+    // The snapshots, reduced copies and indexes of a long list take the UI
+    // thread hundreds of ms to free.
+    HeapMemory::FreeElsewhere(caches_->DropAndTake());
+}
+
+void FlatMapScene::GiveBackAtRest()
+{
+    if (!giveBackAtRest_ || LayersPending()) return;
+    for (int slot = 0; slot < kDataSets; ++slot)
+        if (LayersBuilding(static_cast<DataSet>(slot))) return;
+    giveBackAtRest_ = false;
+    HeapMemory::ReturnFreeInBackground();
 }
 
 void FlatMapScene::ForgetDrawnLayers()

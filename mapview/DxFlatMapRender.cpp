@@ -91,6 +91,7 @@ void FlatMapScene::renderFrame()
 
     d3dDevice->endScene();
     d3dDevice->present();
+    GiveBackAtRest();
 }
 
 void FlatMapScene::DrawBackground()

@@ -342,7 +342,10 @@ public:
     enum class DataSet { Points, SatPat, AzEl, Circles, Beams, TleTrack };
     static constexpr int kDataSets = 6;
     // Called on the UI thread right after a build's layers were swapped in,
-    // with the list they were built from.
+    // with the list they were built from. Whatever `source` holds when it
+    // returns is freed on a thread of its own with the layers replaced: a
+    // caller that keeps the list swaps it with the one it had, so that the
+    // old list is not freed on the UI thread.
     using LayersShown = std::function<void(Plotbook&& source)>;
     // The setters' work on a worker thread, for lists that take long to
     // build: `source` is taken over (its colours given data of their own)
@@ -417,6 +420,12 @@ public:
     // the marker indexes (the layer and grid setters do; a layer or grid
     // changed in place needs it too).
     void DropLineCache();
+    // Data of at least this many records replaced or cleared: the heap's
+    // free pages go back to the system once the replaced layers are freed
+    // and again once the frames of the new data are complete (see
+    // HeapMemory.h), so that a large list loaded again and again does not
+    // add to the memory the program holds. Lower in tests.
+    size_t giveBackFromRecords = 65536;
     // Forgets what was drawn or reduced for a scale (the kept layers, the
     // reduced copies, the marker indexes) but not the copies of the data
     // the workers draw from: for benchmarks that visit a zoom afresh.
@@ -561,4 +570,7 @@ private:
     std::unique_ptr<DrawListBuilder> builds_;
     std::array<LayersShown, kDataSets> layersShown_;
     std::array<wxString, kDataSets> layersTitle_;
+    // Large data went: the heap is trimmed once no layer is built or drawn.
+    bool giveBackAtRest_ = false;
+    void GiveBackAtRest();
 };

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <list>
+#include <new>
 
 void MarkerIndex::Build(const PointSnapshot& layer, const Key& k, const MarkerIndex* sibling,
                         const std::atomic<bool>* cancel)
@@ -307,6 +309,33 @@ void FrameCaches::Drop()
     gridSnapshot.reset();
 }
 
+std::shared_ptr<const void> FrameCaches::DropAndTake()
+{
+    struct Taken {
+        std::unique_ptr<LineLayerCache> lines;
+        std::vector<KeptPoints> points;
+        std::vector<KeptLines> linesSnapshots;
+        std::shared_ptr<const GridSnapshot> grid;
+        std::list<KeptCache<MarkerIndex::Key, MarkerIndex>::Entry> markerIndexes;
+        std::list<KeptCache<LabelIndex::Key, LabelIndex>::Entry> labelIndexes;
+    };
+    std::shared_ptr<Taken> taken;
+    try {
+        taken = std::make_shared<Taken>();
+    } catch (const std::bad_alloc&) {
+        Drop();
+        return nullptr;
+    }
+    taken->lines = std::move(lineCache);
+    taken->points.swap(pointSnapshots);
+    taken->linesSnapshots.swap(linesSnapshots);
+    taken->grid = std::move(gridSnapshot);
+    taken->markerIndexes.swap(markerIndexes.Entries());
+    taken->labelIndexes.swap(labelIndexes.Entries());
+    Drop();
+    return taken;
+}
+
 void FrameCaches::DropDrawn()
 {
     if (lineCache) lineCache->Clear();
@@ -331,4 +360,15 @@ size_t FrameCaches::KeptBytes() const
     bytes += labelIndexes.Bytes();
     bytes += markerScratch.seen.capacity() * sizeof(uint32_t);
     return bytes;
+}
+
+size_t FrameCaches::SnapshotRecords() const
+{
+    size_t n = 0;
+    for (const KeptPoints& k : pointSnapshots) n += k.snapshot ? k.snapshot->records.size() : 0;
+    for (const KeptLines& k : linesSnapshots) n += k.snapshot ? k.snapshot->lines.size() : 0;
+    if (gridSnapshot)
+        n += static_cast<size_t>(gridSnapshot->rows) * static_cast<size_t>(gridSnapshot->cols) +
+             gridSnapshot->contours.size();
+    return n;
 }

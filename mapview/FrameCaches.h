@@ -191,8 +191,14 @@ struct FrameCaches {
     // Everything made from the layers and the grid forgotten (the kept
     // layers' pixel buffers stay, to be drawn into again).
     void Drop();
+    // Drop, handing over what was made from the layers instead of freeing
+    // it (hundreds of MB for a long list: to be freed elsewhere); null
+    // when there was no memory to hand it over (then freed here).
+    std::shared_ptr<const void> DropAndTake();
     // The same but for the snapshots: what was drawn or reduced for a scale.
     void DropDrawn();
     // Bytes held by the kept layers and indexes (not the background).
     size_t KeptBytes() const;
+    // Records (points, line records, grid cells) in the snapshots kept.
+    size_t SnapshotRecords() const;
 };

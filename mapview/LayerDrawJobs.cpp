@@ -4,6 +4,7 @@
 #include <GfxDevice.h>
 #include <GfxLine.h>
 #include <GfxSprite.h>
+#include <HeapMemory.h>
 
 #include <algorithm>
 #include <new>
@@ -244,7 +245,8 @@ bool LayerDrawJobs::Running() const
 
 void LayerDrawJobs::ForgetKeptLines()
 {
-    for (std::shared_ptr<KeptBandLines>& k : keptLines_) k.reset();
+    // The reduced copies of a long line are hundreds of MB: freed elsewhere.
+    for (std::shared_ptr<KeptBandLines>& k : keptLines_) HeapMemory::FreeElsewhere(std::move(k));
 }
 
 bool LayerDrawJobs::Pending() const

@@ -6,7 +6,10 @@
 # the program's probe, PBF_UI_PROBE), the time until the picture is complete
 # and the peak resident memory, as a Markdown table. Further cases time
 # the start with a grid on the command line, closes at moments of a load,
-# resident memory after repeated loads and markers of a million colours.
+# resident memory after repeated loads (with the heap's figures: in use,
+# free in the allocator's arenas, per arena in heap-after-load-N.txt as
+# "heap_arena=<number> <system kB> <free kB>") and markers of a million
+# colours.
 #
 # Usage: tools/accept-responsiveness.sh [options] <Release build folder>
 #   --out DIR          results (table, per-step screenshots, logs); default a
@@ -104,7 +107,7 @@ inputs() {
 }
 
 # ---- The probe ----
-PROBE="" SNAP=""
+PROBE="" SNAP="" PROBE_HEAP=""
 snap() { SNAP=$(cat "$PROBE" 2>/dev/null); }
 pv() { awk -v k="$1" 'index($0, k "=") == 1 { print substr($0, length(k) + 2); exit }' <<<"$SNAP"; }
 alive() { [[ -n $PID ]] && kill -0 "$PID" 2>/dev/null; }
@@ -191,7 +194,7 @@ start_case() {  # start_case <name> [program arguments...]
   DEADLINE=$((SECONDS + CASE_LIMIT))
   (
     ulimit -v $(((MEM_MB + 4096) * 1024))
-    PBF_UI_PROBE=$PROBE exec "$PROGRAM" "${@:2}"
+    PBF_UI_PROBE=$PROBE PBF_UI_PROBE_HEAP=$PROBE_HEAP exec "$PROGRAM" "${@:2}"
   ) >"$RUN/program.log" 2>&1 &
   PID=$!
   watch_program "$PID" $((MEM_MB * 1024)) $(($(date +%s) + CASE_LIMIT)) "$RUN" &
@@ -642,16 +645,33 @@ rss_at_rest() {
   done
   echo $((${b:-0} / 1024))
 }
+# The heap as the probe's last report gives it (PBF_UI_PROBE_HEAP): in use,
+# free in the arenas, and the arenas' count, in MB.
+heap_note() {
+  ping_probe $((SECONDS + 10)) || true
+  snap
+  local use free arenas
+  use=$(pv heap_in_use_kb) free=$(pv heap_free_kb) arenas=$(pv heap_arenas)
+  [[ -n $use ]] || return 0
+  echo "heap: $((use / 1024)) MB in use, $((free / 1024)) MB free in $arenas arenas"
+}
 # The million-point list loaded five times, each load replacing the last,
-# with the resident memory at rest after each picture is complete.
+# with the resident memory at rest after each picture is complete, and the
+# heap's figures then.
 case_reloads() {
-  local i rest
-  begin_case reloads "1M points, loaded 5 times (Replace)" || return
+  local i rest heap
+  PROBE_HEAP=1
+  begin_case reloads "1M points, loaded 5 times (Replace)" || { PROBE_HEAP=""; return; }
+  PROBE_HEAP=""
   for i in 1 2 3 4 5; do
     load_points_step "$INPUTS/points.csv" $( ((i > 1)) && echo replace) || { end_case; return; }
     rest=$(rss_at_rest)
-    printf '%s\t%s\t-\t-\t%s\tresident at rest after load %d\t%s\n' "$CASE" "at rest after load $i" "$rest" "$i" "$(load)" >>"$RESULTS"
-    log "  at rest after load $i: $rest MB resident"
+    heap=$(heap_note)
+    printf '%s\t%s\t-\t-\t%s\tresident at rest after load %d%s\t%s\n' "$CASE" "at rest after load $i" "$rest" "$i" \
+      "${heap:+; $heap}" "$(load)" >>"$RESULTS"
+    log "  at rest after load $i: $rest MB resident${heap:+; $heap}"
+    snap
+    [[ -n $heap ]] && grep '^heap_arena=' <<<"$SNAP" >"$OUT/heap-after-load-$i.txt"
   done
   run_steps "close_step 'close'"
   end_case

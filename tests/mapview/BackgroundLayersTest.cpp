@@ -13,6 +13,8 @@
 #include <FrameCaches.h>
 #include <LayerSnapshots.h>
 #include <GfxSprite.h>
+#include <HeapMemory.h>
+#include <LayerSnapshots.h>
 #include <MapArrayPlus.h>
 
 #include <pango/pangocairo.h>
@@ -633,6 +635,61 @@ TEST_F(BackgroundDrawing, ChangesWhileABandIsHeld)
         EXPECT_LE(LargestDifference(SettledFrame(*bg), Frame(*sync)), 2);
     }
     ASSERT_TRUE(BackgroundThread::JoinLetGo(std::chrono::milliseconds(kWaitMs)));
+}
+
+// A list replaced while a band draws from it: once the band has gone on
+// and every thread let go has ended, nothing made from the old list is
+// held (the snapshots the frames and the bands drew from have gone), and
+// the heap was trimmed after the old layers were freed; once the frames of
+// the new list are complete, once more, for what the frames and the bands
+// made from the old list.
+TEST_F(BackgroundDrawing, AReplacedListLeavesNothingOfItBehind)
+{
+    using DataSet = FlatMapScene::DataSet;
+    DataScene bg(Data::Markers, true, 3);
+    FlatMapScene& scene = *bg;
+    scene.giveBackFromRecords = 1000;
+    scene.pointLabels.clear();
+    bg.pd.showPointLines = true;
+    const FrameCaches& fc = scene.frameCaches();
+    const auto load = [&](unsigned seed) {
+        scene.SetLayersAsync(DataSet::Points, Points(6000, true, seed));
+        ASSERT_TRUE(scene.WaitForLayers(DataSet::Points, kWaitMs));
+        ASSERT_TRUE(scene.AdoptBuiltLayers());
+    };
+    load(31);
+    SettledFrame(scene);
+    // Lines, markers and labels, drawn from snapshots of the list's layers.
+    std::vector<std::weak_ptr<const void>> old;
+    for (const auto& k : fc.pointSnapshots) old.push_back(k.snapshot);
+    for (const auto& k : fc.linesSnapshots) old.push_back(k.snapshot);
+    ASSERT_EQ(old.size(), 2u);
+    EXPECT_EQ(fc.markerLayer.Redraws(), 1u);
+    EXPECT_EQ(fc.labelLayer.Redraws(), 1u);
+    EXPECT_EQ(fc.lineLayer.Redraws(), 1u);
+    ASSERT_TRUE(BackgroundThread::JoinLetGo(std::chrono::milliseconds(kWaitMs)));
+
+    BandGate gate;
+    gate.Install(scene);
+    bg.pd.zoom = 3;
+    Frame(scene);
+    ASSERT_TRUE(gate.WaitForBands(1));
+    const unsigned trims = HeapMemory::TrimsForTesting();
+    load(32);
+    gate.Open();
+    ASSERT_TRUE(BackgroundThread::JoinLetGo(std::chrono::milliseconds(kWaitMs)));
+    for (const auto& w : old) EXPECT_TRUE(w.expired());
+    const unsigned afterFreer = HeapMemory::TrimsForTesting();
+    EXPECT_EQ(afterFreer, trims + 1);
+
+    SettledFrame(scene);
+    ASSERT_TRUE(BackgroundThread::JoinLetGo(std::chrono::milliseconds(kWaitMs)));
+    EXPECT_EQ(HeapMemory::TrimsForTesting(), afterFreer + 1);
+    // At rest again: no trim until large data goes.
+    bg.pd.zoom = 2;
+    SettledFrame(scene);
+    ASSERT_TRUE(BackgroundThread::JoinLetGo(std::chrono::milliseconds(kWaitMs)));
+    EXPECT_EQ(HeapMemory::TrimsForTesting(), afterFreer + 1);
 }
 
 // A worker reading the grid's snapshot while the grid is changed, cleared,

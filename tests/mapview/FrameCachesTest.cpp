@@ -154,6 +154,34 @@ TEST(FrameCaches, IndexesAreFoundUntilTheLayerChanges)
     EXPECT_EQ(fc.labelIndexes.Size(), 0u);
 }
 
+// What Drop forgets is handed over whole instead: the caches are as Drop
+// leaves them, and what they held lives exactly as long as the holder.
+TEST(FrameCaches, DropAndTakeHandsOverWhatDropFrees)
+{
+    FrameCaches fc;
+    Plotbook a;
+    for (int i = 0; i < 100; ++i) a.push_back(Labelled(i * 0.5, i * 0.5, i % 2 ? "x" : ""));
+    LineLayer lines;
+    lines.Append(a);
+    const std::weak_ptr<const PointSnapshot> points = fc.PointSnapshotFor(a);
+    const std::weak_ptr<const LinesSnapshot> copy = fc.LinesSnapshotFor(lines);
+    const std::weak_ptr<const std::vector<MarkerIndex::Marker>> markers = fc.MarkerIndexFor(a, false, 2.0).markers;
+    const std::weak_ptr<const std::vector<uint32_t>> labelled = fc.LabelIndexFor(a, false).records;
+    EXPECT_EQ(fc.SnapshotRecords(), a.size() + lines.size());
+
+    std::shared_ptr<const void> taken = fc.DropAndTake();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_TRUE(fc.pointSnapshots.empty());
+    EXPECT_TRUE(fc.linesSnapshots.empty());
+    EXPECT_EQ(fc.markerIndexes.Size(), 0u);
+    EXPECT_EQ(fc.labelIndexes.Size(), 0u);
+    EXPECT_EQ(fc.SnapshotRecords(), 0u);
+    for (bool alive : {!points.expired(), !copy.expired(), !markers.expired(), !labelled.expired()})
+        EXPECT_TRUE(alive);
+    taken.reset();
+    for (bool gone : {points.expired(), copy.expired(), markers.expired(), labelled.expired()}) EXPECT_TRUE(gone);
+}
+
 TEST(LabelIndex, SidesKeptUnlessALabelIsCrossed)
 {
     Plotbook layer;
