@@ -10,6 +10,7 @@
 #include "UiProbe.h"
 
 #include <BackgroundThread.h>
+#include <HeapMemory.h>
 
 #include <chrono>
 #include <csignal>
@@ -48,6 +49,7 @@ bool MainApp::OnInit()
     // A file-size limit must fail the write being made, which the writers
     // report and survive, rather than end the program with everything loaded.
     std::signal(SIGXFSZ, SIG_IGN);
+    HeapMemory::KeepLargeBlocksMapped();
     wxConvAuto::SetFallbackEncoding(wxFONTENCODING_SYSTEM);
     wxInitAllImageHandlers();
     SetVendorName(vendorName);

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 
 namespace HeapMemory {
@@ -86,6 +87,14 @@ void FreeElsewhere(std::shared_ptr<const void> held, bool giveBack) noexcept
             if (giveBack) ReturnFreeInBackground();
         }))
         freer.LetGo();
+}
+
+void KeepLargeBlocksMapped() noexcept
+{
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (tunables && std::strstr(tunables, "mmap_threshold")) return;
+    // Setting it also ends the raising.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
 unsigned TrimsForTesting() noexcept { return trims.load(); }

@@ -14,6 +14,16 @@
 
 namespace HeapMemory {
 
+// Makes every allocation of at least 128 KiB a mapping of its own, handed
+// back to the system when freed, for the rest of the program. glibc starts
+// there but raises the bound (up to 32 MB) each time such a block is freed;
+// after one big list is replaced, the next one's arrays then fill the
+// arenas, between small records that outlive them, and stay resident there
+// (about 50 MB more per replace of a million-point list). Does nothing when
+// the user set the bound (GLIBC_TUNABLES' glibc.malloc.mmap_threshold).
+// Call once, early on the main thread.
+void KeepLargeBlocksMapped() noexcept;
+
 // Hands the free pages of every arena back to the system (malloc_trim).
 // It takes each arena's lock in turn, for tens of ms on a large heap:
 // never on the UI thread.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <malloc.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -100,6 +101,26 @@ TEST(HeapMemory, AListFreedOnAnotherThreadGoesBackWhenTrimmed)
 #endif
 }
 
+// Once a big block was freed, glibc would take blocks up to its size from
+// the arenas; kept mapped, a block of 1 MB still has a mapping of its own.
+TEST(HeapMemory, LargeBlocksStayMappedAfterABiggerOneIsFreed)
+{
+#ifdef PBF_OWN_ALLOCATOR
+    GTEST_SKIP() << "the sanitizer's allocator is not the C library's";
+#else
+    HeapMemory::KeepLargeBlocksMapped();
+    auto mapped = [] { return mallinfo2().hblkhd; };
+    {
+        std::unique_ptr<char[]> big(new char[8 << 20]);
+        big[0] = 1;
+    }
+    const size_t before = mapped();
+    std::unique_ptr<char[]> block(new char[1 << 20]);
+    block[0] = 1;
+    EXPECT_GE(mapped(), before + (1 << 20));
+#endif
+}
+
 // Asked from any thread, the trim runs on a thread of its own; asked while
 // one runs, once more after it.
 TEST(HeapMemory, TrimsAskedForRunInTheBackground)
@@ -130,7 +151,9 @@ TEST(HeapMemory, FreeElsewhereLetsGoOnAThreadOfItsOwn)
         if (!thread) BackgroundThread::FailNextStartsForTesting(1);
         HeapMemory::FreeElsewhere(std::move(held));
         EXPECT_EQ(held, nullptr);
-        if (!thread) EXPECT_TRUE(seen.expired());
+        if (!thread) {
+            EXPECT_TRUE(seen.expired());
+        }
         ASSERT_TRUE(BackgroundThread::JoinLetGo(std::chrono::seconds(120)));
         EXPECT_TRUE(seen.expired());
     }
