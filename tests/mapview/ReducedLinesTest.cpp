@@ -360,9 +360,13 @@ TEST(LineLayerCache, KeepsACopyPerScaleUntilTheLayerChanges)
     const ReducedLine& grown = scene.frameCaches().lineCache->Get(scene.tleLines, scene.pixelsPerDegree, scratch);
     EXPECT_EQ(grown.Vertices().back().lat, 0.0);
     EXPECT_EQ(grown.Vertices().back().lon, 0.0);
-    // A new track drops every copy.
+    // A new track drops every copy (the cache itself goes with them, to be
+    // freed off the UI thread, and the next frame makes a new one).
     scene.SetTLETrack(track, "track");
-    EXPECT_EQ(scene.frameCaches().lineCache->LayerCount(), 0u);
+    EXPECT_TRUE(!scene.frameCaches().lineCache || scene.frameCaches().lineCache->LayerCount() == 0u);
+    scene.renderFrame();
+    ASSERT_TRUE(scene.frameCaches().lineCache);
+    EXPECT_EQ(scene.frameCaches().lineCache->LayerCount(), 1u);
 }
 
 // A layer that no reduction thins (contour pieces of two points, each its
