@@ -152,6 +152,17 @@ void MakeBlocks(const ReducedLine& r, size_t first, size_t last, const LineVerte
     }
 }
 
+// A last chunk that holds less than a mapping's worth gives its huge page
+// back: a part of a long line ends in one, and the page would be held whole
+// as long as the copy.
+void ShrinkLast(std::vector<VertexChunk>& chunks)
+{
+    if (chunks.empty()) return;
+    VertexChunk& c = chunks.back();
+    if (c.capacity() * sizeof(LineVertex) >= kHugeStorageFrom && c.size() * sizeof(LineVertex) < kHugeStorageFrom)
+        c.shrink_to_fit();
+}
+
 // Hardware threads to share work with, 1..8.
 unsigned SharingThreads(unsigned asked)
 {
@@ -331,6 +342,7 @@ ReducedLine LineReducer::Finish()
     ReducedLine r;
     // A short line's only chunk with the room it needs.
     if (out_.size() == 1 && out_[0].capacity() - out_[0].size() > out_[0].size() / 4) out_[0].shrink_to_fit();
+    ShrinkLast(out_);
     r.chunks = std::move(out_);
     MakeBlocks(r, 1);
     return r;
@@ -438,6 +450,7 @@ private:
                 }))
                 return;
             part.vertices = r.added_;
+            ShrinkLast(r.out_);
             part.reducer = std::move(reducer);
         }
     }
@@ -487,6 +500,7 @@ private:
             if (met) {
                 // Its vertices after the one met, and its state, follow.
                 DropFirst(part.reducer->out_, e + 1);
+                ShrinkLast(joiner.out_);
                 for (VertexChunk& c : joiner.out_)
                     if (!c.empty()) chunks.push_back(std::move(c));
                 joiner = std::move(*part.reducer);
@@ -494,6 +508,7 @@ private:
             part.reducer.reset();
         }
         joiner.Flush();
+        ShrinkLast(joiner.out_);
         for (VertexChunk& c : joiner.out_)
             if (!c.empty()) chunks.push_back(std::move(c));
         ReducedLine r;

@@ -93,8 +93,14 @@ void ExpectBlocksCover(const ReducedLine& r, const std::string& what)
         next = b.end;
     }
     EXPECT_EQ(seen, all.size()) << what;
-    // No chunk takes more than the huge page it was given.
-    for (const VertexChunk& c : r.chunks) EXPECT_LE(c.capacity(), kReducedChunk) << what;
+    // No chunk takes more than the huge page it was given, and none holds
+    // one for less than a mapping's worth of vertices.
+    for (const VertexChunk& c : r.chunks) {
+        EXPECT_LE(c.capacity(), kReducedChunk) << what;
+        EXPECT_TRUE(c.capacity() * sizeof(LineVertex) < kHugeStorageFrom ||
+                    c.size() * sizeof(LineVertex) >= kHugeStorageFrom)
+            << what << ": " << c.size() << " vertices in room for " << c.capacity();
+    }
 }
 
 // Both reductions keep the same vertices, bit for bit, in the same blocks.
