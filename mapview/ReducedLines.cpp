@@ -10,6 +10,8 @@
 #include <new>
 #include <thread>
 
+#include <sys/mman.h>
+
 std::vector<LineVertex> FlattenLineLayer(const Plotbook& layer)
 {
     std::vector<LineVertex> out;
@@ -51,10 +53,45 @@ std::vector<LineVertex> FlattenLineLayer(const LineLayer& layer)
     return out;
 }
 
+namespace {
+
+size_t MappedBytes(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+}  // namespace
+
+void* AllocateVertexStorage(size_t bytes)
+{
+    if (bytes < kHugeStorageFrom) return ::operator new(bytes);
+    if (bytes > SIZE_MAX - 2 * kHugePage) throw std::bad_alloc();
+    // Mapped with a huge page's room to spare, then cut to the boundary.
+    const size_t size = MappedBytes(bytes), spare = size + kHugePage;
+    void* m = mmap(nullptr, spare, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    char* const base = static_cast<char*>(m);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(base);
+    char* const p = base + ((kHugePage - at % kHugePage) % kHugePage);
+    if (p > base) munmap(base, static_cast<size_t>(p - base));
+    if (p + size < base + spare) munmap(p + size, static_cast<size_t>(base + spare - (p + size)));
+#ifdef MADV_HUGEPAGE
+    // Where huge pages are off, or not to be had, the pages stay small.
+    madvise(p, size, MADV_HUGEPAGE);
+#endif
+    return p;
+}
+
+void FreeVertexStorage(void* p, size_t bytes) noexcept
+{
+    if (!p) return;
+    if (bytes < kHugeStorageFrom)
+        ::operator delete(p);
+    else
+        munmap(p, MappedBytes(bytes));
+}
+
 size_t ReducedLine::VertexCount() const
 {
     size_t n = 0;
-    for (const std::vector<LineVertex>& c : chunks) n += c.size();
+    for (const VertexChunk& c : chunks) n += c.size();
     return n;
 }
 
@@ -62,14 +99,14 @@ std::vector<LineVertex> ReducedLine::Vertices() const
 {
     std::vector<LineVertex> v;
     v.reserve(VertexCount());
-    for (const std::vector<LineVertex>& c : chunks) v.insert(v.end(), c.begin(), c.end());
+    for (const VertexChunk& c : chunks) v.insert(v.end(), c.begin(), c.end());
     return v;
 }
 
 size_t ReducedLine::Bytes() const
 {
-    size_t n = chunks.capacity() * sizeof(std::vector<LineVertex>) + blocks.capacity() * sizeof(Block);
-    for (const std::vector<LineVertex>& c : chunks) n += c.capacity() * sizeof(LineVertex);
+    size_t n = chunks.capacity() * sizeof(VertexChunk) + blocks.capacity() * sizeof(Block);
+    for (const VertexChunk& c : chunks) n += c.capacity() * sizeof(LineVertex);
     return n;
 }
 
@@ -81,7 +118,7 @@ void MakeBlocks(const ReducedLine& r, size_t first, size_t last, const LineVerte
                 std::vector<ReducedLine::Block>& out)
 {
     for (size_t c = first; c < last; ++c) {
-        const std::vector<LineVertex>& v = r.chunks[c];
+        const VertexChunk& v = r.chunks[c];
         for (size_t b = 0; b < v.size(); b += kReducedBlock) {
             ReducedLine::Block blk;
             blk.chunk = static_cast<uint32_t>(c);
@@ -113,6 +150,17 @@ void MakeBlocks(const ReducedLine& r, size_t first, size_t last, const LineVerte
         }
         if (!v.empty()) before = &v.back();
     }
+}
+
+// A last chunk that holds less than a mapping's worth gives its huge page
+// back: a part of a long line ends in one, and the page would be held whole
+// as long as the copy.
+void ShrinkLast(std::vector<VertexChunk>& chunks)
+{
+    if (chunks.empty()) return;
+    VertexChunk& c = chunks.back();
+    if (c.capacity() * sizeof(LineVertex) >= kHugeStorageFrom && c.size() * sizeof(LineVertex) < kHugeStorageFrom)
+        c.shrink_to_fit();
 }
 
 // Hardware threads to share work with, 1..8.
@@ -180,7 +228,11 @@ void LineReducer::Keep(const LineVertex& v)
         // A short line takes what it needs; a long one whole chunks.
         if (out_.size() > 1) out_.back().reserve(kReducedChunk);
     }
-    out_.back().push_back(v);
+    VertexChunk& c = out_.back();
+    // The first chunk grows to a whole one at most (the next doubling
+    // would map a second huge page and touch a little of it).
+    if (c.size() == c.capacity()) c.reserve(std::min(kReducedChunk, std::max<size_t>(16, 2 * c.size())));
+    c.push_back(v);
 }
 
 void LineReducer::Anchor(const LineVertex& a, size_t at)
@@ -290,6 +342,7 @@ ReducedLine LineReducer::Finish()
     ReducedLine r;
     // A short line's only chunk with the room it needs.
     if (out_.size() == 1 && out_[0].capacity() - out_[0].size() > out_[0].size() / 4) out_[0].shrink_to_fit();
+    ShrinkLast(out_);
     r.chunks = std::move(out_);
     MakeBlocks(r, 1);
     return r;
@@ -397,13 +450,14 @@ private:
                 }))
                 return;
             part.vertices = r.added_;
+            ShrinkLast(r.out_);
             part.reducer = std::move(reducer);
         }
     }
 
     ReducedLine Join(unsigned threads)
     {
-        std::vector<std::vector<LineVertex>> chunks;
+        std::vector<VertexChunk> chunks;
         LineReducer joiner = std::move(*parts_[0].reducer);
         parts_[0].reducer.reset();
         size_t count = parts_[0].vertices;
@@ -446,14 +500,16 @@ private:
             if (met) {
                 // Its vertices after the one met, and its state, follow.
                 DropFirst(part.reducer->out_, e + 1);
-                for (std::vector<LineVertex>& c : joiner.out_)
+                ShrinkLast(joiner.out_);
+                for (VertexChunk& c : joiner.out_)
                     if (!c.empty()) chunks.push_back(std::move(c));
                 joiner = std::move(*part.reducer);
             }
             part.reducer.reset();
         }
         joiner.Flush();
-        for (std::vector<LineVertex>& c : joiner.out_)
+        ShrinkLast(joiner.out_);
+        for (VertexChunk& c : joiner.out_)
             if (!c.empty()) chunks.push_back(std::move(c));
         ReducedLine r;
         r.chunks = std::move(chunks);
@@ -463,10 +519,10 @@ private:
     }
 
     // Removes the last n vertices of chunks.
-    static void Drop(std::vector<std::vector<LineVertex>>& chunks, size_t n)
+    static void Drop(std::vector<VertexChunk>& chunks, size_t n)
     {
         while (n > 0 && !chunks.empty()) {
-            std::vector<LineVertex>& c = chunks.back();
+            VertexChunk& c = chunks.back();
             const size_t m = std::min(n, c.size());
             c.resize(c.size() - m);
             n -= m;
@@ -475,7 +531,7 @@ private:
     }
 
     // Removes the first n vertices of chunks.
-    static void DropFirst(std::vector<std::vector<LineVertex>>& chunks, size_t n)
+    static void DropFirst(std::vector<VertexChunk>& chunks, size_t n)
     {
         size_t whole = 0;
         while (whole < chunks.size() && n >= chunks[whole].size()) n -= chunks[whole++].size();

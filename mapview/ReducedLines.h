@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <new>
 #include <vector>
 
 // The drawable vertices of a layer in order: records with a latitude of -90
@@ -24,6 +25,41 @@
 std::vector<LineVertex> FlattenLineLayer(const Plotbook& layer);
 // The drawable vertices of a lines layer in order (geodesics computed).
 std::vector<LineVertex> FlattenLineLayer(const LineLayer& layer);
+
+// The storage of a chunk of reduced vertices. A large one is mapped on its
+// own, on a 2 MiB boundary, and the system is asked to back it with huge
+// pages: every chunk is new memory, and a million-point line at the widest
+// zoom keeps some 30 million vertices, whose first touch a page of 4 KiB at
+// a time cost seconds of page faults. A small one comes from the heap.
+void* AllocateVertexStorage(size_t bytes);
+void FreeVertexStorage(void* p, size_t bytes) noexcept;
+// Bytes from which a storage is mapped on its own.
+constexpr size_t kHugeStorageFrom = size_t{1} << 20;
+// The size of a huge page, and the alignment and rounding of a mapping.
+constexpr size_t kHugePage = size_t{2} << 20;
+
+template <typename T>
+struct VertexAllocator {
+    using value_type = T;
+    VertexAllocator() = default;
+    template <typename U>
+    VertexAllocator(const VertexAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t n)
+    {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(AllocateVertexStorage(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) noexcept { FreeVertexStorage(p, n * sizeof(T)); }
+    template <typename U>
+    bool operator==(const VertexAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+using VertexChunk = std::vector<LineVertex, VertexAllocator<LineVertex>>;
 
 // A line reduced for one scale, in blocks that the view tests against the
 // window before projecting any of their vertices. The vertices are held in
@@ -41,7 +77,7 @@ struct ReducedLine {
         // vertex is joined (it lies in the block or chunk before).
         double fromLat = 0.0, fromLon = 0.0;
     };
-    std::vector<std::vector<LineVertex>> chunks;  // the vertices in order
+    std::vector<VertexChunk> chunks;    // the vertices in order
     std::vector<Block> blocks;          // bounds include the vertex a block's first segment starts at
     size_t sourceVertices = 0;          // vertices it was reduced from
 
@@ -52,9 +88,10 @@ struct ReducedLine {
     size_t Bytes() const;
 };
 
-// Vertices per block of a ReducedLine, and at most per chunk.
+// Vertices per block of a ReducedLine, and at most per chunk: whole blocks
+// that fill one huge page.
 constexpr size_t kReducedBlock = 256;
-constexpr size_t kReducedChunk = size_t{1} << 16;
+constexpr size_t kReducedChunk = kHugePage / sizeof(LineVertex) / kReducedBlock * kReducedBlock;
 
 // Reduces `flat` for `pixelsPerDegree` (above 0; otherwise the copy is not
 // reduced): within a run of one colour, a vertex is left out when it and the
@@ -116,7 +153,7 @@ private:
     // The cone of the run being merged (see ReducedLines.cpp).
     double ax_ = 0, ay_ = 0, ux_ = 1, uy_ = 0, lo_ = -10, hi_ = 10, maxD_ = 0;
     bool haveAxis_ = false, empty_ = false;
-    std::vector<std::vector<LineVertex>> out_;  // in chunks of kReducedChunk
+    std::vector<VertexChunk> out_;      // in chunks of kReducedChunk
     // For the joins of a parted reduction: vertices added, and the numbers
     // of the first keepNumbersUpTo_ vertices kept.
     size_t added_ = 0;

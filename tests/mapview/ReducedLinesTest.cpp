@@ -93,6 +93,14 @@ void ExpectBlocksCover(const ReducedLine& r, const std::string& what)
         next = b.end;
     }
     EXPECT_EQ(seen, all.size()) << what;
+    // No chunk takes more than the huge page it was given, and none holds
+    // one for less than a mapping's worth of vertices.
+    for (const VertexChunk& c : r.chunks) {
+        EXPECT_LE(c.capacity(), kReducedChunk) << what;
+        EXPECT_TRUE(c.capacity() * sizeof(LineVertex) < kHugeStorageFrom ||
+                    c.size() * sizeof(LineVertex) >= kHugeStorageFrom)
+            << what << ": " << c.size() << " vertices in room for " << c.capacity();
+    }
 }
 
 // Both reductions keep the same vertices, bit for bit, in the same blocks.
@@ -248,6 +256,35 @@ TEST(ReduceLine, ALayerOfGeodesicsReducesAsItsFlatCopy)
 // line, whose parts' chains never meet: the join reduces the part again),
 // with breaks, colours and the seam falling on the parts' edges, and when
 // no thread can be made.
+// The storage of reduced vertices: a large one lies on a huge page's
+// boundary, and every byte asked for can be written and read back.
+TEST(VertexStorage, LargeOnesLieOnHugePagesAndHoldWhatIsAsked)
+{
+    static_assert(kReducedChunk % kReducedBlock == 0 && kReducedChunk * sizeof(LineVertex) <= kHugePage &&
+                  kReducedChunk * sizeof(LineVertex) >= kHugeStorageFrom);
+    const size_t sizes[] = {1, 24, kHugeStorageFrom - 1, kHugeStorageFrom, kReducedChunk * sizeof(LineVertex),
+                            kHugePage, kHugePage + 1, 3 * kHugePage - 8};
+    for (size_t bytes : sizes) {
+        unsigned char* p = static_cast<unsigned char*>(AllocateVertexStorage(bytes));
+        ASSERT_NE(p, nullptr) << bytes;
+        if (bytes >= kHugeStorageFrom) EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % kHugePage, 0u) << bytes;
+        for (size_t i = 0; i < bytes; i += 4096) p[i] = static_cast<unsigned char>(i / 4096 + 1);
+        p[bytes - 1] = 0xA5;
+        for (size_t i = 0; i + 1 < bytes; i += 4096) ASSERT_EQ(p[i], static_cast<unsigned char>(i / 4096 + 1)) << bytes;
+        EXPECT_EQ(p[bytes - 1], 0xA5) << bytes;
+        FreeVertexStorage(p, bytes);
+    }
+    // A whole chunk of vertices, written and read back.
+    VertexChunk chunk;
+    chunk.reserve(kReducedChunk);
+    for (size_t i = 0; i < kReducedChunk; ++i)
+        chunk.push_back(LineVertex{static_cast<double>(i), -static_cast<double>(i),
+                                   gfx::Colour(0xFF000000u | static_cast<uint32_t>(i)), (i & 1) != 0});
+    for (size_t i = 0; i < kReducedChunk; i += 997)
+        ASSERT_TRUE(chunk[i].lat == static_cast<double>(i) && chunk[i].lon == -static_cast<double>(i) &&
+                    chunk[i].joined == ((i & 1) != 0));
+}
+
 TEST(ReduceLine, PartsReducedAtOnceJoinAsTheWholeLine)
 {
     struct Case {
