@@ -267,7 +267,9 @@ TEST(VertexStorage, LargeOnesLieOnHugePagesAndHoldWhatIsAsked)
     for (size_t bytes : sizes) {
         unsigned char* p = static_cast<unsigned char*>(AllocateVertexStorage(bytes));
         ASSERT_NE(p, nullptr) << bytes;
-        if (bytes >= kHugeStorageFrom) EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % kHugePage, 0u) << bytes;
+        if (bytes >= kHugeStorageFrom) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % kHugePage, 0u) << bytes;
+        }
         for (size_t i = 0; i < bytes; i += 4096) p[i] = static_cast<unsigned char>(i / 4096 + 1);
         p[bytes - 1] = 0xA5;
         for (size_t i = 0; i + 1 < bytes; i += 4096) ASSERT_EQ(p[i], static_cast<unsigned char>(i / 4096 + 1)) << bytes;
