@@ -34,6 +34,7 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
+#ifndef PBF_OWN_ALLOCATOR
 // Resident bytes of this process.
 size_t Resident()
 {
@@ -42,6 +43,7 @@ size_t Resident()
     in >> total >> resident;
     return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
+#endif
 
 }  // namespace
 
