@@ -10,6 +10,56 @@
 #include <new>
 #include <thread>
 
+namespace {
+
+// One idle font per band at most.
+constexpr size_t kMaxIdle = 8;
+
+bool SameFont(const gfx::FontDesc& a, const gfx::FontDesc& b)
+{
+    return a.height == b.height && a.width == b.width && a.weight == b.weight && a.italic == b.italic &&
+           a.charSet == b.charSet && a.pitchAndFamily == b.pitchAndFamily && a.faceName == b.faceName;
+}
+
+}  // namespace
+
+std::unique_ptr<gfx::Font> BandFonts::Take(gfx::Device& device, const gfx::FontDesc& desc)
+{
+    std::unique_ptr<gfx::Font> font;
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        auto it = std::find_if(idle_.begin(), idle_.end(),
+                               [&desc](const std::unique_ptr<gfx::Font>& f) { return SameFont(f->desc(), desc); });
+        if (it != idle_.end()) {
+            font = std::move(*it);
+            idle_.erase(it);
+        }
+    }
+    if (!font) return gfx::Font::createWithOwnFontMap(device, desc);
+    font->rebind(device);
+    return font;
+}
+
+void BandFonts::Give(std::unique_ptr<gfx::Font> font)
+{
+    font->dropLayouts();
+    std::vector<std::unique_ptr<gfx::Font>> freed;
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        for (auto it = idle_.begin(); it != idle_.end();) {
+            if (SameFont((*it)->desc(), font->desc())) {
+                ++it;
+            } else {
+                freed.push_back(std::move(*it));
+                it = idle_.erase(it);
+            }
+        }
+        if (idle_.size() < kMaxIdle) idle_.push_back(std::move(font));
+        else freed.push_back(std::move(font));
+    }
+    // Freed outside the lock: a font map's end takes a while.
+}
+
 LayerDrawJobs::LayerDrawJobs(std::function<void()> ready) : signals_(std::make_shared<Signals>())
 {
     signals_->ready = std::move(ready);
@@ -56,6 +106,7 @@ bool LayerDrawJobs::Start(std::unique_ptr<Job> made, int bands)
     std::shared_ptr<KeptBandLines>& kept = keptLines_[static_cast<int>(job->kind)];
     if (!kept) kept = std::make_shared<KeptBandLines>();
     job->lines = kept;
+    job->fonts = bandFonts_;
     job->signals = signals_;
     job->bandGate = bandGate_;
     // One thread started here; it starts the other bands, so that the UI
@@ -107,7 +158,7 @@ void LayerDrawJobs::RunBand(const JobPtr& held)
             gfx::LineDrawer line(*device);
             gfx::Sprite sprite(*device);
             std::unique_ptr<gfx::Font> font;
-            if (s.haveLabelFont) font = gfx::Font::createWithOwnFontMap(*device, s.labelFont);
+            if (s.haveLabelFont) font = job->fonts->Take(*device, s.labelFont);
             std::shared_ptr<gfx::Texture> marker = s.markerTexture ? s.markerTexture->clone() : nullptr;
             std::shared_ptr<gfx::Texture> circle = s.circleTexture ? s.circleTexture->clone() : nullptr;
             std::shared_ptr<gfx::Texture> arrow = s.arrowTexture ? s.arrowTexture->clone() : nullptr;
@@ -150,7 +201,7 @@ void LayerDrawJobs::RunBand(const JobPtr& held)
             }
             // The drawing objects go before their device.
             band = MapPainter();
-            font.reset();
+            if (font) job->fonts->Give(std::move(font));
         }
     } catch (const std::bad_alloc&) {
         ok = false;

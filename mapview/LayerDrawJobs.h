@@ -44,6 +44,23 @@ struct KeptBandLines {
     LineLayerCache lines;
 };
 
+// The label fonts of the bands, kept from job to job. A font has a font map
+// of its own, whose set-up costs some ms; and while one is made, no other
+// thread draws text (the fonts' calls run one at a time).
+class BandFonts {
+public:
+    // A font for `desc` drawing on `device`: one given back earlier, or a
+    // new one; null when none could be made.
+    std::unique_ptr<gfx::Font> Take(gfx::Device& device, const gfx::FontDesc& desc);
+    // Keeps `font` for a later Take (its laid-out texts are freed); fonts
+    // of other descriptions, and those past one per band, are freed.
+    void Give(std::unique_ptr<gfx::Font> font);
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<gfx::Font>> idle_;
+};
+
 // The kinds of kept layer a job draws; one current job per kind.
 enum class KeptLayerKind { Lines = 0, Grid = 1, Markers = 2, Labels = 3 };
 
@@ -59,7 +76,7 @@ public:
         std::shared_ptr<gfx::Texture> markerTexture, circleTexture, arrowTexture;  // copied per band
         gfx::Vec2 markerCentre, circleCentre, arrowCentre;
         bool haveLabelFont = false;
-        gfx::FontDesc labelFont;       // made per band with a font map of its own
+        gfx::FontDesc labelFont;       // each band's has a font map of its own
         // Draws the layer with the band's painter; reads only what it holds.
         std::function<void(MapPainter& band)> draw;
     };
@@ -101,6 +118,7 @@ public:
         std::atomic<bool> done{false};
         SharedBandCaches shared;
         std::shared_ptr<KeptBandLines> lines;  // of its kind, given by Start
+        std::shared_ptr<BandFonts> fonts;      // given by Start
         std::shared_ptr<Signals> signals;
         std::chrono::steady_clock::time_point started;
         // Band workers started on this job, for tests: a band waits here
@@ -184,6 +202,7 @@ private:
     std::shared_ptr<Signals> signals_;
     JobPtr current_[kKinds];
     std::shared_ptr<KeptBandLines> keptLines_[kKinds];
+    std::shared_ptr<BandFonts> bandFonts_ = std::make_shared<BandFonts>();
     std::shared_ptr<IndexJob> labelIndex_;
     std::function<void()> bandGate_;
 };

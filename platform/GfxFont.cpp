@@ -7,12 +7,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 namespace gfx {
 
 namespace {
+
+// Pango's font maps share Cairo's font faces and scaled fonts, and Cairo
+// (1.16) breaks when several threads make, use and let go of them at once:
+// fonts of their own maps freed on one thread while others draw unknown
+// glyphs crash it. So each Font call into Pango or Cairo's text holds this
+// lock, on every thread. A call lays out or draws one text: short.
+std::mutex& TextLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 // One font map for the process (UI thread only), independent of any display.
 PangoFontMap* FontMap()
@@ -334,6 +346,7 @@ std::unique_ptr<Font> Font::make(Device& device, const FontDesc& desc, Result* r
         return nullptr;
     }
     std::unique_ptr<Font> f(new Font());
+    const std::lock_guard<std::mutex> hold(TextLock());
     f->device_ = &device;
     f->desc_ = desc;
     f->desc_.faceName = TruncateUtf8(desc.faceName, FontDesc::kMaxFaceNameChars);
@@ -382,12 +395,24 @@ std::unique_ptr<Font> Font::make(Device& device, const FontDesc& desc, Result* r
 
 Font::~Font()
 {
+    const std::lock_guard<std::mutex> hold(TextLock());
     glyphs_.reset();  // holds fonts of the font map
     for (auto& l : layouts_) g_object_unref(l.second);
     if (scratch_) g_object_unref(scratch_);
     if (pangoDesc_) pango_font_description_free(pangoDesc_);
     if (context_) g_object_unref(context_);
     if (ownMap_) g_object_unref(ownMap_);
+}
+
+void Font::dropLayouts()
+{
+    const std::lock_guard<std::mutex> hold(TextLock());
+    for (auto& l : layouts_) g_object_unref(l.second);
+    layouts_.clear();
+    cachedBytes_ = 0;
+    if (scratch_) g_object_unref(scratch_);
+    scratch_ = nullptr;
+    scratchKey_.clear();
 }
 
 PangoLayout* Font::layout(std::string_view text, unsigned format, int wrapWidth)
@@ -440,6 +465,7 @@ PangoLayout* Font::layout(std::string_view text, unsigned format, int wrapWidth)
 IntRect Font::measure(std::string_view text)
 {
     if (text.empty()) return {};
+    const std::lock_guard<std::mutex> hold(TextLock());
     PangoLayout* l = layout(text, 0, 0);
     PangoRectangle logical;
     pango_layout_get_extents(l, nullptr, &logical);
@@ -450,6 +476,7 @@ IntRect Font::measure(std::string_view text)
 int Font::drawText(Sprite* sprite, std::string_view text, IntRect* rect, unsigned format, Colour colour)
 {
     IntRect r = rect ? *rect : IntRect{};
+    const std::lock_guard<std::mutex> hold(TextLock());
     int height = 0;
     PangoLayout* l = nullptr;
     double tw = 0, th = 0, lx = 0, ly = 0;

@@ -87,7 +87,9 @@ public:
     // The same with a font map of its own instead of the process's one
     // (which only the UI thread may use): for drawing on another thread.
     // The font and everything drawn with it must then stay on one thread
-    // at a time. Costs a font map's set-up (some ms) per font.
+    // at a time. Costs a font map's set-up (some ms) per font. The calls
+    // of all fonts, on all threads, run one at a time: the font maps share
+    // Cairo's font caches, which are not safe for concurrent use.
     static std::unique_ptr<Font> createWithOwnFontMap(Device& device, const FontDesc& desc,
                                                       Result* result = nullptr);
     ~Font();
@@ -121,6 +123,13 @@ public:
 
     void onLostDevice() {}
     void onResetDevice() {}
+
+    // Draws on `device` from now on: a font of its own map handed to
+    // another thread, which draws with a device of its own.
+    void rebind(Device& device) { device_ = &device; }
+    // Frees the texts laid out and kept for drawing again (some KB each);
+    // they are laid out again when next drawn.
+    void dropLayouts();
 
 private:
     Font() = default;

@@ -12,7 +12,7 @@ if command -v ninja >/dev/null; then generator=(-G Ninja); fi
 # The threaded tests: the background threads' own start and reaper, the map view's layer builds, its kept layers drawn
 # on workers, the reduction that computes geodesic points on several
 # threads, and the contour worker.
-tests=(platform_tests mapview_layer_build_tests mapview_background_layers_tests mapview_reduced_lines_tests griddata_worker_tests)
+tests=(platform_tests gfx_text_tests mapview_layer_build_tests mapview_background_layers_tests mapview_reduced_lines_tests griddata_worker_tests)
 
 cmake -S . -B "$build" "${generator[@]}" -DPBF_TSAN=ON -DPBF_BUILD_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -14,6 +14,7 @@
 #include <LayerSnapshots.h>
 #include <GfxSprite.h>
 #include <HeapMemory.h>
+#include <LayerDrawJobs.h>
 #include <LayerSnapshots.h>
 #include <MapArrayPlus.h>
 
@@ -915,6 +916,49 @@ TEST_F(BandedDrawing, DenseLabelsAreThePangoDrawingOfTheWholeView)
         EXPECT_GT(nearRows, static_cast<size_t>(2 * kWidth));  // dense: most pixels of those rows
         EXPECT_LT(2 * centreColumns, nearColumns);
     }
+}
+
+// The bands' label fonts outlive their jobs: a band takes the one an
+// earlier band gave back (drawing on its own device), and a font of another
+// description replaces the kept ones.
+TEST(BandFontsTest, KeptFromJobToJobForTheSameDescription)
+{
+    gfx::PresentParams pp;
+    pp.backBufferWidth = pp.backBufferHeight = 1;
+    std::unique_ptr<gfx::Device> first = gfx::Device::create(pp, gfx::DeviceConfig{});
+    std::unique_ptr<gfx::Device> second = gfx::Device::create(pp, gfx::DeviceConfig{});
+    ASSERT_TRUE(first && second);
+    gfx::FontDesc plain;
+    plain.height = 14;
+    gfx::FontDesc bold = plain;
+    bold.weight = 700;
+
+    BandFonts fonts;
+    std::unique_ptr<gfx::Font> a = fonts.Take(*first, plain);
+    ASSERT_TRUE(a);
+    {
+        gfx::IntRect r{0, 0, 1, 1};
+        EXPECT_GT(a->drawText(nullptr, "Berlin", &r, gfx::TextCalcRect, gfx::Colour::opaque(0, 0, 0)), 0);
+    }
+    const gfx::Font* kept = a.get();
+    fonts.Give(std::move(a));
+    std::unique_ptr<gfx::Font> again = fonts.Take(*second, plain);
+    EXPECT_EQ(again.get(), kept);
+    // Two bands at once: the second gets a font of its own.
+    std::unique_ptr<gfx::Font> other = fonts.Take(*second, plain);
+    ASSERT_TRUE(other);
+    EXPECT_NE(other.get(), kept);
+    fonts.Give(std::move(again));
+    fonts.Give(std::move(other));
+
+    // A bold label font: the plain ones go.
+    std::unique_ptr<gfx::Font> b = fonts.Take(*first, bold);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->desc().weight, 700);
+    fonts.Give(std::move(b));
+    std::unique_ptr<gfx::Font> c = fonts.Take(*first, plain);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->desc().weight, 400);
 }
 
 }  // namespace
