@@ -253,7 +253,12 @@ struct BackgroundLayer {
                 setup.labelFont = s.font->desc();
             }
             setup.draw = draw;
-            if (!jobs.Start(std::move(made), s.layerDrawBands)) return Outcome::Failed;
+            // Text is laid out and drawn one call at a time on all threads
+            // (the font library is not safe otherwise): one worker draws the
+            // labels as fast as several would, without handing the lock
+            // round at every label.
+            const int bands = labelFont ? 1 : s.layerDrawBands;
+            if (!jobs.Start(std::move(made), bands)) return Outcome::Failed;
         }
         BlendScaledStandIn(s, layers);
         return Outcome::Pending;

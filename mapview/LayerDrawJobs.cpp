@@ -93,9 +93,10 @@ bool LayerDrawJobs::Start(std::unique_ptr<Job> made, int bands)
     const int span = last - first;
     bands = std::clamp(bands, 1, 8);
     bands = std::min(bands, std::max(1, span));
-    // Equal pieces, the first ones a row taller when they do not divide;
-    // none when nothing is drawn (the layer stays clear).
-    const int pieces = std::min(span, bands * 3);
+    // Equal pieces, three a worker (one for a lone worker, which has no
+    // other to share with), the first ones a row taller when they do not
+    // divide; none when nothing is drawn (the layer stays clear).
+    const int pieces = std::min(span, bands == 1 ? 1 : bands * 3);
     for (int p = 0, top = first; p < pieces; ++p) {
         const int rows = span / pieces + (p < span % pieces ? 1 : 0);
         job->pieces.emplace_back(top, rows);

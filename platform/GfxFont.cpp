@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -15,15 +17,40 @@ namespace gfx {
 
 namespace {
 
-// Pango's font maps share Cairo's font faces and scaled fonts, and Cairo
-// (1.16) breaks when several threads make, use and let go of them at once:
-// fonts of their own maps freed on one thread while others draw unknown
-// glyphs crash it. So each Font call into Pango or Cairo's text holds this
-// lock, on every thread. A call lays out or draws one text: short.
-std::mutex& TextLock()
+// Pango's font maps share Cairo's font faces, scaled fonts and FreeType
+// library, and Cairo (1.16) does not guard their making, opening and
+// freeing against other threads: fonts of their own maps made, used and
+// freed on several threads at once crash it, in drawing any text. So each
+// Font call into Pango or Cairo's text holds this lock, on every thread.
+// The lock is taken in turn: a thread drawing a stream of labels cannot
+// hold off another (the UI thread) by taking it back at once. A call lays
+// out or draws one text, or makes or frees one font: short.
+class TextLock {
+public:
+    void lock()
+    {
+        std::unique_lock<std::mutex> hold(mutex_);
+        const uint64_t ticket = next_++;
+        if (serving_ != ticket) turn_.wait(hold, [&] { return serving_ == ticket; });
+    }
+    void unlock()
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        ++serving_;
+        if (next_ != serving_) turn_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable turn_;
+    uint64_t next_ = 0, serving_ = 0;
+};
+
+// Never destroyed: a band let go may still draw as the process ends.
+TextLock& TheTextLock()
 {
-    static std::mutex lock;
-    return lock;
+    static TextLock* const lock = new TextLock;
+    return *lock;
 }
 
 // One font map for the process (UI thread only), independent of any display.
@@ -346,7 +373,7 @@ std::unique_ptr<Font> Font::make(Device& device, const FontDesc& desc, Result* r
         return nullptr;
     }
     std::unique_ptr<Font> f(new Font());
-    const std::lock_guard<std::mutex> hold(TextLock());
+    const std::lock_guard<TextLock> hold(TheTextLock());
     f->device_ = &device;
     f->desc_ = desc;
     f->desc_.faceName = TruncateUtf8(desc.faceName, FontDesc::kMaxFaceNameChars);
@@ -395,7 +422,7 @@ std::unique_ptr<Font> Font::make(Device& device, const FontDesc& desc, Result* r
 
 Font::~Font()
 {
-    const std::lock_guard<std::mutex> hold(TextLock());
+    const std::lock_guard<TextLock> hold(TheTextLock());
     glyphs_.reset();  // holds fonts of the font map
     for (auto& l : layouts_) g_object_unref(l.second);
     if (scratch_) g_object_unref(scratch_);
@@ -406,7 +433,7 @@ Font::~Font()
 
 void Font::dropLayouts()
 {
-    const std::lock_guard<std::mutex> hold(TextLock());
+    const std::lock_guard<TextLock> hold(TheTextLock());
     for (auto& l : layouts_) g_object_unref(l.second);
     layouts_.clear();
     cachedBytes_ = 0;
@@ -465,7 +492,7 @@ PangoLayout* Font::layout(std::string_view text, unsigned format, int wrapWidth)
 IntRect Font::measure(std::string_view text)
 {
     if (text.empty()) return {};
-    const std::lock_guard<std::mutex> hold(TextLock());
+    const std::lock_guard<TextLock> hold(TheTextLock());
     PangoLayout* l = layout(text, 0, 0);
     PangoRectangle logical;
     pango_layout_get_extents(l, nullptr, &logical);
@@ -476,7 +503,7 @@ IntRect Font::measure(std::string_view text)
 int Font::drawText(Sprite* sprite, std::string_view text, IntRect* rect, unsigned format, Colour colour)
 {
     IntRect r = rect ? *rect : IntRect{};
-    const std::lock_guard<std::mutex> hold(TextLock());
+    const std::lock_guard<TextLock> hold(TheTextLock());
     int height = 0;
     PangoLayout* l = nullptr;
     double tw = 0, th = 0, lx = 0, ly = 0;
