@@ -175,6 +175,7 @@ struct BackgroundLayer {
     KeptLayerKind kind;
     std::function<void(MapPainter& band)> draw;
     bool labelFont = false;  // the drawing needs the label font
+    int bands = 0;           // most bands to draw it in; 0: the view's number
     // Everything drawn lies between these latitudes (degrees, north first)
     // but for its reach; NaN: anywhere.
     double northLat = std::numeric_limits<double>::quiet_NaN();
@@ -253,12 +254,8 @@ struct BackgroundLayer {
                 setup.labelFont = s.font->desc();
             }
             setup.draw = draw;
-            // Text is laid out and drawn one call at a time on all threads
-            // (the font library is not safe otherwise): one worker draws the
-            // labels as fast as several would, without handing the lock
-            // round at every label.
-            const int bands = labelFont ? 1 : s.layerDrawBands;
-            if (!jobs.Start(std::move(made), bands)) return Outcome::Failed;
+            if (!jobs.Start(std::move(made), bands > 0 ? std::min(bands, s.layerDrawBands) : s.layerDrawBands))
+                return Outcome::Failed;
         }
         BlendScaledStandIn(s, layers);
         return Outcome::Pending;
@@ -498,6 +495,25 @@ void FlatMapScene::DrawPointMarkers()
     if (!BlendKeptLayer(*this, caches_->markerLayer, std::move(key), reach, drawAll, {}, &background)) drawAll();
 }
 
+namespace {
+
+// Labels other than one Latin line are laid out under a lock that every
+// thread takes in turn, at a cost per hand-over: where many are such, one
+// band draws them all (1); else every band draws its own (0). Judged from
+// up to 256 labels spread over the list.
+int LabelBands(const std::vector<uint32_t>& records, const PointSnapshot& points)
+{
+    const size_t n = records.size(), samples = std::min<size_t>(n, 256);
+    size_t locked = 0;
+    for (size_t k = 0; k < samples; ++k) {
+        std::string_view text = points.Label(points.records[records[k * n / samples]]);
+        if (!gfx::Font::LatinLine(text.substr(0, 256))) ++locked;
+    }
+    return locked * 8 > samples ? 1 : 0;
+}
+
+}  // namespace
+
 void FlatMapScene::DrawPointLabels()
 {
     const bool labelAll = plotData->labelAllWaypoints;
@@ -542,7 +558,7 @@ void FlatMapScene::DrawPointLabels()
     // The records as found now: the index may go while the bands draw.
     std::shared_ptr<const std::vector<uint32_t>> records = index.records;
     std::shared_ptr<const PointSnapshot> labelled = index.points;
-    const BackgroundLayer background{KeptLayerKind::Labels,
+    BackgroundLayer background{KeptLayerKind::Labels,
                                      [records, labelled](MapPainter& band) {
                                          CancelPoll cancelled(band.cancel, 64);
                                          for (uint32_t i : *records) {
@@ -552,6 +568,7 @@ void FlatMapScene::DrawPointLabels()
                                          }
                                      },
                                      true};
+    background.bands = LabelBands(*records, *labelled);
     if (!BlendKeptLayer(*this, caches_->labelLayer, std::move(key), 1.0f, drawAll, rules, &background)) drawAll();
 }
 

@@ -5,9 +5,9 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cmath>
 #include <cstring>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
@@ -22,6 +22,9 @@ namespace {
 // freeing against other threads: fonts of their own maps made, used and
 // freed on several threads at once crash it, in drawing any text. So each
 // Font call into Pango or Cairo's text holds this lock, on every thread.
+// Latin text of one line needs none of that to be drawn: it is shaped from
+// its font's own data (FastShaper) and composited from the font's own glyph
+// images without the lock.
 // The lock is taken in turn: a thread drawing a stream of labels cannot
 // hold off another (the UI thread) by taking it back at once. A call lays
 // out or draws one text, or makes or frees one font: short.
@@ -107,6 +110,27 @@ int RoundHalfUp(double d)
     return static_cast<int>(d - f >= 0.5 ? f + 1.0 : f);
 }
 
+// The current point as Pango reads it back: to the device, through Cairo's
+// fixed point, and back to user space.
+bool BasePoint(const cairo_matrix_t& ctm, double x, double y, double& baseX, double& baseY)
+{
+    baseX = x;
+    baseY = y;
+    const bool identity = ctm.xx == 1 && ctm.yx == 0 && ctm.xy == 0 && ctm.yy == 1 && ctm.x0 == 0 && ctm.y0 == 0;
+    if (identity) {
+        baseX = ThroughFixed(baseX);
+        baseY = ThroughFixed(baseY);
+        return true;
+    }
+    cairo_matrix_t inverse = ctm;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_matrix_transform_point(&ctm, &baseX, &baseY);
+    baseX = ThroughFixed(baseX);
+    baseY = ThroughFixed(baseY);
+    cairo_matrix_transform_point(&inverse, &baseX, &baseY);
+    return true;
+}
+
 struct GlyphKey {
     PangoFont* font;
     unsigned glyph;
@@ -140,6 +164,33 @@ struct GlyphImage {
 
 constexpr size_t kMaxGlyphImages = 2048;
 
+// Code points shaped without the layout: through Latin Extended-B, but for
+// controls, the soft hyphen (shown only at a break) and the two signs that
+// may show as emoji.
+constexpr unsigned kLatinChars = 0x250;
+bool LatinChar(unsigned c)
+{
+    return c >= 0x20 && c < kLatinChars && !(c >= 0x7F && c < 0xA0) && c != 0xAD && c != 0xA9 && c != 0xAE;
+}
+
+// The code point at text[i] (UTF-8), i moved past it; false for one that is
+// not LatinChar or not valid UTF-8.
+bool NextLatinChar(std::string_view text, size_t& i, unsigned& c)
+{
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+        c = b;
+        i += 1;
+    } else if ((b & 0xE0) == 0xC0 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+        c = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+        i += 2;
+        if (c < 0x80) return false;  // overlong
+    } else {
+        return false;
+    }
+    return LatinChar(c);
+}
+
 }  // namespace
 
 struct Font::GlyphImages {
@@ -169,6 +220,12 @@ struct Font::GlyphImages {
         bool throughSum;
     };
     std::vector<RunPlan> runs;
+    // What the planned runs are drawn onto, and in; the text's matrix and
+    // current point.
+    pixman_image_t* dest = nullptr;
+    pixman_image_t* source = nullptr;
+    cairo_matrix_t ctm{};
+    double baseX = 0, baseY = 0;
 
     ~GlyphImages()
     {
@@ -186,15 +243,105 @@ struct Font::GlyphImages {
     }
 
     // The glyph drawn alone by Cairo as Pango draws it (the font's scaled
-    // font installed under the ctm), at a whole device pixel.
-    const GlyphImage& find(PangoFont* font, cairo_scaled_font_t* scaled, unsigned glyph, const cairo_matrix_t& ctm)
+    // font installed under the ctm), at a whole device pixel; null when not
+    // captured yet.
+    const GlyphImage* lookup(PangoFont* font, unsigned glyph, const cairo_matrix_t& ctm) const
     {
-        const GlyphKey key{font, glyph, ctm.xx, ctm.yx, ctm.xy, ctm.yy};
-        auto it = images.find(key);
-        if (it != images.end()) return it->second;
+        const auto it = images.find(GlyphKey{font, glyph, ctm.xx, ctm.yx, ctm.xy, ctm.yy});
+        return it == images.end() ? nullptr : &it->second;
+    }
+    // Captures it. Under the text lock.
+    const GlyphImage& add(PangoFont* font, cairo_scaled_font_t* scaled, unsigned glyph, const cairo_matrix_t& ctm)
+    {
         // Held, so that no other font takes its address while it is a key.
         g_object_ref(font);
-        return images.emplace(key, capture(scaled, glyph, ctm)).first->second;
+        return images.emplace(GlyphKey{font, glyph, ctm.xx, ctm.yx, ctm.xy, ctm.yy}, capture(scaled, glyph, ctm))
+            .first->second;
+    }
+
+    // Starts placing a text at the current point (x, y) under m onto cr's
+    // image target; false where the target is not one or m is singular.
+    // `locked`: the text lock is held (else it is taken to free images).
+    bool begin(cairo_t* cr, const Affine2D& m, double x, double y, bool locked)
+    {
+        dest = targetOf(cr);
+        if (!dest) return false;
+        cairo_matrix_init(&ctm, m.xx, m.yx, m.xy, m.yy, m.x0, m.y0);
+        if (!BasePoint(ctm, x, y, baseX, baseY)) return false;
+        if (images.size() >= kMaxGlyphImages) {
+            if (locked) {
+                clearImages();
+            } else {
+                const std::lock_guard<TextLock> hold(TheTextLock());
+                clearImages();
+            }
+        }
+        placed.clear();
+        return true;
+    }
+
+    // Plans the placed glyphs' runs in the colour; false where the clip may
+    // cut them (left to Cairo).
+    bool plan(const IntRect* clip, Colour colour)
+    {
+        if (clip) {
+            // A clip that covers every pixel of the text changes nothing; one
+            // that might cut it (or is turned) is left to Cairo.
+            if (ctm.xy != 0 || ctm.yx != 0) return false;
+            double cx0 = clip->left, cy0 = clip->top, cx1 = clip->right, cy1 = clip->bottom;
+            cairo_matrix_transform_point(&ctm, &cx0, &cy0);
+            cairo_matrix_transform_point(&ctm, &cx1, &cy1);
+            for (const auto& p : placed)
+                if (!(std::min(cx0, cx1) <= p.x && std::max(cx0, cx1) >= p.x + pixman_image_get_width(p.image->image) &&
+                      std::min(cy0, cy1) <= p.y && std::max(cy0, cy1) >= p.y + pixman_image_get_height(p.image->image))) {
+                    return false;
+                }
+        }
+        // Each run planned before anything is drawn. Pixels of two glyphs that
+        // meet are drawn as Cairo's own test of their boxes tells; where those
+        // boxes are not known (turned glyphs), the text is left to Pango.
+        using RunPlan = GlyphImages::RunPlan;
+        runs.clear();
+        for (size_t first = 0; first < placed.size();) {
+            RunPlan plan{first, first, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, true};
+            bool pixelsMeet = false, boxesMeet = false, boxesKnown = true;
+            int32_t bx0 = INT32_MAX, by0 = INT32_MAX, bx1 = INT32_MIN, by1 = INT32_MIN;
+            size_t& end = plan.end;
+            for (; end < placed.size() && placed[end].run == placed[first].run; ++end) {
+                const auto& p = placed[end];
+                const int px1 = p.x + pixman_image_get_width(p.image->image);
+                const int py1 = p.y + pixman_image_get_height(p.image->image);
+                if (px1 > plan.x0 && p.x < plan.x1 && py1 > plan.y0 && p.y < plan.y1) {
+                    for (size_t i = first; i < end && !pixelsMeet; ++i) {
+                        const auto& q = placed[i];
+                        pixelsMeet = px1 > q.x && p.x < q.x + pixman_image_get_width(q.image->image) && py1 > q.y &&
+                                     p.y < q.y + pixman_image_get_height(q.image->image);
+                    }
+                }
+                plan.x0 = std::min(plan.x0, p.x);
+                plan.y0 = std::min(plan.y0, p.y);
+                plan.x1 = std::max(plan.x1, px1);
+                plan.y1 = std::max(plan.y1, py1);
+                if (!p.image->boxKnown) {
+                    boxesKnown = false;
+                    continue;
+                }
+                const int32_t gx0 = p.originX * 256 + p.image->box[0], gy0 = p.originY * 256 + p.image->box[1];
+                const int32_t gx1 = p.originX * 256 + p.image->box[2], gy1 = p.originY * 256 + p.image->box[3];
+                if (!boxesMeet && gx0 != gx1 && gy0 != gy1) boxesMeet = gx1 > bx0 && gx0 < bx1 && gy1 > by0 && gy0 < by1;
+                bx0 = std::min(bx0, gx0);
+                by0 = std::min(by0, gy0);
+                bx1 = std::max(bx1, gx1);
+                by1 = std::max(by1, gy1);
+            }
+            if (pixelsMeet && !boxesKnown) return false;
+            plan.throughSum = !pixelsMeet || boxesMeet;
+            runs.push_back(plan);
+            first = end;
+        }
+
+        source = solidOf(colour);
+        return source != nullptr;
     }
 
     static GlyphImage capture(cairo_scaled_font_t* scaled, unsigned glyph, const cairo_matrix_t& ctm)
@@ -337,6 +484,28 @@ struct Font::GlyphImages {
     }
 };
 
+// Longest text shaped without the layout (a label is cut to what can show).
+constexpr size_t kMaxFastBytes = 4096;
+
+struct Font::FastShaper {
+    PangoFont* font = nullptr;              // every covered character's, held
+    cairo_scaled_font_t* scaled = nullptr;  // the font's own
+    // How Pango analyses a text with a Latin letter, and one without.
+    PangoAnalysis letters{}, others{};
+    bool covered[kLatinChars] = {};  // LatinChar characters the font shapes alone
+    // The line as the layout places it, Pango units.
+    int lineX = 0, lineY = 0, lineHeight = 0, baseline = 0;
+    PangoGlyphString* glyphs = nullptr;
+    std::string shaped;  // the text in `glyphs`
+    bool haveShaped = false;
+
+    ~FastShaper()
+    {
+        if (glyphs) pango_glyph_string_free(glyphs);
+        if (font) g_object_unref(font);
+    }
+};
+
 std::string TruncateUtf8(std::string_view s, size_t maxChars)
 {
     size_t chars = 0, i = 0;
@@ -423,6 +592,7 @@ std::unique_ptr<Font> Font::make(Device& device, const FontDesc& desc, Result* r
 Font::~Font()
 {
     const std::lock_guard<TextLock> hold(TheTextLock());
+    fast_.reset();
     glyphs_.reset();  // holds fonts of the font map
     for (auto& l : layouts_) g_object_unref(l.second);
     if (scratch_) g_object_unref(scratch_);
@@ -489,9 +659,179 @@ PangoLayout* Font::layout(std::string_view text, unsigned format, int wrapWidth)
     return l;
 }
 
+namespace {
+
+// The one run Pango's layout makes of a one-line text, with what drawText
+// reads of the layout; false where the layout is more than that.
+struct SampleRun {
+    PangoAnalysis analysis{};
+    PangoRectangle line{};
+    int baseline = 0;
+    PangoGlyphString* glyphs = nullptr;  // the layout's
+};
+
+bool LayOutSample(PangoLayout* l, const char* text, SampleRun& out)
+{
+    pango_layout_set_text(l, text, -1);
+    if (pango_layout_get_line_count(l) != 1) return false;
+    PangoLayoutLine* line = pango_layout_get_line_readonly(l, 0);
+    if (!line || !line->runs || line->runs->next) return false;
+    const PangoGlyphItem* run = static_cast<const PangoGlyphItem*>(line->runs->data);
+    const PangoAnalysis& a = run->item->analysis;
+    // (Pango marks its items with flags of its own: only these change the shaping.)
+    const unsigned shapingFlags =
+        PANGO_ANALYSIS_FLAG_CENTERED_BASELINE | PANGO_ANALYSIS_FLAG_IS_ELLIPSIS | PANGO_ANALYSIS_FLAG_NEED_HYPHEN;
+    if (!a.font || a.extra_attrs || (a.flags & shapingFlags) || a.level || run->y_offset || run->start_x_offset ||
+        run->end_x_offset || run->item->offset != 0 || run->item->length != static_cast<int>(std::strlen(text)))
+        return false;
+    PangoLayoutIter* iter = pango_layout_get_iter(l);
+    pango_layout_iter_get_line_extents(iter, nullptr, &out.line);
+    out.baseline = pango_layout_iter_get_baseline(iter);
+    pango_layout_iter_free(iter);
+    PangoRectangle logical;
+    pango_layout_get_extents(l, nullptr, &logical);
+    if (logical.x != out.line.x || logical.y != out.line.y || logical.width != out.line.width ||
+        logical.height != out.line.height || logical.width != pango_glyph_string_get_width(run->glyphs))
+        return false;
+    out.analysis = a;
+    out.analysis.flags = 0;
+    out.glyphs = run->glyphs;
+    return true;
+}
+
+bool SameGlyphs(const PangoGlyphString* a, const PangoGlyphString* b)
+{
+    if (a->num_glyphs != b->num_glyphs) return false;
+    for (int i = 0; i < a->num_glyphs; ++i) {
+        const PangoGlyphInfo &x = a->glyphs[i], &y = b->glyphs[i];
+        if (x.glyph != y.glyph || x.geometry.width != y.geometry.width || x.geometry.x_offset != y.geometry.x_offset ||
+            x.geometry.y_offset != y.geometry.y_offset || a->log_clusters[i] != b->log_clusters[i])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Font::prepareFast()
+{
+    fastTried_ = true;
+    auto fs = std::make_unique<FastShaper>();
+    PangoLayout* l = pango_layout_new(context_);
+    pango_layout_set_font_description(l, pangoDesc_);
+    SampleRun letters, others;
+    bool ok = LayOutSample(l, "Ag", letters);
+    if (ok) fs->font = PANGO_FONT(g_object_ref(letters.analysis.font));
+    ok = ok && LayOutSample(l, "0", others) && others.analysis.font == fs->font && letters.line.x == others.line.x &&
+         letters.line.y == others.line.y && letters.line.height == others.line.height &&
+         letters.baseline == others.baseline;
+    if (ok) {
+        fs->letters = letters.analysis;
+        fs->others = others.analysis;
+        fs->letters.font = fs->others.font = fs->font;
+        fs->lineX = letters.line.x;
+        fs->lineY = letters.line.y;
+        fs->lineHeight = letters.line.height;
+        fs->baseline = letters.baseline;
+        fs->scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(fs->font));
+        ok = fs->scaled && cairo_scaled_font_status(fs->scaled) == CAIRO_STATUS_SUCCESS;
+    }
+    if (ok) {
+        // A character is covered where the layout would take it from this
+        // font, under either analysis, and the font has a glyph for it.
+        hb_font_t* hb = pango_font_get_hb_font(fs->font);
+        PangoFontMap* map = pango_context_get_font_map(context_);
+        PangoFontset* sets[2] = {
+            pango_font_map_load_fontset(map, context_, pangoDesc_, fs->letters.language),
+            pango_font_map_load_fontset(map, context_, pangoDesc_, fs->others.language)};
+        for (unsigned c = 0; c < kLatinChars; ++c) {
+            if (!LatinChar(c)) continue;
+            hb_codepoint_t g = 0;
+            bool covered = hb && hb_font_get_nominal_glyph(hb, c, &g);
+            for (PangoFontset* set : sets) {
+                PangoFont* f = set ? pango_fontset_get_font(set, c) : nullptr;
+                covered = covered && f == fs->font;
+                if (f) g_object_unref(f);
+            }
+            fs->covered[c] = covered;
+        }
+        for (PangoFontset* set : sets)
+            if (set) g_object_unref(set);
+    }
+    if (ok) {
+        // Checked against the layout, kerning and ligatures included.
+        fs->glyphs = pango_glyph_string_new();
+        fast_ = std::move(fs);
+        for (const char* sample :
+             {"Ag", "0", "The quick brown fox jumps over 13 lazy dogs.", " AVA To Wa. fi ffl ",
+              "1/2 -3.5 (x) [y] {z} @#$%^&*_+=|\\~`'\"<>?;:,", "LTA 'Yo' \"W\" 77 ",
+              "Z\xC3\xBCrich K\xC3\xB6ln \xC3\x86r\xC3\xB8 \xC3\xB1\xC3\x9F\xC3\xBF \xC5\x92uvre \xC4\xB1\xC5\x82",
+              "45\xC2\xB0 \xC2\xBF\xC2\xA1 \xC3\x97\xC2\xA0\xC2\xB5"}) {
+            // A text it leaves to the layout shows nothing.
+            if (!shapeFast(sample)) continue;
+            SampleRun run;
+                    if (!LayOutSample(l, sample, run) || run.line.x != fast_->lineX || run.line.y != fast_->lineY ||
+                run.line.height != fast_->lineHeight || run.baseline != fast_->baseline ||
+                !SameGlyphs(fast_->glyphs, run.glyphs)) {
+                fast_.reset();
+                break;
+            }
+        }
+    }
+    g_object_unref(l);
+}
+
+bool Font::shapeFast(std::string_view text)
+{
+    FastShaper& fs = *fast_;
+    if (fs.haveShaped && text == fs.shaped) return true;
+    if (text.empty() || text.size() > kMaxFastBytes) return false;
+    // Latin letters make the whole text Latin; without one it is Common.
+    bool letter = false;
+    unsigned c = 0;
+    for (size_t i = 0; i < text.size();) {
+        if (!NextLatinChar(text, i, c) || !fs.covered[c]) return false;
+        letter = letter || g_unichar_get_script(c) == G_UNICODE_SCRIPT_LATIN;
+    }
+    fs.haveShaped = false;
+    const int n = static_cast<int>(text.size());
+    pango_shape_with_flags(text.data(), n, text.data(), n, letter ? &fs.letters : &fs.others, fs.glyphs,
+                           PANGO_SHAPE_NONE);
+    for (int i = 0; i < fs.glyphs->num_glyphs; ++i)
+        if ((fs.glyphs->glyphs[i].glyph & PANGO_GLYPH_UNKNOWN_FLAG) &&
+            fs.glyphs->glyphs[i].glyph != (0x20 | PANGO_GLYPH_UNKNOWN_FLAG))
+            return false;
+    fs.shaped.assign(text);
+    fs.haveShaped = true;
+    return true;
+}
+
+bool Font::LatinLine(std::string_view text)
+{
+    if (text.empty() || text.size() > kMaxFastBytes) return false;
+    unsigned c = 0;
+    for (size_t i = 0; i < text.size();)
+        if (!NextLatinChar(text, i, c)) return false;
+    return true;
+}
+
+bool Font::fastText(std::string_view text, unsigned format, int wrapWidth)
+{
+    // One line (no control characters), so the format does not change it.
+    if ((format & TextWordBreak) && wrapWidth > 0) return false;
+    if (!fastTried_) {
+        const std::lock_guard<TextLock> hold(TheTextLock());
+        prepareFast();
+    }
+    return fast_ && shapeFast(text);
+}
+
 IntRect Font::measure(std::string_view text)
 {
     if (text.empty()) return {};
+    if (fastText(text, 0, 0))
+        return IntRect{0, 0, static_cast<int>(std::ceil(pango_glyph_string_get_width(fast_->glyphs) / double(PANGO_SCALE))),
+                       static_cast<int>(std::ceil(fast_->lineHeight / double(PANGO_SCALE)))};
     const std::lock_guard<TextLock> hold(TheTextLock());
     PangoLayout* l = layout(text, 0, 0);
     PangoRectangle logical;
@@ -503,11 +843,20 @@ IntRect Font::measure(std::string_view text)
 int Font::drawText(Sprite* sprite, std::string_view text, IntRect* rect, unsigned format, Colour colour)
 {
     IntRect r = rect ? *rect : IntRect{};
-    const std::lock_guard<TextLock> hold(TheTextLock());
+    std::unique_lock<TextLock> hold(TheTextLock(), std::defer_lock);
     int height = 0;
     PangoLayout* l = nullptr;
+    bool fast = false;
     double tw = 0, th = 0, lx = 0, ly = 0;
-    if (!text.empty()) {
+    if (!text.empty() && fastText(text, format, r.width())) {
+        fast = true;
+        tw = pango_glyph_string_get_width(fast_->glyphs) / double(PANGO_SCALE);
+        th = fast_->lineHeight / double(PANGO_SCALE);
+        lx = fast_->lineX / double(PANGO_SCALE);
+        ly = fast_->lineY / double(PANGO_SCALE);
+        height = static_cast<int>(std::ceil(th));
+    } else if (!text.empty()) {
+        hold.lock();
         l = layout(text, format, r.width());
         PangoRectangle logical;
         pango_layout_get_extents(l, nullptr, &logical);
@@ -537,7 +886,7 @@ int Font::drawText(Sprite* sprite, std::string_view text, IntRect* rect, unsigne
         c.result = height;
         device_->log(std::move(c));
     }
-    if ((format & TextCalcRect) || !l || !device_->rasterising() || !mw.invertible()) return height;
+    if ((format & TextCalcRect) || (!l && !fast) || !device_->rasterising() || !mw.invertible()) return height;
 
     double x = r.left, y = r.top;
     if (format & TextCenter) x = r.left + (r.width() - tw) / 2.0;
@@ -571,8 +920,21 @@ int Font::drawText(Sprite* sprite, std::string_view text, IntRect* rect, unsigne
     }
 
     cairo_t* cr = targetCr ? targetCr : device_->context();
-    if (drawGlyphs(cr, l, m, x - lx, y - ly, (format & TextNoClip) ? nullptr : &r, colour)) {
+    if (fast) {
+        if (placeFastGlyphs(cr, m, x - lx, y - ly, (format & TextNoClip) ? nullptr : &r, colour)) {
+            ++counts_.composited;
+            ++counts_.shapedAlone;
+            compositeGlyphs(cr);
+            return height;
+        }
+        hold.lock();
+        l = layout(text, format, r.width());
+    }
+    if (placeGlyphs(cr, l, m, x - lx, y - ly, (format & TextNoClip) ? nullptr : &r, colour)) {
         ++counts_.composited;
+        // The images and the target are this font's and its drawer's alone.
+        hold.unlock();
+        compositeGlyphs(cr);
         return height;
     }
     ++counts_.throughPango;
@@ -593,35 +955,77 @@ int Font::drawText(Sprite* sprite, std::string_view text, IntRect* rect, unsigne
     return height;
 }
 
-bool Font::drawGlyphs(cairo_t* cr, PangoLayout* l, const Affine2D& m, double x, double y, const IntRect* clip,
-                      Colour colour)
+
+// Places the glyphs of one run, as Cairo would draw them, into gi.placed.
+struct Font::RunPlacer {
+    GlyphImages& gi;
+    const cairo_matrix_t& ctm;
+    PangoFont* font;
+    cairo_scaled_font_t* scaled;
+    double runX, runY;
+    int runNumber;
+    bool locked;  // the text lock is held (else it is taken to capture a glyph)
+    bool identity = false, translation = false;
+    cairo_matrix_t fontMatrix{}, toDevice{};
+
+    void begin()
+    {
+        identity = ctm.xx == 1 && ctm.yx == 0 && ctm.xy == 0 && ctm.yy == 1 && ctm.x0 == 0 && ctm.y0 == 0;
+        translation = ctm.xx == 1 && ctm.yx == 0 && ctm.xy == 0 && ctm.yy == 1;
+        cairo_scaled_font_get_font_matrix(scaled, &fontMatrix);
+        cairo_matrix_init_translate(&toDevice, fontMatrix.x0, fontMatrix.y0);
+        cairo_matrix_multiply(&toDevice, &toDevice, &ctm);
+    }
+    // False where the run cannot be matched (unknown or colour glyphs).
+    bool add(const PangoGlyphString* glyphs)
+    {
+        int position = 0;
+        for (int i = 0; i < glyphs->num_glyphs; ++i) {
+            const PangoGlyphInfo& g = glyphs->glyphs[i];
+            const int width = g.geometry.width;
+            if (g.glyph == PANGO_GLYPH_EMPTY || g.glyph == (0x20 | PANGO_GLYPH_UNKNOWN_FLAG)) {
+                position += width;
+                continue;
+            }
+            if (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) return false;
+            double gx = runX + static_cast<double>(position + g.geometry.x_offset) / PANGO_SCALE;
+            double gy = g.geometry.y_offset == 0 ? runY : runY + static_cast<double>(g.geometry.y_offset) / PANGO_SCALE;
+            if (identity && fontMatrix.x0 == 0 && fontMatrix.y0 == 0) {
+            } else if (translation) {
+                gx += fontMatrix.x0 + ctm.x0;
+                gy += fontMatrix.y0 + ctm.y0;
+            } else {
+                cairo_matrix_transform_point(&toDevice, &gx, &gy);
+            }
+            const GlyphImage* image = gi.lookup(font, g.glyph, ctm);
+            if (!image) {
+                if (locked) {
+                    image = &gi.add(font, scaled, g.glyph, ctm);
+                } else {
+                    const std::lock_guard<TextLock> hold(TheTextLock());
+                    image = &gi.add(font, scaled, g.glyph, ctm);
+                }
+            }
+            if (!image->drawable) return false;
+            if (image->image) {
+                if (!(std::fabs(gx) < 1e6 && std::fabs(gy) < 1e6)) return false;
+                const int ox = RoundHalfUp(gx), oy = RoundHalfUp(gy);
+                gi.placed.push_back({image, ox + image->dx, oy + image->dy, ox, oy, runNumber});
+            }
+            position += width;
+        }
+        return true;
+    }
+};
+
+bool Font::placeGlyphs(cairo_t* cr, PangoLayout* l, const Affine2D& m, double x, double y, const IntRect* clip,
+                       Colour colour)
 {
     if (!glyphs_) glyphs_ = std::make_unique<GlyphImages>();
     GlyphImages& gi = *glyphs_;
-    pixman_image_t* dest = gi.targetOf(cr);
-    if (!dest) return false;
-    cairo_matrix_t ctm;
-    cairo_matrix_init(&ctm, m.xx, m.yx, m.xy, m.yy, m.x0, m.y0);
-    const bool identity = ctm.xx == 1 && ctm.yx == 0 && ctm.xy == 0 && ctm.yy == 1 && ctm.x0 == 0 && ctm.y0 == 0;
-    const bool translation = ctm.xx == 1 && ctm.yx == 0 && ctm.xy == 0 && ctm.yy == 1;
-    // The current point as Pango reads it back: to the device, through
-    // Cairo's fixed point, and back to user space.
-    double baseX = x, baseY = y;
-    if (!identity) {
-        cairo_matrix_t inverse = ctm;
-        if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return false;
-        cairo_matrix_transform_point(&ctm, &baseX, &baseY);
-        baseX = ThroughFixed(baseX);
-        baseY = ThroughFixed(baseY);
-        cairo_matrix_transform_point(&inverse, &baseX, &baseY);
-    } else {
-        baseX = ThroughFixed(baseX);
-        baseY = ThroughFixed(baseY);
-    }
-
+    if (!gi.begin(cr, m, x, y, true)) return false;
+    const cairo_matrix_t& ctm = gi.ctm;
     // Every glyph placed first: anything not matched leaves the text to Pango.
-    if (gi.images.size() >= kMaxGlyphImages) gi.clearImages();
-    gi.placed.clear();
     bool ok = true;
     int runNumber = 0;
     PangoLayoutIter* iter = pango_layout_get_iter(l);
@@ -644,114 +1048,48 @@ bool Font::drawGlyphs(cairo_t* cr, PangoLayout* l, const Affine2D& m, double x, 
                 ok = false;
                 break;
             }
-            cairo_matrix_t fontMatrix;
-            cairo_scaled_font_get_font_matrix(scaled, &fontMatrix);
-            cairo_matrix_t toDevice;
-            cairo_matrix_init_translate(&toDevice, fontMatrix.x0, fontMatrix.y0);
-            cairo_matrix_multiply(&toDevice, &toDevice, &ctm);
-            const double runX = baseX + static_cast<double>(logical.x + xOff) / PANGO_SCALE;
-            const double runY = baseY + static_cast<double>(baseline) / PANGO_SCALE;
-            int position = 0;
-            for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
-                const PangoGlyphInfo& g = run->glyphs->glyphs[i];
-                const int width = g.geometry.width;
-                if (g.glyph == PANGO_GLYPH_EMPTY || g.glyph == (0x20 | PANGO_GLYPH_UNKNOWN_FLAG)) {
-                    position += width;
-                    continue;
-                }
-                if (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) {
-                    ok = false;
-                    break;
-                }
-                double gx = runX + static_cast<double>(position + g.geometry.x_offset) / PANGO_SCALE;
-                double gy = g.geometry.y_offset == 0 ? runY : runY + static_cast<double>(g.geometry.y_offset) / PANGO_SCALE;
-                if (identity && fontMatrix.x0 == 0 && fontMatrix.y0 == 0) {
-                } else if (translation) {
-                    gx += fontMatrix.x0 + ctm.x0;
-                    gy += fontMatrix.y0 + ctm.y0;
-                } else {
-                    cairo_matrix_transform_point(&toDevice, &gx, &gy);
-                }
-                const GlyphImage& image = gi.find(a.font, scaled, g.glyph, ctm);
-                if (!image.drawable) {
-                    ok = false;
-                    break;
-                }
-                if (image.image) {
-                    if (!(std::fabs(gx) < 1e6 && std::fabs(gy) < 1e6)) {
-                        ok = false;
-                        break;
-                    }
-                    const int ox = RoundHalfUp(gx), oy = RoundHalfUp(gy);
-                    gi.placed.push_back({&image, ox + image.dx, oy + image.dy, ox, oy, runNumber});
-                }
-                position += width;
-            }
+            RunPlacer placer{gi,
+                             ctm,
+                             a.font,
+                             scaled,
+                             gi.baseX + static_cast<double>(logical.x + xOff) / PANGO_SCALE,
+                             gi.baseY + static_cast<double>(baseline) / PANGO_SCALE,
+                             runNumber,
+                             true};
+            placer.begin();
+            ok = placer.add(run->glyphs);
             xOff += pango_glyph_string_get_width(run->glyphs);
             ++runNumber;
         }
     } while (ok && pango_layout_iter_next_line(iter));
     pango_layout_iter_free(iter);
-    if (!ok) return false;
+    return ok && gi.plan(clip, colour);
+}
 
-    if (clip) {
-        // A clip that covers every pixel of the text changes nothing; one
-        // that might cut it (or is turned) is left to Cairo.
-        if (ctm.xy != 0 || ctm.yx != 0) return false;
-        double cx0 = clip->left, cy0 = clip->top, cx1 = clip->right, cy1 = clip->bottom;
-        cairo_matrix_transform_point(&ctm, &cx0, &cy0);
-        cairo_matrix_transform_point(&ctm, &cx1, &cy1);
-        for (const auto& p : gi.placed)
-            if (!(std::min(cx0, cx1) <= p.x && std::max(cx0, cx1) >= p.x + pixman_image_get_width(p.image->image) &&
-                  std::min(cy0, cy1) <= p.y && std::max(cy0, cy1) >= p.y + pixman_image_get_height(p.image->image))) {
-                return false;
-            }
-    }
-    // Each run planned before anything is drawn. Pixels of two glyphs that
-    // meet are drawn as Cairo's own test of their boxes tells; where those
-    // boxes are not known (turned glyphs), the text is left to Pango.
+bool Font::placeFastGlyphs(cairo_t* cr, const Affine2D& m, double x, double y, const IntRect* clip, Colour colour)
+{
+    const FastShaper& fs = *fast_;
+    if (!glyphs_) glyphs_ = std::make_unique<GlyphImages>();
+    GlyphImages& gi = *glyphs_;
+    if (!gi.begin(cr, m, x, y, false)) return false;
+    RunPlacer placer{gi,
+                     gi.ctm,
+                     fs.font,
+                     fs.scaled,
+                     gi.baseX + static_cast<double>(fs.lineX) / PANGO_SCALE,
+                     gi.baseY + static_cast<double>(fs.baseline) / PANGO_SCALE,
+                     0,
+                     false};
+    placer.begin();
+    return placer.add(fs.glyphs) && gi.plan(clip, colour);
+}
+
+void Font::compositeGlyphs(cairo_t* cr)
+{
+    GlyphImages& gi = *glyphs_;
     using RunPlan = GlyphImages::RunPlan;
-    gi.runs.clear();
-    for (size_t first = 0; first < gi.placed.size();) {
-        RunPlan plan{first, first, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, true};
-        bool pixelsMeet = false, boxesMeet = false, boxesKnown = true;
-        int32_t bx0 = INT32_MAX, by0 = INT32_MAX, bx1 = INT32_MIN, by1 = INT32_MIN;
-        size_t& end = plan.end;
-        for (; end < gi.placed.size() && gi.placed[end].run == gi.placed[first].run; ++end) {
-            const auto& p = gi.placed[end];
-            const int px1 = p.x + pixman_image_get_width(p.image->image);
-            const int py1 = p.y + pixman_image_get_height(p.image->image);
-            if (px1 > plan.x0 && p.x < plan.x1 && py1 > plan.y0 && p.y < plan.y1) {
-                for (size_t i = first; i < end && !pixelsMeet; ++i) {
-                    const auto& q = gi.placed[i];
-                    pixelsMeet = px1 > q.x && p.x < q.x + pixman_image_get_width(q.image->image) && py1 > q.y &&
-                                 p.y < q.y + pixman_image_get_height(q.image->image);
-                }
-            }
-            plan.x0 = std::min(plan.x0, p.x);
-            plan.y0 = std::min(plan.y0, p.y);
-            plan.x1 = std::max(plan.x1, px1);
-            plan.y1 = std::max(plan.y1, py1);
-            if (!p.image->boxKnown) {
-                boxesKnown = false;
-                continue;
-            }
-            const int32_t gx0 = p.originX * 256 + p.image->box[0], gy0 = p.originY * 256 + p.image->box[1];
-            const int32_t gx1 = p.originX * 256 + p.image->box[2], gy1 = p.originY * 256 + p.image->box[3];
-            if (!boxesMeet && gx0 != gx1 && gy0 != gy1) boxesMeet = gx1 > bx0 && gx0 < bx1 && gy1 > by0 && gy0 < by1;
-            bx0 = std::min(bx0, gx0);
-            by0 = std::min(by0, gy0);
-            bx1 = std::max(bx1, gx1);
-            by1 = std::max(by1, gy1);
-        }
-        if (pixelsMeet && !boxesKnown) return false;
-        plan.throughSum = !pixelsMeet || boxesMeet;
-        gi.runs.push_back(plan);
-        first = end;
-    }
-
-    pixman_image_t* solid = gi.solidOf(colour);
-    if (!solid) return false;
+    pixman_image_t* const dest = gi.dest;
+    pixman_image_t* const solid = gi.source;
     cairo_surface_t* target = cairo_get_target(cr);
     cairo_surface_flush(target);
     // Pango shows each run with a call of its own; Cairo draws the colour
@@ -788,7 +1126,6 @@ bool Font::drawGlyphs(cairo_t* cr, PangoLayout* l, const Affine2D& m, double x, 
         }
         cairo_surface_mark_dirty_rectangle(target, left, top, mw, mh);
     }
-    return true;
 }
 
 }  // namespace gfx

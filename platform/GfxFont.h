@@ -88,8 +88,9 @@ public:
     // (which only the UI thread may use): for drawing on another thread.
     // The font and everything drawn with it must then stay on one thread
     // at a time. Costs a font map's set-up (some ms) per font. The calls
-    // of all fonts, on all threads, run one at a time: the font maps share
-    // Cairo's font caches, which are not safe for concurrent use.
+    // of all fonts, on all threads, run one at a time (the font maps share
+    // Cairo's font caches, which are not safe for concurrent use), but for
+    // the drawing and measuring of LatinLine texts, which run at once.
     static std::unique_ptr<Font> createWithOwnFontMap(Device& device, const FontDesc& desc,
                                                       Result* result = nullptr);
     ~Font();
@@ -107,6 +108,12 @@ public:
     // (no word wrapping).
     IntRect measure(std::string_view text);
 
+    // Whether `text` (UTF-8) is one line of Latin and common characters
+    // (through Latin Extended-B, no controls), which a font that covers
+    // them draws without the lock that other text takes in turn on every
+    // thread (see createWithOwnFontMap).
+    static bool LatinLine(std::string_view text);
+
     const FontDesc& desc() const { return desc_; }
     const FontMetrics& metrics() const { return metrics_; }
     // The family list handed to the font system, e.g. "Arial,Sans".
@@ -118,6 +125,8 @@ public:
     struct DrawCounts {
         size_t composited = 0;
         size_t throughPango = 0;
+        // Of the composited: shaped without Pango's layout and its lock.
+        size_t shapedAlone = 0;
     };
     const DrawCounts& drawCounts() const { return counts_; }
 
@@ -135,13 +144,29 @@ private:
     Font() = default;
     static std::unique_ptr<Font> make(Device& device, const FontDesc& desc, Result* result, bool ownMap);
     _PangoLayout* layout(std::string_view text, unsigned format, int wrapWidth);
-    // Draws the laid-out text with its glyph images composited straight
+    // Plans the laid-out text's glyph images to be composited straight
     // onto cr's image target, as pango_cairo_show_layout would draw them at
-    // the current point (x, y) under matrix m; false, with nothing drawn,
-    // where that cannot be matched (no image target, a clip that would cut
-    // the text, unknown or colour glyphs, attributes).
-    bool drawGlyphs(_cairo* cr, _PangoLayout* l, const Affine2D& m, double x, double y, const IntRect* clip,
-                    Colour colour);
+    // the current point (x, y) under matrix m; false where that cannot be
+    // matched (no image target, a clip that would cut the text, unknown or
+    // colour glyphs, attributes). Under the text lock.
+    bool placeGlyphs(_cairo* cr, _PangoLayout* l, const Affine2D& m, double x, double y, const IntRect* clip,
+                     Colour colour);
+    // The same for the text shapeFast shaped last, without the lock.
+    bool placeFastGlyphs(_cairo* cr, const Affine2D& m, double x, double y, const IntRect* clip, Colour colour);
+    // A LatinLine text is shaped straight into glyphs, without the lock,
+    // as Pango's layout would shape it, from the font's own data (HarfBuzz)
+    // only. Set up, and checked against Pango's layout, once per font
+    // (under the lock); a font that does not match keeps to the layout.
+    struct FastShaper;
+    struct RunPlacer;
+    void prepareFast();
+    // Shapes a LatinLine text that the font covers; false where it needs
+    // the layout.
+    bool shapeFast(std::string_view text);
+    // shapeFast of a text that drawText would lay out so, set up first.
+    bool fastText(std::string_view text, unsigned format, int wrapWidth);
+    // Draws what placeGlyphs planned: pixman only, so without the lock.
+    void compositeGlyphs(_cairo* cr);
 
     Device* device_ = nullptr;
     FontDesc desc_;
@@ -159,6 +184,8 @@ private:
     struct GlyphImages;
     std::unique_ptr<GlyphImages> glyphs_;
     DrawCounts counts_;
+    std::unique_ptr<FastShaper> fast_;
+    bool fastTried_ = false;
 };
 
 }  // namespace gfx

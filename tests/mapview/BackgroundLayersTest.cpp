@@ -918,6 +918,37 @@ TEST_F(BandedDrawing, DenseLabelsAreThePangoDrawingOfTheWholeView)
     }
 }
 
+// Labels that are not Latin text are laid out under a lock taken in turn by
+// every thread: one band draws them, where Latin ones take every band.
+TEST_F(BackgroundDrawing, LabelsOfOtherScriptsAreDrawnByOneBand)
+{
+    const struct {
+        const char* name;
+        const char* prefix;
+        int bands;
+    } cases[] = {{"Latin", "P", 4}, {"Cyrillic", "\xD0\x9F", 1}, {"Japanese", "\xE6\x9D\xB1", 1}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        DataScene bg(Data::Labels, true, 4);
+        FlatMapScene& scene = *bg;
+        bg.pd.showPointLabels = false;
+        SettledFrame(scene);
+        auto arrived = std::make_shared<std::atomic<int>>(0);
+        scene.SetBandGateForTesting([arrived] { ++*arrived; });
+        Plotbook labels;
+        char text[32];
+        for (int i = 0; i < 8000; ++i) {
+            std::snprintf(text, sizeof text, "%s%05d", k.prefix, i);
+            labels.push_back(Marked(-60.0 + (i % 120), -170.0 + (i / 120) * 5.0, text, wxColour(255, 255, 0)));
+        }
+        scene.pointLabels = labels;
+        bg.pd.showPointLabels = true;
+        SettledFrame(scene);
+        ASSERT_EQ(scene.frameCaches().labelLayer.Redraws(), 1u);
+        EXPECT_EQ(arrived->load(), k.bands);
+    }
+}
+
 // The bands' label fonts outlive their jobs: a band takes the one an
 // earlier band gave back (drawing on its own device), and a font of another
 // description replaces the kept ones.

@@ -24,8 +24,9 @@ TEST(FontThreads, OwnMapFontsOnSeveralThreadsAtOnce)
 {
     const int threads = 8, rounds = 80;
     const int perRound = 20;
+    // Latin text is shaped without the text lock, beside the rest.
     const char* const texts[] = {"\xF4\x8F\xBF\xBD box", "\xE6\x9D\xB1\xE4\xBA\xAC Tokyo", "Berlin",
-                                 "\xCD\xB8 unassigned"};
+                                 "\xCD\xB8 unassigned", "Z\xC3\xBCrich \xC3\x86r\xC3\xB8"};
     std::atomic<int> drawn{0};
     auto work = [&](int id) {
         std::mt19937 random(static_cast<unsigned>(id));
@@ -45,7 +46,7 @@ TEST(FontThreads, OwnMapFontsOnSeveralThreadsAtOnce)
             Sprite sprite(*device);
             sprite.setTarget(layer.get());
             for (int k = 0; k < perRound; ++k) {
-                const std::string text = texts[random() % 4] + std::to_string(random() % 1000);
+                const std::string text = texts[random() % 5] + std::to_string(random() % 1000);
                 sprite.begin(SpriteAlphaBlend | SpriteSortTexture);
                 IntRect rect{0, 0, 1, 1};
                 font->drawText(&sprite, text, &rect, TextCalcRect | TextNoClip, Colour::opaque(10, 20, 30));

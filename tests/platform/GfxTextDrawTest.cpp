@@ -130,6 +130,8 @@ const Case kCases[] = {
     {"turned, glyphs apart", "T u r n", {0, 0, 1, 1}, TextCenter | TextVCenter | TextNoClip,
      Affine2D::scaling(1.5, 1.5) * Affine2D::rotationZ(-kTurn) * Affine2D::translation(150, 70), false,
      Colour::opaque(255, 255, 255), true, true},
+    {"Latin letters on one line", "Z\xC3\xBCrich K\xC3\xB6ln \xC3\x86r\xC3\xB8 \xC3\x9F \xC5\x81\xC3\xB3" "d\xC5\xBA", {20, 30, 290, 80},
+     TextLeft | TextNoClip, Affine2D::translation(0.25, 0.5), false, Colour::opaque(255, 255, 255), false, true},
     {"accents and a dash", "Z\xC3\xBCrich \xE2\x80\x93 K\xC3\xB6ln", {30, 40, 280, 90}, TextLeft | TextNoClip,
      Affine2D::translation(0.5, 0.25), false, Colour::opaque(255, 255, 255), false, true},
     {"overlapping italic glyphs", "ffWAVAfij//", {5, 5, 295, 115}, TextCenter | TextVCenter, Affine2D::identity(),
@@ -150,6 +152,14 @@ const Case kCases[] = {
     {"descenders into a band from a half above it", "gjpqy gjpqy", {0, 0, 200, 40}, TextLeft | TextNoClip,
      Affine2D::translation(60.75, 0), false, Colour::opaque(255, 255, 255), false, true, 36.5, -16},
 };
+
+// One line of Latin (and common) characters is shaped without Pango's
+// layout: not lines, wrapping, or the dash of General Punctuation.
+bool ShapedAlone(const Case& c)
+{
+    return c.composited && c.text.find('\n') == std::string::npos && !(c.format & TextWordBreak) &&
+           c.text.find("\xE2\x80\x93") == std::string::npos;
+}
 
 // The case's transform, moved to its baseline's row when it has one.
 Affine2D TransformOf(const Font& font, const Case& c)
@@ -206,6 +216,7 @@ TEST(TextPixels, BackBufferMatchesPangosOwnDrawing)
         Draw(*font, &sprite, c);
         sprite.end();
         EXPECT_EQ(font->drawCounts().composited, c.composited ? 1u : 0u);
+        EXPECT_EQ(font->drawCounts().shapedAlone, ShapedAlone(c) ? 1u : 0u);
         const FrameView fb = dev->backBuffer();
 
         cairo_surface_t* ref = cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, H);
@@ -259,6 +270,7 @@ TEST(TextPixels, LayerBandMatchesPangosOwnDrawing)
         const Font::DrawCounts& counts = font->drawCounts();
         if (counts.composited + counts.throughPango > 0) {
             EXPECT_EQ(counts.composited, c.composited ? 1u : 0u);
+            EXPECT_EQ(counts.shapedAlone, ShapedAlone(c) ? 1u : 0u);
         }
         sprite.setTarget(nullptr);
         cairo_surface_flush(band->surface());
@@ -286,6 +298,35 @@ TEST(TextPixels, LayerBandMatchesPangosOwnDrawing)
         EXPECT_EQ(below.most, 0);
         cairo_surface_destroy(ref);
     }
+}
+
+// Which texts may be drawn without the text lock (on any thread, beside
+// others): one line of Latin and common characters, valid UTF-8.
+TEST(TextPixels, LatinLinesAreKnownFromTheirText)
+{
+    const struct {
+        const char* text;
+        bool latin;
+    } cases[] = {
+        {"P0012345", true},
+        {"Z\xC3\xBCrich \xC3\x86r\xC3\xB8 \xC5\x81\xC3\xB3" "d\xC5\xBA 45\xC2\xB0", true},  // Latin-1 and Extended-A
+        {"\xC9\x8F", true},                        // U+024F, the last of Extended-B
+        {"\xC9\x90", false},                       // U+0250, IPA
+        {"", false},
+        {"two\nlines", false},
+        {"tab\there", false},
+        {"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", false},  // Cyrillic
+        {"\xE6\x9D\xB1\xE4\xBA\xAC", false},       // CJK
+        {"Z\xE2\x80\x93K", false},                 // en dash
+        {"soft\xC2\xADhyphen", false},             // U+00AD
+        {"\xC2\xA9 2026", false},                  // may show as an emoji
+        {"\xC0\xAF", false},                       // overlong '/'
+        {"cut \xC3", false},                       // cut sequence
+        {"\xC2\x85", false},                       // C1 control
+    };
+    for (const auto& c : cases) EXPECT_EQ(Font::LatinLine(c.text), c.latin) << c.text;
+    EXPECT_TRUE(Font::LatinLine(std::string(4096, 'a')));
+    EXPECT_FALSE(Font::LatinLine(std::string(4097, 'a')));  // laid out: cut labels are shorter
 }
 
 }  // namespace
