@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test (the windowed ones
-# under xvfb-run); then runs the test suite again built with AddressSanitizer
+# under an Xvfb of their own); then runs the test suite again built with AddressSanitizer
 # and UndefinedBehaviorSanitizer, the threaded tests with ThreadSanitizer
 # and the whole program with it, driven under a window manager, and each
 # file reader's fuzz target for a few seconds.

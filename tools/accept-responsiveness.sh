@@ -67,7 +67,7 @@ type=$(awk -F= '/^CMAKE_BUILD_TYPE:/ { print $2 }' "$BUILD/CMakeCache.txt" 2>/de
 # The whole run under a display of its own, large enough for the window.
 if [[ -z ${PBF_ACCEPT_INNER:-} ]]; then
   export PBF_ACCEPT_INNER=1
-  exec xvfb-run -a -s "-screen 0 2560x1440x24" "$0" "${ARGS[@]}"
+  exec "$ROOT/tools/with-xvfb.sh" -s "-screen 0 2560x1440x24" "$0" "${ARGS[@]}"
 fi
 
 source "$ROOT/tests/app/gui_test_lib.sh"

@@ -16,7 +16,7 @@ PEER=$(readlink -f "${4:-$(dirname "$PROGRAM")/../bench/bench_bare_frame}")
 
 if [[ -z "${PBF_BENCH_INNER:-}" ]]; then
   export PBF_BENCH_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$PROGRAM" "$RUNS" "$POINTS" "$PEER"
+  exec "$HERE/tools/with-xvfb.sh" -s "-screen 0 1280x1024x24" "$0" "$PROGRAM" "$RUNS" "$POINTS" "$PEER"
 fi
 export NO_AT_BRIDGE=1
 

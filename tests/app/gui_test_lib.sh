@@ -217,7 +217,7 @@ map_shows() {  # map_shows <window id>
 under_xvfb() {
   if [[ -z "${PBF_GUI_TEST_INNER:-}" ]]; then
     export PBF_GUI_TEST_INNER=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+    exec "$(dirname "${BASH_SOURCE[0]}")/../../tools/with-xvfb.sh" -s "-screen 0 1280x1024x24" "$@"
   fi
   start_window_manager
 }

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs a command under an Xvfb server of its own and ends the server after
+# it, with the command's exit status:
+#
+#   tools/with-xvfb.sh [-s "SERVER ARGS"] COMMAND [ARG ...]
+#
+# The server picks a free display itself (-displayfd), so two test runs
+# started at once on one machine never meet on one display, as they can
+# with `xvfb-run -a`, which takes the first number without a lock file and
+# loses a race for it. SERVER ARGS default to "-screen 0 1280x1024x24".
+set -uo pipefail
+
+server_args="-screen 0 1280x1024x24"
+if [[ ${1:-} == -s ]]; then
+  server_args=$2
+  shift 2
+fi
+if (($# == 0)); then
+  echo "usage: with-xvfb.sh [-s \"SERVER ARGS\"] COMMAND [ARG ...]" >&2
+  exit 2
+fi
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/with-xvfb.XXXXXX") || exit 1
+# shellcheck disable=SC2086 # the server's arguments are words
+Xvfb -displayfd 3 -nolisten tcp $server_args 3>"$dir/display" 2>"$dir/server.log" </dev/null &
+server=$!
+stop_server() {
+  kill "$server" 2>/dev/null
+  wait "$server" 2>/dev/null
+  rm -rf "$dir"
+}
+trap stop_server EXIT
+trap 'exit 130' INT TERM
+
+# The server writes its display number once it takes connections.
+deadline=$((SECONDS + 120))
+until [[ -s $dir/display ]] && grep -q $'\n' "$dir/display"; do
+  if ! kill -0 "$server" 2>/dev/null || ((SECONDS >= deadline)); then
+    echo "with-xvfb.sh: Xvfb did not start:" >&2
+    cat "$dir/server.log" >&2
+    exit 1
+  fi
+  sleep 0.05
+done
+export DISPLAY=":$(head -n 1 "$dir/display")"
+"$@"
+status=$?
+exit "$status"
