@@ -12,8 +12,10 @@
 
 namespace {
 
-// One idle font per band at most.
-constexpr size_t kMaxIdle = 8;
+// Two idle fonts per band at most: the bands of a job just cancelled still
+// hold theirs while the next job's bands start, and each font made anew
+// holds up every other thread's text for some ms.
+constexpr size_t kMaxIdle = 16;
 
 bool SameFont(const gfx::FontDesc& a, const gfx::FontDesc& b)
 {

@@ -53,7 +53,7 @@ public:
     // new one; null when none could be made.
     std::unique_ptr<gfx::Font> Take(gfx::Device& device, const gfx::FontDesc& desc);
     // Keeps `font` for a later Take (its laid-out texts are freed); fonts
-    // of other descriptions, and those past one per band, are freed.
+    // of other descriptions, and those past two per band, are freed.
     void Give(std::unique_ptr<gfx::Font> font);
 
 private:

@@ -25,28 +25,44 @@ namespace {
 // Latin text of one line needs none of that to be drawn: it is shaped from
 // its font's own data (FastShaper) and composited from the font's own glyph
 // images without the lock.
-// The lock is taken in turn: a thread drawing a stream of labels cannot
-// hold off another (the UI thread) by taking it back at once. A call lays
-// out or draws one text, or makes or frees one font: short.
+// Workers take the lock in turn, so that one drawing a stream of labels
+// cannot hold off another by taking it back at once; the UI thread (the
+// fonts of the process's map) takes it ahead of every waiting worker, so it
+// waits for one hold at most. A hold lays out or draws one text, or makes
+// or frees one font: short.
 class TextLock {
 public:
-    void lock()
+    void lock(bool urgent)
     {
         std::unique_lock<std::mutex> hold(mutex_);
-        const uint64_t ticket = next_++;
-        if (serving_ != ticket) turn_.wait(hold, [&] { return serving_ == ticket; });
+        if (urgent) {
+            ++urgentWaiting_;
+            turn_.wait(hold, [&] { return !held_; });
+            --urgentWaiting_;
+        } else {
+            const uint64_t ticket = next_++;
+            turn_.wait(hold, [&] { return !held_ && urgentWaiting_ == 0 && serving_ == ticket; });
+            ++serving_;
+        }
+        held_ = true;
     }
     void unlock()
     {
-        const std::lock_guard<std::mutex> hold(mutex_);
-        ++serving_;
-        if (next_ != serving_) turn_.notify_all();
+        bool waiters;
+        {
+            const std::lock_guard<std::mutex> hold(mutex_);
+            held_ = false;
+            waiters = urgentWaiting_ > 0 || next_ != serving_;
+        }
+        if (waiters) turn_.notify_all();
     }
 
 private:
     std::mutex mutex_;
     std::condition_variable turn_;
-    uint64_t next_ = 0, serving_ = 0;
+    bool held_ = false;
+    int urgentWaiting_ = 0;
+    uint64_t next_ = 0, serving_ = 0;  // tickets given, and admitted
 };
 
 // Never destroyed: a band let go may still draw as the process ends.
@@ -55,6 +71,14 @@ TextLock& TheTextLock()
     static TextLock* const lock = new TextLock;
     return *lock;
 }
+
+// The text lock as a font takes it: urgent for the fonts of the process's
+// map, which only the UI thread uses.
+struct TextTurn {
+    bool urgent;
+    void lock() const { TheTextLock().lock(urgent); }
+    void unlock() const { TheTextLock().unlock(); }
+};
 
 // One font map for the process (UI thread only), independent of any display.
 PangoFontMap* FontMap()
@@ -261,18 +285,18 @@ struct Font::GlyphImages {
 
     // Starts placing a text at the current point (x, y) under m onto cr's
     // image target; false where the target is not one or m is singular.
-    // `locked`: the text lock is held (else it is taken to free images).
-    bool begin(cairo_t* cr, const Affine2D& m, double x, double y, bool locked)
+    // `take`: how to take the text lock to free images; null: it is held.
+    bool begin(cairo_t* cr, const Affine2D& m, double x, double y, const TextTurn* take)
     {
         dest = targetOf(cr);
         if (!dest) return false;
         cairo_matrix_init(&ctm, m.xx, m.yx, m.xy, m.yy, m.x0, m.y0);
         if (!BasePoint(ctm, x, y, baseX, baseY)) return false;
         if (images.size() >= kMaxGlyphImages) {
-            if (locked) {
+            if (!take) {
                 clearImages();
             } else {
-                const std::lock_guard<TextLock> hold(TheTextLock());
+                const std::lock_guard<const TextTurn> hold(*take);
                 clearImages();
             }
         }
@@ -542,7 +566,8 @@ std::unique_ptr<Font> Font::make(Device& device, const FontDesc& desc, Result* r
         return nullptr;
     }
     std::unique_ptr<Font> f(new Font());
-    const std::lock_guard<TextLock> hold(TheTextLock());
+    const TextTurn turn{!ownMap};
+    const std::lock_guard<const TextTurn> hold(turn);
     f->device_ = &device;
     f->desc_ = desc;
     f->desc_.faceName = TruncateUtf8(desc.faceName, FontDesc::kMaxFaceNameChars);
@@ -591,7 +616,8 @@ std::unique_ptr<Font> Font::make(Device& device, const FontDesc& desc, Result* r
 
 Font::~Font()
 {
-    const std::lock_guard<TextLock> hold(TheTextLock());
+    const TextTurn turn{ownMap_ == nullptr};
+    const std::lock_guard<const TextTurn> hold(turn);
     fast_.reset();
     glyphs_.reset();  // holds fonts of the font map
     for (auto& l : layouts_) g_object_unref(l.second);
@@ -603,7 +629,8 @@ Font::~Font()
 
 void Font::dropLayouts()
 {
-    const std::lock_guard<TextLock> hold(TheTextLock());
+    const TextTurn turn{ownMap_ == nullptr};
+    const std::lock_guard<const TextTurn> hold(turn);
     for (auto& l : layouts_) g_object_unref(l.second);
     layouts_.clear();
     cachedBytes_ = 0;
@@ -820,7 +847,8 @@ bool Font::fastText(std::string_view text, unsigned format, int wrapWidth)
     // One line (no control characters), so the format does not change it.
     if ((format & TextWordBreak) && wrapWidth > 0) return false;
     if (!fastTried_) {
-        const std::lock_guard<TextLock> hold(TheTextLock());
+        const TextTurn turn{ownMap_ == nullptr};
+        const std::lock_guard<const TextTurn> hold(turn);
         prepareFast();
     }
     return fast_ && shapeFast(text);
@@ -832,7 +860,8 @@ IntRect Font::measure(std::string_view text)
     if (fastText(text, 0, 0))
         return IntRect{0, 0, static_cast<int>(std::ceil(pango_glyph_string_get_width(fast_->glyphs) / double(PANGO_SCALE))),
                        static_cast<int>(std::ceil(fast_->lineHeight / double(PANGO_SCALE)))};
-    const std::lock_guard<TextLock> hold(TheTextLock());
+    const TextTurn turn{ownMap_ == nullptr};
+    const std::lock_guard<const TextTurn> hold(turn);
     PangoLayout* l = layout(text, 0, 0);
     PangoRectangle logical;
     pango_layout_get_extents(l, nullptr, &logical);
@@ -843,7 +872,8 @@ IntRect Font::measure(std::string_view text)
 int Font::drawText(Sprite* sprite, std::string_view text, IntRect* rect, unsigned format, Colour colour)
 {
     IntRect r = rect ? *rect : IntRect{};
-    std::unique_lock<TextLock> hold(TheTextLock(), std::defer_lock);
+    const TextTurn turn{ownMap_ == nullptr};
+    std::unique_lock<const TextTurn> hold(turn, std::defer_lock);
     int height = 0;
     PangoLayout* l = nullptr;
     bool fast = false;
@@ -964,7 +994,7 @@ struct Font::RunPlacer {
     cairo_scaled_font_t* scaled;
     double runX, runY;
     int runNumber;
-    bool locked;  // the text lock is held (else it is taken to capture a glyph)
+    const TextTurn* take;  // how to take the text lock to capture a glyph; null: it is held
     bool identity = false, translation = false;
     cairo_matrix_t fontMatrix{}, toDevice{};
 
@@ -999,10 +1029,10 @@ struct Font::RunPlacer {
             }
             const GlyphImage* image = gi.lookup(font, g.glyph, ctm);
             if (!image) {
-                if (locked) {
+                if (!take) {
                     image = &gi.add(font, scaled, g.glyph, ctm);
                 } else {
-                    const std::lock_guard<TextLock> hold(TheTextLock());
+                    const std::lock_guard<const TextTurn> hold(*take);
                     image = &gi.add(font, scaled, g.glyph, ctm);
                 }
             }
@@ -1023,7 +1053,7 @@ bool Font::placeGlyphs(cairo_t* cr, PangoLayout* l, const Affine2D& m, double x,
 {
     if (!glyphs_) glyphs_ = std::make_unique<GlyphImages>();
     GlyphImages& gi = *glyphs_;
-    if (!gi.begin(cr, m, x, y, true)) return false;
+    if (!gi.begin(cr, m, x, y, nullptr)) return false;
     const cairo_matrix_t& ctm = gi.ctm;
     // Every glyph placed first: anything not matched leaves the text to Pango.
     bool ok = true;
@@ -1055,7 +1085,7 @@ bool Font::placeGlyphs(cairo_t* cr, PangoLayout* l, const Affine2D& m, double x,
                              gi.baseX + static_cast<double>(logical.x + xOff) / PANGO_SCALE,
                              gi.baseY + static_cast<double>(baseline) / PANGO_SCALE,
                              runNumber,
-                             true};
+                             nullptr};
             placer.begin();
             ok = placer.add(run->glyphs);
             xOff += pango_glyph_string_get_width(run->glyphs);
@@ -1071,7 +1101,8 @@ bool Font::placeFastGlyphs(cairo_t* cr, const Affine2D& m, double x, double y, c
     const FastShaper& fs = *fast_;
     if (!glyphs_) glyphs_ = std::make_unique<GlyphImages>();
     GlyphImages& gi = *glyphs_;
-    if (!gi.begin(cr, m, x, y, false)) return false;
+    const TextTurn turn{ownMap_ == nullptr};
+    if (!gi.begin(cr, m, x, y, &turn)) return false;
     RunPlacer placer{gi,
                      gi.ctm,
                      fs.font,
@@ -1079,7 +1110,7 @@ bool Font::placeFastGlyphs(cairo_t* cr, const Affine2D& m, double x, double y, c
                      gi.baseX + static_cast<double>(fs.lineX) / PANGO_SCALE,
                      gi.baseY + static_cast<double>(fs.baseline) / PANGO_SCALE,
                      0,
-                     false};
+                     &turn};
     placer.begin();
     return placer.add(fs.glyphs) && gi.plan(clip, colour);
 }

@@ -37,6 +37,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <set>
 #include <vector>
 
 namespace {
@@ -990,6 +991,23 @@ TEST(BandFontsTest, KeptFromJobToJobForTheSameDescription)
     std::unique_ptr<gfx::Font> c = fonts.Take(*first, plain);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->desc().weight, 400);
+    fonts.Give(std::move(c));
+
+    // The bands of a cancelled job and of the next, 8 each, give theirs
+    // back: the next two jobs make no font.
+    std::vector<std::unique_ptr<gfx::Font>> held;
+    for (int i = 0; i < 16; ++i) held.push_back(fonts.Take(*first, plain));
+    std::set<const gfx::Font*> given;
+    for (auto& f : held) {
+        ASSERT_TRUE(f);
+        given.insert(f.get());
+        fonts.Give(std::move(f));
+    }
+    held.clear();
+    for (int i = 0; i < 16; ++i) {
+        held.push_back(fonts.Take(*second, plain));
+        EXPECT_EQ(given.count(held.back().get()), 1u) << "font " << i << " made anew";
+    }
 }
 
 }  // namespace
