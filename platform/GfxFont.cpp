@@ -72,13 +72,6 @@ TextLock& TheTextLock()
     return *lock;
 }
 
-// The text lock as a font takes it: urgent for the fonts of the process's
-// map, which only the UI thread uses.
-struct TextTurn {
-    bool urgent;
-    void lock() const { TheTextLock().lock(urgent); }
-    void unlock() const { TheTextLock().unlock(); }
-};
 
 // One font map for the process (UI thread only), independent of any display.
 PangoFontMap* FontMap()
@@ -216,6 +209,16 @@ bool NextLatinChar(std::string_view text, size_t& i, unsigned& c)
 }
 
 }  // namespace
+
+// The text lock as a font takes it: urgent for the fonts of the process's
+// map, which only the UI thread uses.
+struct Font::TextTurn {
+    bool urgent;
+    void lock() const { TheTextLock().lock(urgent); }
+    void unlock() const { TheTextLock().unlock(); }
+};
+
+Font::TextTurn Font::turn() const { return TextTurn{ownMap_ == nullptr}; }
 
 struct Font::GlyphImages {
     std::unordered_map<GlyphKey, GlyphImage, GlyphKeyHash> images;
@@ -616,7 +619,7 @@ std::unique_ptr<Font> Font::make(Device& device, const FontDesc& desc, Result* r
 
 Font::~Font()
 {
-    const TextTurn turn{ownMap_ == nullptr};
+    const TextTurn turn = this->turn();
     const std::lock_guard<const TextTurn> hold(turn);
     fast_.reset();
     glyphs_.reset();  // holds fonts of the font map
@@ -629,7 +632,7 @@ Font::~Font()
 
 void Font::dropLayouts()
 {
-    const TextTurn turn{ownMap_ == nullptr};
+    const TextTurn turn = this->turn();
     const std::lock_guard<const TextTurn> hold(turn);
     for (auto& l : layouts_) g_object_unref(l.second);
     layouts_.clear();
@@ -847,7 +850,7 @@ bool Font::fastText(std::string_view text, unsigned format, int wrapWidth)
     // One line (no control characters), so the format does not change it.
     if ((format & TextWordBreak) && wrapWidth > 0) return false;
     if (!fastTried_) {
-        const TextTurn turn{ownMap_ == nullptr};
+        const TextTurn turn = this->turn();
         const std::lock_guard<const TextTurn> hold(turn);
         prepareFast();
     }
@@ -860,7 +863,7 @@ IntRect Font::measure(std::string_view text)
     if (fastText(text, 0, 0))
         return IntRect{0, 0, static_cast<int>(std::ceil(pango_glyph_string_get_width(fast_->glyphs) / double(PANGO_SCALE))),
                        static_cast<int>(std::ceil(fast_->lineHeight / double(PANGO_SCALE)))};
-    const TextTurn turn{ownMap_ == nullptr};
+    const TextTurn turn = this->turn();
     const std::lock_guard<const TextTurn> hold(turn);
     PangoLayout* l = layout(text, 0, 0);
     PangoRectangle logical;
@@ -872,7 +875,7 @@ IntRect Font::measure(std::string_view text)
 int Font::drawText(Sprite* sprite, std::string_view text, IntRect* rect, unsigned format, Colour colour)
 {
     IntRect r = rect ? *rect : IntRect{};
-    const TextTurn turn{ownMap_ == nullptr};
+    const TextTurn turn = this->turn();
     std::unique_lock<const TextTurn> hold(turn, std::defer_lock);
     int height = 0;
     PangoLayout* l = nullptr;
@@ -1101,7 +1104,7 @@ bool Font::placeFastGlyphs(cairo_t* cr, const Affine2D& m, double x, double y, c
     const FastShaper& fs = *fast_;
     if (!glyphs_) glyphs_ = std::make_unique<GlyphImages>();
     GlyphImages& gi = *glyphs_;
-    const TextTurn turn{ownMap_ == nullptr};
+    const TextTurn turn = this->turn();
     if (!gi.begin(cr, m, x, y, &turn)) return false;
     RunPlacer placer{gi,
                      gi.ctm,

@@ -159,6 +159,9 @@ private:
     // (under the lock); a font that does not match keeps to the layout.
     struct FastShaper;
     struct RunPlacer;
+    // How this font takes the text lock.
+    struct TextTurn;
+    TextTurn turn() const;
     void prepareFast();
     // Shapes a LatinLine text that the font covers; false where it needs
     // the layout.
