@@ -16,17 +16,23 @@ DrawListBuilder::~DrawListBuilder() { Stop(); }
 
 namespace {
 
-// Both layers of `list`, and the labels' snapshot.
-void Build(const Plotbook& list, DrawListBuilder::Built& built, const std::function<bool()>& cancelled = {})
+// Both layers of `list`, the labels' snapshot and, with labelAll, its
+// labelled records.
+void Build(const Plotbook& list, std::optional<bool> labelAll, DrawListBuilder::Built& built,
+           const std::function<bool()>& cancelled = {})
 {
     FlatMapScene::MakeDrawLists(list, built.lines, built.labels, cancelled);
     if (cancelled && cancelled()) return;
     built.labelsSnapshot = PointSnapshot::Of(built.labels);
+    if (!labelAll || (cancelled && cancelled())) return;
+    built.labelIndex.emplace();
+    built.labelIndex->Build(built.labelsSnapshot, *labelAll);
+    built.labelAll = *labelAll;
 }
 
 }  // namespace
 
-std::uint64_t DrawListBuilder::Start(int slot, Plotbook&& source)
+std::uint64_t DrawListBuilder::Start(int slot, Plotbook&& source, std::optional<bool> labelAll)
 {
     State& st = *state_;
     if (slot < 0 || static_cast<std::size_t>(slot) >= st.slots.size()) return 0;
@@ -48,8 +54,8 @@ std::uint64_t DrawListBuilder::Start(int slot, Plotbook&& source)
     Plotbook* list = job.get();
     ++st.running;
     BackgroundThread worker;
-    if (worker.Start([state = state_, slot, generation, list, token = s.stop.get_token()] {
-            Run(state, slot, generation, std::unique_ptr<Plotbook>(list), token);
+    if (worker.Start([state = state_, slot, generation, list, labelAll, token = s.stop.get_token()] {
+            Run(state, slot, generation, std::unique_ptr<Plotbook>(list), labelAll, token);
         })) {
         job.release();
         worker.LetGo();
@@ -58,7 +64,7 @@ std::uint64_t DrawListBuilder::Start(int slot, Plotbook&& source)
     --st.running;
     // No thread to be had: built here, as the setters do.
     Built built;
-    Build(*job, built);
+    Build(*job, labelAll, built);
     built.source = std::move(*job);
     s.result = std::move(built);
     s.haveResult = true;
@@ -67,17 +73,18 @@ std::uint64_t DrawListBuilder::Start(int slot, Plotbook&& source)
 }
 
 void DrawListBuilder::Run(const std::shared_ptr<State>& state, int slot, std::uint64_t generation,
-                          std::unique_ptr<Plotbook> job, std::stop_token stop)
+                          std::unique_ptr<Plotbook> job, std::optional<bool> labelAll, std::stop_token stop)
 {
     State& st = *state;
     {
         std::optional<Built> built(std::in_place);
         try {
-            Build(*job, *built, [&stop] { return stop.stop_requested(); });
+            Build(*job, labelAll, *built, [&stop] { return stop.stop_requested(); });
         } catch (const std::bad_alloc&) {
             built->lines = LinesLayer();
             built->labels = Plotbook();
             built->labelsSnapshot.reset();
+            built->labelIndex.reset();
             built->outOfMemory = true;
         }
         built->source = std::move(*job);

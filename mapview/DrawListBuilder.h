@@ -10,6 +10,7 @@
 #pragma once
 
 #include "FlatMapScene.h"
+#include "FrameCaches.h"
 #include "LayerSnapshots.h"
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <vector>
 
@@ -31,6 +33,10 @@ public:
         // The labels as the kept layers' workers draw them, made on the
         // worker too (its stamp is that of `labels`).
         std::shared_ptr<PointSnapshot> labelsSnapshot;
+        // The labelled records of that snapshot, found on the worker too
+        // when Start was given labelAll (the frame would else find them).
+        std::optional<LabelIndex> labelIndex;
+        bool labelAll = false;
         bool outOfMemory = false;  // the build ran out of memory: both layers empty
     };
 
@@ -49,7 +55,9 @@ public:
     // thread can be started the build runs here, on the caller's thread.
     // After Stop() nothing is started and 0 is returned. Out-of-range slots
     // do nothing and return 0.
-    std::uint64_t Start(int slot, Plotbook&& source);
+    // With labelAll given, the labels' labelled records are found as well
+    // (LabelIndex::Build with that labelAll).
+    std::uint64_t Start(int slot, Plotbook&& source, std::optional<bool> labelAll = std::nullopt);
     // Cancels the slot's build, running or finished; its result is never
     // taken. Nothing when there is none.
     void Cancel(int slot);
@@ -88,7 +96,7 @@ private:
     };
 
     static void Run(const std::shared_ptr<State>& state, int slot, std::uint64_t generation,
-                    std::unique_ptr<Plotbook> job, std::stop_token stop);
+                    std::unique_ptr<Plotbook> job, std::optional<bool> labelAll, std::stop_token stop);
 
     std::shared_ptr<State> state_;
 };

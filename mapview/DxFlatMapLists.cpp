@@ -323,7 +323,10 @@ void FlatMapScene::SetLayersAsync(DataSet set, Plotbook&& source, LayersShown sh
     const int slot = static_cast<int>(set);
     layersShown_[slot] = std::move(shown);
     layersTitle_[slot] = title;
-    if (builds_->Start(slot, std::move(source)) == 0) layersShown_[slot] = nullptr;
+    // A point list's labelled records are found on the worker as well.
+    std::optional<bool> labelAll;
+    if (set == DataSet::Points && plotData) labelAll = plotData->labelAllWaypoints;
+    if (builds_->Start(slot, std::move(source), labelAll) == 0) layersShown_[slot] = nullptr;
 }
 
 bool FlatMapScene::AdoptBuiltLayers()
@@ -346,7 +349,10 @@ bool FlatMapScene::AdoptBuiltLayers()
             const uint64_t generation = built.labelsSnapshot->stamp.generation;
             built.labelsSnapshot->stamp = LayerStamp::Of(*labels);
             built.labelsSnapshot->stamp.generation = generation;
+            const LabelIndex::Key indexKey{built.labelsSnapshot->stamp, built.labelAll};
             caches_->AdoptPointSnapshot(*labels, std::move(built.labelsSnapshot));
+            // The frame after a change has its whole paint to do.
+            if (built.labelIndex) caches_->AdoptLabelIndex(indexKey, std::move(*built.labelIndex));
         }
         // `built` holds the layers replaced now; `shown` may hand the list
         // they were made from back in its source, to be freed with them.

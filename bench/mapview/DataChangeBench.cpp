@@ -4,8 +4,9 @@
 // markers of 200,000 points or the texts of 20,000 labelled points, at
 // 1600 x 900 on the Cairo back end. change_ms is the swap (it stops the
 // drawing), frame_ms the frame after it (it starts the new layer's
-// drawing); max_* the longest of each. The list swapped out is handed back
-// and kept, as the program keeps it, and freed untimed.
+// drawing), next_ms the frame once the workers are done (it shows the new
+// layer); max_* the longest of each. The list swapped out is handed back and kept,
+// as the program keeps it, and freed untimed.
 #include <FlatMapScene.h>
 #include "FrameClock.h"
 
@@ -55,7 +56,7 @@ void BM_DataChangeWhileDrawing(benchmark::State& state)
     SettledFrame(sc);
 
     using Clock = std::chrono::steady_clock;
-    double changeSum = 0, changeMax = 0, frameSum = 0, frameMax = 0;
+    double changeSum = 0, changeMax = 0, frameSum = 0, frameMax = 0, nextSum = 0, nextMax = 0;
     long n = 0, drawing = 0;
     int next = 1;
     std::vector<Plotbook> handedBack;
@@ -75,13 +76,20 @@ void BM_DataChangeWhileDrawing(benchmark::State& state)
         const auto t1 = Clock::now();
         sc.renderFrame();
         const auto t2 = Clock::now();
+        sc.WaitForLayerDrawing(600000);
+        const auto t3 = Clock::now();
+        sc.renderFrame();
+        const auto t4 = Clock::now();
         const double change = std::chrono::duration<double>(t1 - t0).count();
         const double frame = std::chrono::duration<double>(t2 - t1).count();
+        const double next = std::chrono::duration<double>(t4 - t3).count();
         state.SetIterationTime(change);
         changeSum += change;
         frameSum += frame;
         changeMax = std::max(changeMax, change);
         frameMax = std::max(frameMax, frame);
+        nextSum += next;
+        nextMax = std::max(nextMax, next);
         ++n;
         handedBack.clear();
         SettledFrame(sc);
@@ -91,6 +99,8 @@ void BM_DataChangeWhileDrawing(benchmark::State& state)
     state.counters["max_change_ms"] = 1e3 * changeMax;
     state.counters["frame_ms"] = 1e3 * frameSum / k;
     state.counters["max_frame_ms"] = 1e3 * frameMax;
+    state.counters["next_ms"] = 1e3 * nextSum / k;
+    state.counters["max_next_ms"] = 1e3 * nextMax;
     // Changes made while the workers were still drawing (all, but on a
     // very fast machine).
     state.counters["while_drawing"] = static_cast<double>(drawing) / k;

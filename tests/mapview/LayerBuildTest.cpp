@@ -6,6 +6,7 @@
 
 #include <DrawListBuilder.h>
 #include <FlatMapScene.h>
+#include <FrameCaches.h>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,32 @@ TEST_F(LayerBuildTest, TheLayersAreThoseOfTheSynchronousBuild)
     EXPECT_TRUE(scene.pointLines.empty());
     EXPECT_TRUE(scene.pointLabels.empty());
     EXPECT_TRUE(scene.pointFileName.empty());
+}
+
+// A point list's labelled records are found on the build's worker, for the
+// labelAll of the time, so that the frame after the change need not.
+TEST_F(LayerBuildTest, APointListsLabelledRecordsAreFoundOnTheWorker)
+{
+    for (bool labelAll : {false, true}) {
+        SCOPED_TRACE(labelAll ? "all labelled" : "marked and labelled");
+        PlotData pd;
+        pd.labelAllWaypoints = labelAll;
+        FlatMapScene scene;
+        scene.plotData = &pd;
+        scene.SetLayersAsync(DataSet::Points, FarApart(400, "/data/far.csv"));
+        ASSERT_TRUE(scene.WaitForLayers(DataSet::Points, kWaitMs));
+        ASSERT_TRUE(scene.AdoptBuiltLayers());
+        FrameCaches& fc = scene.frameCaches();
+        const LabelIndex* found = fc.FindLabelIndex(scene.pointLabels, labelAll);
+        ASSERT_NE(found, nullptr);
+        LabelIndex expected;
+        expected.Build(PointSnapshot::Of(scene.pointLabels), labelAll);
+        EXPECT_FALSE(expected.records->empty());
+        EXPECT_EQ(*found->records, *expected.records);
+        EXPECT_EQ(found->lats, expected.lats);
+        EXPECT_EQ(found->lons, expected.lons);
+        EXPECT_EQ(fc.FindLabelIndex(scene.pointLabels, !labelAll), nullptr);
+    }
 }
 
 TEST_F(LayerBuildTest, ANewerListCancelsTheOlderWhoseLayersNeverAppear)
