@@ -38,7 +38,7 @@ for folder, _, files in os.walk(build):
         m = re.match(r"add_test\(\[=\[(.+?)\]=\] (.*)\)\s*$", line)
         if m:
             tests.append((m.group(1), shlex.split(m.group(2))))
-        m = re.match(r"set_tests_properties\(\[=\[(.+?)\]=\] PROPERTIES .*RESOURCE_LOCK \"([^\"]*)\"", line)
+        m = re.match(r"set_tests_properties\(\[=\[(.+?)\]=\] PROPERTIES .*LABELS \"([^\"]*)\"", line)
         if m and "display" in m.group(2).split(";"):
             display.add(m.group(1))
 for name, command in tests:
