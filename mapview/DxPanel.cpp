@@ -8,6 +8,8 @@
 
 #include <cairo.h>
 
+#include <cstring>
+
 const wxWindowID ID_DXPANEL_TIMER = wxWindow::NewControlId();
 
 wxIMPLEMENT_ABSTRACT_CLASS(DxPanel, wxPanel);
@@ -37,6 +39,7 @@ DxPanel::DxPanel(wxWindow* parent)
 DxPanel::~DxPanel()
 {
     timer.Stop();
+    for (DisplayImage& image : displayImages_) DropDisplayImage(image);
     // The core outlives the window part; it must not call back into it.
     setHost(nullptr);
 }
@@ -97,15 +100,97 @@ void DxPanel::PaintTo(wxDC& dc, int width, int height)
 
 namespace {
 
-// Paints the frame's pixels straight onto the cairo context behind `dc`:
-// one copy, where a bitmap made from them would cost three (to an image,
-// to a pixbuf, to a surface) at every frame. False when `dc` has no cairo
-// context or the rows are not laid out as cairo's.
-bool PaintFrameDirect(wxDC& dc, const gfx::FrameView& frame)
+// Paints `source` (an image of the frame's size) straight onto the cairo
+// context behind `dc`. False when `dc` has no cairo context.
+bool PaintSurface(wxDC& dc, cairo_surface_t* source, int width, int height)
 {
     wxGraphicsContext* gc = dc.GetGraphicsContext();
     auto* cr = gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
-    if (!cr || frame.stride % 4 != 0 || frame.stride < frame.width * 4) return false;
+    if (!cr) return false;
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    return true;
+}
+
+bool RowsAsCairos(const gfx::FrameView& frame)
+{
+    return frame.stride % 4 == 0 && frame.stride >= frame.width * 4;
+}
+
+}  // namespace
+
+// An image from our own memory is copied by cairo, at every paint, into a
+// block of the display's shared memory it takes afresh while the server
+// still reads the last one; the first touch of those pages cost up to
+// 170 ms of the UI thread under load. The frame is therefore copied once,
+// when it is new, into an image made for the display (its shared memory
+// where it has it), kept, and painted from there. Two of them take turns,
+// so that the copy rarely waits for the server to finish reading.
+cairo_surface_t* DxPanel::DisplayCopy(wxDC& dc, const gfx::FrameView& frame, uint64_t frameId)
+{
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    auto* cr = gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
+    if (!cr || !RowsAsCairos(frame)) return nullptr;
+    cairo_surface_t* target = cairo_get_target(cr);
+    // Other targets (images, printing) gain nothing from a copy.
+    if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_XLIB) return nullptr;
+    auto fits = [&](const DisplayImage& image) {
+        return image.surface && cairo_image_surface_get_width(image.surface) == frame.width &&
+               cairo_image_surface_get_height(image.surface) == frame.height;
+    };
+    if (lastDisplayImage_ >= 0) {
+        const DisplayImage& last = displayImages_[lastDisplayImage_];
+        if (fits(last) && last.frameId == frameId) return last.surface;
+    }
+    const int next = lastDisplayImage_ == 0 ? 1 : 0;
+    DisplayImage& image = displayImages_[next];
+    if (!fits(image)) {
+        DropDisplayImage(image);
+        image.surface = cairo_surface_create_similar_image(target, CAIRO_FORMAT_RGB24, frame.width, frame.height);
+        if (cairo_surface_status(image.surface) != CAIRO_STATUS_SUCCESS ||
+            cairo_surface_get_type(image.surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+            cairo_image_surface_get_format(image.surface) != CAIRO_FORMAT_RGB24) {
+            DropDisplayImage(image);
+            return nullptr;
+        }
+    }
+    // Waits, if need be, until the server has read what it holds.
+    cairo_surface_flush(image.surface);
+    unsigned char* rows = cairo_image_surface_get_data(image.surface);
+    const int stride = cairo_image_surface_get_stride(image.surface);
+    if (!rows) {
+        DropDisplayImage(image);
+        return nullptr;
+    }
+    const size_t rowBytes = static_cast<size_t>(frame.width) * 4;
+    for (int y = 0; y < frame.height; ++y)
+        std::memcpy(rows + static_cast<size_t>(y) * stride, frame.data + static_cast<size_t>(y) * frame.stride,
+                    rowBytes);
+    cairo_surface_mark_dirty(image.surface);
+    image.frameId = frameId;
+    lastDisplayImage_ = next;
+    return image.surface;
+}
+
+void DxPanel::DropDisplayImage(DisplayImage& image)
+{
+    if (image.surface) cairo_surface_destroy(image.surface);
+    image = DisplayImage();
+}
+
+// Paints the frame's pixels straight from its rows when no display copy can
+// be had: one copy, where a bitmap made from them would cost three (to an
+// image, to a pixbuf, to a surface) at every frame. False when `dc` has no
+// cairo context or the rows are not laid out as cairo's.
+bool DxPanel::PaintFrameDirect(wxDC& dc, const gfx::FrameView& frame, uint64_t frameId)
+{
+    if (cairo_surface_t* copy = DisplayCopy(dc, frame, frameId))
+        return PaintSurface(dc, copy, frame.width, frame.height);
+    if (!RowsAsCairos(frame)) return false;
     // Only read: cairo takes the data as writable but an RGB24 source is not written.
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         const_cast<unsigned char*>(frame.data), CAIRO_FORMAT_RGB24, frame.width, frame.height, frame.stride);
@@ -113,32 +198,25 @@ bool PaintFrameDirect(wxDC& dc, const gfx::FrameView& frame)
         cairo_surface_destroy(surface);
         return false;
     }
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, surface, 0, 0);
-    cairo_rectangle(cr, 0, 0, frame.width, frame.height);
-    cairo_fill(cr);
-    cairo_restore(cr);
+    const bool painted = PaintSurface(dc, surface, frame.width, frame.height);
     cairo_surface_destroy(surface);
-    return true;
+    return painted;
 }
-
-}  // namespace
 
 void DxPanel::ShowFrame(wxDC& dc, int cw, int ch)
 {
     const gfx::FrameView frame = presentedFrame();
+    const uint64_t frameId = d3dDevice ? d3dDevice->presentedFrameId() : 0;
     int fw = 0, fh = 0;
-    if (!frame.empty() && PaintFrameDirect(dc, frame)) {
+    if (!frame.empty() && PaintFrameDirect(dc, frame, frameId)) {
         fw = frame.width;
         fh = frame.height;
         haveFrameBitmap_ = false;
     } else {
         if (!frame.empty()) {
-            const uint64_t count = d3dDevice->presentCount();
-            if (!haveFrameBitmap_ || count != frameBitmapCount_) {
+            if (!haveFrameBitmap_ || frameId != frameBitmapId_) {
                 frameBitmap_ = wxBitmap(gfx::FrameToWxImage(frame));
-                frameBitmapCount_ = count;
+                frameBitmapId_ = frameId;
                 haveFrameBitmap_ = frameBitmap_.IsOk();
             }
         }

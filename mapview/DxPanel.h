@@ -11,6 +11,10 @@
 #include <wx/panel.h>
 #include <wx/timer.h>
 
+#include <cstdint>
+
+struct _cairo_surface;
+
 // Id of the panel's redraw timer.
 extern const wxWindowID ID_DXPANEL_TIMER;
 
@@ -54,8 +58,23 @@ protected:
     void ShowFrame(wxDC& dc, int width, int height);
 
 private:
+    // The presented frame copied for the display server (see DisplayCopy).
+    struct DisplayImage {
+        _cairo_surface* surface = nullptr;
+        uint64_t frameId = 0;  // the frame it holds (Device::presentedFrameId)
+    };
+
+    // The image to paint the frame from, holding frame `frameId`:
+    // copied into the older of two images when new. Null where the paint
+    // goes elsewhere than to the display or no image can be made.
+    _cairo_surface* DisplayCopy(wxDC& dc, const gfx::FrameView& frame, uint64_t frameId);
+    static void DropDisplayImage(DisplayImage& image);
+    bool PaintFrameDirect(wxDC& dc, const gfx::FrameView& frame, uint64_t frameId);
+
+    DisplayImage displayImages_[2];
+    int lastDisplayImage_ = -1;  // the one painted from last, -1 before
     wxBitmap frameBitmap_;
-    uint64_t frameBitmapCount_ = 0;
+    uint64_t frameBitmapId_ = 0;
     bool haveFrameBitmap_ = false;
 
     wxDECLARE_ABSTRACT_CLASS(DxPanel);

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <chrono>
 #include <thread>
@@ -10,6 +11,8 @@
 namespace gfx {
 
 namespace {
+
+std::atomic<uint64_t> lastFrameId{0};
 
 class SteadyClock : public Clock {
 public:
@@ -261,6 +264,7 @@ Result Device::present()
         }
     }
     ++presentCount_;
+    presentedFrameId_ = lastFrameId.fetch_add(1, std::memory_order_relaxed) + 1;
     if (log_) {
         DrawCall c;
         c.kind = DrawCall::Kind::Present;

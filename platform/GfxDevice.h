@@ -198,6 +198,10 @@ public:
     FrameView presentedFrame() const;
     FrameView backBuffer() const;
     uint64_t presentCount() const { return presentCount_; }
+    // Names the frame presentedFrame() shows: new at every present, and
+    // never the same for two devices of the process (0 before the first
+    // present). What a window keeps of a frame is keyed on it.
+    uint64_t presentedFrameId() const { return presentedFrameId_; }
 
     // Alpha test: texels whose final alpha is not greater than `ref`
     // (0..255) are not drawn. Off at creation.
@@ -245,6 +249,7 @@ private:
     _cairo* backCr_ = nullptr;
     _cairo_surface* frontSurf_ = nullptr;
     uint64_t presentCount_ = 0;
+    uint64_t presentedFrameId_ = 0;
     bool alphaTest_ = false;
     int alphaRef_ = 0;
     Vec2 texScale_{1.0f, 1.0f};

@@ -125,6 +125,27 @@ TEST(Device, PresentSwapsFramesAndCallsTheHook)
     EXPECT_EQ(dev->presentedFrame().pixel(16, 0), 0u);  // outside
 }
 
+// A window keeps a copy of the shown frame under this id: a device made
+// anew (after a loss) must not name its frames as the old one did.
+TEST(Device, FrameIdsAreNewAtEveryPresentAndNeverShared)
+{
+    auto first = MakeDevice(16, 8);
+    EXPECT_EQ(first->presentedFrameId(), 0u);
+    ASSERT_EQ(first->present(), Result::Ok);
+    const uint64_t one = first->presentedFrameId();
+    EXPECT_NE(one, 0u);
+    ASSERT_EQ(first->present(), Result::Ok);
+    EXPECT_NE(first->presentedFrameId(), one);
+    const uint64_t two = first->presentedFrameId();
+    first.reset();
+
+    auto second = MakeDevice(16, 8);
+    ASSERT_EQ(second->present(), Result::Ok);
+    EXPECT_EQ(second->presentCount(), 1u);
+    EXPECT_NE(second->presentedFrameId(), one);
+    EXPECT_NE(second->presentedFrameId(), two);
+}
+
 TEST(Device, ProcessConfigClockAndSleeperCanBeInjected)
 {
     auto clock = std::make_shared<ManualClock>();
