@@ -100,20 +100,22 @@ void DxPanel::PaintTo(wxDC& dc, int width, int height)
 
 namespace {
 
-// Paints `source` (an image of the frame's size) straight onto the cairo
-// context behind `dc`. False when `dc` has no cairo context.
-bool PaintSurface(wxDC& dc, cairo_surface_t* source, int width, int height)
+// The cairo context behind `dc`; null when it has none.
+cairo_t* CairoOf(wxDC& dc)
 {
     wxGraphicsContext* gc = dc.GetGraphicsContext();
-    auto* cr = gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
-    if (!cr) return false;
+    return gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
+}
+
+// Paints `source` (an image of the frame's size) onto `cr`.
+void PaintSurface(cairo_t* cr, cairo_surface_t* source, int width, int height)
+{
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, source, 0, 0);
     cairo_rectangle(cr, 0, 0, width, height);
     cairo_fill(cr);
     cairo_restore(cr);
-    return true;
 }
 
 bool RowsAsCairos(const gfx::FrameView& frame)
@@ -130,11 +132,9 @@ bool RowsAsCairos(const gfx::FrameView& frame)
 // when it is new, into an image made for the display (its shared memory
 // where it has it), kept, and painted from there. Two of them take turns,
 // so that the copy rarely waits for the server to finish reading.
-cairo_surface_t* DxPanel::DisplayCopy(wxDC& dc, const gfx::FrameView& frame, uint64_t frameId)
+cairo_surface_t* DxPanel::DisplayCopy(cairo_t* cr, const gfx::FrameView& frame, uint64_t frameId)
 {
-    wxGraphicsContext* gc = dc.GetGraphicsContext();
-    auto* cr = gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
-    if (!cr || !RowsAsCairos(frame)) return nullptr;
+    if (!RowsAsCairos(frame)) return nullptr;
     cairo_surface_t* target = cairo_get_target(cr);
     // Other targets (images, printing) gain nothing from a copy.
     if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_XLIB) return nullptr;
@@ -188,8 +188,12 @@ void DxPanel::DropDisplayImage(DisplayImage& image)
 // cairo context or the rows are not laid out as cairo's.
 bool DxPanel::PaintFrameDirect(wxDC& dc, const gfx::FrameView& frame, uint64_t frameId)
 {
-    if (cairo_surface_t* copy = DisplayCopy(dc, frame, frameId))
-        return PaintSurface(dc, copy, frame.width, frame.height);
+    cairo_t* cr = CairoOf(dc);
+    if (!cr) return false;
+    if (cairo_surface_t* copy = DisplayCopy(cr, frame, frameId)) {
+        PaintSurface(cr, copy, frame.width, frame.height);
+        return true;
+    }
     if (!RowsAsCairos(frame)) return false;
     // Only read: cairo takes the data as writable but an RGB24 source is not written.
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
@@ -198,9 +202,9 @@ bool DxPanel::PaintFrameDirect(wxDC& dc, const gfx::FrameView& frame, uint64_t f
         cairo_surface_destroy(surface);
         return false;
     }
-    const bool painted = PaintSurface(dc, surface, frame.width, frame.height);
+    PaintSurface(cr, surface, frame.width, frame.height);
     cairo_surface_destroy(surface);
-    return painted;
+    return true;
 }
 
 void DxPanel::ShowFrame(wxDC& dc, int cw, int ch)

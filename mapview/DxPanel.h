@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+struct _cairo;
 struct _cairo_surface;
 
 // Id of the panel's redraw timer.
@@ -65,9 +66,9 @@ private:
     };
 
     // The image to paint the frame from, holding frame `frameId`:
-    // copied into the older of two images when new. Null where the paint
-    // goes elsewhere than to the display or no image can be made.
-    _cairo_surface* DisplayCopy(wxDC& dc, const gfx::FrameView& frame, uint64_t frameId);
+    // copied into the older of two images when new. Null where `cr` paints
+    // elsewhere than to the display or no image can be made.
+    _cairo_surface* DisplayCopy(_cairo* cr, const gfx::FrameView& frame, uint64_t frameId);
     static void DropDisplayImage(DisplayImage& image);
     bool PaintFrameDirect(wxDC& dc, const gfx::FrameView& frame, uint64_t frameId);
 
