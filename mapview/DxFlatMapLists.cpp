@@ -6,7 +6,6 @@
 // static map, meets a pole or a value it cannot map.
 #include "FlatMapScene.h"
 
-#include <BackgroundThread.h>
 #include <HeapMemory.h>
 #include <CWorld.h>
 #include <MapArrayPlus.h>
@@ -25,7 +24,7 @@
 
 namespace {
 
-// Frees the layers a build replaced on a thread of their own: a list of
+// Frees the layers a build replaced on the freer's thread: a list of
 // hundreds of thousands of records takes the UI thread tens of ms to free.
 // They hold no toolkit object whose count is shared (plain colours, strings
 // of their own). Freed here when no thread can be made. With `giveBack`
@@ -40,12 +39,7 @@ void FreeElsewhere(DrawListBuilder::Built&& old, bool giveBack)
     } catch (const std::bad_alloc&) {
         return;  // freed by the caller
     }
-    BackgroundThread freer;
-    if (freer.Start([held, giveBack]() mutable {
-            held.reset();
-            if (giveBack) HeapMemory::ReturnFreeInBackground();
-        }))
-        freer.LetGo();
+    HeapMemory::FreeElsewhere(std::move(held), giveBack);
 }
 
 size_t Records(const DrawListBuilder::Built& built)

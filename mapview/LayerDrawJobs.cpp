@@ -5,6 +5,7 @@
 #include <GfxLine.h>
 #include <GfxSprite.h>
 #include <HeapMemory.h>
+#include <WorkerPool.h>
 
 #include <algorithm>
 #include <new>
@@ -104,7 +105,9 @@ bool LayerDrawJobs::Start(std::unique_ptr<Job> made, int bands)
         job->pieces.emplace_back(top, rows);
         top += rows;
     }
-    job->bandsLeft = bands;
+    // Start's own hold on the count, so that no band can finish the job
+    // before every band is queued.
+    job->bandsLeft = bands + 1;
     job->started = std::chrono::steady_clock::now();
     std::shared_ptr<KeptBandLines>& kept = keptLines_[static_cast<int>(job->kind)];
     if (!kept) kept = std::make_shared<KeptBandLines>();
@@ -112,22 +115,14 @@ bool LayerDrawJobs::Start(std::unique_ptr<Job> made, int bands)
     job->fonts = bandFonts_;
     job->signals = signals_;
     job->bandGate = bandGate_;
-    // One thread started here; it starts the other bands, so that the UI
-    // thread pays for one thread however many bands draw. Each band holds
-    // the job; nobody waits for a band: the reaper joins them.
-    BackgroundThread launcher;
-    const bool started = launcher.Start([job, bands] {
-        for (int b = 1; b < bands; ++b) {
-            BackgroundThread band;
-            if (band.Start([job] { RunBand(job); }))
-                band.LetGo();
-            else
-                job->bandsLeft.fetch_sub(1);  // never started: this band's count goes now
-        }
-        RunBand(job);
-    });
-    if (!started) return false;
-    launcher.LetGo();
+    // The bands go to the drawing workers, shared by every job; each holds
+    // the job, and nobody waits for one.
+    WorkerPool& pool = WorkerPool::Drawing();
+    int queued = 0;
+    while (queued < bands && pool.Post([job] { RunBand(job); }, job.get())) ++queued;
+    if (queued == 0) return false;
+    // Bands that could not be queued, and Start's hold, go now.
+    FinishBands(*job, bands - queued + 1);
     current_[static_cast<int>(job->kind)] = std::move(job);
     return true;
 }
@@ -136,9 +131,27 @@ void LayerDrawJobs::Dispose(JobPtr job)
 {
     if (!job) return;
     // Bands still running hold the job too: the last one out frees it.
-    BackgroundThread freer;
-    if (freer.Start([held = std::move(job)]() mutable { held.reset(); })) freer.LetGo();
-    // No thread: freed here, as `held` goes with the closure.
+    // When the freer has no thread (or no memory for the task), freed here.
+    try {
+        WorkerPool::Freer().Post([held = std::move(job)]() mutable { held.reset(); });
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void LayerDrawJobs::FinishBands(Job& job, int bands)
+{
+    if (bands <= 0 || job.bandsLeft.fetch_sub(bands) != bands) return;
+    Signals& signals = *job.signals;
+    {
+        // Under the mutex Stop cancels under: once Stop has returned,
+        // the host hears nothing of this job.
+        std::lock_guard lock(signals.mutex);
+        // Done before the host hears: the frame it asks for may run
+        // before this thread goes on, and must find the layer finished.
+        job.done = true;
+        if (!job.cancel.load() && signals.ready) signals.ready();
+    }
+    signals.changed.notify_all();
 }
 
 void LayerDrawJobs::RunBand(const JobPtr& held)
@@ -210,19 +223,7 @@ void LayerDrawJobs::RunBand(const JobPtr& held)
         ok = false;
     }
     if (!ok) job->failed = true;
-    if (job->bandsLeft.fetch_sub(1) == 1) {
-        Signals& signals = *job->signals;
-        {
-            // Under the mutex Stop cancels under: once Stop has returned,
-            // the host hears nothing of this job.
-            std::lock_guard lock(signals.mutex);
-            // Done before the host hears: the frame it asks for may run
-            // before this thread goes on, and must find the layer finished.
-            job->done = true;
-            if (!job->cancel.load() && signals.ready) signals.ready();
-        }
-        signals.changed.notify_all();
-    }
+    FinishBands(*job, 1);
 }
 
 LayerDrawJobs::JobPtr LayerDrawJobs::TakeDone(KeptLayerKind kind)
@@ -242,6 +243,9 @@ void LayerDrawJobs::Cancel(KeptLayerKind kind)
         std::lock_guard lock(signals_->mutex);
         c->cancel = true;
     }
+    // Its bands not started yet leave the queue (their hold on the job goes
+    // here, while the job is still held below).
+    FinishBands(*c, static_cast<int>(WorkerPool::Drawing().Drop(c.get())));
     Dispose(std::move(c));
 }
 

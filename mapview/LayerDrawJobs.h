@@ -1,13 +1,14 @@
 // Kept layers drawn on worker threads: a layer the frame needs and does not
-// have yet is drawn in horizontal bands, one per worker, each by a painter
+// have yet is drawn in horizontal bands on the drawing workers
+// (WorkerPool::Drawing, shared by every job), each by a painter
 // of its own (its own device objects, fonts and texture copies, and the
 // view's values), into the rows of one layer. The UI thread shows an
 // earlier layer meanwhile and takes the finished one at a later frame.
 //
 // A job owns what its bands read: the view's values, snapshots of the data
 // (LayerSnapshots.h) held by its drawing, its layer. The UI thread never
-// waits for a band: it cancels a job and lets it go; the job's last band,
-// or a thread of its own, frees it. Windowless; the scene drives it on its
+// waits for a band: it cancels a job and lets it go (its bands not started
+// yet leave the queue); the job's last band, or the freer, frees it. Windowless; the scene drives it on its
 // own thread.
 #pragma once
 
@@ -140,11 +141,11 @@ public:
     // The current job of `kind`, running or done; null for none.
     Job* Current(KeptLayerKind kind);
     // Starts `job` (its size or overlay, key, centre, pads and setup filled)
-    // as the current job of its kind, in bands on up to `bands` workers
-    // (1..8), each taking pieces of rows until none are left (three a
-    // worker); the kind's earlier job is cancelled. The first band's thread
-    // starts the others (those that cannot be started are done without).
-    // False, with nothing running, when no thread could be started.
+    // as the current job of its kind, in `bands` bands (1..8) queued to the
+    // drawing workers, each taking pieces of rows until none are left (three
+    // a band); the kind's earlier job is cancelled. Bands that cannot be
+    // queued are done without. False, with nothing running, when the pool
+    // has no worker and none could be started.
     bool Start(std::unique_ptr<Job> job, int bands);
     // Hands over the current job of `kind` when its bands are done; null
     // otherwise.
@@ -152,13 +153,13 @@ public:
     // Cancels the current job of `kind` and lets it go.
     void Cancel(KeptLayerKind kind);
     // Lets a job go: what it holds (the layer if still held, the reduced
-    // lines and indexes its bands made) is freed on a thread of its own,
-    // since freeing hundreds of MB takes the system a while.
+    // lines and indexes its bands made) is freed by the freer
+    // (WorkerPool::Freer), since freeing hundreds of MB takes a while.
     void Dispose(JobPtr job);
     // Cancels every job and lets them go: returns at once, and the host is
-    // not told of any of them afterwards. Their bands end on their own
-    // threads soon after (they look at the cancel flag every few thousand
-    // records).
+    // not told of any of them afterwards. Their queued bands leave the
+    // queue; running ones end soon after (they look at the cancel flag every
+    // few thousand records).
     void Stop();
     // The labelled records of a long labels layer, found on a worker before
     // its layer can be drawn (the layer's moves depend on them).
@@ -197,6 +198,9 @@ public:
 
 private:
     static void RunBand(const JobPtr& job);
+    // `bands` of the job's bands have returned or will never run: the last
+    // one sets it done and tells the host (unless it was cancelled).
+    static void FinishBands(Job& job, int bands);
     void StopLabelIndex();
 
     std::shared_ptr<Signals> signals_;

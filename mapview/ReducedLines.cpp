@@ -2,7 +2,7 @@
 
 #include "FlatMapScene.h"
 
-#include <BackgroundThread.h>
+#include <WorkerPool.h>
 
 #include <algorithm>
 #include <cmath>
@@ -193,10 +193,7 @@ void MakeBlocks(ReducedLine& r, unsigned threads)
             }
         MakeBlocks(r, first, last, before, parts[t]);
     };
-    std::vector<BackgroundThread> helpers(threads - 1);
-    for (unsigned t = 1; t < threads; ++t) helpers[t - 1].StartOrRunHere([&part, t] { part(t); });
-    part(0);
-    for (BackgroundThread& h : helpers) h.Join();
+    WorkerPool::Helpers().RunShared(static_cast<int>(threads), [&part](int t) { part(static_cast<unsigned>(t)); });
     size_t n = 0;
     for (const auto& p : parts) n += p.size();
     r.blocks.reserve(n);
@@ -378,13 +375,10 @@ public:
     {
         const size_t nodes = layer_.NodeCount();
         for (size_t a = 0; a < nodes; a += partNodes) parts_.push_back(Part{a, std::min(nodes, a + partNodes), nullptr, 0});
-        // Threads of their own take parts, as does this one; where none can
-        // be made, the parts are done here.
-        std::vector<BackgroundThread> helpers(std::min<size_t>(threads, parts_.size()) - 1);
-        for (BackgroundThread& h : helpers)
-            if (!h.StartOrRunHere([this] { TakeParts(); })) break;
-        TakeParts();
-        for (BackgroundThread& h : helpers) h.Join();
+        // The helper workers take parts, as does this thread; where none
+        // is free, the parts are done here.
+        WorkerPool::Helpers().RunShared(static_cast<int>(std::min<size_t>(threads, parts_.size())),
+                                        [this](int) { TakeParts(); });
         if (failed_.load()) throw std::bad_alloc();
         if (Cancelled()) return ReducedLine();
         return Join(threads);

@@ -111,11 +111,11 @@ struct ReduceSharing {
 
 // ReduceLine of the layer's vertices, made as they are reduced (no flat
 // copy of the layer is held). A long layer is cut into parts of its
-// entries that threads of their own (and the caller) compute and reduce at
-// once, each from its first vertex; the parts are then joined exactly: the
-// reduction of the whole line carries on into each next part until it
-// keeps a vertex that the part kept too, from where on the two are the
-// same. The result is always that of ReduceLine(FlattenLineLayer(layer)).
+// entries that the helper workers (WorkerPool::Helpers) and the caller
+// compute and reduce at once, each from its first vertex; the parts are
+// then joined exactly: the reduction of the whole line carries on into
+// each next part until it keeps a vertex that the part kept too, from
+// where on the two are the same. The result is always that of ReduceLine(FlattenLineLayer(layer)).
 // When no thread can be made the caller does every part. Once `cancel`
 // (when given) is set, looked at every few thousand vertices, it stops:
 // the result is then unusable.

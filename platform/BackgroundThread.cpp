@@ -1,9 +1,11 @@
 #include "BackgroundThread.h"
 
 #include "ThreadPriority.h"
+#include "WorkerPool.h"
 
 #include <atomic>
 #include <condition_variable>
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -74,6 +76,12 @@ public:
         return pending_;
     }
 
+    int Joiners() noexcept
+    {
+        std::lock_guard lock(mutex_);
+        return joiner_.joinable() ? 1 : 0;
+    }
+
 private:
     void Loop()
     {
@@ -117,8 +125,7 @@ BackgroundThread::~BackgroundThread()
 bool BackgroundThread::Launch(std::function<void(std::stop_token)>&& body) noexcept
 {
     Join();
-    for (int n = failNextStarts.load(); n > 0;)
-        if (failNextStarts.compare_exchange_weak(n, n - 1)) return false;
+    if (RefuseStartForTesting()) return false;
     try {
         thread_ = std::jthread([body = std::move(body)](std::stop_token token) {
             LowerThisThreadPriority();
@@ -155,9 +162,27 @@ void BackgroundThread::LetGo() noexcept
 
 bool BackgroundThread::JoinLetGo(std::chrono::milliseconds timeout) noexcept
 {
-    return Reaper::Get().JoinAll(timeout);
+    // A pool's task may let a thread go, and a thread let go may post to a
+    // pool: looked through until both are idle at once.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (!Reaper::Get().JoinAll(std::max(left, std::chrono::milliseconds(0)))) return false;
+        if (!WorkerPool::WaitAllIdle(deadline)) return false;
+        if (Reaper::Get().Pending() == 0 && WorkerPool::AllIdle()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+    }
 }
+
+int BackgroundThread::ThreadsKept() noexcept { return Reaper::Get().Joiners() + WorkerPool::AllStarted(); }
 
 int BackgroundThread::LetGoPending() noexcept { return Reaper::Get().Pending(); }
 
 void BackgroundThread::FailNextStartsForTesting(int count) noexcept { failNextStarts = count; }
+
+bool BackgroundThread::RefuseStartForTesting() noexcept
+{
+    for (int n = failNextStarts.load(); n > 0;)
+        if (failNextStarts.compare_exchange_weak(n, n - 1)) return true;
+    return false;
+}

@@ -3,8 +3,9 @@
 // thread limit, no memory), and a join that need not happen on the caller's
 // thread.
 //
-// Every thread the program starts (readers, drawing bands, the line
-// reducer's helpers, the disposer, the contour tracer) goes through here, so
+// Every thread the program starts (readers, the worker pools of the drawing
+// bands, the line reducer's helpers and the freer, the contour tracer) goes
+// through here, so
 // that none ends the program with an uncaught std::system_error and none is
 // left unjoined at exit.
 #pragma once
@@ -59,14 +60,21 @@ public:
     // whoever let it go).
     void LetGo() noexcept;
 
-    // Waits until every thread let go has been joined, or `timeout` passes;
-    // true when none is left. For the end of the program and for tests.
+    // Waits until every thread let go has been joined and every worker pool
+    // is idle, or `timeout` passes; true when none is left. For the end of
+    // the program and for tests.
     static bool JoinLetGo(std::chrono::milliseconds timeout) noexcept;
     // Threads let go and not joined yet.
     static int LetGoPending() noexcept;
+    // Threads that stay once started: the reaper's and the worker pools'
+    // (WorkerPool.h). For tests that count the process's threads.
+    static int ThreadsKept() noexcept;
 
     // Tests: the next `count` starts fail as if the system refused them.
     static void FailNextStartsForTesting(int count) noexcept;
+    // True when a start is to fail for a test (and counts it): the worker
+    // pools ask it at every task they are given, as for a thread.
+    static bool RefuseStartForTesting() noexcept;
 
 private:
     // Joins any thread held, then starts `body` (taken) on a new one; false

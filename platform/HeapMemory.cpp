@@ -1,6 +1,7 @@
 #include "HeapMemory.h"
 
 #include "BackgroundThread.h"
+#include "WorkerPool.h"
 
 #include <atomic>
 #include <charconv>
@@ -80,13 +81,15 @@ void ReturnFreeInBackground() noexcept
 void FreeElsewhere(std::shared_ptr<const void> held, bool giveBack) noexcept
 {
     if (!held) return;
-    BackgroundThread freer;
-    // When no thread starts, `held` goes with the closure, here.
-    if (freer.Start([held = std::move(held), giveBack]() mutable {
+    // When the freer has no thread (or no memory for the task), `held`
+    // goes with the task, here.
+    try {
+        WorkerPool::Freer().Post([held = std::move(held), giveBack]() mutable {
             held.reset();
             if (giveBack) ReturnFreeInBackground();
-        }))
-        freer.LetGo();
+        });
+    } catch (...) {
+    }
 }
 
 void KeepLargeBlocksMapped() noexcept

@@ -34,10 +34,10 @@ void ReturnFree() noexcept;
 // freed meanwhile goes back too. Nothing when no thread can be made.
 void ReturnFreeInBackground() noexcept;
 
-// Lets go of `held` on a thread of its own, not waited for, so that a
+// Lets go of `held` on another thread, not waited for, so that a
 // large list it may be the last share of is not freed on the caller's (UI)
-// thread; then, with `giveBack`, ReturnFreeInBackground. Freed here when no
-// thread can be made.
+// thread but by the freer (WorkerPool::Freer); then, with `giveBack`,
+// ReturnFreeInBackground. Freed here when no thread can be made.
 void FreeElsewhere(std::shared_ptr<const void> held, bool giveBack = false) noexcept;
 
 // Trims run since the program started (for tests).

@@ -4,6 +4,7 @@
 // to its host afterwards. Also run under ThreadSanitizer (tools/tsan-tests.sh).
 #include "MapViewTestSupport.h"
 
+#include <BackgroundThread.h>
 #include <DrawListBuilder.h>
 #include <FlatMapScene.h>
 #include <FrameCaches.h>
@@ -221,12 +222,13 @@ TEST_F(LayerBuildTest, TheLayersShownChangeOnlyWhenTheBuildIsComplete)
 
 // Empty lists; a build done and not taken; builds most likely in flight.
 // Once the scene is gone and every thread it started has ended, the host
-// has heard nothing more.
+// has heard nothing more. The threads that stay once started (the reaper,
+// the worker pools' workers) are not the scene's.
 TEST_F(LayerBuildTest, AClosedSceneStopsItsBuildsAndCallsNoHostAfterwards)
 {
     RecordingPanelHost outer;
     for (int n : {0, 200, 3000}) {
-        const size_t threadsBefore = ThreadCount();
+        const size_t threadsBefore = ThreadCount() - BackgroundThread::ThreadsKept();
         auto scene = std::make_unique<FlatMapScene>();
         scene->setHost(&outer);
         outer.ResetCounts();
@@ -241,9 +243,11 @@ TEST_F(LayerBuildTest, AClosedSceneStopsItsBuildsAndCallsNoHostAfterwards)
         EXPECT_LE(calls, 2) << n;
         // A joined thread's last steps (the kernel's) take a moment.
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-        while (ThreadCount() > threadsBefore && std::chrono::steady_clock::now() < end)
+        const auto scenes = [] { return ThreadCount() - BackgroundThread::ThreadsKept(); };
+        ASSERT_TRUE(BackgroundThread::JoinLetGo(std::chrono::milliseconds(kWaitMs)));
+        while (scenes() > threadsBefore && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_LE(ThreadCount(), threadsBefore) << n;
+        ASSERT_LE(scenes(), threadsBefore) << n;
         EXPECT_EQ(outer.workReady.load(), calls) << n;
     }
 }
