@@ -232,14 +232,18 @@ void Densified(const LineRecord& from, const LineRecord& to, F&& position)
 
 std::string ColourProperties(PackedColour c, size_t indent)
 {
-    const std::string text = "\"" + GeoJsonColourText(c) + "\"";
-    std::string s = "{\n";
+    // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) on a
+    // literal + std::string here.
+    const std::string colour = GeoJsonColourText(c);
+    std::string s;
+    s.reserve(2 * indent + 2 * colour.size() + 40);
+    s.append("{\n");
     s.append(indent + 3, ' ');
-    s += "\"color\" : " + text + ",\n";
+    s.append("\"color\" : \"").append(colour).append("\",\n");
     s.append(indent + 3, ' ');
-    s += "\"stroke\" : " + text + "\n";
+    s.append("\"stroke\" : \"").append(colour).append("\"\n");
     s.append(indent, ' ');
-    s += "}";
+    s.append("}");
     return s;
 }
 

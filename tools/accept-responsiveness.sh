@@ -8,8 +8,10 @@
 # the start with a grid on the command line, closes at moments of a load,
 # resident memory after repeated loads (with the heap's figures: in use,
 # free in the allocator's arenas, per arena in heap-after-load-N.txt as
-# "heap_arena=<number> <system kB> <free kB>") and markers of a million
-# colours.
+# "heap_arena=<number> <system kB> <free kB>"), markers of a million
+# colours, the most threads at once, runs under a limit of processes, long
+# labels, a large alternate map picture and closes of the main window while
+# the program is busy with a modal window or a save.
 #
 # Usage: tools/accept-responsiveness.sh [options] <Release build folder>
 #   --out DIR          results (table, per-step screenshots, logs); default a
@@ -17,7 +19,8 @@
 #   --inputs DIR       where the generated inputs are kept and reused
 #                      (default DIR/inputs of --out)
 #   --cases "LIST"     any of: points labels grid checker seam cmdgrid closes
-#                      reloads colours (default: points labels grid checker)
+#                      reloads colours threads ulimit longlabels altmap
+#                      modalclose (default: points labels grid checker)
 #   --runs N           runs of each close in the closes case (default 3)
 #   --case-limit SEC   a case still running then is killed and its step
 #                      recorded as not finished (default 300)
@@ -26,6 +29,10 @@
 #                      this plus 4 GB as a backstop
 #   --wm openbox|none  window manager (default openbox when installed)
 #   --view WxH         size of the map view (default 1600x900)
+#   --user NAME        the ordinary user of the ulimit case (default
+#                      pbf-accept, made with useradd when missing; run as
+#                      root). Its process limit counts all its threads, so
+#                      it must have no other processes.
 #
 # The machine's load (1-minute average) is noted at the end of every step:
 # times taken on a busy machine are longer, so compare runs made at a
@@ -40,6 +47,7 @@ set -uo pipefail
 
 ROOT=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 OUT="" INPUTS="" CASES="points labels grid checker" CASE_LIMIT=300 MEM_MB=6144 VIEW=1600x900 RUNS=3
+RUN_USER=pbf-accept
 WM_CHOICE=$(command -v openbox >/dev/null && echo openbox || echo none)
 ARGS=("$@")
 while (($#)); do
@@ -52,6 +60,7 @@ while (($#)); do
   --wm) WM_CHOICE=$2; shift 2 ;;
   --view) VIEW=$2; shift 2 ;;
   --runs) RUNS=$2; shift 2 ;;
+  --user) RUN_USER=$2; shift 2 ;;
   -h | --help) sed -n '2,/^set -uo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
   -*) echo "unknown option $1" >&2; exit 2 ;;
   *) BUILD=$1; shift ;;
@@ -95,13 +104,16 @@ load() { cut -d' ' -f1 /proc/loadavg; }
 inputs() {
   local gen=$ROOT/tools/responsiveness_inputs.py
   wants() { [[ " $CASES " == *" $1 "* ]]; }
-  wants points || wants reloads || wants colours &&
+  wants points || wants reloads || wants colours || wants ulimit &&
     { [[ -s $INPUTS/points.csv ]] || python3 "$gen" points "$INPUTS/points.csv"; }
-  wants labels || wants closes && { [[ -s $INPUTS/labels.csv ]] || python3 "$gen" points "$INPUTS/labels.csv" L; }
+  wants labels || wants closes || wants threads || wants ulimit &&
+    { [[ -s $INPUTS/labels.csv ]] || python3 "$gen" points "$INPUTS/labels.csv" L; }
   wants colours && { [[ -s $INPUTS/colours.csv ]] || python3 "$gen" colours "$INPUTS/colours.csv"; }
-  wants grid || wants cmdgrid && { [[ -s $INPUTS/smooth.warray && -s $INPUTS/smooth.range ]] ||
+  wants grid || wants cmdgrid || wants ulimit && { [[ -s $INPUTS/smooth.warray && -s $INPUTS/smooth.range ]] ||
     python3 "$gen" smooth "$INPUTS/smooth.warray" >"$INPUTS/smooth.range"; }
-  wants checker && { [[ -s $INPUTS/checker.warray ]] || python3 "$gen" checker "$INPUTS/checker.warray"; }
+  wants checker || wants modalclose && { [[ -s $INPUTS/checker.warray ]] || python3 "$gen" checker "$INPUTS/checker.warray"; }
+  wants longlabels && { [[ -s $INPUTS/longlabels.plotbook ]] || python3 "$gen" longlabels "$INPUTS/longlabels.plotbook"; }
+  wants altmap && { [[ -s $INPUTS/altmap.jpg ]] || python3 "$gen" altmap "$INPUTS/altmap.jpg"; }
   wants seam && { [[ -s $INPUTS/seam.csv ]] || python3 "$gen" seam "$INPUTS/seam.csv"; }
   return 0
 }
@@ -183,24 +195,69 @@ wait_complete() {
 # Starts the program (with the arguments given) with a fresh HOME whose
 # settings give the window size WIN_W x WIN_H; sets PID, MAIN, PROBE and
 # starts the watcher of memory and time (it kills the program, and says why
-# in $RUN/killed).
+# in $RUN/killed). With NPROC_LIMIT set the program runs under that process
+# limit (ulimit -u), as AS_UID:AS_GID when those are set. With
+# SAMPLE_THREADS=1 its count of threads is logged (see thread_sampler).
+NPROC_LIMIT="" AS_UID="" AS_GID="" SAMPLE_THREADS="" SAMPLER="" THREADS_LOG=""
 start_case() {  # start_case <name> [program arguments...]
   RUN=$WORK/$1
   rm -rf "$RUN"
-  mkdir -p "$RUN/home/.Plotbook-Flat"
+  mkdir -p "$RUN/home/.Plotbook-Flat" "$RUN/runtime"
+  chmod 700 "$RUN/runtime"
   export HOME=$RUN/home
   printf '[INIT]\nLAST_X=%d\nLAST_Y=%d\nMAX=0\n' "$WIN_W" "$WIN_H" >"$HOME/.Plotbook-Flat/Plotbook-Flat.conf"
+  [[ -n $AS_UID ]] && chown -R "$AS_UID:$AS_GID" "$RUN"
   PROBE=$RUN/probe.txt
   DEADLINE=$((SECONDS + CASE_LIMIT))
   (
     ulimit -v $(((MEM_MB + 4096) * 1024))
-    PBF_UI_PROBE=$PROBE PBF_UI_PROBE_HEAP=$PROBE_HEAP exec "$PROGRAM" "${@:2}"
+    export PBF_UI_PROBE=$PROBE PBF_UI_PROBE_HEAP=$PROBE_HEAP
+    [[ -n $NPROC_LIMIT ]] && { ulimit -u "$NPROC_LIMIT" || exit 125; }
+    if [[ -n $AS_UID ]]; then
+      exec setpriv --reuid="$AS_UID" --regid="$AS_GID" --clear-groups -- \
+        env XDG_RUNTIME_DIR="$RUN/runtime" "$PROGRAM" "${@:2}"
+    fi
+    exec "$PROGRAM" "${@:2}"
   ) >"$RUN/program.log" 2>&1 &
   PID=$!
   watch_program "$PID" $((MEM_MB * 1024)) $(($(date +%s) + CASE_LIMIT)) "$RUN" &
   WATCHER=$!
+  THREADS_LOG=""
+  if [[ -n $SAMPLE_THREADS ]]; then
+    THREADS_LOG=$RUN/threads.log
+    thread_sampler "$PID" "$THREADS_LOG" &
+    SAMPLER=$!
+  fi
   MAIN=$(wait_window '^Plotbook-Flat$' 60 || true)
   [[ -n $MAIN ]] && wait_until 20 test -s "$PROBE"
+}
+# Counts the threads of the process every 10 ms while it runs; logs
+# "<ms since the epoch> <count>" whenever the count changes.
+thread_sampler() {  # thread_sampler <pid> <log>
+  "$PY" -I -S -c '
+import os, sys, time
+task, last = "/proc/%s/task" % sys.argv[1], None
+with open(sys.argv[2], "w") as out:
+    while True:
+        try:
+            n = len(os.listdir(task))
+        except OSError:
+            break
+        if n != last:
+            out.write("%d %d\n" % (time.time() * 1000, n))
+            out.flush()
+            last = n
+        time.sleep(0.01)
+' "$1" "$2"
+}
+# The most threads at once between two moments (ms since the epoch), from
+# the sampler's log; empty without one.
+threads_max() {  # threads_max <from ms> [<to ms>]
+  [[ -n $THREADS_LOG && -s $THREADS_LOG ]] || return 0
+  awk -v a="$1" -v b="${2:-99999999999999}" '
+    $1 < a { before = $2; next }
+    $1 <= b { if ($2 > m) m = $2 }
+    END { if (before > m) m = before; if (m > 0) print m }' "$THREADS_LOG"
 }
 watch_program() {  # watch_program <pid> <rss limit kB> <deadline epoch s> <folder>
   local rss peak=0
@@ -228,10 +285,39 @@ end_case() {
   kill "$WATCHER" 2>/dev/null
   wait "$WATCHER" 2>/dev/null
   WATCHER=""
+  if [[ -n $SAMPLER ]]; then
+    kill "$SAMPLER" 2>/dev/null
+    wait "$SAMPLER" 2>/dev/null
+    SAMPLER=""
+  fi
+  # The program's output, for the cases that may end it early.
+  [[ -n $KEEP_LOGS && -s $RUN/program.log ]] &&
+    cp "$RUN/program.log" "$OUT/$(tr -c 'A-Za-z0-9\n' '_' <<<"$CASE" | sed 's/__*/_/g; s/_$//').log"
+  [[ -n $KEEP_LOGS && -s $RUN/threads.log ]] &&
+    cp "$RUN/threads.log" "$OUT/$(tr -c 'A-Za-z0-9\n' '_' <<<"$CASE" | sed 's/__*/_/g; s/_$//').threads.log"
+  return 0
 }
+# How the program (PID) ended, in EXIT_TEXT: waited for when it has ended,
+# "status N" (with the signal's name for one), or "still running". Not in
+# a command substitution: only this shell can wait for its child.
+EXIT_TEXT=""
+exit_status() {
+  local rc
+  alive && { EXIT_TEXT="still running"; return; }
+  wait "$PID" 2>/dev/null
+  rc=$?
+  PID=""
+  EXIT_TEXT="status $rc"
+  ((rc > 128)) && EXIT_TEXT+=" (signal $(kill -l $((rc - 128)) 2>/dev/null))"
+  return 0
+}
+KEEP_LOGS=""
 
 # ---- Steps ----
-CASE="" STEP="" STEP_HWM_KB=0
+CASE="" STEP="" STEP_HWM_KB=0 STEP_T0=0
+# With LIMIT_MS set, each step's longest block is marked as within that
+# limit or over it.
+LIMIT_MS=""
 begin_step() {  # begin_step <name>
   STEP=$1 NOTE="" PICTURE_MS=""
   log "$CASE: $STEP"
@@ -239,6 +325,13 @@ begin_step() {  # begin_step <name>
   # The peak resident size from here on.
   echo 5 >"/proc/$PID/clear_refs" 2>/dev/null || true
   T0=$(now_ms)
+  STEP_T0=$T0
+}
+# "within"/"over" the limit for a longest block as recorded (">=N" is at
+# least N; "?" or "-" gives nothing).
+limit_word() {  # limit_word <block> <limit ms>
+  awk -v b="$1" -v l="$2" 'BEGIN { if (b !~ /^(>=)?[0-9]/) exit
+    sub(/^>=/, "", b); print (b + 0 > l + 0) ? "OVER the " l " ms limit" : "within the " l " ms limit" }'
 }
 # Records the step after wait_complete (its status given) or another wait.
 record() {  # record <wait status>
@@ -259,6 +352,13 @@ record() {  # record <wait status>
   3) picture="-" ;;
   esac
   [[ $rc == 2 ]] && hwm=$(cat "$RUN/rss_peak" 2>/dev/null || echo 0)
+  local threads word
+  threads=$(threads_max "$STEP_T0")
+  [[ -n $threads ]] && note="${note:+$note; }most threads $threads"
+  if [[ -n $LIMIT_MS ]]; then
+    word=$(limit_word "${block:-?}" "$LIMIT_MS")
+    [[ -n $word ]] && note="${note:+$note; }$word"
+  fi
   printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$CASE" "$STEP" "${block:-?}" "$picture" "$((hwm / 1024))" "$note" "$(load)" >>"$RESULTS"
   log "  block: ${block:-?} ms; picture: $picture; peak $((hwm / 1024)) MB $note"
   if ((rc == 0)) && [[ -n $MAPREGION ]]; then
@@ -365,7 +465,8 @@ begin_case() {  # begin_case <key> <name>
   log "case $CASE"
   start_case "$CASE"
   if [[ -z $MAIN ]]; then
-    printf '%s\tstart\t-\tno main window\t-\t\n' "$CASE" >>"$RESULTS"
+    exit_status
+    printf '%s\tstart\t-\tno main window\t-\tprogram %s\n' "$CASE" "$EXIT_TEXT" >>"$RESULTS"
     end_case
     return 1
   fi
@@ -578,11 +679,24 @@ case_cmdgrid() {
 }
 
 # Alt+F4 on the main window: the time until it is gone from the screen and
-# until the process has ended.
-close_timed_step() {  # close_timed_step <moment>
-  local gone="" ended
+# until the process has ended. With a status prefix, the close counts only
+# when the status bar still starts with it in a report the UI thread gave
+# right before the key (the work it names was still running); otherwise the
+# row says the case was invalid.
+close_timed_step() {  # close_timed_step <moment> [status prefix]
+  local gone="" ended status=""
   begin_step "close (Alt+F4) $1"
   xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
+  if [[ -n ${2:-} ]] && ! status_starts "$2"; then
+    status=$(pv status0)
+    xdotool key alt+F4
+    T0=$(now_ms)
+    while alive && ((SECONDS < DEADLINE)); do sleep 0.05; done
+    printf '%s\t%s\t-\tinvalid\t-\tthe work had ended before the close: the status bar said "%s", not "%s..."\t%s\n' \
+      "$CASE" "$STEP" "$status" "$2" "$(load)" >>"$RESULTS"
+    log "  invalid: the status bar said \"$status\" at the close"
+    return
+  fi
   xdotool key alt+F4
   while alive && ((SECONDS < DEADLINE)); do
     if [[ -z $gone ]] && ! xdotool search --onlyvisible --name '^Plotbook-Flat$' >/dev/null 2>&1; then
@@ -625,7 +739,8 @@ case_closes() {
           wait_until "$CASE_LIMIT" status_starts Drawing
         fi
       fi
-      close_timed_step "$moment"
+      # A read that is over by the close would time another close.
+      if [[ $moment == "while read" ]]; then close_timed_step "$moment" Loading; else close_timed_step "$moment"; fi
       end_case
     done
   done
@@ -688,6 +803,260 @@ case_colours() {
   end_case
 }
 
+# ---- Threads, process limits, long labels, a large map picture, closes
+# while busy ----
+
+# Keys sent into the map one after the other, the given ms apart; the step
+# lasts until the picture after the last one is complete.
+keys_step() {  # keys_step <name> <delay ms> <key>...
+  local name=$1 delay=$2
+  shift 2
+  pointer_into_map
+  settle
+  begin_step "$name"
+  xdotool key --clearmodifiers --delay "$delay" "$@"
+  wait_complete
+  record $?
+}
+EIGHT_KEYS="Next Right Prior Left Next Right Prior Left"
+# The most threads at once over the whole run, against the limit of twice
+# the cores and 16.
+threads_row() {
+  local most limit=$((2 * $(nproc) + 16))
+  most=$(threads_max 0)
+  printf '%s\t%s\t-\t-\t-\t%s\t%s\n' "$CASE" "whole run: most threads at once" \
+    "${most:-?} threads (sampled every 10 ms); limit 2 x $(nproc) cores + 16 = $limit: $(
+      [[ -n $most ]] && ((most <= limit)) && echo within || echo OVER)" "$(load)" >>"$RESULTS"
+  log "  most threads at once: ${most:-?} (limit $limit)"
+}
+# The labelled markers loaded, then 8 zoom and pan keys 40 ms apart, with
+# the program's threads counted throughout.
+case_threads() {
+  SAMPLE_THREADS=1 KEEP_LOGS=1
+  if begin_case threads "1M labelled markers (L), 8 zoom and pan keys 40 ms apart: threads"; then
+    run_steps "load_points_step '$INPUTS/labels.csv'" \
+      "keys_step '8 keys 40 ms apart (PageDown, Right, PageUp, Left, ...)' 40 $EIGHT_KEYS" "close_step 'close'"
+    threads_row
+    end_case
+  fi
+  SAMPLE_THREADS="" KEEP_LOGS=""
+}
+
+# Alt+F4 with the time until the process has ended and its exit status
+# (the step is recorded whether or not earlier steps completed).
+close_status_row() {
+  local ended status
+  if alive; then
+    begin_step "close (Alt+F4): exit status"
+    xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
+    xdotool key alt+F4
+    while alive && ((SECONDS < DEADLINE)); do sleep 0.05; done
+    ended=$(awk -v m="$(($(now_ms) - T0))" 'BEGIN { printf "%.2f", m / 1000 }')
+  else
+    STEP="exit status (ended before the close)" ended="-"
+  fi
+  exit_status
+  status=$EXIT_TEXT
+  printf '%s\t%s\t-\t%s\t%s\t%s%s\t%s\n' "$CASE" "$STEP" "$ended" "$(($(cat "$RUN/rss_peak" 2>/dev/null || echo 0) / 1024))" \
+    "$status" "$(grep -m1 -iE "can.t create thread|resource temporarily|terminate|abort" "$RUN/program.log" |
+      sed 's/^/; output: /' | tr -d '\t' | cut -c1-200)" "$(load)" >>"$RESULTS"
+  log "  $STEP: $status"
+}
+# The user the ulimit case runs as: AS_UID and AS_GID; 1 when none.
+pick_user() {
+  if ((EUID != 0)); then
+    log "ulimit: not root: the runs are made as $(id -un), whose other processes count too"
+    AS_UID="" AS_GID=""
+    return 0
+  fi
+  if ! id "$RUN_USER" >/dev/null 2>&1; then
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$RUN_USER" ||
+      { log "ulimit: cannot make the user $RUN_USER"; return 1; }
+  fi
+  AS_UID=$(id -u "$RUN_USER") AS_GID=$(id -g "$RUN_USER")
+  ((AS_UID != 0)) || { log "ulimit: $RUN_USER is root"; return 1; }
+  if pgrep -u "$AS_UID" >/dev/null; then
+    log "ulimit: $RUN_USER has processes running: its limit would count them"
+    return 1
+  fi
+}
+# As the user: true when it can read the file.
+user_reads() { setpriv --reuid="$AS_UID" --regid="$AS_GID" --clear-groups -- test -r "$1"; }
+# The 1M labelled markers (with the 8 keys), the 1M points as one line and
+# the 2000 x 2000 grid, each run by an ordinary user under a limit of 40
+# processes (root ignores the limit): every step reached and exit status 0
+# after Alt+F4.
+case_ulimit() {
+  local dir=$INPUTS f
+  pick_user || { printf '%s\t-\t-\tnot run\t-\tno ordinary user to run as\t\n' "ulimit" >>"$RESULTS"; return; }
+  chmod a+rx "$WORK"
+  if [[ -n $AS_UID ]]; then
+    for f in labels.csv points.csv smooth.warray; do
+      user_reads "$INPUTS/$f" && continue
+      # Copied where the user can read them.
+      dir=$WORK/inputs
+      mkdir -p "$dir"
+      chmod a+rx "$dir"
+      cp "$INPUTS/labels.csv" "$INPUTS/points.csv" "$INPUTS/smooth.warray" "$INPUTS/smooth.range" "$dir/"
+      chmod a+r "$dir"/*
+      break
+    done
+    user_reads "$PROGRAM" || { log "ulimit: $RUN_USER cannot run $PROGRAM"; return; }
+  fi
+  NPROC_LIMIT=40 SAMPLE_THREADS=1 KEEP_LOGS=1
+  local who="user ${RUN_USER}" p z=()
+  [[ -n $AS_UID ]] || who="user $(id -un)"
+  if begin_case ulimit-labels "1M labelled markers, ulimit -u 40, $who"; then
+    run_steps "load_points_step '$dir/labels.csv'" \
+      "keys_step '8 keys 40 ms apart (PageDown, Right, PageUp, Left, ...)' 40 $EIGHT_KEYS"
+    close_status_row
+    threads_row
+    end_case
+  fi
+  if begin_case ulimit-points "1M points as one line, ulimit -u 40, $who"; then
+    mapfile -t p < <(pans)
+    run_steps "load_points_step '$dir/points.csv'" "${p[@]}"
+    close_status_row
+    threads_row
+    end_case
+  fi
+  if begin_case ulimit-grid "smooth 2000 x 2000 grid, 20 levels, ulimit -u 40, $who"; then
+    for i in 1 2 3; do z+=("key_step 'zoom in to $i (PageDown)' Next"); done
+    for i in 2 1 0; do z+=("key_step 'zoom out to $i (PageUp)' Prior"); done
+    mapfile -t p < <(pans)
+    run_steps "load_grid_steps '$dir/smooth.warray' 20" \
+      "menu_step 'View, Centre Map Grid Data' View 'Centre Map Grid Data'" "${z[@]}" "${p[@]}"
+    close_status_row
+    threads_row
+    end_case
+  fi
+  NPROC_LIMIT="" AS_UID="" AS_GID="" SAMPLE_THREADS="" KEEP_LOGS=""
+}
+
+# 300 lone points with labels of 100 KB each: loaded, moved and zoomed,
+# each step's longest block against 100 ms.
+case_longlabels() {
+  if begin_case longlabels "300 lone points (L) with 100 KB labels"; then
+    LIMIT_MS=100
+    run_steps "load_points_step '$INPUTS/longlabels.plotbook'" "key_step 'pan right (arrow key)' Right" \
+      "key_step 'zoom in to 1 (PageDown)' Next" "close_step 'close'"
+    end_case
+  fi
+  LIMIT_MS=""
+}
+
+# File, "Load Alternate Map..." with an 8192 x 4096 JPEG; the probe's phase
+# starts at the Return that accepts the file, so the block counted is from
+# the choice until the picture is complete.
+altmap_step() {
+  local title='^Choose World MAP Image File\.\.\.$'
+  begin_step "File, Load Alternate Map... (8192 x 4096 JPEG), from the choice"
+  if menu_pick "$MAIN" File "Load Alternate Map..." && dlg=$(wait_window "$title" 10); then
+    xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+    xdotool type --delay 5 -- "$INPUTS/altmap.jpg"
+    phase "$STEP" || NOTE="the UI thread was busy at the choice"
+    T0=$(now_ms) STEP_T0=$T0
+    xdotool key Return
+    for _ in 1 2 3; do
+      window_gone "$title" 2 && break
+      ping_probe $((SECONDS + 1)) || break
+      [[ $(xdotool getwindowfocus 2>/dev/null) == "$dlg" ]] || break
+      xdotool key Return
+    done
+  else
+    NOTE="file dialog did not open"
+  fi
+  wait_complete
+  record $?
+}
+case_altmap() {
+  if begin_case altmap "8192 x 4096 JPEG as the alternate map"; then
+    LIMIT_MS=100
+    run_steps "altmap_step" "key_step 'pan right (arrow key)' Right" "close_step 'close'"
+    end_case
+  fi
+  LIMIT_MS=""
+}
+
+# The close of the main window as its frame's close button asks for it
+# (WM_DELETE_WINDOW, tools/wm_close.py: it reaches the main window also
+# while a modal window has the focus), timed until the process has ended,
+# with its exit status. The wait is bounded (MODAL_WAIT s): a close that is
+# dropped leaves the program running, and that is reported.
+MODAL_WAIT=20
+wm_close_row() {  # wm_close_row <moment> [status prefix that must hold]
+  local ended="" status note="" st=""
+  begin_step "close of the main window (WM close) $1"
+  if [[ -n ${2:-} ]] && ! status_starts "$2"; then
+    st=$(pv status0)
+    note="invalid: the work had ended before the close (status bar \"$st\", not \"$2...\"); "
+  fi
+  "$PY" -I -S "$ROOT/tools/wm_close.py" "$MAIN" || note="${note}the close message was not sent; "
+  local end=$((SECONDS + MODAL_WAIT))
+  while alive && ((SECONDS < end)); do sleep 0.01; done
+  if alive; then
+    local shown=no
+    xwininfo -id "$MAIN" 2>/dev/null | grep -q 'Map State: IsViewable' && shown=yes
+    printf '%s\t%s\t-\tnot ended after %s s\t-\t%sthe close was dropped: the program stays (main window shown: %s); OVER the 2 s limit\t%s\n' \
+      "$CASE" "$STEP" "$MODAL_WAIT" "$note" "$shown" "$(load)" >>"$RESULTS"
+    log "  not ended after $MODAL_WAIT s (main window shown: $shown)"
+    return
+  fi
+  ended=$(($(now_ms) - T0))
+  exit_status
+  status=$EXIT_TEXT
+  printf '%s\t%s\t-\t%s\t-\t%s%s; %s\t%s\n' "$CASE" "$STEP" \
+    "$(awk -v m="$ended" 'BEGIN { printf "%.2f", m / 1000 }')" "$note" "$status" \
+    "$( ((ended <= 2000)) && echo "within the 2 s limit" || echo "OVER the 2 s limit")" "$(load)" >>"$RESULTS"
+  log "  ended after $ended ms, $status"
+}
+# The contour save under way: its file chosen, the status bar saying so.
+start_contour_save() {
+  local dlg target=$RUN/contours.plotbook
+  menu_pick "$MAIN" File "Save Contours as Point List" || return 1
+  dlg=$(wait_window '^Select Map Data Output File\.\.\.$' 10) || return 1
+  xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+  xdotool key ctrl+a
+  xdotool type --delay 5 -- "$target"
+  xdotool key Return
+  for _ in 1 2 3; do
+    window_gone '^Select Map Data Output File\.\.\.$' 2 && break
+    [[ $(xdotool getwindowfocus 2>/dev/null) == "$dlg" ]] || break
+    xdotool key Return
+  done
+  wait_until 30 status_starts Saving
+}
+case_modalclose() {
+  KEEP_LOGS=1
+  if begin_case modalclose-save "checkerboard: main window closed during the contour save"; then
+    if run_steps "load_grid_steps '$INPUTS/checker.warray'" && start_contour_save; then
+      wm_close_row "during the contour save" Saving
+    else
+      printf '%s\tsave\t-\tnot reached\t-\tthe save did not start\t\n' "$CASE" >>"$RESULTS"
+    fi
+    end_case
+  fi
+  if begin_case modalclose-tle "main window closed while the Select Satellite box is up"; then
+    if menu_pick "$MAIN" Tools "Satellite TLE Ground Track..." &&
+      answer_file_dialog '^Select TLE Input File\.\.\.$' "$ROOT/tests/data/tle/track-reference.tle" &&
+      wait_window '^Select Satellite:$' 30 >/dev/null; then
+      wm_close_row "with the Select Satellite box up"
+    else
+      printf '%s\tSelect Satellite box\t-\tnot reached\t-\tthe box did not show\t\n' "$CASE" >>"$RESULTS"
+    fi
+    end_case
+  fi
+  if begin_case modalclose-settings "main window closed while the Map Settings dialog is up"; then
+    if menu_pick "$MAIN" Options "Map Settings..." && wait_window '^Map Settings$' 30 >/dev/null; then
+      wm_close_row "with the Map Settings dialog up"
+    else
+      printf '%s\tMap Settings\t-\tnot reached\t-\tthe dialog did not show\t\n' "$CASE" >>"$RESULTS"
+    fi
+    end_case
+  fi
+  KEEP_LOGS=""
+}
+
 log "inputs in $INPUTS"
 inputs
 calibrate
@@ -702,6 +1071,11 @@ for c in $CASES; do
   closes) case_closes ;;
   reloads) case_reloads ;;
   colours) case_colours ;;
+  threads) case_threads ;;
+  ulimit) case_ulimit ;;
+  longlabels) case_longlabels ;;
+  altmap) case_altmap ;;
+  modalclose) case_modalclose ;;
   *) log "unknown case $c" ;;
   esac
 done

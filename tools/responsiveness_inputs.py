@@ -16,6 +16,12 @@
       10,000,000 points as "lat,lon" lines (about 148 MB), one line from
       60 S to 60 N that crosses the 180th meridian at every step, from
       179-180 E to 179-180 W and back.
+  responsiveness_inputs.py longlabels <file>
+      300 lone labelled points (first line "L") scattered over the globe,
+      each label 100 KB of words.
+  responsiveness_inputs.py altmap <file.jpg>
+      An 8192 x 4096 JPEG world picture (smooth bands and fine detail),
+      converted by ImageMagick from a picture made here.
 "--count N" (points, seam) or "--size N" (checker) before the kind makes
 smaller files of the same kind, for the ThreadSanitizer run of the program.
 Files are written beside the target under a temporary name and renamed.
@@ -23,6 +29,8 @@ Files are written beside the target under a temporary name and renamed.
 import math
 import os
 import random
+import shutil
+import subprocess
 import sys
 
 
@@ -86,6 +94,44 @@ def seam(n=10_000_000):
         yield "%.2f,%.2f\n" % (lat, lon if i % 2 else -lon)
 
 
+def long_labels(n=300, size=100 * 1024):
+    rng = random.Random(100)
+    words = ("north", "ridge", "harbour", "station", "beacon", "valley", "summit", "river")
+    yield "L\n"
+    for i in range(n):
+        lat = math.degrees(math.asin(2.0 * rng.random() - 1.0))
+        lon = rng.random() * 360.0 - 180.0
+        label = ["Point %03d" % i]
+        length = len(label[0])
+        while length < size:
+            w = rng.choice(words)
+            label.append(w)
+            length += len(w) + 1
+        yield "%.5f, %.5f, %d, %s\n" % (lat, lon, rng.randrange(0, 3000), " ".join(label)[:size])
+
+
+def alt_map(path, width=8192, height=4096):
+    convert = shutil.which("convert-im6.q16") or shutil.which("convert")
+    if not convert:
+        sys.exit("altmap needs ImageMagick's convert")
+    ppm = path + ".ppm"
+    with open(ppm, "wb") as out:
+        out.write(b"P6\n%d %d\n255\n" % (width, height))
+        red = bytes((x * 255 // (width - 1)) for x in range(width))
+        for y in range(height):
+            row = bytearray(3 * width)
+            row[0::3] = red
+            row[1::3] = bytes([y * 255 // (height - 1)]) * width
+            row[2::3] = bytes(((x ^ y) * 7) & 255 for x in range(width))
+            out.write(row)
+    temp = path + ".part.jpg"
+    try:
+        subprocess.run([convert, ppm, "-quality", "90", temp], check=True)
+        os.replace(temp, path)
+    finally:
+        os.remove(ppm)
+
+
 def main():
     args = sys.argv[1:]
     sizes = {}
@@ -109,6 +155,10 @@ def main():
         write(path, checker(sizes.get("--size", 664)))
     elif kind == "seam":
         write(path, seam(sizes.get("--count", 10_000_000)))
+    elif kind == "longlabels":
+        write(path, long_labels())
+    elif kind == "altmap":
+        alt_map(path)
     else:
         sys.exit(__doc__)
 

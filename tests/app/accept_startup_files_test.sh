@@ -16,9 +16,34 @@ scratch_home
 export GSETTINGS_BACKEND=memory
 CONF="$HOME/.Plotbook-Flat/Plotbook-Flat.conf"
 
-start_program || true
-check "started without a file" test -n "$MAIN"
-[[ -n "$MAIN" ]] || finish
+# Each start keeps its own output: start-<n>-<file>.log. The time until the
+# main window showed is printed, for a start that comes near the bound.
+starts=0
+start_logged() {  # start_logged <name> [arguments...]
+  local t0=$EPOCHREALTIME rc=0 name=$1
+  starts=$((starts + 1))
+  START_LOG=$WORK/start-$starts-$name.log
+  shift
+  start_program "$@" || rc=$?
+  echo "start $starts ($name): $(awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }') s${MAIN:+ until the window and the map showed}"
+  return $rc
+}
+# The output of every start so far, after a failure.
+all_logs() {
+  local f
+  for f in "$WORK"/start-*.log; do
+    echo "--- program output of ${f##*/}"
+    cat "$f"
+  done
+}
+
+if ! start_logged nothing; then
+  check "started without a file" false
+  startup_failure_report
+  all_logs
+  finish
+fi
+check "started without a file" true
 map_shot "$WORK/world.png"
 close_program "$MAIN"
 
@@ -26,9 +51,10 @@ for f in app/sample.plotbook app/sample.csv gpx/basic.gpx kml/styles.kml \
   geojson/ogr2ogr_all_types.geojson app/sample.amg app/iss.tle satpat/beam_normal.satpat \
   warray/reference/smooth_square.warray; do
   name=${f##*/}
-  if ! start_program "$DATA/$f"; then
+  if ! start_logged "$name" "$DATA/$f"; then
     check "$name: main window shows" false
-    continue
+    startup_failure_report
+    break
   fi
   # Nothing to answer: no dialog comes up.
   check "$name: no question asked" bash -c "(($(xdotool search --onlyvisible --name '.' 2>/dev/null | wc -l) <= 2))"
@@ -38,4 +64,5 @@ for f in app/sample.plotbook app/sample.csv gpx/basic.gpx kml/styles.kml \
   check "$name: the first recent file" recent_first "$CONF" "$DATA/$f"
   ((failed == 0)) || break
 done
-finish_with_logs
+((failed == 0)) || { all_logs; [[ -f $CONF ]] && { echo "--- $CONF"; cat "$CONF"; }; }
+finish

@@ -621,16 +621,57 @@ at_rest() { fresh_report && [[ $(probe_value busy) == 0 && $(probe_value status0
 startup_ended() { fresh_report && [[ $(probe_value startup_done) == 1 ]]; }
 
 # Starts the program with the arguments given, its output in
-# $WORK/program.log and its report in $PROBE, and waits for its main window
-# (MAIN, empty when none came) and the world image on it.
+# $WORK/program.log (or the file START_LOG names) and its report in $PROBE,
+# and waits for its main window (MAIN, empty when none came) and the world
+# image on it. A program that ends before its window shows fails the wait
+# at once.
 start_program() {  # start_program [arguments...]
   PROBE=$WORK/probe.txt
-  PBF_UI_PROBE=$PROBE "$PROGRAM" "$@" >"$WORK/program.log" 2>&1 &
+  PBF_UI_PROBE=$PROBE "$PROGRAM" "$@" >"${START_LOG:-$WORK/program.log}" 2>&1 &
   PID=$!
-  MAIN=$(wait_window '^Plotbook-Flat$' "$WAIT" || true)
+  MAIN=$(main_window_shows || true)
   [[ -n $MAIN ]] || return 1
   wait_until "$WAIT" map_shows "$MAIN" || true
   map_region "$MAIN"
+}
+# The main window of the program (PID) once it shows, within WAIT seconds;
+# fails as soon as the program has ended.
+main_window_shows() {
+  local end=$((SECONDS + WAIT)) id
+  while ((SECONDS < end)); do
+    id=$(xdotool search --onlyvisible --name '^Plotbook-Flat$' 2>/dev/null | head -1 || true)
+    if [[ -n "$id" ]]; then echo "$id"; return 0; fi
+    kill -0 "$PID" 2>/dev/null || return 1
+    sleep 0.05
+  done
+  return 1
+}
+# What a program (PID) whose main window did not show is doing: whether it
+# still runs (state, elapsed and CPU time) or how it ended, the windows on
+# the display, and, while it runs and gdb is there, the stacks of its
+# threads. Ends it when it still runs.
+startup_failure_report() {
+  local rc
+  if kill -0 "$PID" 2>/dev/null; then
+    echo "--- the program still runs (state, elapsed, CPU): $(ps -o stat=,etime=,time= -p "$PID")"
+    echo "--- visible windows:"
+    # (Each "|| true": under set -e an empty search would end the script.)
+    { xdotool search --onlyvisible --name '.' 2>/dev/null || true; } | while read -r w; do
+      echo "  $w \"$(xdotool getwindowname "$w" 2>/dev/null)\""
+    done
+    if command -v gdb >/dev/null; then
+      echo "--- its threads' stacks"
+      { timeout 60 gdb -q -batch -p "$PID" -ex 'thread apply all bt 30' 2>&1 || true; } |
+        { grep -E '^(Thread|#)' || true; } | cut -c1-220
+    fi
+    kill "$PID" 2>/dev/null || true
+    wait "$PID" 2>/dev/null || true
+  else
+    rc=0
+    wait "$PID" 2>/dev/null || rc=$?
+    echo "--- the program ended with status $rc before its window showed"
+  fi
+  PID=""
 }
 # finish, after the program's output and the settings file (CONF, when
 # set) when something failed.
