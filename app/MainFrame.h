@@ -43,12 +43,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <thread>
 
 class TLEList;
 struct GridReadResult;
+struct MapImageRead;
 struct PointReadResult;
 class DxFlatMap;
 struct StaticMapFetch;
@@ -276,12 +278,23 @@ public:
     // MainFrameSatPat.cpp, element sets in MainFrameTLE.cpp) ----
     void DoNotify(const wxString& text);
     bool LoadDefaultMap();
-    // The map image commands without their dialogs (MainFrameMapImage.cpp):
-    // the view saved to `path` in the format of its extension, and `path`
-    // made the world image. True on success; on failure the user has been
-    // told why, and a failed load keeps the world image shown before.
+    // The map image commands without their dialogs (MainFrameMapImage.cpp).
+    // The view saved to `path` in the format of its extension: true on
+    // success; on failure the user has been told why.
     bool DoSaveImage(const wxString& path);
-    bool DoLoadAltMap(const wxString& path);
+    // Starts making `path` the world image: the file is read and made a
+    // texture on a reader thread, and the call returns at once ("Loading
+    // map file..."). The world image shown stays, and is drawn, until the
+    // read has succeeded; then it is replaced ("Done.", altMapLoaded). A
+    // failed read keeps it and, once it has ended, an error names the file
+    // and the reason. A newer world image (this again, "Reload Default
+    // Map", the start-up's) or closing the window cancels the read: its
+    // image is never shown, and freed off the UI thread. When no thread can
+    // be made the file is read here, before this returns.
+    void DoLoadAltMap(const wxString& path);
+    // From DoLoadAltMap until its image is in use, its read has failed or
+    // it is cancelled.
+    bool altMapReadBusy = false;
     // The name "&Save Image" proposes: the grid file's, else the point
     // list's, without folder and extension; empty with neither loaded.
     wxString ImageNameProposal() const;
@@ -337,16 +350,25 @@ public:
     // the window closes.
     std::shared_ptr<UiHandOver> handOver = std::make_shared<UiHandOver>(this);
     std::list<FileReader> pointReaders;
-    // The default world image read at start-up, on a thread of its own; a
-    // world image the user chooses meanwhile wins (the number moves on).
+    // The world images read on threads of their own: the default one at
+    // start-up and those of "Load Alternate Map...". The newest wins: each
+    // read takes the next number, and cancels those before it.
     std::list<FileReader> mapImageReaders;
     std::uint64_t mapImageNumber = 0;
-    // From the start of that read until its image is handed over.
+    // From the start of the start-up's read until it is handed over.
     bool mapImageReadBusy = false;
+    // Runs on each world image's reader just before it reads the file
+    // (tests hold a read there). Copied into the reader when it starts.
+    std::function<void(const wxString& path)> beforeMapImageRead;
     // Reads it; on the UI thread it then becomes the world image (unless
     // the number has moved on) and FinishStartup follows.
     void StartDefaultMapRead();
-    // Waits for the world image's reader (at close).
+    // Cancels every world image read in flight; the number of the read
+    // that replaces them.
+    std::uint64_t CancelMapImageReads();
+    // On the UI thread: the reader of alternate map `number` has ended.
+    void OnAltMapRead(std::uint64_t number, std::shared_ptr<MapImageRead> read);
+    // Lets the world image's readers go (at close).
     void StopMapImageRead();
     // The start-up file, once the world image is in.
     void FinishStartup();

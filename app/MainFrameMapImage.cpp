@@ -10,9 +10,17 @@
 #include "MainApp.h"
 #include "qwxFileCommon.h"
 
+#include <HeapMemory.h>
+
 #include <wx/filename.h>
 
 #include <memory>
+#include <utility>
+
+// What a world image's reader hands to the UI thread.
+struct MapImageRead {
+    FlatMapScene::MapImage image;
+};
 
 namespace {
 const wxString kAltMapTitle = "Choose World MAP Image File...";
@@ -37,7 +45,7 @@ bool AdoptDefaultMap(DxFlatMap& map, FlatMapScene::MapImage&& image)
 bool MainFrame::LoadDefaultMap()
 {
     wxLogStatus(this, "Loading big blue marble...");
-    ++mapImageNumber;
+    CancelMapImageReads();
     altMapLoaded = false;
     if (!map) return false;
     return AdoptDefaultMap(*map, FlatMapScene::ReadMapImage(DefaultMapPath()));
@@ -52,28 +60,32 @@ void MainFrame::SayDefaultMapFailed()
 void MainFrame::StartDefaultMapRead()
 {
     wxLogStatus(this, "Loading big blue marble...");
-    const std::uint64_t number = ++mapImageNumber;
+    const std::uint64_t number = CancelMapImageReads();
     mapImageReadBusy = true;
     FileReader& reader = mapImageReaders.emplace_back();
     const bool started = reader.thread.Start([this, number, path = DefaultMapPath(), handOver = handOver,
+                                              before = beforeMapImageRead,
                                               finished = reader.finished](std::stop_token stop) {
-        auto image = std::make_shared<FlatMapScene::MapImage>(FlatMapScene::ReadMapImage(path));
-        // A window gone meanwhile has closed the hand-over; the image is
-        // freed here.
-        if (!stop.stop_requested())
-            handOver->Post([this, number, image] {
-                mapImageReadBusy = false;
-                FileReader::Reap(mapImageReaders);
-                if (number == mapImageNumber && map) {
-                    altMapLoaded = false;
-                    if (AdoptDefaultMap(*map, std::move(*image)))
-                        wxLogStatus(this, wxString());
-                    else
-                        SayDefaultMapFailed();
-                }
-                FinishStartup();
-            });
-        image.reset();
+        if (before) before(path);
+        auto read = std::make_shared<MapImageRead>(FlatMapScene::ReadMapImage(path, stop));
+        // Cancelled by a newer world image: freed here, but the start-up
+        // goes on. A window gone meanwhile has closed the hand-over.
+        if (stop.stop_requested()) read.reset();
+        handOver->Post([this, number, read]() mutable {
+            mapImageReadBusy = false;
+            FileReader::Reap(mapImageReaders);
+            if (read && number == mapImageNumber && map) {
+                altMapLoaded = false;
+                if (AdoptDefaultMap(*map, std::move(read->image)))
+                    wxLogStatus(this, wxString());
+                else
+                    SayDefaultMapFailed();
+            } else {
+                HeapMemory::FreeElsewhere(std::move(read));
+            }
+            FinishStartup();
+        });
+        read.reset();
         finished->store(true);
     });
     if (!started) {
@@ -88,10 +100,20 @@ void MainFrame::StartDefaultMapRead()
     }
 }
 
+std::uint64_t MainFrame::CancelMapImageReads()
+{
+    // Each reader decodes nothing more and frees what it has read; a
+    // result already handed over is dropped by its number.
+    FileReader::StopAll(mapImageReaders);
+    altMapReadBusy = false;
+    return ++mapImageNumber;
+}
+
 void MainFrame::StopMapImageRead()
 {
     ++mapImageNumber;
     mapImageReadBusy = false;
+    altMapReadBusy = false;
     // Nothing more is started once the window closes.
     startupDone = true;
     // A decode cannot be stopped part way: it runs to its end on its own
@@ -137,21 +159,49 @@ void MainFrame::OnLoadAltMap(wxCommandEvent&)
     DoLoadAltMap(path);
 }
 
-bool MainFrame::DoLoadAltMap(const wxString& path)
+void MainFrame::DoLoadAltMap(const wxString& path)
 {
     wxLogStatus(this, "Loading map file...");
-    AppBusy busy;
-    ++mapImageNumber;
-    if (map && map->LoadMapTexture(path, true)) {
+    const std::uint64_t number = CancelMapImageReads();
+    altMapReadBusy = true;
+    FileReader& reader = mapImageReaders.emplace_back();
+    const bool started = reader.thread.Start([this, number, path, handOver = handOver, before = beforeMapImageRead,
+                                              finished = reader.finished](std::stop_token stop) {
+        if (before) before(path);
+        auto read = std::make_shared<MapImageRead>(FlatMapScene::ReadMapImage(path, stop));
+        // Cancelled (a newer world image, the window closed): the image is
+        // freed here, never shown.
+        if (!stop.stop_requested())
+            handOver->Post([this, number, read] { OnAltMapRead(number, read); });
+        read.reset();
+        finished->store(true);
+    });
+    if (!started) {
+        // No thread: read here, as before there were readers.
+        mapImageReaders.pop_back();
+        AppBusy busy;
+        OnAltMapRead(number, std::make_shared<MapImageRead>(FlatMapScene::ReadMapImage(path)));
+    }
+}
+
+void MainFrame::OnAltMapRead(std::uint64_t number, std::shared_ptr<MapImageRead> read)
+{
+    FileReader::Reap(mapImageReaders);
+    if (number != mapImageNumber) {
+        // Handed over just before a newer world image cancelled it.
+        HeapMemory::FreeElsewhere(std::move(read));
+        return;
+    }
+    altMapReadBusy = false;
+    if (map && map->AdoptMapImage(std::move(read->image), true)) {
         altMapLoaded = true;
         wxLogStatus(this, "Done.");
         ScheduleRedraw();
-        return true;
+        return;
     }
     // The map view has named the file and the reason, and kept the world
     // image it had: the user loses nothing for a broken file.
     wxLogStatus(this, wxString());
-    return false;
 }
 
 void MainFrame::OnDefaultMap(wxCommandEvent&)

@@ -1,9 +1,11 @@
 // World image, resource textures and the static-map background.
 #include "FlatMapScene.h"
+#include "FrameCaches.h"
 #include "MapProjection.h"
 
 #include <BuiltinResources.h>
 #include <GfxImageIO.h>
+#include <HeapMemory.h>
 #include <qwxFileCommon.h>
 
 #include <wx/file.h>
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -60,9 +63,10 @@ wxString FailureText(const wxString& path, gfx::Result result, bool truncated)
     return text;
 }
 
-// Makes a texture of an image file. On failure *message says why.
+// Makes a texture of an image file. On failure *message says why. Stopped
+// before the decode begins, it decodes nothing (InvalidCall).
 gfx::Result LoadImageTexture(const wxString& path, std::shared_ptr<gfx::Texture>& texture, gfx::ImageInfo& info,
-                             wxString& message)
+                             wxString& message, const std::stop_token& stop = {})
 {
     std::vector<unsigned char> bytes;
     gfx::Result result = gfx::Result::FileNotFound;
@@ -78,6 +82,11 @@ gfx::Result LoadImageTexture(const wxString& path, std::shared_ptr<gfx::Texture>
                     result = gfx::Result::Ok;
             }
         }
+    }
+    if (gfx::Succeeded(result) && stop.stop_requested()) {
+        texture.reset();
+        message = GetFileFullName(path) + ": the read was cancelled";
+        return gfx::Result::InvalidCall;
     }
     if (gfx::Succeeded(result)) {
         if (gfx::DetectImageFormat(bytes.data(), bytes.size()) == gfx::ImageFileFormat::Jpeg &&
@@ -123,12 +132,12 @@ bool FlatMapScene::LoadMapTexture(const wxString& path, bool showError)
     return AdoptMapImage(ReadMapImage(path), showError);
 }
 
-FlatMapScene::MapImage FlatMapScene::ReadMapImage(const wxString& path)
+FlatMapScene::MapImage FlatMapScene::ReadMapImage(const wxString& path, std::stop_token stop)
 {
     MapImage image;
     image.path = path;
     try {
-        if (gfx::Failed(LoadImageTexture(path, image.texture, image.info, image.reason))) image.texture.reset();
+        if (gfx::Failed(LoadImageTexture(path, image.texture, image.info, image.reason, stop))) image.texture.reset();
     } catch (const std::bad_alloc&) {
         // A file too large to hold: on a reader thread nothing else would
         // catch it.
@@ -157,7 +166,7 @@ bool FlatMapScene::AdoptMapImage(MapImage&& image, bool showError)
         if (!mapTexture) LoadDefaultMapTexture();
         return false;
     }
-    mapTexture = std::move(image.texture);
+    ReplaceMapTexture(std::move(image.texture));
     mapFileName = GetFileFullName(path);
     imageWidth = image.info.width;
     imageHeight = image.info.height;
@@ -167,10 +176,19 @@ bool FlatMapScene::AdoptMapImage(MapImage&& image, bool showError)
     return true;
 }
 
+void FlatMapScene::ReplaceMapTexture(std::shared_ptr<gfx::Texture> texture)
+{
+    // The image replaced (up to 8192 x 4096 texels and its mip chain) is
+    // not freed on this thread; the last frame's key holds it too.
+    HeapMemory::FreeElsewhere(std::exchange(mapTexture, std::move(texture)));
+    caches_->keptBackground.last.texture.reset();
+    caches_->keptBackground.kept = false;
+}
+
 void FlatMapScene::LoadDefaultMapTexture()
 {
     gfx::ImageInfo info;
-    mapTexture = ResourceTexture("defaultmap", &info);
+    ReplaceMapTexture(ResourceTexture("defaultmap", &info));
     mapFileName = "defaultmap";
     if (mapTexture) {
         imageWidth = info.width;

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 class DrawListBuilder;
@@ -254,12 +255,16 @@ public:
         gfx::ImageInfo info;
         wxString reason;  // why it failed, for the error message
     };
-    // The reading part of LoadMapTexture: touches no scene, so it may run on
-    // any thread. Never throws, also for a file too large to hold; the
-    // result says why it failed.
-    static MapImage ReadMapImage(const wxString& path);
+    // The reading part of LoadMapTexture: the file read, decoded and made a
+    // texture. Touches no scene, so it may run on any thread. Never throws,
+    // also for a file too large to hold; the result says why it failed.
+    // Stopped through `stop` before the decode begins, it skips it and fails
+    // (a decode under way runs to its end).
+    static MapImage ReadMapImage(const wxString& path, std::stop_token stop = {});
     // The rest of LoadMapTexture, on the UI thread: as LoadMapTexture(
-    // image.path, showError) once the file has been read.
+    // image.path, showError) once the file has been read. Costs the UI
+    // thread next to nothing: the image replaced is freed on a thread of
+    // its own.
     bool AdoptMapImage(MapImage&& image, bool showError);
     // Makes the built-in picture "defaultmap" (640 x 320) the world image and
     // "defaultmap" the map's name. In a build without its pictures there is
@@ -560,6 +565,9 @@ private:
     void DataSetLayers(DataSet set, LinesLayer*& lines, Plotbook*& labels);
     // The point list's labels (DrawLabels), likewise.
     void DrawPointLabels();
+    // Makes `texture` the world image's, the one it replaces let go off
+    // this thread.
+    void ReplaceMapTexture(std::shared_ptr<gfx::Texture> texture);
     std::unique_ptr<FrameCaches> caches_;
     // Layers drawn on workers, made at the first one.
     std::unique_ptr<LayerDrawJobs> drawJobs_;

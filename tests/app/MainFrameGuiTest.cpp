@@ -65,8 +65,12 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <unistd.h>
 #include <sys/stat.h>
 #include <sstream>
@@ -76,6 +80,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 
 wxIMPLEMENT_APP_NO_MAIN(MainApp);
 
@@ -128,6 +133,57 @@ void LoadPointsAndWait(MainFrame* frame, const wxString& path, bool append)
     frame->DoLoadPoints(path, append);
     EXPECT_TRUE(PumpUntil([frame] { return !frame->pointLoadBusy; }));
 }
+
+// An alternate world image to its end: read on its thread, then in use
+// (true) or refused.
+bool LoadAltMapAndWait(MainFrame* frame, const wxString& path)
+{
+    frame->DoLoadAltMap(path);
+    EXPECT_TRUE(PumpUntil([frame] { return !frame->altMapReadBusy; }));
+    return frame->altMapLoaded && frame->map->mapFileName == wxFileName(path).GetFullName();
+}
+
+// Holds a frame's world image reads before they read their files until the
+// gate is opened. Opened when it goes, so that a failed test still ends.
+class MapImageReadGate {
+public:
+    explicit MapImageReadGate(MainFrame* frame) : state_(std::make_shared<State>())
+    {
+        frame->beforeMapImageRead = [s = state_](const wxString&) {
+            std::unique_lock lock(s->mutex);
+            ++s->arrived;
+            s->changed.notify_all();
+            s->changed.wait(lock, [&] { return s->open; });
+        };
+    }
+    ~MapImageReadGate() { Open(); }
+    MapImageReadGate(const MapImageReadGate&) = delete;
+    MapImageReadGate& operator=(const MapImageReadGate&) = delete;
+
+    void Open()
+    {
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->open = true;
+        }
+        state_->changed.notify_all();
+    }
+    // Reads that have come to the gate.
+    int Arrived() const
+    {
+        std::lock_guard lock(state_->mutex);
+        return state_->arrived;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        int arrived = 0;
+    };
+    std::shared_ptr<State> state_;
+};
 
 // One temporary HOME for the whole binary (the configuration file's place
 // is taken from it).
@@ -1154,16 +1210,36 @@ TEST_F(MainFrameTest, SaveImageReportsWhatReallyHappened)
 TEST_F(MainFrameTest, ABrokenAlternateMapKeepsTheCurrentOne)
 {
     LogCapture log;
-    ASSERT_TRUE(frame->DoLoadAltMap(kImages + "world.png"));
+    ASSERT_TRUE(LoadAltMapAndWait(frame, kImages + "world.png"));
     EXPECT_TRUE(frame->altMapLoaded);
     EXPECT_EQ(frame->map->mapFileName, "world.png");
     EXPECT_EQ(LastStatus(log), "Done.");
     frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(ID_DEFAULT_MAP));
 
+    // Nothing is said until the read has ended.
+    {
+        log.Clear();
+        MapImageReadGate gate(frame);
+        frame->DoLoadAltMap(kImages + "truncated.jpg");
+        ASSERT_TRUE(PumpUntil([&] { return gate.Arrived() == 1; }));
+        Settle();
+        EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
+        EXPECT_EQ(LastStatus(log), "Loading map file...");
+        EXPECT_EQ(frame->map->mapFileName, "world.png");
+        gate.Open();
+        ASSERT_TRUE(PumpUntil([&] { return !frame->altMapReadBusy; }));
+        frame->beforeMapImageRead = nullptr;
+    }
+    EXPECT_EQ(frame->map->mapFileName, "world.png");
+    EXPECT_EQ(LastStatus(log), "");
+    ASSERT_EQ(log.Texts(wxLOG_Error).size(), 1u) << log.Dump();
+    EXPECT_NE(log.Texts(wxLOG_Error)[0].Find("truncated.jpg: the JPEG data is cut short"), wxNOT_FOUND)
+        << log.Dump();
+
     for (const char* broken : {"truncated.jpg", "not-an-image.png", "empty.jpg", "no-such-file.png"}) {
         log.Clear();
-        EXPECT_FALSE(frame->DoLoadAltMap(kImages + broken)) << broken;
+        EXPECT_FALSE(LoadAltMapAndWait(frame, kImages + broken)) << broken;
         EXPECT_EQ(frame->map->mapFileName, "world.png") << broken;
         EXPECT_TRUE(frame->altMapLoaded) << broken;
         EXPECT_EQ(LastStatus(log), "") << broken;
@@ -1185,7 +1261,7 @@ TEST_F(MainFrameTest, ReloadDefaultMapAndItsFailure)
     app.dataDir = dir;
 
     LogCapture log;
-    ASSERT_TRUE(frame->DoLoadAltMap(kImages + "world.tga"));
+    ASSERT_TRUE(LoadAltMapAndWait(frame, kImages + "world.tga"));
     Command(ID_DEFAULT_MAP);
     EXPECT_FALSE(frame->altMapLoaded);
     EXPECT_EQ(frame->map->mapFileName, "BigBlueMarble.jpg");
@@ -1196,7 +1272,7 @@ TEST_F(MainFrameTest, ReloadDefaultMapAndItsFailure)
     // Without the default image: the built-in one, said on the status line
     // and in a notification (or the status line, without a notification
     // service).
-    ASSERT_TRUE(frame->DoLoadAltMap(kImages + "world.tga"));
+    ASSERT_TRUE(LoadAltMapAndWait(frame, kImages + "world.tga"));
     wxRemoveFile(dir + "/BigBlueMarble.jpg");
     log.Clear();
     Command(ID_DEFAULT_MAP);
@@ -1206,6 +1282,169 @@ TEST_F(MainFrameTest, ReloadDefaultMapAndItsFailure)
     EXPECT_TRUE(frame->notifierShown || log.Has(wxLOG_Status, "Failed to load big blue marble map!"))
         << log.Dump();
     app.dataDir = programDir;
+}
+
+// A plain 64 x 32 PNG of colour 0xRRGGBB in the test's HOME.
+wxString PlainImage(const char* name, uint32_t rgb)
+{
+    const wxString path = wxString(g_home->dir) + "/" + name;
+    wxImage image(64, 32);
+    image.SetRGB(wxRect(0, 0, 64, 32), (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+    EXPECT_TRUE(image.SaveFile(path, wxBITMAP_TYPE_PNG)) << path;
+    return path;
+}
+
+// The map's frame once a repaint asked for now has been shown.
+gfx::FrameView RepaintedFrame(MainFrame* frame)
+{
+    const uint64_t presented = frame->map->d3dDevice->presentCount();
+    frame->map->Refresh();
+    EXPECT_TRUE(PumpUntil([&] { return frame->map->d3dDevice->presentCount() > presented; }));
+    return frame->map->presentedFrame();
+}
+
+// The share of a frame's pixels (every fourth each way) of colour 0xRRGGBB.
+double ShareOf(const gfx::FrameView& f, uint32_t rgb)
+{
+    size_t all = 0, same = 0;
+    for (int y = 0; y < f.height; y += 4)
+        for (int x = 0; x < f.width; x += 4, ++all)
+            if ((f.pixel(x, y) & 0xFFFFFFu) == rgb) ++same;
+    return all ? static_cast<double>(same) / static_cast<double>(all) : 0.0;
+}
+
+constexpr uint32_t kOldColour = 0x2A9D4C, kNewColour = 0xC8327A;
+
+// An alternate map is read on a thread: the command returns at once,
+// without a busy cursor, and the map had stays, and is drawn, until the
+// image read is ready.
+TEST_F(MainFrameTest, AnAlternateMapIsReadOffTheUiThread)
+{
+    const wxString oldMap = PlainImage("old.png", kOldColour), newMap = PlainImage("new.png", kNewColour);
+    ASSERT_TRUE(LoadAltMapAndWait(frame, oldMap));
+
+    LogCapture log;
+    MapImageReadGate gate(frame);
+    frame->DoLoadAltMap(newMap);
+    EXPECT_TRUE(frame->altMapReadBusy);
+    EXPECT_EQ(LastStatus(log), "Loading map file...");
+    EXPECT_FALSE(wxIsBusy());
+    ASSERT_TRUE(PumpUntil([&] { return gate.Arrived() == 1; }));
+    {
+        const gfx::FrameView f = RepaintedFrame(frame);
+        EXPECT_GT(ShareOf(f, kOldColour), 0.2);
+        EXPECT_LT(ShareOf(f, kNewColour), 0.01);
+    }
+    EXPECT_EQ(frame->map->mapFileName, "old.png");
+    EXPECT_TRUE(frame->altMapReadBusy);
+    EXPECT_FALSE(wxIsBusy());
+
+    gate.Open();
+    ASSERT_TRUE(PumpUntil([&] { return !frame->altMapReadBusy; }));
+    EXPECT_EQ(frame->map->mapFileName, "new.png");
+    EXPECT_TRUE(frame->altMapLoaded);
+    EXPECT_EQ(LastStatus(log), "Done.");
+    {
+        const gfx::FrameView f = RepaintedFrame(frame);
+        EXPECT_GT(ShareOf(f, kNewColour), 0.2);
+        EXPECT_LT(ShareOf(f, kOldColour), 0.01);
+    }
+    EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
+}
+
+// A newer world image -- another alternate map, "Reload Default Map", the
+// start-up's -- cancels an alternate map's read: its image is never shown,
+// whether its read ends after the newer one's or had ended, its result
+// queued, before the newer choice.
+TEST_F(MainFrameTest, ANewerWorldImageWinsOverAnAlternateMapRead)
+{
+    MainApp& app = wxGetApp();
+    struct Restore {
+        wxString& dir;
+        const wxString was;
+        ~Restore() { dir = was; }
+    } restore{app.dataDir, app.dataDir};
+    const wxString dir = wxString(g_home->dir) + "/program";
+    wxFileName::Mkdir(dir);
+    ASSERT_TRUE(wxCopyFile(kImages + "world.jpg", dir + "/BigBlueMarble.jpg"));
+    app.dataDir = dir;
+    const wxString older = PlainImage("older.png", kOldColour), newer = PlainImage("newer.png", kNewColour);
+    auto readersEnded = [&] {
+        for (const auto& r : frame->mapImageReaders)
+            if (!r.finished->load()) return false;
+        return true;
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void()> choose;
+        const char* shown;  // the world image then
+        size_t dones;       // "Done." on the status line
+    };
+    const Case cases[] = {
+        {"another alternate map", [&] { frame->DoLoadAltMap(newer); }, "newer.png", 1},
+        {"Reload Default Map", [&] { Command(ID_DEFAULT_MAP); }, "BigBlueMarble.jpg", 1},
+        {"the start-up's read", [&] { frame->StartDefaultMapRead(); }, "BigBlueMarble.jpg", 0},
+    };
+    for (const Case& c : cases) {
+        for (const bool olderEndsLast : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (olderEndsLast ? ", the older read ending last" : ", the older read handed over"));
+            LogCapture log;
+            if (olderEndsLast) {
+                MapImageReadGate gate(frame);
+                frame->DoLoadAltMap(older);
+                ASSERT_TRUE(PumpUntil([&] { return gate.Arrived() == 1; }));
+                frame->beforeMapImageRead = nullptr;
+                c.choose();
+                ASSERT_TRUE(PumpUntil([&] { return !frame->altMapReadBusy && !frame->mapImageReadBusy; }));
+                EXPECT_EQ(frame->map->mapFileName.ToStdString(), c.shown);
+                gate.Open();
+            } else {
+                frame->DoLoadAltMap(older);
+                // No event is handled meanwhile: its result waits in the queue.
+                const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+                while (!readersEnded() && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                ASSERT_TRUE(readersEnded());
+                c.choose();
+            }
+            ASSERT_TRUE(
+                PumpUntil([&] { return !frame->altMapReadBusy && !frame->mapImageReadBusy && readersEnded(); }));
+            Settle();
+            EXPECT_EQ(frame->map->mapFileName.ToStdString(), c.shown);
+            EXPECT_EQ(frame->altMapLoaded, c.shown == std::string("newer.png"));
+            const std::vector<wxString> statuses = log.Texts(wxLOG_Status);
+            EXPECT_EQ(static_cast<size_t>(std::count(statuses.begin(), statuses.end(), "Done.")), c.dones)
+                << log.Dump();
+            EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
+            EXPECT_LT(ShareOf(RepaintedFrame(frame), kOldColour), 0.01);
+        }
+    }
+}
+
+// Without a thread the file is read at once, as before there were readers.
+TEST_F(MainFrameTest, AnAlternateMapWithoutAThread)
+{
+    LogCapture log;
+    BackgroundThread::FailNextStartsForTesting(1);
+    frame->DoLoadAltMap(kImages + "world.tga");
+    EXPECT_FALSE(frame->altMapReadBusy);
+    EXPECT_TRUE(frame->altMapLoaded);
+    EXPECT_EQ(frame->map->mapFileName, "world.tga");
+    EXPECT_EQ(LastStatus(log), "Done.");
+}
+
+// Closing the window during a read lets the reader go: it ends on its own,
+// handing nothing to the window gone.
+TEST_F(MainFrameTest, ClosingDuringAnAlternateMapRead)
+{
+    MapImageReadGate gate(frame);
+    frame->DoLoadAltMap(kImages + "world.tga");
+    ASSERT_TRUE(PumpUntil([&] { return gate.Arrived() == 1; }));
+    CloseAndWaitUntilGone();
+    gate.Open();
+    EXPECT_TRUE(BackgroundThread::JoinLetGo(std::chrono::milliseconds(kWaitMs)));
 }
 
 // ---- Overlays ----
@@ -3284,7 +3523,7 @@ protected:
         if (!frame->pointsLoaded) LoadPointsAndWait(frame, kSample, false);
         if (!frame->satPatLoaded) frame->DoLoadSatpat(kPattern);
         if (!frame->gridLoaded) LoadGridAsAtStartUp(kGrid);
-        if (!frame->altMapLoaded) frame->DoLoadAltMap(kImages + "world.png");
+        if (!frame->altMapLoaded) LoadAltMapAndWait(frame, kImages + "world.png");
         if (!frame->tleShown) frame->AddTLEFile(kIss);
         if (!frame->azElShown) {
             AnswerDialog<AzElDialog>(frame, [](AzElDialog& dlg) { dlgtest::Click(&dlg, wxID_OK); });

@@ -2,9 +2,10 @@
 # The map image commands in the real program under Xvfb:
 #   "&Save Image" (Ctrl+S) as PNG, JPEG, BMP and TGA -> each file reloads and
 #   matches the map on the screen; "Load &Alternate Map..." shows the chosen
-#   image, and the next dialog opens in that image's folder; a broken one is
-#   refused with an error box and the alternate map stays; "&Reload Default
-#   Map" brings the default image back.
+#   image (also an 8192 x 4096 JPEG, read on a thread), and the next dialog
+#   opens in that image's folder; a broken one is refused with an error box
+#   and the alternate map stays; "&Reload Default Map" brings the default
+#   image back.
 # Usage: map_image_test.sh <program> <folder of test images>
 set -euo pipefail
 
@@ -32,6 +33,12 @@ green_fraction() {
   shot
   $IM "$WORK/screen.png" -crop "${MAPW}x${MAPH}+${MAPX}+${MAPY}" +repage -resize 160x \
     -fx '(g > 0.7 && r < 0.3 && b < 0.3) ? 1 : 0' -format '%[fx:mean]' info:
+}
+# Fraction of pixels of the map area that are strongly magenta.
+magenta_fraction() {
+  shot
+  $IM "$WORK/screen.png" -crop "${MAPW}x${MAPH}+${MAPX}+${MAPY}" +repage -resize 160x \
+    -fx '(r > 0.7 && g < 0.3 && b > 0.7) ? 1 : 0' -format '%[fx:mean]' info:
 }
 # Fraction of the map area that is clearly blue (the default image's oceans).
 blue_fraction() {
@@ -133,6 +140,15 @@ check "default map shows (blue $(wait_fraction blue_fraction 0.1 "$WAIT" || true
   bash -c "awk -v v=$(blue_fraction) 'BEGIN { exit !(v > 0.1) }'"
 
 ALTMAP='^Choose World MAP Image File\.\.\.$'
+# The largest image the map takes at its own size, read on a thread.
+$IM -size 8192x4096 xc:'#ff00ff' -quality 90 "$WORK/big.jpg"
+check "large map command" menu_pick "$MAIN" File "Load Alternate Map..."
+check "large map dialog answered" answer_file_dialog "$ALTMAP" "$WORK/big.jpg"
+magenta=$(wait_fraction magenta_fraction 0.3 "$WAIT" || true)
+check "large map shows (magenta $magenta)" awk -v v="$magenta" 'BEGIN { exit !(v > 0.3) }'
+check "at rest after the large map" wait_until "$WAIT" at_rest
+check "its status says it is done" test "$(probe_value status0)" = "Done."
+
 check "alternate map command" menu_pick "$MAIN" File "Load Alternate Map..."
 # A full path into a folder the dialog does not show.
 check "alternate map dialog answered" answer_file_dialog "$ALTMAP" "$WORK/maps/red.png"

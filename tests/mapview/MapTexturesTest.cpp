@@ -5,7 +5,9 @@
 // south-west and yellow south-east quadrants.
 #include "MapViewTestSupport.h"
 
+#include <BackgroundThread.h>
 #include <FlatMapScene.h>
+#include <FrameCaches.h>
 #include "common/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +15,10 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 
+#include <chrono>
 #include <cmath>
+#include <memory>
+#include <stop_token>
 
 namespace {
 
@@ -161,6 +166,28 @@ TEST_F(MapTextures, BrokenFileOverTheBuiltInImage)
     EXPECT_EQ(log.Records()[0].text,
               "Map File Error : truncated.jpg: the JPEG data is cut short (INVALID_DATA) \nReturning to Default Map.");
     EXPECT_EQ(scene.mapFileName, "defaultmap");
+}
+
+// A read asked to stop before its decode makes no texture. An image taken
+// into use lets the one it replaces go, the last frame's share of it too,
+// so that it is freed on a thread of its own rather than by the next paint.
+TEST_F(MapTextures, AStoppedReadAndTheImageReplaced)
+{
+    std::stop_source stop;
+    stop.request_stop();
+    const FlatMapScene::MapImage stopped = FlatMapScene::ReadMapImage(kImages + "world.png", stop.get_token());
+    EXPECT_FALSE(stopped.texture);
+    EXPECT_EQ(stopped.reason, "world.png: the read was cancelled");
+
+    ASSERT_TRUE(scene.LoadMapTexture(kImages + "world.png", true));
+    scene.updateFrame(0, 0);
+    scene.renderFrame();
+    ASSERT_EQ(scene.frameCaches().keptBackground.last.texture, scene.mapTexture);
+    const std::weak_ptr<gfx::Texture> replaced = scene.mapTexture;
+    ASSERT_TRUE(scene.AdoptMapImage(FlatMapScene::ReadMapImage(kImages + "world.tga"), true));
+    EXPECT_EQ(scene.mapFileName, "world.tga");
+    EXPECT_TRUE(BackgroundThread::JoinLetGo(std::chrono::minutes(2)));
+    EXPECT_TRUE(replaced.expired());
 }
 
 TEST_F(MapTextures, TooLargeImageIsScaledToTheTextureLimit)
