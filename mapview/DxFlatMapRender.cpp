@@ -166,6 +166,8 @@ void FlatMapScene::DrawLabels(const Plotbook& layer, bool labelAll, bool small, 
         return !r.label.empty() && (labelAll || r.type == POINT_MARKED || r.type == POINT_CIRCLE);
     };
     if (layer.size() < LineLayerCache::kMinCachedRecords) {
+        // From the list's own strings: of each only what can show is
+        // converted and laid out.
         for (const MapPoint& r : layer)
             if (labelled(r)) DrawLabel(r.label, r.lat, r.lon, r.colour, small, fixedPlacement);
         return;
@@ -183,7 +185,7 @@ void FlatMapScene::DrawLabel(const wxString& text, double lat, double lon, Packe
                              bool fixedPlacement)
 {
     if (text.empty()) return;
-    Painter().DrawLabel(Utf8Of(text), lat, lon, OpaqueColour(colour), small, fixedPlacement);
+    Painter().DrawLabel(text, lat, lon, OpaqueColour(colour), small, fixedPlacement);
 }
 
 void FlatMapScene::DrawMarkers(const Plotbook& layer, bool labelAll)

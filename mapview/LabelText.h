@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+class wxString;
+
 struct LabelTextCut {
     // At most this many lines: the first ones, or with lastLines the last
     // ones (a text above its point ends there, below it starts there).
@@ -21,13 +23,19 @@ struct LabelTextCut {
     double across = 0.0, down = 0.0;
 };
 
-// `length` code points of `text` ('\n' between lines) cut as `cut` says;
+// `length` code units of `text` ('\n' between lines) cut as `cut` says;
 // `cutAny` (when given) tells whether anything was left out. Reads only the
 // lines and characters kept and the line breaks on the way to them.
+// Whole code points are kept and counted (a UTF-16 surrogate pair is one).
 std::wstring CutLabelText(const wchar_t* text, size_t length, const LabelTextCut& cut, bool* cutAny = nullptr);
-// The same for a UTF-8 text: whole code points are kept (a text that is
-// not valid UTF-8 is cut at bytes that do not continue a sequence).
+// The same for a UTF-8 text (a text that is not valid UTF-8 is cut at
+// bytes that do not continue a sequence).
 std::string CutLabelText(std::string_view text, const LabelTextCut& cut, bool* cutAny = nullptr);
+// The same for UTF-16 (a toolkit string where wchar_t has 16 bits).
+std::u16string CutLabelText(std::u16string_view text, const LabelTextCut& cut, bool* cutAny = nullptr);
+// A toolkit string cut alike, in UTF-8 as Utf8Of gives it: the same as
+// CutLabelText(Utf8Of(text), ...), but only the kept part is converted.
+std::string CutLabelUtf8(const wxString& text, const LabelTextCut& cut, bool* cutAny = nullptr);
 
 // The cut of a text of `em` pixels (its font's em at the drawn scale) whose
 // lines `lineHeight` pixels apart run from its point at (x, y) away from

@@ -23,9 +23,18 @@ std::string Utf8Of(const wxString& text)
 {
     // Not through wxString's own conversions: they fill a cache in the
     // string.
-    const std::wstring wide = text.ToStdWstring();
+#if wxUSE_UNICODE_WCHAR
+    return Utf8Of(std::wstring_view(text.wx_str(), text.length()));
+#else
+    return Utf8Of(std::wstring_view(text.ToStdWstring()));
+#endif
+}
+
+std::string Utf8Of(std::wstring_view text)
+{
+    if (text.empty()) return std::string();
     size_t length = 0;
-    const wxCharBuffer utf8 = wxMBConvUTF8().cWC2MB(wide.c_str(), wide.size(), &length);
+    const wxCharBuffer utf8 = wxMBConvUTF8().cWC2MB(text.data(), text.size(), &length);
     return utf8.data() ? std::string(utf8.data(), length) : std::string();
 }
 

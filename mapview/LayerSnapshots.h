@@ -61,8 +61,11 @@ struct GridSnapshot {
     static std::shared_ptr<const GridSnapshot> Of(const MapArrayPlus& grid);
 };
 
-// A toolkit string as UTF-8 (without filling the string's own cache).
+// A toolkit string as UTF-8 (without filling the string's own cache);
+// empty when it holds what UTF-8 cannot hold.
 std::string Utf8Of(const wxString& text);
+// The same for wide characters.
+std::string Utf8Of(std::wstring_view text);
 
 // A number no other snapshot has (never 0).
 uint64_t NextSnapshotGeneration();

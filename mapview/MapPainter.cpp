@@ -277,7 +277,24 @@ void MapPainter::DrawLinesDirect(const LineLayer& layer, float width)
 void MapPainter::DrawLabel(std::string_view text, double lat, double lon, gfx::Colour colour, bool small,
                            bool fixedPlacement)
 {
-    if (text.empty() || !sprite || !device) return;
+    if (text.empty()) return;
+    DrawCutLabel([text](const LabelTextCut& cut, bool* cutAny) { return CutLabelText(text, cut, cutAny); }, lat,
+                 lon, colour, small, fixedPlacement);
+}
+
+void MapPainter::DrawLabel(const wxString& text, double lat, double lon, gfx::Colour colour, bool small,
+                           bool fixedPlacement)
+{
+    if (text.empty()) return;
+    DrawCutLabel([&text](const LabelTextCut& cut, bool* cutAny) { return CutLabelUtf8(text, cut, cutAny); }, lat,
+                 lon, colour, small, fixedPlacement);
+}
+
+template <typename CutText>
+void MapPainter::DrawCutLabel(const CutText& cutText, double lat, double lon, gfx::Colour colour, bool small,
+                              bool fixedPlacement)
+{
+    if (!sprite || !device) return;
     gfx::Font* f = small ? legendFont : font;
     if (!f) return;
     const double scale = small ? 0.9 : 1.2;
@@ -309,7 +326,7 @@ void MapPainter::DrawLabel(std::string_view text, double lat, double lon, gfx::C
         if (!LabelCutFor(x, y, left, above, view.viewWidth, view.viewHeight, em, lineHeight, charsPerEm, cut))
             return;
         bool cutAny = false;
-        utf8 = CutLabelText(text, cut, &cutAny);
+        utf8 = cutText(cut, &cutAny);
         if (InBand()) {
             // A text that cannot reach the band's rows is not measured. A
             // generous bound on the text's height: its lines at twice the

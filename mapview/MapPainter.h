@@ -111,11 +111,20 @@ public:
     // See FlatMapScene::DrawLabel; `utf8` the text, `colour` as drawn.
     void DrawLabel(std::string_view utf8, double lat, double lon, gfx::Colour colour, bool small,
                    bool fixedPlacement);
+    // The same for a toolkit string (the scene's frame): only the part of
+    // it that can show is converted, so both draw the same text.
+    void DrawLabel(const wxString& text, double lat, double lon, gfx::Colour colour, bool small,
+                   bool fixedPlacement);
     // See FlatMapScene::DrawGridData.
     void DrawGridData(const GridCellLook& look);
 
 private:
     struct MarkerDraw;
+    // DrawLabel of the text whose cut cutText(const LabelTextCut&, bool*
+    // cutAny) gives in UTF-8.
+    template <typename CutText>
+    void DrawCutLabel(const CutText& cutText, double lat, double lon, gfx::Colour colour, bool small,
+                      bool fixedPlacement);
     void DrawIndexedMarkers(const PointSnapshot& layer, bool labelAll, MarkerDraw& draw);
 };
 

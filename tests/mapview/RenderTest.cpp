@@ -4,6 +4,7 @@
 
 #include <FlatMapScene.h>
 #include <MapArrayPlus.h>
+#include <ReducedLines.h>
 
 #include <gtest/gtest.h>
 
@@ -687,6 +688,73 @@ TEST_F(RenderTest, ALongLabelIsLaidOutOnlyAsFarAsItCanShow)
     scene.DrawLabel("Short label", -10, 40, *wxWHITE, false, false);
     ASSERT_EQ(DrawnTexts(log).size(), 1u);
     EXPECT_EQ(DrawnTexts(log)[0]->text, "Short label");
+}
+
+// A short list's labels are drawn in the frame from the list's own strings,
+// a long list's from its UTF-8 copy: a long label comes to the text drawing
+// cut alike both ways, and never inside a character (of two, three or four
+// bytes in UTF-8).
+TEST_F(RenderTest, ALongLabelIsCutAlikeInTheFrameAndFromALongList)
+{
+    pd.centreLat = 0;
+    pd.centreLon = 0;
+    scene.pixelsPerDegree = 2.0f;
+    auto repeat = [](const std::string& unit) {
+        std::string s;
+        while (s.size() < 100 * 1024) s += unit;
+        return s;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"words", repeat("word ")},
+        {"two-byte letters", repeat("\xC3\xA4\xC3\xB6 ")},
+        {"three-byte signs", repeat("\xE2\x82\xAC")},
+        {"astral characters", repeat("\xF0\x9F\x98\x80")},
+        {"all widths mixed", repeat("a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80")},
+        {"accented letters", repeat("e\xCC\x81")},
+        {"lines of astral characters", repeat("\xF0\x9F\x98\x80\xF0\x9F\x98\x81\n")},
+    };
+    // Right and below, left and above, right and above, left and below.
+    const double places[][2] = {{-10, 40}, {10, -40}, {10, 40}, {-10, -40}};
+    auto drawn = [&](const Plotbook& list) {
+        log.clear();
+        scene.DrawLabels(list, false, false, false);
+        std::vector<std::string> out;
+        for (const DrawCall* c : DrawnTexts(log)) out.push_back(c->text);
+        return out;
+    };
+    for (const auto& c : cases) {
+        const wxString label = wxString::FromUTF8(c.text);
+        ASSERT_FALSE(label.empty()) << c.name;
+        Plotbook shortList, longList;
+        for (size_t i = 0; i < LineLayerCache::kMinCachedRecords; ++i) longList.push_back(Rec(0, 0));
+        for (const auto& at : places) {
+            shortList.push_back(Rec(at[0], at[1], POINT_MARKED, label));
+            longList.push_back(Rec(at[0], at[1], POINT_MARKED, label));
+        }
+        const std::vector<std::string> frame = drawn(shortList), fromLongList = drawn(longList);
+        ASSERT_EQ(frame.size(), std::size(places)) << c.name;
+        ASSERT_EQ(fromLongList.size(), std::size(places)) << c.name;
+        for (size_t i = 0; i < frame.size(); ++i)
+            EXPECT_TRUE(frame[i] == fromLongList[i]) << c.name << ", place " << i << ": " << frame[i].size()
+                                                     << " bytes in the frame, " << fromLongList[i].size()
+                                                     << " from the long list";
+        for (const std::string& t : frame) {
+            ASSERT_FALSE(t.empty()) << c.name;
+            EXPECT_LT(t.size(), 16u * 1024) << c.name;
+            // The label's start or end, cut between two characters.
+            const size_t n = t.size(), all = c.text.size();
+            auto startsCharacter = [&](size_t i) { return (static_cast<unsigned char>(c.text[i]) & 0xC0) != 0x80; };
+            if (c.text.compare(0, n, t) == 0)
+                EXPECT_TRUE(startsCharacter(n)) << c.name;
+            else if (c.text.compare(all - n, n, t) == 0)
+                EXPECT_TRUE(startsCharacter(all - n)) << c.name;
+            else
+                ADD_FAILURE() << c.name << ": neither the start nor the end of the label";
+        }
+    }
 }
 
 TEST_F(RenderTest, WhichRecordsGetLabels)
