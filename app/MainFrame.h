@@ -28,7 +28,7 @@
 #include "SatPatList.h"
 #include "TLEData.h"
 #include "ContourExchange.h"
-#include "DisabledCloseWatch.h"
+#include "CloseDuringModal.h"
 #include "UiHandOver.h"
 #include "ViewRules.h"
 #include "WorkerThread.h"
@@ -209,9 +209,10 @@ public:
     // What the worker and this thread share: its status, progress, the
     // cancel request and its outcome, each under the exchange's lock.
     std::shared_ptr<ContourExchange> contourExchange = std::make_shared<ContourExchange>();
-    // Hears this window's close requests while the progress dialog has it
-    // disabled.
-    std::unique_ptr<DisabledCloseWatch> closeWatch;
+    // A close of this window while it is disabled (behind a progress
+    // window) or a modal dialog is up: the dialogs end as cancelled, then
+    // the window closes.
+    std::unique_ptr<CloseDuringModal> closeDuringModal;
     // The worker's level of the busy cursor is shown.
     bool workerBusy = false;
     // The result message is queued and not yet handled.

@@ -33,6 +33,7 @@
 #include "StaticMapRules.h"
 #include "online/TestHttpsServer.h"
 #include "ViewRules.h"
+#include "WindowManagerClose.h"
 
 #include <gtest/gtest.h>
 
@@ -2864,6 +2865,49 @@ TEST_F(MainFrameTest, ACancelledOrClosedContourSaveLeavesTheEarlierFile)
     EXPECT_TRUE(onlyTarget());
     std::filesystem::remove_all(dir);
     std::filesystem::remove(gridPath);
+}
+
+// Closing the main window while modal dialogs are up, one shown from the
+// other: the innermost ends as cancelled, then the one below; a dialog
+// shown after them (here a message box, which runs the toolkit's own loop)
+// ends the same way; then the window closes.
+TEST_F(MainFrameTest, ClosingTheWindowEndsTheModalDialogsAsCancelledThenCloses)
+{
+    std::vector<std::string> ended;
+    frame->CallAfter([&, main = frame] {
+        wxDialog outer(main, wxID_ANY, "outer");
+        outer.CallAfter([&] {
+            wxDialog inner(&outer, wxID_ANY, "inner");
+            inner.CallAfter([main] { EXPECT_TRUE(SendWindowManagerClose(main)); });
+            ended.push_back("inner " + std::to_string(inner.ShowModal()));
+        });
+        const int outerEnd = outer.ShowModal();
+        ended.push_back("outer " + std::to_string(outerEnd));
+        if (outerEnd != wxID_CANCEL) return;  // the bound ended it: no box to wait for
+        wxMessageDialog box(main, "after", "after", wxYES_NO);
+        ended.push_back("box " + std::to_string(box.ShowModal()));
+    });
+    // Should the dialogs stay, they are ended after the bound, innermost
+    // first (one at a time: the toolkit ends nested loops so), and the test
+    // fails.
+    wxTimer bound;
+    bound.Bind(wxEVT_TIMER, [&bound](wxTimerEvent&) {
+        wxDialog* innermost = nullptr;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) innermost = d;
+        if (!innermost) return;
+        innermost->EndModal(wxID_ABORT);
+        bound.StartOnce(100);
+    });
+    bound.StartOnce(kWaitMs);
+    const wxWeakRef<MainFrame> going(frame);
+    const bool gone = PumpUntil([&] { return !going; });
+    bound.Stop();
+    EXPECT_TRUE(gone);
+    if (gone) frame = nullptr;  // else destroyed at the end of the test
+    const std::string cancel = std::to_string(wxID_CANCEL);
+    const std::vector<std::string> expected = {"inner " + cancel, "outer " + cancel, "box " + cancel};
+    EXPECT_EQ(ended, expected);
 }
 
 // A save that fails says so and changes neither the list's file name, nor
