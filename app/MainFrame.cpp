@@ -244,6 +244,7 @@ void MainFrame::KeepBigDataUntilExit()
 void MainFrame::StopThreads()
 {
     StopWorker();
+    StopContourSave();
     StopPointLoad();
     StopGridRead();
     StopMapImageRead();

@@ -391,9 +391,10 @@ public:
     // The contour worker runs, a grid read is in flight or the contours are
     // being saved: the commands that read or change the grid do nothing.
     bool GridBusy() const { return workerRunning || gridReadBusy || contourSaveBusy; }
-    // A save of the contours (MainFrameExports.cpp). Its thread reads
-    // grid.contours, which nothing changes meanwhile (GridBusy); declared
-    // after grid, so the thread is stopped and joined before grid goes.
+    // A save of the contours (MainFrameExports.cpp). Its thread writes a
+    // copy of grid.contours taken at the start (sharing the stored entries)
+    // and is let go when the window goes; the grid commands wait for it
+    // all the same (GridBusy), as the progress window says.
     struct ContourSave;
     struct ContourSaveDeleter {
         void operator()(ContourSave* save) const;
@@ -404,6 +405,9 @@ public:
     // thread has ended.
     void OnContourSaveTick();
     void FinishContourSave();
+    // At close: the save in flight, if any, is asked to stop and let go;
+    // the earlier file stays.
+    void StopContourSave();
     void DoLoadSatpat(const wxString& path);
     // Projects satPat from its satellite onto the map's pattern layers (empty
     // layers for an empty pattern) and puts the satellite icon there.

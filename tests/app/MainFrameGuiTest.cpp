@@ -9,6 +9,7 @@
 
 #include "AppConfig.h"
 #include "AppIds.h"
+#include "BackgroundThread.h"
 #include "AzElDialog.h"
 #include "CircleDialog.h"
 #include "SatBeamDlg.h"
@@ -2787,6 +2788,21 @@ TEST_F(MainFrameTest, GridContoursAreSavedOffTheUiThreadAsTheListWriterWritesThe
     EXPECT_TRUE(log.Contains(wxLOG_Error, "no-such-folder")) << log.Dump();
     EXPECT_EQ(log.Texts(wxLOG_Status).back(), "Error - file not saved.") << log.Dump();
     EXPECT_NE(frame->fileHistory->GetHistoryFile(0), nowhere);
+
+    // The save owns what it writes: the store emptied while it runs (as a
+    // new tracing empties it first) leaves the file whole.
+    log.Clear();
+    const wxString owned = wxString(g_home->dir) + "/owned.plotbook";
+    ASSERT_TRUE(frame->DoSaveDataContours(owned));
+    frame->grid.contours.Clear();
+    ASSERT_TRUE(PumpUntil([&] { return !frame->contourSaveBusy; }));
+    EXPECT_EQ(log.Texts(wxLOG_Status).back(), "Done.") << log.Dump();
+    std::ifstream got(owned.utf8_string(), std::ios::binary);
+    std::ifstream want((wxString(g_home->dir) + "/expected-contours.plotbook").utf8_string(), std::ios::binary);
+    const std::string gotBytes((std::istreambuf_iterator<char>(got)), std::istreambuf_iterator<char>());
+    const std::string wantBytes((std::istreambuf_iterator<char>(want)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(wantBytes.empty());
+    EXPECT_TRUE(gotBytes == wantBytes) << gotBytes.size() << " bytes, expected " << wantBytes.size();
 }
 
 // Cancel in the progress window, or closing the main window, while the
@@ -2855,11 +2871,13 @@ TEST_F(MainFrameTest, ACancelledOrClosedContourSaveLeavesTheEarlierFile)
         EXPECT_FALSE(wxIsBusy());
     }
 
-    // Closing the window.
+    // Closing the window: the save is let go, and has stopped once the
+    // threads let go have ended.
     std::ofstream(target) << earlier;
     ASSERT_TRUE(frame->DoSaveDataContours(wxString::FromUTF8(target)));
     CloseAndWaitUntilGone();
     EXPECT_FALSE(wxIsBusy());
+    EXPECT_TRUE(BackgroundThread::JoinLetGo(std::chrono::milliseconds(kWaitMs)));
     const std::string after = bytes(target);
     EXPECT_TRUE(after == earlier || after == wholeBytes) << after.size() << " bytes";
     EXPECT_TRUE(onlyTarget());
