@@ -7,6 +7,7 @@
 #include "common/LayerBandGate.h"
 #include "common/LogCapture.h"
 
+#include "AboutDialog.h"
 #include "AppConfig.h"
 #include "AppIds.h"
 #include "BackgroundThread.h"
@@ -33,6 +34,7 @@
 #include "SatSelectDlg.h"
 #include "StaticMapRules.h"
 #include "online/TestHttpsServer.h"
+#include "UiProbe.h"
 #include "ViewRules.h"
 #include "WindowManagerClose.h"
 
@@ -68,6 +70,7 @@
 #include <wx/weakref.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -3237,6 +3240,53 @@ TEST_F(OnlineFrameTest, UpdateCheckSaysWhatItFound)
         EXPECT_FALSE(log.Has(wxLOG_Message, "No updates found.")) << log.Dump();
     }
     app.versionNumber = running;
+}
+
+// ---- The UI probe at start-up ----
+
+// The probe reads the main window's status fields through the top window,
+// which at start-up is the About box until the main window is made: a
+// report then has no status fields (nor may the look at the top window's
+// class cast it down first: the sanitizer build stops on that); once a
+// frame is the top window, its fields are reported.
+TEST(UiProbeStartUp, ReportsStatusFieldsOnlyOfAFrame)
+{
+    const std::string path = g_home->dir + "/probe.txt";
+    const auto report = [&path] {
+        std::ifstream in(path);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const auto has = [](const std::string& text, const std::string& line) {
+        return ("\n" + text).find("\n" + line) != std::string::npos;
+    };
+    std::remove(path.c_str());
+    setenv("PBF_UI_PROBE", path.c_str(), 1);
+    MainApp& app = wxGetApp();
+    {
+        AboutDialog splash(nullptr, app.appName, app.versionText, app.rightsLine, app.buildTag,
+                           app.mapQuestCredit);
+        splash.splash = true;
+        splash.Show();
+        app.SetTopWindow(&splash);
+        // Its first report is written at once (on a thread of its own).
+        UiProbe::StartFromEnvironment();
+        EXPECT_TRUE(PumpUntil([&] { return has(report(), "pid="); }));
+        EXPECT_FALSE(has(report(), "status0=")) << report();
+
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "probed");
+        frame->CreateStatusBar(2)->SetStatusText("the main window's status", 0);
+        app.SetTopWindow(frame);
+        std::raise(SIGUSR1);  // a report at the next tick
+        EXPECT_TRUE(PumpUntil([&] { return has(report(), "status0=the main window's status"); })) << report();
+        UiProbe::Stop();
+        EXPECT_TRUE(has(report(), "exited=1")) << report();
+        app.SetTopWindow(nullptr);
+        const wxWeakRef<wxFrame> going(frame);
+        frame->Destroy();
+        EXPECT_TRUE(PumpUntil([&] { return !going; }));
+    }
+    unsetenv("PBF_UI_PROBE");
+    std::remove(path.c_str());
 }
 
 // ---- Every menu item and panel control does its work ----
