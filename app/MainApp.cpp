@@ -3,6 +3,7 @@
 #include "AboutDialog.h"
 #include "BusyCursor.h"
 #include "CommandLine.h"
+#include "DisabledCloseWatch.h"
 #include "FileDialogs.h"
 #include "HelpWindow.h"
 #include "MainFrame.h"
@@ -42,6 +43,12 @@ wxAppTraits* MainApp::CreateTraits() { return new MyAppTraits; }
 wxString MainApp::HelpBookPath() const
 {
     return wxFileName(dataDir, appName, "zip").GetFullPath();
+}
+
+bool MainApp::Initialize(int& argc, wxChar** argv)
+{
+    DisabledCloseWatch::FilterBeforeToolkit();
+    return wxApp::Initialize(argc, argv);
 }
 
 bool MainApp::OnInit()

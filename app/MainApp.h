@@ -18,6 +18,9 @@ public:
     MainApp();
     ~MainApp() override;
 
+    // Before the toolkit starts: hears the window manager's close requests
+    // ahead of the toolkit (see DisabledCloseWatch).
+    bool Initialize(int& argc, wxChar** argv) override;
     bool OnInit() override;
     // Runs the program, or ends at once with exitStatus when the command
     // line asked for no window (help, or a command line it cannot follow).

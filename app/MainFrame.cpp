@@ -101,6 +101,7 @@ MainFrame::MainFrame()
     if (!wxFileName::FileExists(AppConfigFilePath(app.appName))) MigrateFromRegistry();
 
     if (!Create()) return;
+    closeDuringModal = std::make_unique<CloseDuringModal>(this, [this] { Close(); });
 
     SetIcons(ProgramIcons());
     SetTitle(app.appName);
@@ -243,6 +244,7 @@ void MainFrame::KeepBigDataUntilExit()
 void MainFrame::StopThreads()
 {
     StopWorker();
+    StopContourSave();
     StopPointLoad();
     StopGridRead();
     StopMapImageRead();

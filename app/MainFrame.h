@@ -28,7 +28,7 @@
 #include "SatPatList.h"
 #include "TLEData.h"
 #include "ContourExchange.h"
-#include "DisabledCloseWatch.h"
+#include "CloseDuringModal.h"
 #include "UiHandOver.h"
 #include "ViewRules.h"
 #include "WorkerThread.h"
@@ -211,9 +211,10 @@ public:
     // What the worker and this thread share: its status, progress, the
     // cancel request and its outcome, each under the exchange's lock.
     std::shared_ptr<ContourExchange> contourExchange = std::make_shared<ContourExchange>();
-    // Hears this window's close requests while the progress dialog has it
-    // disabled.
-    std::unique_ptr<DisabledCloseWatch> closeWatch;
+    // A close of this window while it is disabled (behind a progress
+    // window) or a modal dialog is up: the dialogs end as cancelled, then
+    // the window closes.
+    std::unique_ptr<CloseDuringModal> closeDuringModal;
     // The worker's level of the busy cursor is shown.
     bool workerBusy = false;
     // The result message is queued and not yet handled.
@@ -412,9 +413,10 @@ public:
     // The contour worker runs, a grid read is in flight or the contours are
     // being saved: the commands that read or change the grid do nothing.
     bool GridBusy() const { return workerRunning || gridReadBusy || contourSaveBusy; }
-    // A save of the contours (MainFrameExports.cpp). Its thread reads
-    // grid.contours, which nothing changes meanwhile (GridBusy); declared
-    // after grid, so the thread is stopped and joined before grid goes.
+    // A save of the contours (MainFrameExports.cpp). Its thread writes a
+    // copy of grid.contours taken at the start (sharing the stored entries)
+    // and is let go when the window goes; the grid commands wait for it
+    // all the same (GridBusy), as the progress window says.
     struct ContourSave;
     struct ContourSaveDeleter {
         void operator()(ContourSave* save) const;
@@ -425,6 +427,9 @@ public:
     // thread has ended.
     void OnContourSaveTick();
     void FinishContourSave();
+    // At close: the save in flight, if any, is asked to stop and let go;
+    // the earlier file stays.
+    void StopContourSave();
     void DoLoadSatpat(const wxString& path);
     // Projects satPat from its satellite onto the map's pattern layers (empty
     // layers for an empty pattern) and puts the satellite icon there.

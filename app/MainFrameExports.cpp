@@ -168,28 +168,35 @@ void MainFrame::OnSaveSatPat(wxCommandEvent&)
     DoSaveSatPat(path);
 }
 
-// A save of the contours in flight. The thread gets the job (plain texts)
-// and reads the contour store; it gives back only numbers.
+// A save of the contours in flight, as the window sees it.
 struct MainFrame::ContourSave {
+    // What its thread owns: a copy of the contour store (sharing its
+    // entries, see LineLayer), the job (plain texts) and what it gives
+    // back, numbers only.
+    struct Work {
+        LineLayer contours;
+        LineLayerSaveJob job;
+        std::atomic<std::uint64_t> done{0};
+        std::atomic<std::uint64_t> total{0};
+        std::atomic<bool> finished{false};
+        LineLayerSaveOutcome outcome = LineLayerSaveOutcome::WriteFailed;  // read once finished
+    };
+
     wxString path;
-    LineLayerSaveJob job;
-    std::atomic<std::uint64_t> done{0};
-    std::atomic<std::uint64_t> total{0};
-    std::atomic<bool> finished{false};
-    LineLayerSaveOutcome outcome = LineLayerSaveOutcome::WriteFailed;  // read once finished
+    std::shared_ptr<Work> work;
     wxProgressDialog* dialog = nullptr;
     bool busyCursor = false;
     wxTimer timer;
     BackgroundThread thread;
 
-    // A save still running when the window goes is stopped (it looks at the
-    // stop every few thousand records, so the wait is short: it reads the
-    // window's own contour store); the earlier file stays.
+    // A save still running when the window goes is let go: it stops at its
+    // next look at the stop (every few thousand records) and the earlier
+    // file stays.
     ~ContourSave()
     {
-        thread.RequestStop();
-        thread.Join();
+        thread.LetGo();
         timer.Stop();
+        if (dialog) dialog->Destroy();
         if (busyCursor) wxEndBusyCursor();
     }
 };
@@ -208,17 +215,20 @@ bool MainFrame::DoSaveDataContours(const wxString& path)
     if (grid.contours.empty() || GridBusy() || contourSave) return false;
     auto save = std::unique_ptr<ContourSave, ContourSaveDeleter>(new ContourSave);
     save->path = path;
-    save->job = MakeLineLayerSaveJob(
+    auto work = std::make_shared<ContourSave::Work>();
+    work->contours = grid.contours;
+    work->job = MakeLineLayerSaveJob(
         path, GridExportHeader(grid.fileName, grid.minValue, grid.maxValue, wxGetApp().versionText));
+    save->work = work;
     ContourSave* s = save.get();
-    const LineLayer& contours = grid.contours;
-    const bool started = s->thread.Start([s, &contours](std::stop_token stop) {
-        s->outcome = SaveLineLayer(contours, s->job, [s, &stop](std::uint64_t done, std::uint64_t total) {
-            s->done.store(done, std::memory_order_relaxed);
-            s->total.store(total, std::memory_order_relaxed);
+    const bool started = s->thread.Start([work](std::stop_token stop) {
+        ContourSave::Work& w = *work;
+        w.outcome = SaveLineLayer(w.contours, w.job, [&w, &stop](std::uint64_t done, std::uint64_t total) {
+            w.done.store(done, std::memory_order_relaxed);
+            w.total.store(total, std::memory_order_relaxed);
             return !stop.stop_requested();
         });
-        s->finished.store(true, std::memory_order_release);
+        w.finished.store(true, std::memory_order_release);
     });
     if (!started) {
         wxLogError("Can't create thread!");
@@ -243,13 +253,13 @@ void MainFrame::OnContourSaveTick()
 {
     if (!contourSave) return;
     ContourSave& s = *contourSave;
-    if (s.finished.load(std::memory_order_acquire)) {
+    if (s.work->finished.load(std::memory_order_acquire)) {
         // Not in the handler of the timer that goes with it.
         CallAfter(&MainFrame::FinishContourSave);
         return;
     }
-    const std::uint64_t total = s.total.load(std::memory_order_relaxed);
-    const std::uint64_t done = s.done.load(std::memory_order_relaxed);
+    const std::uint64_t total = s.work->total.load(std::memory_order_relaxed);
+    const std::uint64_t done = s.work->done.load(std::memory_order_relaxed);
     const int percent = total ? static_cast<int>(std::min<std::uint64_t>(done * 100 / total, 99)) : 0;
     // Cancel: the thread stops at its next look, and the next tick ends it.
     if (s.dialog && !s.dialog->Update(percent, kSavingText)) s.thread.RequestStop();
@@ -260,14 +270,16 @@ void MainFrame::FinishContourSave()
 {
     if (!contourSave) return;
     auto save = std::move(contourSave);
+    contourSaveBusy = false;
+    // It has handed its outcome over and is ending: let go, not waited for.
+    save->thread.LetGo();
     save->timer.Stop();
-    save->thread.Join();  // it has ended
     if (save->dialog) save->dialog->Destroy();
     save->dialog = nullptr;
-    contourSaveBusy = false;
     wxEndBusyCursor();
     save->busyCursor = false;
-    switch (save->outcome) {
+    const ContourSave::Work& work = *save->work;
+    switch (work.outcome) {
     case LineLayerSaveOutcome::Saved:
         if (fileHistory) fileHistory->AddFileToHistory(save->path);
         wxLogStatus(this, "Done.");
@@ -279,8 +291,14 @@ void MainFrame::FinishContourSave()
     case LineLayerSaveOutcome::WriteFailed:
         break;
     }
-    ReportLineLayerSave(save->outcome, save->job);
+    ReportLineLayerSave(work.outcome, work.job);
     wxLogStatus(this, "Error - file not saved.");
+}
+
+void MainFrame::StopContourSave()
+{
+    contourSave.reset();
+    contourSaveBusy = false;
 }
 
 void MainFrame::OnSaveDataContours(wxCommandEvent&)

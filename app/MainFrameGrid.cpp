@@ -13,7 +13,6 @@
 
 #include "AppIds.h"
 #include "ContourExchange.h"
-#include "DisabledCloseWatch.h"
 #include "BusyCursor.h"
 #include "DxFlatMap.h"
 #include "FileDialogs.h"
@@ -53,17 +52,16 @@ void MainFrame::StartWorker()
         wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME |
             wxPD_REMAINING_TIME);
     progressDialog->SetIcons(ProgramIcons());
-    // A close, of this window or of the dialog, cancels the tracing and
-    // closes the window; Cancel (and Escape) only cancels it.
+    // A close, of this window (closeDuringModal hears it) or of the
+    // dialog, cancels the tracing and closes the window; Cancel (and
+    // Escape) only cancels it.
     progressDialog->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { CallAfter([this] { Close(); }); });
-    closeWatch = std::make_unique<DisabledCloseWatch>(this, [this] { Close(); });
     workerRunning = true;
     workerPending = true;
     workerMessageQueued = false;
     wxBeginBusyCursor(AppBusyCursor());
     workerBusy = true;
     if (!thread->Run()) {
-        closeWatch.reset();
         progressDialog->Destroy();
         progressDialog = nullptr;
         workerRunning = false;
@@ -88,7 +86,6 @@ void MainFrame::StopWorker()
     contourExchange->End();
     worker->LetGo();
     worker.reset();
-    closeWatch.reset();
     progressTimer.Stop();
     if (progressDialog) {
         progressDialog->Destroy();
@@ -124,7 +121,6 @@ void MainFrame::OnProgressTimer(wxTimerEvent& event)
 
 void MainFrame::OnWorkerDone()
 {
-    closeWatch.reset();
     progressTimer.Stop();
     if (progressDialog) {
         progressDialog->Destroy();

@@ -70,7 +70,8 @@ public:
     int FilterEvent(wxEvent& event) override
     {
         if (event.GetEventType() != wxEVT_PAINT) return Event_Skip;
-        auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+        // Not wxDynamicCast: it casts down before it checks the class.
+        auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
         wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
         if (window && top) {
             const wxSize s = window->GetClientSize(), t = top->GetClientSize();
@@ -127,9 +128,12 @@ public:
         const std::string status = ReadHead("/proc/self/status", 65536);
         head.emplace_back("vm_hwm_kb", std::to_string(StatusKb(status, "VmHWM")));
         head.emplace_back("vm_rss_kb", std::to_string(StatusKb(status, "VmRSS")));
+        // The main window's status fields. Until it is made the top window
+        // is the start-up About box: not wxDynamicCast, which casts down
+        // before it checks the class.
         if (exiting) {
             head.emplace_back("exited", "1");
-        } else if (auto* frame = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxFrame)) {
+        } else if (auto* frame = dynamic_cast<wxFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr)) {
             if (wxStatusBar* bar = frame->GetStatusBar())
                 for (int i = 0; i < bar->GetFieldsCount(); ++i)
                     head.emplace_back("status" + std::to_string(i),

@@ -9,7 +9,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config
   libwxgtk3.2-dev libcurl4-openssl-dev nlohmann-json3-dev
-  libcairo2-dev libpango1.0-dev libgeographiclib-dev libglib2.0-dev
+  libcairo2-dev libpango1.0-dev libgeographiclib-dev libglib2.0-dev libx11-dev
   # tests and benchmarks
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick locales xdotool xclip x11-utils python3

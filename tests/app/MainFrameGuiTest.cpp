@@ -7,8 +7,10 @@
 #include "common/LayerBandGate.h"
 #include "common/LogCapture.h"
 
+#include "AboutDialog.h"
 #include "AppConfig.h"
 #include "AppIds.h"
+#include "BackgroundThread.h"
 #include "AzElDialog.h"
 #include "CircleDialog.h"
 #include "SatBeamDlg.h"
@@ -32,7 +34,9 @@
 #include "SatSelectDlg.h"
 #include "StaticMapRules.h"
 #include "online/TestHttpsServer.h"
+#include "UiProbe.h"
 #include "ViewRules.h"
+#include "WindowManagerClose.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +73,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <unistd.h>
@@ -3025,6 +3030,21 @@ TEST_F(MainFrameTest, GridContoursAreSavedOffTheUiThreadAsTheListWriterWritesThe
     EXPECT_TRUE(log.Contains(wxLOG_Error, "no-such-folder")) << log.Dump();
     EXPECT_EQ(log.Texts(wxLOG_Status).back(), "Error - file not saved.") << log.Dump();
     EXPECT_NE(frame->fileHistory->GetHistoryFile(0), nowhere);
+
+    // The save owns what it writes: the store emptied while it runs (as a
+    // new tracing empties it first) leaves the file whole.
+    log.Clear();
+    const wxString owned = wxString(g_home->dir) + "/owned.plotbook";
+    ASSERT_TRUE(frame->DoSaveDataContours(owned));
+    frame->grid.contours.Clear();
+    ASSERT_TRUE(PumpUntil([&] { return !frame->contourSaveBusy; }));
+    EXPECT_EQ(log.Texts(wxLOG_Status).back(), "Done.") << log.Dump();
+    std::ifstream got(owned.utf8_string(), std::ios::binary);
+    std::ifstream want((wxString(g_home->dir) + "/expected-contours.plotbook").utf8_string(), std::ios::binary);
+    const std::string gotBytes((std::istreambuf_iterator<char>(got)), std::istreambuf_iterator<char>());
+    const std::string wantBytes((std::istreambuf_iterator<char>(want)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(wantBytes.empty());
+    EXPECT_TRUE(gotBytes == wantBytes) << gotBytes.size() << " bytes, expected " << wantBytes.size();
 }
 
 // Cancel in the progress window, or closing the main window, while the
@@ -3093,16 +3113,61 @@ TEST_F(MainFrameTest, ACancelledOrClosedContourSaveLeavesTheEarlierFile)
         EXPECT_FALSE(wxIsBusy());
     }
 
-    // Closing the window.
+    // Closing the window: the save is let go, and has stopped once the
+    // threads let go have ended.
     std::ofstream(target) << earlier;
     ASSERT_TRUE(frame->DoSaveDataContours(wxString::FromUTF8(target)));
     CloseAndWaitUntilGone();
     EXPECT_FALSE(wxIsBusy());
+    EXPECT_TRUE(BackgroundThread::JoinLetGo(std::chrono::milliseconds(kWaitMs)));
     const std::string after = bytes(target);
     EXPECT_TRUE(after == earlier || after == wholeBytes) << after.size() << " bytes";
     EXPECT_TRUE(onlyTarget());
     std::filesystem::remove_all(dir);
     std::filesystem::remove(gridPath);
+}
+
+// Closing the main window while modal dialogs are up, one shown from the
+// other: the innermost ends as cancelled, then the one below; a dialog
+// shown after them (here a message box, which runs the toolkit's own loop)
+// ends the same way; then the window closes.
+TEST_F(MainFrameTest, ClosingTheWindowEndsTheModalDialogsAsCancelledThenCloses)
+{
+    std::vector<std::string> ended;
+    frame->CallAfter([&, main = frame] {
+        wxDialog outer(main, wxID_ANY, "outer");
+        outer.CallAfter([&] {
+            wxDialog inner(&outer, wxID_ANY, "inner");
+            inner.CallAfter([main] { EXPECT_TRUE(SendWindowManagerClose(main)); });
+            ended.push_back("inner " + std::to_string(inner.ShowModal()));
+        });
+        const int outerEnd = outer.ShowModal();
+        ended.push_back("outer " + std::to_string(outerEnd));
+        if (outerEnd != wxID_CANCEL) return;  // the bound ended it: no box to wait for
+        wxMessageDialog box(main, "after", "after", wxYES_NO);
+        ended.push_back("box " + std::to_string(box.ShowModal()));
+    });
+    // Should the dialogs stay, they are ended after the bound, innermost
+    // first (one at a time: the toolkit ends nested loops so), and the test
+    // fails.
+    wxTimer bound;
+    bound.Bind(wxEVT_TIMER, [&bound](wxTimerEvent&) {
+        wxDialog* innermost = nullptr;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) innermost = d;
+        if (!innermost) return;
+        innermost->EndModal(wxID_ABORT);
+        bound.StartOnce(100);
+    });
+    bound.StartOnce(kWaitMs);
+    const wxWeakRef<MainFrame> going(frame);
+    const bool gone = PumpUntil([&] { return !going; });
+    bound.Stop();
+    EXPECT_TRUE(gone);
+    if (gone) frame = nullptr;  // else destroyed at the end of the test
+    const std::string cancel = std::to_string(wxID_CANCEL);
+    const std::vector<std::string> expected = {"inner " + cancel, "outer " + cancel, "box " + cancel};
+    EXPECT_EQ(ended, expected);
 }
 
 // A save that fails says so and changes neither the list's file name, nor
@@ -3414,6 +3479,53 @@ TEST_F(OnlineFrameTest, UpdateCheckSaysWhatItFound)
         EXPECT_FALSE(log.Has(wxLOG_Message, "No updates found.")) << log.Dump();
     }
     app.versionNumber = running;
+}
+
+// ---- The UI probe at start-up ----
+
+// The probe reads the main window's status fields through the top window,
+// which at start-up is the About box until the main window is made: a
+// report then has no status fields (nor may the look at the top window's
+// class cast it down first: the sanitizer build stops on that); once a
+// frame is the top window, its fields are reported.
+TEST(UiProbeStartUp, ReportsStatusFieldsOnlyOfAFrame)
+{
+    const std::string path = g_home->dir + "/probe.txt";
+    const auto report = [&path] {
+        std::ifstream in(path);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const auto has = [](const std::string& text, const std::string& line) {
+        return ("\n" + text).find("\n" + line) != std::string::npos;
+    };
+    std::remove(path.c_str());
+    setenv("PBF_UI_PROBE", path.c_str(), 1);
+    MainApp& app = wxGetApp();
+    {
+        AboutDialog splash(nullptr, app.appName, app.versionText, app.rightsLine, app.buildTag,
+                           app.mapQuestCredit);
+        splash.splash = true;
+        splash.Show();
+        app.SetTopWindow(&splash);
+        // Its first report is written at once (on a thread of its own).
+        UiProbe::StartFromEnvironment();
+        EXPECT_TRUE(PumpUntil([&] { return has(report(), "pid="); }));
+        EXPECT_FALSE(has(report(), "status0=")) << report();
+
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "probed");
+        frame->CreateStatusBar(2)->SetStatusText("the main window's status", 0);
+        app.SetTopWindow(frame);
+        std::raise(SIGUSR1);  // a report at the next tick
+        EXPECT_TRUE(PumpUntil([&] { return has(report(), "status0=the main window's status"); })) << report();
+        UiProbe::Stop();
+        EXPECT_TRUE(has(report(), "exited=1")) << report();
+        app.SetTopWindow(nullptr);
+        const wxWeakRef<wxFrame> going(frame);
+        frame->Destroy();
+        EXPECT_TRUE(PumpUntil([&] { return !going; }));
+    }
+    unsetenv("PBF_UI_PROBE");
+    std::remove(path.c_str());
 }
 
 // ---- Every menu item and panel control does its work ----

@@ -4,12 +4,20 @@
 #   the contour tracing of a grid behind its progress dialog -> Alt+F4 on
 #   the main window, or on the progress dialog, cancels it and the program
 #   ends with status 0; Escape in the progress dialog only cancels it;
-#   a point list being read, and being drawn -> Alt+F4 ends the program.
+#   a point list being read, and being drawn -> Alt+F4 ends the program;
+#   the contours being saved behind their progress window, the chooser of a
+#   TLE file ("Select Satellite:"), a settings dialog and a message box ->
+#   the main window's close (Alt+F4 to the window manager with the main
+#   window focused: the toolkit drops it, the program hears it all the
+#   same) ends the modal window as cancelled and the program with status 0;
+#   the earlier file at the save's target stays as it was.
 # No time is measured: each end is waited for with a generous bound.
-# Usage: close_during_work_test.sh <program>
+# Usage: close_during_work_test.sh <program> <TLE file of several sets> <point list>
 set -euo pipefail
 
 PROGRAM=$(readlink -f "$1")
+TLE=$(readlink -f "$2")
+POINTS=$(readlink -f "$3")
 source "$(dirname "$(readlink -f "$0")")/gui_test_lib.sh"
 under_xvfb "$0" "$@"
 scratch_home
@@ -20,6 +28,10 @@ export GSETTINGS_BACKEND=memory
 GRID="$WORK/checker.warray"
 awk 'BEGIN { n = 360; print "0, 0"; print -(n - 1) ", " (n - 1); print "1, 1"
   for (r = 0; r < n; r++) { line = ""; for (c = 0; c < n; c++) line = line ((r + c) % 2 ? "2 " : "0 "); print line } }' >"$GRID"
+# Its contours written as a point list take some seconds (some 200 MB).
+SAVE_GRID="$WORK/checker-save.warray"
+awk 'BEGIN { n = 500; print "0, 0"; print -(n - 1) ", " (n - 1); print "1, 1"
+  for (r = 0; r < n; r++) { line = ""; for (c = 0; c < n; c++) line = line ((r + c) % 2 ? "2 " : "0 "); print line } }' >"$SAVE_GRID"
 # A point list that takes a while to read and to draw.
 LIST="$WORK/points.csv"
 awk 'BEGIN { srand(7); for (i = 0; i < 400000; i++) printf "%.6f,%.6f,0,p%d\n", rand() * 170 - 85, rand() * 358 - 179, i }' >"$LIST"
@@ -110,5 +122,63 @@ for moment in read drawn; do
   xdotool key alt+F4
   ended "Alt+F4 while the list is $moment"
 done
+
+# ---- The main window closed while a modal window of the program is up ----
+# The main window is disabled, or a modal dialog holds the toolkit's grab:
+# the window manager's close of the main window (Alt+F4 with it focused;
+# activating it would focus the dialog) is dropped by the toolkit.
+close_main() {
+  xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
+  xdotool key alt+F4
+}
+intact() { [[ -f "$1" && $(cat "$1") == "$2" ]]; }
+saving() { fresh_report && status_is '^Saving'; }
+shows() { wait_window "$1" 120 >/dev/null; }
+
+# The contours saved behind their progress window. The earlier file is put
+# at the target once the save runs (the save dialog would ask before it
+# replaced one): the save writes beside it and renames over it at its end.
+start_program "$SAVE_GRID" || true
+check "save: main window shows" test -n "$MAIN"
+[[ -n "$MAIN" ]] || finish_with_logs
+check "save: the grid is traced" wait_until 120 at_rest
+TARGET="$WORK/saved/contours.plotbook"
+mkdir -p "$WORK/saved"
+menu_pick "$MAIN" File "Save Contours as Point List" || true
+check "save: the file is named" answer_file_dialog '^Select Map Data Output File\.\.\.$' "$TARGET" replace
+check "save: the progress window shows" shows '^Progress$'
+echo "the earlier file" >"$TARGET"
+check "save: still saving" saving
+close_main
+ended "the main window closed during the contour save"
+check "save: the earlier file is intact" intact "$TARGET" "the earlier file"
+
+# The chooser of a TLE file of several sets, at start-up.
+start_program "$TLE" || true
+check "chooser: main window shows" test -n "$MAIN"
+[[ -n "$MAIN" ]] || finish_with_logs
+check "chooser: Select Satellite: shows" shows '^Select Satellite:$'
+close_main
+ended "the main window closed while Select Satellite: is up"
+
+# A settings dialog.
+start_program || true
+check "settings: main window shows" test -n "$MAIN"
+[[ -n "$MAIN" ]] || finish_with_logs
+menu_pick "$MAIN" Options "Map Settings..." || true
+check "settings: Map Settings shows" shows '^Map Settings$'
+close_main
+ended "the main window closed while Map Settings is up"
+
+# A message box of the toolkit's own (its own loop): a second point list
+# asks whether to append or replace.
+start_program "$POINTS" || true
+check "message box: main window shows" test -n "$MAIN"
+[[ -n "$MAIN" ]] || finish_with_logs
+check "message box: the list is loaded" wait_until 120 at_rest
+menu_pick "$MAIN" File "Load Point List..." || true
+check "message box: Please confirm shows" shows '^Please confirm$'
+close_main
+ended "the main window closed while the message box is up"
 
 finish_with_logs

@@ -1,0 +1,46 @@
+// Closing a window while a modal window of the program is up: the toolkit
+// drops the request (see DisabledCloseWatch, which hears it all the same).
+// Then every modal dialog ends as if cancelled (wxID_CANCEL), the innermost
+// first, the next once the loop of the one ended has returned; a dialog
+// shown meanwhile (one that a cancelled one leads to) ends the same way.
+// Once no modal dialog is left the window is closed; its close stops what
+// runs behind a progress window, which disables it without a modal loop.
+#pragma once
+
+#include "DisabledCloseWatch.h"
+
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
+#include <wx/weakref.h>
+
+#include <functional>
+#include <vector>
+
+class CloseDuringModal : private wxModalDialogHook {
+public:
+    // close runs on the UI thread, with no modal dialog left.
+    CloseDuringModal(wxWindow* window, std::function<void()> close);
+    CloseDuringModal(const CloseDuringModal&) = delete;
+    CloseDuringModal& operator=(const CloseDuringModal&) = delete;
+
+private:
+    int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog* dialog) override;
+    // A request to the window, after the toolkit has handled it.
+    void Heard();
+    // Ends the innermost modal dialog, or closes the window when none is left.
+    void Next();
+    void QueueNext();
+
+    wxWindow* window;
+    std::function<void()> close;
+    // The modal dialogs up, innermost last. A dialog whose showing another
+    // hook took over is never left, and is passed over once it has gone or
+    // shows no more.
+    std::vector<wxWeakRef<wxDialog>> modal;
+    // The dialog last ended, until its loop has returned.
+    wxWeakRef<wxDialog> ending;
+    bool closing = false;
+    bool nextQueued = false;
+    DisabledCloseWatch watch;
+};
