@@ -32,8 +32,12 @@ if ((scratch_home)); then
   mkdir "$dir/home" || exit 1
   export HOME=$dir/home
 fi
+# -noreset: by default the server resets once its last client has gone, and
+# a program started meanwhile (the next start of a test that starts the
+# program again and again without a window manager) is refused ("Unable to
+# initialize GTK+"), more often the busier the machine.
 # shellcheck disable=SC2086 # the server's arguments are words
-Xvfb -displayfd 3 -nolisten tcp $server_args 3>"$dir/display" 2>"$dir/server.log" </dev/null &
+Xvfb -displayfd 3 -nolisten tcp -noreset $server_args 3>"$dir/display" 2>"$dir/server.log" </dev/null &
 server=$!
 stop_server() {
   kill "$server" 2>/dev/null

@@ -32,10 +32,19 @@ saved_size() { awk -F= '/^LAST_X=/ { x = $2 } /^LAST_Y=/ { y = $2 } END { print 
 
 # One start and close (resized to <w>x<h> first when given); SIZE is the
 # saved size afterwards.
-SIZE=""
+SIZE="" START=0
 one_run() {
+  START=$((START + 1))
+  START_LOG=$WORK/start-$START.log
   start_program || true
-  [[ -n $MAIN ]] || { check "main window shows" false; SIZE="none"; return 0; }
+  if [[ -z $MAIN ]]; then
+    check "start $START: main window shows" false
+    startup_failure_report
+    echo "--- its output:"
+    cat "$START_LOG"
+    SIZE="none"
+    return 0
+  fi
   if [[ -n ${1:-} ]]; then
     xdotool windowsize --sync "$MAIN" "${1%x*}" "${1#*x}" 2>/dev/null || xdotool windowsize "$MAIN" "${1%x*}" "${1#*x}"
     # The program has the new size once it shows laid out at it.
