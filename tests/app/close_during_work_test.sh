@@ -141,7 +141,9 @@ shows() { wait_window "$1" 120 >/dev/null; }
 start_program "$SAVE_GRID" || true
 check "save: main window shows" test -n "$MAIN"
 [[ -n "$MAIN" ]] || finish_with_logs
-check "save: the grid is traced" wait_until 120 at_rest
+# The tracing runs at background priority: with every core busy with other
+# work it takes minutes, so its bound is longer than the others'.
+check "save: the grid is traced" wait_until 600 at_rest
 TARGET="$WORK/saved/contours.plotbook"
 mkdir -p "$WORK/saved"
 menu_pick "$MAIN" File "Save Contours as Point List" || true
