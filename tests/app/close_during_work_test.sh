@@ -132,7 +132,9 @@ close_main() {
   xdotool key alt+F4
 }
 intact() { [[ -f "$1" && $(cat "$1") == "$2" ]]; }
-saving() { fresh_report && status_is '^Saving'; }
+# The save runs while its progress window is up (the status bar may name a
+# layer being drawn meanwhile, on a busy machine).
+saving() { xdotool search --onlyvisible --name '^Progress$' >/dev/null 2>&1; }
 shows() { wait_window "$1" 120 >/dev/null; }
 
 # The contours saved behind their progress window. The earlier file is put
