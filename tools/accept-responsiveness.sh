@@ -139,6 +139,19 @@ ping_probe() {  # ping_probe <deadline>
     alive && ((SECONDS < $1)) || return 1
   done
 }
+# Accepts the name typed into a file dialog with Return. A Return that only
+# closed the name completion is pressed again, while the program is free and
+# the dialog still has the focus.
+confirm_file_dialog() {  # confirm_file_dialog <title regex> <dialog window>
+  xdotool key Return
+  for _ in 1 2 3; do
+    window_gone "$1" 2 && return 0
+    ping_probe $((SECONDS + 1)) || return 0
+    [[ $(xdotool getwindowfocus 2>/dev/null) == "$2" ]] || return 0
+    xdotool key Return
+  done
+  return 0
+}
 # Starts a named phase of the probe's record.
 phase() {  # phase <name>
   snap
@@ -427,16 +440,7 @@ open_through_menu() {  # open_through_menu <item> <dialog title regex> <path> [r
   xdotool windowfocus --sync "$dlg" 2>/dev/null || true
   xdotool type --delay 5 -- "$3"
   T0=$(now_ms)
-  xdotool key Return
-  # A Return that only closed the name completion: again, while the program
-  # is free and the dialog still has the focus.
-  for _ in 1 2 3; do
-    window_gone "$2" 2 && return 0
-    ping_probe $((SECONDS + 1)) || return 0
-    [[ $(xdotool getwindowfocus 2>/dev/null) == "$dlg" ]] || return 0
-    xdotool key Return
-  done
-  return 0
+  confirm_file_dialog "$2" "$dlg"
 }
 close_step() {
   begin_step "close (Alt+F4) until the program ended"
@@ -568,14 +572,7 @@ save_contours_step() {
     xdotool key ctrl+a
     xdotool type --delay 5 -- "$target"
     T0=$(now_ms)
-    xdotool key Return
-    # Again only when the Return just closed the name completion.
-    for _ in 1 2 3; do
-      window_gone '^Select Map Data Output File\.\.\.$' 2 && break
-      ping_probe $((SECONDS + 1)) || break
-      [[ $(xdotool getwindowfocus 2>/dev/null) == "$dlg" ]] || break
-      xdotool key Return
-    done
+    confirm_file_dialog '^Select Map Data Output File\.\.\.$' "$dlg"
   else
     NOTE="save dialog did not open"
   fi
@@ -956,13 +953,7 @@ altmap_step() {
     xdotool type --delay 5 -- "$INPUTS/altmap.jpg"
     phase "$STEP" || NOTE="the UI thread was busy at the choice"
     T0=$(now_ms) STEP_T0=$T0
-    xdotool key Return
-    for _ in 1 2 3; do
-      window_gone "$title" 2 && break
-      ping_probe $((SECONDS + 1)) || break
-      [[ $(xdotool getwindowfocus 2>/dev/null) == "$dlg" ]] || break
-      xdotool key Return
-    done
+    confirm_file_dialog "$title" "$dlg"
   else
     NOTE="file dialog did not open"
   fi
@@ -1018,12 +1009,7 @@ start_contour_save() {
   xdotool windowfocus --sync "$dlg" 2>/dev/null || true
   xdotool key ctrl+a
   xdotool type --delay 5 -- "$target"
-  xdotool key Return
-  for _ in 1 2 3; do
-    window_gone '^Select Map Data Output File\.\.\.$' 2 && break
-    [[ $(xdotool getwindowfocus 2>/dev/null) == "$dlg" ]] || break
-    xdotool key Return
-  done
+  confirm_file_dialog '^Select Map Data Output File\.\.\.$' "$dlg"
   wait_until 30 status_starts Saving
 }
 case_modalclose() {

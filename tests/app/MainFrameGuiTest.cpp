@@ -4,6 +4,7 @@
 // recent files, a restart that reads back what the last run saved, and
 // every menu item and panel control routed to a handler that does its work.
 #include "common/DialogTestSupport.h"
+#include "common/HoldGate.h"
 #include "common/LayerBandGate.h"
 #include "common/LogCapture.h"
 
@@ -152,42 +153,17 @@ bool LoadAltMapAndWait(MainFrame* frame, const wxString& path)
 // gate is opened. Opened when it goes, so that a failed test still ends.
 class MapImageReadGate {
 public:
-    explicit MapImageReadGate(MainFrame* frame) : state_(std::make_shared<State>())
+    explicit MapImageReadGate(MainFrame* frame)
     {
-        frame->beforeMapImageRead = [s = state_](const wxString&) {
-            std::unique_lock lock(s->mutex);
-            ++s->arrived;
-            s->changed.notify_all();
-            s->changed.wait(lock, [&] { return s->open; });
-        };
+        frame->beforeMapImageRead = [hook = gate_.Hook()](const wxString&) { hook(); };
     }
-    ~MapImageReadGate() { Open(); }
-    MapImageReadGate(const MapImageReadGate&) = delete;
-    MapImageReadGate& operator=(const MapImageReadGate&) = delete;
 
-    void Open()
-    {
-        {
-            std::lock_guard lock(state_->mutex);
-            state_->open = true;
-        }
-        state_->changed.notify_all();
-    }
+    void Open() { gate_.Open(); }
     // Reads that have come to the gate.
-    int Arrived() const
-    {
-        std::lock_guard lock(state_->mutex);
-        return state_->arrived;
-    }
+    int Arrived() const { return gate_.Arrived(); }
 
 private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool open = false;
-        int arrived = 0;
-    };
-    std::shared_ptr<State> state_;
+    HoldGate gate_;
 };
 
 // One temporary HOME for the whole binary (the configuration file's place

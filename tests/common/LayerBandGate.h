@@ -4,39 +4,16 @@
 // after the scene), so that a failed test still ends.
 #pragma once
 
-#include <FlatMapScene.h>
+#include "HoldGate.h"
 
-#include <condition_variable>
-#include <memory>
-#include <mutex>
+#include <FlatMapScene.h>
 
 class LayerBandGate {
 public:
-    explicit LayerBandGate(FlatMapScene& scene) : state_(std::make_shared<State>())
-    {
-        scene.HoldLayerBands([s = state_] {
-            std::unique_lock lock(s->mutex);
-            s->opened.wait(lock, [&] { return s->open; });
-        });
-    }
-    ~LayerBandGate() { Open(); }
-    LayerBandGate(const LayerBandGate&) = delete;
-    LayerBandGate& operator=(const LayerBandGate&) = delete;
+    explicit LayerBandGate(FlatMapScene& scene) { scene.HoldLayerBands(gate_.Hook()); }
 
-    void Open()
-    {
-        {
-            std::lock_guard lock(state_->mutex);
-            state_->open = true;
-        }
-        state_->opened.notify_all();
-    }
+    void Open() { gate_.Open(); }
 
 private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable opened;
-        bool open = false;
-    };
-    std::shared_ptr<State> state_;
+    HoldGate gate_;
 };
