@@ -11,7 +11,8 @@
 # "heap_arena=<number> <system kB> <free kB>"), markers of a million
 # colours, the most threads at once, runs under a limit of processes, long
 # labels, a large alternate map picture and closes of the main window while
-# the program is busy with a modal window or a save.
+# the program is busy with a modal window, a save or the toolkit's own
+# question inside a file dialog.
 #
 # Usage: tools/accept-responsiveness.sh [options] <Release build folder>
 #   --out DIR          results (table, per-step screenshots, logs); default a
@@ -20,7 +21,8 @@
 #                      (default DIR/inputs of --out)
 #   --cases "LIST"     any of: points labels grid checker seam cmdgrid closes
 #                      reloads colours threads ulimit longlabels altmap
-#                      modalclose (default: points labels grid checker)
+#                      modalclose chooserclose (default: points labels grid
+#                      checker)
 #   --runs N           runs of each close in the closes case (default 3)
 #   --case-limit SEC   a case still running then is killed and its step
 #                      recorded as not finished (default 300)
@@ -1043,6 +1045,41 @@ case_modalclose() {
   KEEP_LOGS=""
 }
 
+# The main window closed while the toolkit's own question is up inside the
+# image save dialog (it runs a loop of its own, which no modal hook sees):
+# "replace the file?" after an existing file's name was accepted, and the
+# error after a path through a regular file. Each row gives the time until
+# the process ended (limit 2 s); a row after it whether the existing file
+# was replaced.
+chooser_question_row() {  # chooser_question_row <moment> <path typed>
+  local dlg q
+  if menu_pick "$MAIN" File "Save Image" && dlg=$(wait_window '^Save Image As \.\.\.$' 10) &&
+    q=$(type_until_question "$dlg" "$2"); then
+    wm_close_row "$1"
+  else
+    printf '%s\t%s\t-\tnot reached\t-\tthe question did not show\t\n' "$CASE" "$1" >>"$RESULTS"
+  fi
+}
+case_chooserclose() {
+  local existing
+  KEEP_LOGS=1
+  if begin_case chooserclose-replace "main window closed while the save dialog asks whether to replace a file"; then
+    existing=$RUN/existing.png
+    printf 'the earlier picture\n' >"$existing"
+    cp "$existing" "$RUN/existing.orig"
+    chooser_question_row "with the replace question up" "$existing"
+    end_case
+    printf '%s\t%s\t-\t-\t-\t%s\t%s\n' "$CASE" "the existing file after the close" \
+      "$(cmp -s "$existing" "$RUN/existing.orig" && echo "unchanged: nothing replaced" || echo "REPLACED")" "$(load)" >>"$RESULTS"
+  fi
+  if begin_case chooserclose-error "main window closed while the save dialog shows an error about a folder"; then
+    printf 'a regular file\n' >"$RUN/plain"
+    chooser_question_row "with the folder error up" "$RUN/plain/"
+    end_case
+  fi
+  KEEP_LOGS=""
+}
+
 log "inputs in $INPUTS"
 inputs
 calibrate
@@ -1062,6 +1099,7 @@ for c in $CASES; do
   longlabels) case_longlabels ;;
   altmap) case_altmap ;;
   modalclose) case_modalclose ;;
+  chooserclose) case_chooserclose ;;
   *) log "unknown case $c" ;;
   esac
 done

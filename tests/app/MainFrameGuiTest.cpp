@@ -37,6 +37,7 @@
 #include "online/TestHttpsServer.h"
 #include "UiProbe.h"
 #include "ViewRules.h"
+#include "ToolkitQuestion.h"
 #include "WindowManagerClose.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,10 @@ protected:
         // Records of the frame itself would otherwise show in message boxes.
         quiet = std::make_unique<LogCapture>();
         wxRemoveFile(AppConfigFilePath(wxGetApp().appName));
+        OpenFrame();
+    }
+    void OpenFrame()
+    {
         frame = new MainFrame();
         wxGetApp().SetTopWindow(frame);
         frame->Show(true);
@@ -3144,6 +3149,81 @@ TEST_F(MainFrameTest, ClosingTheWindowEndsTheModalDialogsAsCancelledThenCloses)
     const std::string cancel = std::to_string(wxID_CANCEL);
     const std::vector<std::string> expected = {"inner " + cancel, "outer " + cancel, "box " + cancel};
     EXPECT_EQ(ended, expected);
+}
+
+// A question the toolkit asks on its own inside a modal dialog, as its file
+// chooser asks whether to replace a file, no modal hook seeing it: run with
+// a loop of its own, closing the main window answers it as cancelled (the
+// file is not replaced), then ends the dialog as cancelled and closes the
+// window. One shown without a loop, which an answer leaves up, is answered
+// once and passed over.
+TEST_F(MainFrameTest, ClosingTheWindowCancelsTheToolkitsOwnQuestionFirst)
+{
+    const std::string cancel = std::to_string(ToolkitQuestion::kCancel);
+    const std::string outerCancel = "outer " + std::to_string(wxID_CANCEL);
+    const struct {
+        const char* what;
+        bool ownLoop;
+        // The modal dialog the question is asked in: a file dialog is a
+        // dialog of the toolkit's too.
+        bool fileDialog;
+        std::vector<std::string> expected;
+    } rows[] = {
+        {"run with its own loop", true, false, {"question " + cancel, outerCancel}},
+        {"run with its own loop in a file dialog", true, true, {"question " + cancel, outerCancel}},
+        {"left up by an answer", false, false, {outerCancel}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (!frame) OpenFrame();
+        ASSERT_NE(frame, nullptr);
+        std::vector<std::string> ended;
+        ToolkitQuestion* question = nullptr;
+        int answers = -1;
+        frame->CallAfter([&, main = frame] {
+            std::unique_ptr<wxDialog> made;
+            if (row.fileDialog)
+                made = std::make_unique<wxFileDialog>(main, "outer", wxString(g_home->dir), "x.png",
+                                                      "PNG files (*.png)|*.png", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+            else
+                made = std::make_unique<wxDialog>(main, wxID_ANY, "outer");
+            wxDialog& outer = *made;
+            ToolkitQuestion asked(&outer);
+            ASSERT_TRUE(asked.Ok());
+            question = &asked;
+            outer.CallAfter([&, main] {
+                if (!row.ownLoop) {
+                    asked.Show();
+                    EXPECT_TRUE(SendWindowManagerClose(main));
+                    return;
+                }
+                // Sent from within the question's loop.
+                outer.CallAfter([main] { EXPECT_TRUE(SendWindowManagerClose(main)); });
+                ended.push_back("question " + std::to_string(asked.Run()));
+            });
+            ended.push_back("outer " + std::to_string(outer.ShowModal()));
+            answers = asked.Answers();
+            question = nullptr;
+        });
+        // Should the question or the dialog stay, the question is rejected
+        // after the bound and the dialog ended, and the test fails.
+        wxTimer bound;
+        bound.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (question && question->Shown() && row.ownLoop) question->Answer(ToolkitQuestion::kReject);
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) d->EndModal(wxID_ABORT);
+            bound.StartOnce(100);
+        });
+        bound.StartOnce(kWaitMs);
+        const wxWeakRef<MainFrame> going(frame);
+        const bool gone = PumpUntil([&] { return !going; });
+        bound.Stop();
+        EXPECT_TRUE(gone);
+        if (gone) frame = nullptr;  // else destroyed at the end of the test
+        EXPECT_EQ(ended, row.expected);
+        EXPECT_EQ(answers, 1);
+        if (!gone) return;
+    }
 }
 
 // A save that fails says so and changes neither the list's file name, nor

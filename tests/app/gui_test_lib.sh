@@ -115,6 +115,43 @@ answer_file_dialog() {  # answer_file_dialog <regex> <path> [replace]
   window_gone "$1" "$WAIT"
 }
 
+# A question the toolkit asks on its own inside a file dialog ("replace the
+# file?", an error): a visible dialog window of the program (PID), without a
+# title, transient for the file dialog's window (the name completion's popup
+# is transient for it too, but no dialog). Prints its id.
+dialog_question() {  # dialog_question <dialog window id>
+  local w hex props
+  hex=$(printf '0x%x' "$1")
+  for w in $(xdotool search --onlyvisible --pid "$PID" 2>/dev/null); do
+    [[ $w == "$1" ]] && continue
+    props=$(xprop -id "$w" WM_TRANSIENT_FOR _NET_WM_WINDOW_TYPE _NET_WM_NAME 2>/dev/null) || continue
+    grep -qi "^WM_TRANSIENT_FOR(WINDOW): window id # $hex\$" <<<"$props" &&
+      grep -q '^_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_DIALOG' <<<"$props" &&
+      grep -q '^_NET_WM_NAME(UTF8_STRING) = $' <<<"$props" && { echo "$w"; return 0; }
+  done
+  return 1
+}
+# Types a path into the save dialog (the window id given, focused) and
+# accepts it, until the toolkit asks a question of its own (whether to
+# replace the existing file, or an error); prints the question's id. The
+# first Return may only close the name completion: Return is pressed again
+# only while the dialog has the focus and no question is up (the question
+# takes Return for Replace).
+type_until_question() {  # type_until_question <dialog window id> <path>
+  local q
+  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  xdotool key ctrl+a
+  xdotool type --delay 10 "$2"
+  xdotool key Return
+  for _ in 1 2; do
+    wait_until 5 dialog_question "$1" >/dev/null && break
+    [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]] || break
+    dialog_question "$1" >/dev/null || xdotool key Return
+  done
+  q=$(wait_until "$WAIT" dialog_question "$1" >/dev/null && dialog_question "$1") || return 1
+  echo "$q"
+}
+
 # A scratch folder WORK with HOME inside it, removed at exit together with
 # the program (PID, set by the caller once it runs).
 scratch_home() {
