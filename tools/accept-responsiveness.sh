@@ -1047,10 +1047,10 @@ case_modalclose() {
 
 # The main window closed while the toolkit's own question is up inside the
 # image save dialog (it runs a loop of its own, which no modal hook sees):
-# "replace the file?" after an existing file's name was accepted, and the
-# error after a path through a regular file. Each row gives the time until
-# the process ended (limit 2 s); a row after it whether the existing file
-# was replaced.
+# "replace the file?" after an existing file's name was accepted, and its
+# error after a name under a regular file. Each row gives the time until the
+# process ended (limit 2 s); a row after the first whether the existing
+# file was replaced.
 chooser_question_row() {  # chooser_question_row <moment> <path typed>
   local dlg q
   if menu_pick "$MAIN" File "Save Image" && dlg=$(wait_window '^Save Image As \.\.\.$' 10) &&
@@ -1072,9 +1072,12 @@ case_chooserclose() {
     printf '%s\t%s\t-\t-\t-\t%s\t%s\n' "$CASE" "the existing file after the close" \
       "$(cmp -s "$existing" "$RUN/existing.orig" && echo "unchanged: nothing replaced" || echo "REPLACED")" "$(load)" >>"$RESULTS"
   fi
-  if begin_case chooserclose-error "main window closed while the save dialog shows an error about a folder"; then
+  # "The folder contents could not be displayed" needs a folder it cannot
+  # read, which root reads all the same; a name under a regular file brings
+  # an error of the same kind.
+  if begin_case chooserclose-error "main window closed while the save dialog shows its error about a name under a regular file"; then
     printf 'a regular file\n' >"$RUN/plain"
-    chooser_question_row "with the folder error up" "$RUN/plain/"
+    chooser_question_row "with the error up" "$RUN/plain/x.png"
     end_case
   fi
   KEEP_LOGS=""

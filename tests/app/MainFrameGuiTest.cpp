@@ -3179,6 +3179,7 @@ TEST_F(MainFrameTest, ClosingTheWindowCancelsTheToolkitsOwnQuestionFirst)
         ASSERT_NE(frame, nullptr);
         std::vector<std::string> ended;
         ToolkitQuestion* question = nullptr;
+        wxDialog* shown = nullptr;
         int answers = -1;
         frame->CallAfter([&, main = frame] {
             std::unique_ptr<wxDialog> made;
@@ -3189,8 +3190,13 @@ TEST_F(MainFrameTest, ClosingTheWindowCancelsTheToolkitsOwnQuestionFirst)
                 made = std::make_unique<wxDialog>(main, wxID_ANY, "outer");
             wxDialog& outer = *made;
             ToolkitQuestion asked(&outer);
-            ASSERT_TRUE(asked.Ok());
+            if (!asked.Ok()) {
+                ADD_FAILURE() << "the toolkit's calls are missing";
+                main->Close(true);
+                return;
+            }
             question = &asked;
+            shown = &outer;
             outer.CallAfter([&, main] {
                 if (!row.ownLoop) {
                     asked.Show();
@@ -3204,14 +3210,15 @@ TEST_F(MainFrameTest, ClosingTheWindowCancelsTheToolkitsOwnQuestionFirst)
             ended.push_back("outer " + std::to_string(outer.ShowModal()));
             answers = asked.Answers();
             question = nullptr;
+            shown = nullptr;
         });
         // Should the question or the dialog stay, the question is rejected
         // after the bound and the dialog ended, and the test fails.
         wxTimer bound;
         bound.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
             if (question && question->Shown() && row.ownLoop) question->Answer(ToolkitQuestion::kReject);
-            for (wxWindow* w : wxTopLevelWindows)
-                if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) d->EndModal(wxID_ABORT);
+            // A file dialog is not among the top-level windows.
+            if (shown && shown->IsModal()) shown->EndModal(wxID_ABORT);
             bound.StartOnce(100);
         });
         bound.StartOnce(kWaitMs);

@@ -12,8 +12,9 @@
 #   same) ends the modal window as cancelled and the program with status 0;
 #   the earlier file at the save's target stays as it was;
 #   the toolkit's own question in a save dialog (whether to replace an
-#   existing file) -> the main window's close answers it as cancelled, ends
-#   the dialog and the program with status 0; the file stays as it was.
+#   existing file; its error about a name under a regular file) -> the main
+#   window's close answers it as cancelled, ends the dialog and the program
+#   with status 0; the existing file stays as it was.
 # No time is measured: each end is waited for with a generous bound.
 # Usage: close_during_work_test.sh <program> <TLE file of several sets> <point list>
 set -euo pipefail
@@ -189,25 +190,31 @@ close_main
 ended "the main window closed while the message box is up"
 
 # A question the toolkit asks on its own inside a save dialog, with a loop
-# of its own: an existing file's name accepted -> "replace it?". The main
-# window's close (as its frame's close button sends it: Alt+F4 would go to
-# the question) answers it as cancelled, then ends the dialog: the file is
-# not replaced.
+# of its own: an existing file's name accepted -> "replace it?"; a name
+# under a regular file -> its error that it cannot create a file there. The
+# main window's close (as its frame's close button sends it: Alt+F4 would
+# go to the question) answers it as cancelled, then ends the dialog and the
+# program: the existing file is not replaced.
 WM_CLOSE="$(dirname "$(readlink -f "$0")")/../../tools/wm_close.py"
 EXISTING="$WORK/existing.png"
 printf 'the earlier picture\n' >"$EXISTING"
 cp "$EXISTING" "$WORK/existing.orig"
-start_program || true
-check "replace: main window shows" test -n "$MAIN"
-[[ -n "$MAIN" ]] || finish_with_logs
-menu_pick "$MAIN" File "Save Image" || true
-chooser=$(wait_window '^Save Image As \.\.\.$' "$WAIT" || true)
-check "replace: the save dialog shows" test -n "$chooser"
-question=""
-[[ -n "$chooser" ]] && question=$(type_until_question "$chooser" "$EXISTING" || true)
-check "replace: the toolkit asks whether to replace the file" test -n "$question"
-python3 "$WM_CLOSE" "$MAIN" || true
-ended "the main window closed while the replace question is up"
+printf 'a regular file\n' >"$WORK/plain"
+for asked in replace error; do
+  typed=$EXISTING
+  [[ $asked == error ]] && typed=$WORK/plain/x.png
+  start_program || true
+  check "$asked: main window shows" test -n "$MAIN"
+  [[ -n "$MAIN" ]] || finish_with_logs
+  menu_pick "$MAIN" File "Save Image" || true
+  chooser=$(wait_window '^Save Image As \.\.\.$' "$WAIT" || true)
+  check "$asked: the save dialog shows" test -n "$chooser"
+  question=""
+  [[ -n "$chooser" ]] && question=$(type_until_question "$chooser" "$typed" || true)
+  check "$asked: the toolkit's question shows" test -n "$question"
+  python3 "$WM_CLOSE" "$MAIN" || true
+  ended "the main window closed while the toolkit's $asked question is up"
+done
 check "replace: the existing file is unchanged" cmp -s "$EXISTING" "$WORK/existing.orig"
 
 finish_with_logs
