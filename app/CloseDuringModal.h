@@ -23,6 +23,11 @@ public:
     CloseDuringModal(const CloseDuringModal&) = delete;
     CloseDuringModal& operator=(const CloseDuringModal&) = delete;
 
+    // A close was heard while a modal window was up: from then on the
+    // dialogs end as cancelled and the window closes. What a handler does
+    // after its dialog has ended so is not wanted any more.
+    bool Closing() const { return closing; }
+
 private:
     int Enter(wxDialog* dialog) override;
     void Exit(wxDialog* dialog) override;

@@ -137,7 +137,7 @@ void MainFrame::OnPointsRead(std::uint64_t number, const wxString& path, bool ha
                                   : wxString("Error - point list cleared."));
         return;
     }
-    if (fileHistory) fileHistory->AddFileToHistory(path);
+    AddToRecent(path);
     const auto shown = [this, number](Plotbook&& list) {
         if (number != pointLoadNumber || !pointLoadBusy) return;
         pointLoadBusy = false;

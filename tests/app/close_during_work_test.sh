@@ -10,14 +10,21 @@
 #   the main window's close (Alt+F4 to the window manager with the main
 #   window focused: the toolkit drops it, the program hears it all the
 #   same) ends the modal window as cancelled and the program with status 0;
-#   the earlier file at the save's target stays as it was.
+#   the earlier file at the save's target stays as it was;
+#   the question "Include Orbit Altitude?" of a ground track's save over an
+#   earlier file (Replace confirmed) -> the window manager's close of the
+#   main window abandons the save: the program ends with status 0, the
+#   earlier file and the recent files stay as they were.
 # No time is measured: each end is waited for with a generous bound.
 # Usage: close_during_work_test.sh <program> <TLE file of several sets> <point list>
+#                                  <TLE file of one set>
 set -euo pipefail
 
 PROGRAM=$(readlink -f "$1")
 TLE=$(readlink -f "$2")
 POINTS=$(readlink -f "$3")
+ONE_SET=$(readlink -f "$4")
+WM_CLOSE="$(dirname "$(readlink -f "$0")")/../../tools/wm_close.py"
 source "$(dirname "$(readlink -f "$0")")/gui_test_lib.sh"
 under_xvfb "$0" "$@"
 scratch_home
@@ -184,5 +191,55 @@ menu_pick "$MAIN" File "Load Point List..." || true
 check "message box: Please confirm shows" shows '^Please confirm$'
 close_main
 ended "the main window closed while the message box is up"
+
+# The ground track saved over an earlier file: the file dialog's Replace
+# confirmed, then the question whether to include the altitude is up at the
+# close. The recent files are seeded; the start-up's TLE file goes first.
+CONF="$HOME/.Plotbook-Flat/Plotbook-Flat.conf"
+TRACK="$WORK/saved/track.plotbook"
+mkdir -p "$WORK/saved"
+printf 'the earlier track\n' >"$TRACK"
+cp "$TRACK" "$WORK/track.before"
+mkdir -p "$(dirname "$CONF")"
+printf '[Recent]\nfile1=%s\n' "$POINTS" >"$CONF"
+recent() { awk '/^\[Recent\]/ { r = 1; next } /^\[/ { r = 0 } r && /^file[0-9]+=./' "$CONF"; }
+recent_kept() { [[ $(recent) == "$(printf 'file1=%s\nfile2=%s' "$ONE_SET" "$POINTS")" ]]; }
+# Names an existing file in a save dialog and confirms the toolkit's
+# question whether to replace it (a window of its own, Alt+R: Replace).
+# Return is pressed again while the dialog keeps the focus: the first may
+# only take the completion the name field offers for a file that exists.
+save_over() {  # save_over <dialog regex> <path>
+  local dlg ask="" end next
+  dlg=$(wait_window "$1" "$WAIT") || return 1
+  xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+  xdotool key ctrl+a
+  xdotool type --delay 10 "$2"
+  xdotool key Return
+  end=$((SECONDS + WAIT)) next=$((SECONDS + 2))
+  while ((SECONDS < end)); do
+    ask=$(xdotool search --onlyvisible --pid "$PID" 2>/dev/null | grep -vx -e "$MAIN" -e "$dlg" | head -1 || true)
+    [[ -n $ask ]] && break
+    if ((SECONDS >= next)) && [[ $(xdotool getwindowfocus 2>/dev/null) == "$dlg" ]]; then
+      xdotool key Return
+      next=$((SECONDS + 2))
+    fi
+    sleep 0.1
+  done
+  [[ -n $ask ]] || return 1
+  xdotool windowfocus --sync "$ask" 2>/dev/null || true
+  xdotool key alt+r
+  window_gone "$1" "$WAIT"
+}
+start_program "$ONE_SET" || true
+check "track: main window shows" test -n "$MAIN"
+[[ -n "$MAIN" ]] || finish_with_logs
+check "track: the TLE file is loaded" wait_until 120 at_rest
+menu_pick "$MAIN" Tools "Save Ground Track as Point List" || true
+check "track: the earlier file named, Replace confirmed" save_over '^Select Map Data Output File\.\.\.$' "$TRACK"
+check "track: Include Orbit Altitude? shows" shows '^Include Orbit Altitude\?$'
+check "track: the close is sent" python3 "$WM_CLOSE" "$MAIN"
+ended "the main window closed while Include Orbit Altitude? is up"
+check "track: the earlier file is byte for byte as it was" cmp -s "$TRACK" "$WORK/track.before"
+check "track: the recent files are as they were ($(recent | tr '\n' ' '))" recent_kept
 
 finish_with_logs
