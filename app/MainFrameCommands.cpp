@@ -232,8 +232,9 @@ void MainFrame::OnRecentFile(wxCommandEvent& event)
         fileHistory->RemoveFileFromHistory(index);
         return;
     }
-    lastPath = GetFileFolder(path);
     OpenFileByKind(path, ClassifyFile(path), false);
+    // A close that ended its question or dialog keeps the folder as it was.
+    if (!Closing()) lastPath = GetFileFolder(path);
     ScheduleRedraw();
 }
 

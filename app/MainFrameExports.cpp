@@ -122,7 +122,8 @@ void MainFrame::OnSaveTLETrack(wxCommandEvent&)
     if (!tleShown) return;
     wxString path;
     wxString ext = PlotbookDefaultExt;
-    if (SaveFileDialog(this, PlotbookSaveFilter, pointPath, path, ext, PlotbookSaveTitle) != wxID_OK)
+    wxString folder = pointPath;
+    if (SaveFileDialog(this, PlotbookSaveFilter, folder, path, ext, PlotbookSaveTitle) != wxID_OK)
         return;
     const int answer = wxMessageBox(
         "Do you want to include the satellite altitude in the output file?\n\n"
@@ -130,8 +131,9 @@ void MainFrame::OnSaveTLETrack(wxCommandEvent&)
         "NO = zero altitude, ground track only.\n",
         "Include Orbit Altitude?", wxYES_NO | wxICON_INFORMATION, this);
     // The box has no Cancel: it ends so when the window closes meanwhile,
-    // and then the save is abandoned.
+    // and then the save is abandoned, the dialog's folder not kept.
     if (answer != wxYES && answer != wxNO) return;
+    pointPath = folder;
     DoSaveTLETrack(path, answer == wxYES);
 }
 

@@ -1046,37 +1046,60 @@ case_modalclose() {
   # it was, and whether the recent files the close saved are those the
   # program had before the save (the TLE file only).
   if begin_case modalclose-track "main window closed while Include Orbit Altitude? is up, the target an existing file"; then
-    local track=$RUN/track.plotbook tle=$ROOT/tests/data/app/iss.tle dlg ask="" end kept recent
+    local track=$RUN/track.plotbook tle=$ROOT/tests/data/app/iss.tle dlg="" ask="" end next kept recent why=""
     printf 'the earlier track\n' >"$track"
     cp "$track" "$RUN/track.before"
-    if menu_pick "$MAIN" Tools "Satellite TLE Ground Track..." &&
-      answer_file_dialog '^Select TLE Input File\.\.\.$' "$tle" && wait_complete &&
-      menu_pick "$MAIN" Tools "Save Ground Track as Point List" &&
-      dlg=$(wait_window '^Select Map Data Output File\.\.\.$' 10); then
+    if ! menu_pick "$MAIN" Tools "Satellite TLE Ground Track..." ||
+      ! answer_file_dialog '^Select TLE Input File\.\.\.$' "$tle"; then
+      why="the TLE file was not opened"
+    else
+      wait_complete
+      if ! menu_pick "$MAIN" Tools "Save Ground Track as Point List" ||
+        ! dlg=$(wait_window '^Select Map Data Output File\.\.\.$' 10); then
+        why="the save dialog did not show"
+      fi
+    fi
+    if [[ -n $dlg ]]; then
       xdotool windowfocus --sync "$dlg" 2>/dev/null || true
       xdotool key ctrl+a
       xdotool type --delay 5 -- "$track"
       xdotool key Return
-      # The toolkit asks whether to replace the file, in a window of its own.
-      end=$((SECONDS + 10))
+      # The toolkit asks whether to replace the file, in a dialog of its own
+      # (not a tooltip the pointer may raise).
+      # Return again while the dialog keeps the focus: the first may only
+      # take the completion offered for the name of a file that exists.
+      end=$((SECONDS + 20)) next=$((SECONDS + 2))
       while [[ -z $ask ]] && ((SECONDS < end)); do
-        ask=$(xdotool search --onlyvisible --pid "$PID" 2>/dev/null | grep -vx -e "$MAIN" -e "$dlg" | head -1)
-        [[ -n $ask ]] || sleep 0.05
+        ask=$(for w in $(xdotool search --onlyvisible --pid "$PID" 2>/dev/null | grep -vx -e "$MAIN" -e "$dlg"); do
+          xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG && echo "$w"
+        done | head -1)
+        [[ -n $ask ]] && break
+        if ((SECONDS >= next)) && [[ $(xdotool getwindowfocus 2>/dev/null) == "$dlg" ]]; then
+          xdotool key Return
+          next=$((SECONDS + 2))
+        fi
+        sleep 0.05
       done
-      [[ -n $ask ]] && { xdotool windowfocus --sync "$ask" 2>/dev/null || true; xdotool key alt+r; }
+      if [[ -n $ask ]]; then
+        xdotool windowfocus --sync "$ask" 2>/dev/null || true
+        xdotool key alt+r
+        wait_window '^Include Orbit Altitude\?$' 30 >/dev/null || why="the question did not show"
+      else
+        why="the question whether to replace the file did not show"
+      fi
     fi
-    if [[ -n $ask ]] && wait_window '^Include Orbit Altitude\?$' 30 >/dev/null; then
+    if [[ -z $why ]]; then
       wm_close_row "with Include Orbit Altitude? up, over an earlier file"
       cmp -s "$track" "$RUN/track.before" && kept="earlier file byte for byte unchanged" ||
         kept="earlier file CHANGED"
-      recent=$(awk '/^\[Recent\]/ { r = 1; next } /^\[/ { r = 0 } r && /^file[0-9]+=/' \
+      recent=$(awk '/^\[Recent\]/ { r = 1; next } /^\[/ { r = 0 } r && /^file[0-9]+=./' \
         "$RUN/home/.Plotbook-Flat/Plotbook-Flat.conf" 2>/dev/null)
       [[ $recent == "file1=$tle" ]] && recent="Recent unchanged" || recent="Recent CHANGED (${recent//$'\n'/ })"
       # Onto the note of the row just written.
       awk -F'\t' -v OFS='\t' -v add="$kept; $recent" 'NR == n { $6 = $6 "; " add } { print }' \
         n="$(wc -l <"$RESULTS")" "$RESULTS" >"$RESULTS.new" && mv "$RESULTS.new" "$RESULTS"
     else
-      printf '%s\tInclude Orbit Altitude?\t-\tnot reached\t-\tthe question did not show\t\n' "$CASE" >>"$RESULTS"
+      printf '%s\tInclude Orbit Altitude?\t-\tnot reached\t-\t%s\t\n' "$CASE" "$why" >>"$RESULTS"
     fi
     end_case
   fi

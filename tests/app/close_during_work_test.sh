@@ -14,7 +14,7 @@
 #   the question "Include Orbit Altitude?" of a ground track's save over an
 #   earlier file (Replace confirmed) -> the window manager's close of the
 #   main window abandons the save: the program ends with status 0, the
-#   earlier file and the recent files stay as they were.
+#   earlier file, the recent files and the folder of saves stay as they were.
 # No time is measured: each end is waited for with a generous bound.
 # Usage: close_during_work_test.sh <program> <TLE file of several sets> <point list>
 #                                  <TLE file of one set>
@@ -205,7 +205,8 @@ printf '[Recent]\nfile1=%s\n' "$POINTS" >"$CONF"
 recent() { awk '/^\[Recent\]/ { r = 1; next } /^\[/ { r = 0 } r && /^file[0-9]+=./' "$CONF"; }
 recent_kept() { [[ $(recent) == "$(printf 'file1=%s\nfile2=%s' "$ONE_SET" "$POINTS")" ]]; }
 # Names an existing file in a save dialog and confirms the toolkit's
-# question whether to replace it (a window of its own, Alt+R: Replace).
+# question whether to replace it (a dialog of its own, not a tooltip the
+# pointer may raise; Alt+R: Replace).
 # Return is pressed again while the dialog keeps the focus: the first may
 # only take the completion the name field offers for a file that exists.
 save_over() {  # save_over <dialog regex> <path>
@@ -217,7 +218,9 @@ save_over() {  # save_over <dialog regex> <path>
   xdotool key Return
   end=$((SECONDS + WAIT)) next=$((SECONDS + 2))
   while ((SECONDS < end)); do
-    ask=$(xdotool search --onlyvisible --pid "$PID" 2>/dev/null | grep -vx -e "$MAIN" -e "$dlg" | head -1 || true)
+    ask=$(for w in $(xdotool search --onlyvisible --pid "$PID" 2>/dev/null | grep -vx -e "$MAIN" -e "$dlg"); do
+      xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG && echo "$w"
+    done | head -1 || true)
     [[ -n $ask ]] && break
     if ((SECONDS >= next)) && [[ $(xdotool getwindowfocus 2>/dev/null) == "$dlg" ]]; then
       xdotool key Return
@@ -241,5 +244,7 @@ check "track: the close is sent" python3 "$WM_CLOSE" "$MAIN"
 ended "the main window closed while Include Orbit Altitude? is up"
 check "track: the earlier file is byte for byte as it was" cmp -s "$TRACK" "$WORK/track.before"
 check "track: the recent files are as they were ($(recent | tr '\n' ' '))" recent_kept
+folder_kept() { ! grep -qx "PointPath=$WORK/saved" "$CONF"; }
+check "track: the save's folder is not kept ($(grep '^PointPath=' "$CONF" || true))" folder_kept
 
 finish_with_logs
