@@ -66,6 +66,7 @@
 #include <wx/progdlg.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/textdlg.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
@@ -3209,6 +3210,54 @@ TEST_F(MainFrameTest, WhatADialogEndedByACloseLeadsToWritesNothing)
     std::vector<std::string> savedHistory;
     for (size_t i = 0; i < saved.GetCount(); ++i) savedHistory.push_back(saved.GetHistoryFile(i).utf8_string());
     EXPECT_EQ(savedHistory, history);
+}
+
+// The beams' name prompt goes on, after Cancel, to the file dialog without
+// a name; after a close of the window it ends the save there.
+TEST_F(MainFrameTest, ACloseDuringTheBeamNamePromptEndsTheSave)
+{
+    EllipticBeamSettings b;
+    b.contourValue = 44.0;
+    AppendBeamOutline(frame->beams, 1.0, 1.0, b);
+    ASSERT_FALSE(frame->beams.points.empty());
+    frame->beamsShown = true;
+    // Sends the close once the prompt shows; file dialogs end as cancelled
+    // before they show, and are counted.
+    struct CloseAtPrompt : wxModalDialogHook {
+        MainFrame* main = nullptr;
+        int prompts = 0;
+        int fileDialogs = 0;
+        int Enter(wxDialog* dialog) override
+        {
+            if (dynamic_cast<wxFileDialog*>(dialog)) {
+                ++fileDialogs;
+                return wxID_CANCEL;
+            }
+            if (dynamic_cast<wxTextEntryDialog*>(dialog)) {
+                ++prompts;
+                dialog->CallAfter([m = main] { EXPECT_TRUE(SendWindowManagerClose(m)); });
+            }
+            return wxID_NONE;
+        }
+        void Exit(wxDialog*) override {}
+    } hook;
+    hook.main = frame;
+    hook.Register();
+    wxTimer bound;
+    bound.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) d->EndModal(wxID_ABORT);
+    });
+    bound.StartOnce(kWaitMs);
+    Command(ID_SAVE_BEAM_SATPAT);
+    const wxWeakRef<MainFrame> going(frame);
+    const bool gone = PumpUntil([&] { return !going; });
+    bound.Stop();
+    hook.Unregister();
+    EXPECT_TRUE(gone);
+    if (gone) frame = nullptr;
+    EXPECT_EQ(hook.prompts, 1);
+    EXPECT_EQ(hook.fileDialogs, 0);
 }
 
 // A save that fails says so and changes neither the list's file name, nor
