@@ -31,6 +31,11 @@ public:
     // whether it stays has run.
     void ForeignDone(bool stayCheckRan);
 
+    // A close was heard while a modal window was up: from then on the
+    // dialogs end as cancelled and the window closes. What a handler does
+    // after its dialog has ended so is not wanted any more.
+    bool Closing() const { return closing; }
+
 private:
     int Enter(wxDialog* dialog) override;
     void Exit(wxDialog* dialog) override;

@@ -180,8 +180,19 @@ MainFrame::~MainFrame()
 
 void MainFrame::OnExit(wxCommandEvent&) { Close(false); }
 
+bool MainFrame::Closing() const
+{
+    return closeBegun || (closeDuringModal && closeDuringModal->Closing());
+}
+
+void MainFrame::AddToRecent(const wxString& path)
+{
+    if (fileHistory && !Closing()) fileHistory->AddFileToHistory(path);
+}
+
 void MainFrame::OnClose(wxCloseEvent& event)
 {
+    closeBegun = true;
     SaveSettings();
     MainApp& app = wxGetApp();
     {

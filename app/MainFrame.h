@@ -215,6 +215,14 @@ public:
     // window) or a modal dialog is up: the dialogs end as cancelled, then
     // the window closes.
     std::unique_ptr<CloseDuringModal> closeDuringModal;
+    // A close of the window is under way: heard while a modal window was
+    // up, or the window's close has begun. A handler whose dialog a close
+    // ended writes no file and changes no setting or recent file; the
+    // writers here refuse as well. The close saves what it always saves.
+    bool Closing() const;
+    bool closeBegun = false;
+    // Puts path first in the recent files, unless the window is closing.
+    void AddToRecent(const wxString& path);
     // The worker's level of the busy cursor is shown.
     bool workerBusy = false;
     // The result message is queued and not yet handled.

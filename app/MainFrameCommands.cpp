@@ -137,7 +137,7 @@ void MainFrame::OnPointsRead(std::uint64_t number, const wxString& path, bool ha
                                   : wxString("Error - point list cleared."));
         return;
     }
-    if (fileHistory) fileHistory->AddFileToHistory(path);
+    AddToRecent(path);
     const auto shown = [this, number](Plotbook&& list) {
         if (number != pointLoadNumber || !pointLoadBusy) return;
         pointLoadBusy = false;
@@ -232,8 +232,9 @@ void MainFrame::OnRecentFile(wxCommandEvent& event)
         fileHistory->RemoveFileFromHistory(index);
         return;
     }
-    lastPath = GetFileFolder(path);
     OpenFileByKind(path, ClassifyFile(path), false);
+    // A close that ended its question or dialog keeps the folder as it was.
+    if (!Closing()) lastPath = GetFileFolder(path);
     ScheduleRedraw();
 }
 

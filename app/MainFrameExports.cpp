@@ -68,13 +68,14 @@ wxString GridExportHeader(const wxString& gridFile, double minValue, double maxV
 bool MainFrame::SavePointListAs(Plotbook& list, const wxString& path, const wxString& header,
                                 const wxString& failedText)
 {
+    if (Closing()) return false;
     AppBusy busy;
     wxLogStatus(this, "Saving...");
     if (!list.SaveData(path, header)) {
         wxLogStatus(this, failedText.empty() ? wxString("Error - file not saved.") : failedText);
         return false;
     }
-    if (fileHistory) fileHistory->AddFileToHistory(path);
+    AddToRecent(path);
     wxLogStatus(this, "Done.");
     return true;
 }
@@ -121,13 +122,18 @@ void MainFrame::OnSaveTLETrack(wxCommandEvent&)
     if (!tleShown) return;
     wxString path;
     wxString ext = PlotbookDefaultExt;
-    if (SaveFileDialog(this, PlotbookSaveFilter, pointPath, path, ext, PlotbookSaveTitle) != wxID_OK)
+    wxString folder = pointPath;
+    if (SaveFileDialog(this, PlotbookSaveFilter, folder, path, ext, PlotbookSaveTitle) != wxID_OK)
         return;
     const int answer = wxMessageBox(
         "Do you want to include the satellite altitude in the output file?\n\n"
         "YES = include satellite orbit altitude in output file.\n"
         "NO = zero altitude, ground track only.\n",
         "Include Orbit Altitude?", wxYES_NO | wxICON_INFORMATION, this);
+    // The box has no Cancel: it ends so when the window closes meanwhile,
+    // and then the save is abandoned, the dialog's folder not kept.
+    if (answer != wxYES && answer != wxNO) return;
+    pointPath = folder;
     DoSaveTLETrack(path, answer == wxYES);
 }
 
@@ -212,7 +218,7 @@ const wxString kSavingText = "Saving the contours...\n\nPlease wait or press [Ca
 
 bool MainFrame::DoSaveDataContours(const wxString& path)
 {
-    if (grid.contours.empty() || GridBusy() || contourSave) return false;
+    if (grid.contours.empty() || GridBusy() || contourSave || Closing()) return false;
     auto save = std::unique_ptr<ContourSave, ContourSaveDeleter>(new ContourSave);
     save->path = path;
     auto work = std::make_shared<ContourSave::Work>();
@@ -281,7 +287,7 @@ void MainFrame::FinishContourSave()
     const ContourSave::Work& work = *save->work;
     switch (work.outcome) {
     case LineLayerSaveOutcome::Saved:
-        if (fileHistory) fileHistory->AddFileToHistory(save->path);
+        AddToRecent(save->path);
         wxLogStatus(this, "Done.");
         return;
     case LineLayerSaveOutcome::Cancelled:

@@ -308,7 +308,7 @@ void MainFrame::AdoptGridRead(const wxString& path, MapArray& read, bool interac
             ReturnFreedMemory();
             grid.SetDefaultMarkerSize();
             grid.SetDefaultContours();
-            if (fileHistory) fileHistory->AddFileToHistory(path);
+            AddToRecent(path);
             wxLogStatus(this, wxString());
             gridLoaded = true;
             showGridData = true;
@@ -319,6 +319,8 @@ void MainFrame::AdoptGridRead(const wxString& path, MapArray& read, bool interac
         int result = wxID_CANCEL;
         if (interactive) result = DoGridDatSettings();
         if (workerRunning) return;   // OK started it: its end shows the grid
+        // The dialog ended by a close: no tracing for a window that goes.
+        if (Closing()) return;
 
         AppBusy busy;
         wxLogStatus(this, "Updating Grid Data...");

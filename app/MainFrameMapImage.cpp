@@ -140,6 +140,7 @@ void MainFrame::OnSaveImage(wxCommandEvent&)
 
 bool MainFrame::DoSaveImage(const wxString& path)
 {
+    if (Closing()) return false;
     wxLogStatus(this, "Saving Image...");
     // The writer says itself why a file was not written (a name without
     // .png, .jpg, .bmp or .tga, or a failed write).

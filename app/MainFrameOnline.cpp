@@ -44,7 +44,8 @@ wxString MainFrame::StaticMapQuery(int& zoom)
 
 void MainFrame::UpdateMapQuestMap()
 {
-    if (!map) return;
+    // A download would write the cache after the window has gone.
+    if (!map || Closing()) return;
     int zoom = 0;
     const wxString query = StaticMapQuery(zoom);
     const wxString path = mapQuest.CachedMap(query);

@@ -243,7 +243,10 @@ void MainFrame::OnSaveBeamSatPat(wxCommandEvent&)
     wxTextEntryDialog prompt(this, "Enter a satellite Beam Name to be included in the satpat file:",
                              "Satpat Beam Name", name, wxOK | wxCANCEL | wxCENTRE);
     prompt.SetIcons(ProgramIcons());
-    name = prompt.ShowModal() == wxID_OK ? prompt.GetValue() : wxString();
+    const bool named = prompt.ShowModal() == wxID_OK;
+    // Cancel goes on without a name, unless the window closes meanwhile.
+    if (Closing()) return;
+    name = named ? prompt.GetValue() : wxString();
     beams.beamName = name;
 
     wxString path = "SatelliteEllipticBeam";
@@ -257,6 +260,7 @@ void MainFrame::OnSaveBeamSatPat(wxCommandEvent&)
 
 bool MainFrame::DoSaveBeamSatPat(const wxString& path)
 {
+    if (Closing()) return false;
     AppBusy busy;
     wxLogStatus(this, "Saving...");
     const wxString comment = "Satpat file created by " + wxGetApp().versionText + " \n" +
@@ -267,7 +271,7 @@ bool MainFrame::DoSaveBeamSatPat(const wxString& path)
         wxLogStatus(this, "Error - beams not saved.");
         return false;
     }
-    if (fileHistory) fileHistory->AddFileToHistory(path);
+    AddToRecent(path);
     beams.fileName = GetFileFullName(path);
     wxLogStatus(this, "Done.");
     return true;

@@ -48,8 +48,7 @@ void MainFrame::DoLoadSatpat(const wxString& path)
     satPat = std::move(loaded);
     satPatLoaded = true;
     showSatPat = true;
-    if (fileHistory)
-        fileHistory->AddFileToHistory(path);
+    AddToRecent(path);
     ShowSatPat();
     if (mapType == 0) {
         viewLat = 0.0;

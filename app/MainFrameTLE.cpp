@@ -99,8 +99,7 @@ bool MainFrame::SelectFromTLEList(TLEList& list)
     if (list.empty())
         return false;
     tleFile = list.fileName;
-    if (fileHistory)
-        fileHistory->AddFileToHistory(list.fileName);
+    AddToRecent(list.fileName);
     if (list.size() == 1) {
         tleData = list.front();
         tleShown = true;
@@ -233,7 +232,6 @@ void MainFrame::OnSaveTLEData(wxCommandEvent&)
     list.push_back(tleData);
     if (list.ChooseAndSaveFile(this, satPath, wxString(), MakeSafeFileName(norad.name + "-" + epoch))) {
         tleFile = list.fileName;
-        if (fileHistory)
-            fileHistory->AddFileToHistory(tleFile);
+        AddToRecent(tleFile);
     }
 }

@@ -1042,6 +1042,49 @@ case_modalclose() {
     fi
     end_case
   fi
+  # The ground track saved over an earlier file (its Replace confirmed):
+  # the close while the question "Include Orbit Altitude?" is up abandons
+  # the save. The row says too whether the earlier file is byte for byte as
+  # it was, and whether the recent files the close saved are those the
+  # program had before the save (the TLE file only).
+  if begin_case modalclose-track "main window closed while Include Orbit Altitude? is up, the target an existing file"; then
+    local track=$RUN/track.plotbook tle=$ROOT/tests/data/app/iss.tle dlg="" ask="" kept recent why=""
+    printf 'the earlier track\n' >"$track"
+    cp "$track" "$RUN/track.before"
+    if ! menu_pick "$MAIN" Tools "Satellite TLE Ground Track..." ||
+      ! answer_file_dialog '^Select TLE Input File\.\.\.$' "$tle"; then
+      why="the TLE file was not opened"
+    else
+      wait_complete
+      if ! menu_pick "$MAIN" Tools "Save Ground Track as Point List" ||
+        ! dlg=$(wait_window '^Select Map Data Output File\.\.\.$' 10); then
+        why="the save dialog did not show"
+      fi
+    fi
+    if [[ -n $dlg ]]; then
+      if ask=$(type_until_question "$dlg" "$track"); then
+        xdotool windowfocus --sync "$ask" 2>/dev/null || true
+        xdotool key alt+r
+        wait_window '^Include Orbit Altitude\?$' 30 >/dev/null || why="the question did not show"
+      else
+        why="the question whether to replace the file did not show"
+      fi
+    fi
+    if [[ -z $why ]]; then
+      wm_close_row "with Include Orbit Altitude? up, over an earlier file"
+      cmp -s "$track" "$RUN/track.before" && kept="earlier file byte for byte unchanged" ||
+        kept="earlier file CHANGED"
+      recent=$(awk '/^\[Recent\]/ { r = 1; next } /^\[/ { r = 0 } r && /^file[0-9]+=./' \
+        "$RUN/home/.Plotbook-Flat/Plotbook-Flat.conf" 2>/dev/null)
+      [[ $recent == "file1=$tle" ]] && recent="Recent unchanged" || recent="Recent CHANGED (${recent//$'\n'/ })"
+      # Onto the note of the row just written.
+      awk -F'\t' -v OFS='\t' -v add="$kept; $recent" 'NR == n { $6 = $6 "; " add } { print }' \
+        n="$(wc -l <"$RESULTS")" "$RESULTS" >"$RESULTS.new" && mv "$RESULTS.new" "$RESULTS"
+    else
+      printf '%s\tInclude Orbit Altitude?\t-\tnot reached\t-\t%s\t\n' "$CASE" "$why" >>"$RESULTS"
+    fi
+    end_case
+  fi
   KEEP_LOGS=""
 }
 

@@ -67,6 +67,7 @@
 #include <wx/progdlg.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/textdlg.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
@@ -3231,6 +3232,119 @@ TEST_F(MainFrameTest, ClosingTheWindowCancelsTheToolkitsOwnQuestionFirst)
         EXPECT_EQ(answers, 1);
         if (!gone) return;
     }
+}
+
+// A handler whose dialog a close of the window ended goes on to write
+// nothing, as "Save Ground Track as Point List" after its question: each
+// earlier file stays as it was, and the recent files the close saves are
+// those the window had.
+TEST_F(MainFrameTest, WhatADialogEndedByACloseLeadsToWritesNothing)
+{
+    const wxString dir = wxString(g_home->dir) + "/close-saves";
+    ASSERT_TRUE(wxFileName::Mkdir(dir, 0777, wxPATH_MKDIR_FULL));
+    ASSERT_TRUE(frame->AddTLEFile(kIss));
+    LoadPointsAndWait(frame, kSample, false);
+    ASSERT_TRUE(frame->tleShown && frame->pointsLoaded);
+    std::vector<std::string> history;
+    for (size_t i = 0; i < frame->fileHistory->GetCount(); ++i)
+        history.push_back(frame->fileHistory->GetHistoryFile(i).utf8_string());
+
+    const struct {
+        const char* what;
+        const char* file;
+        std::function<bool(MainFrame*, const wxString&)> save;
+    } saves[] = {
+        {"ground track", "track.plotbook", [](MainFrame* f, const wxString& p) { return f->DoSaveTLETrack(p, false); }},
+        {"orbit", "orbit.plotbook", [](MainFrame* f, const wxString& p) { return f->DoSaveTLETrack(p, true); }},
+        {"point list", "points.plotbook", [](MainFrame* f, const wxString& p) { return f->DoSavePoints(p); }},
+        {"image", "view.png", [](MainFrame* f, const wxString& p) { return f->DoSaveImage(p); }},
+    };
+    const std::string earlier = "the earlier file\n";
+    for (const auto& s : saves) std::ofstream((dir + "/" + s.file).utf8_string()) << earlier;
+    std::vector<std::string> written;
+    bool asked = false;
+    frame->CallAfter([&, main = frame] {
+        // The question the save asks after its file dialog.
+        wxDialog question(main, wxID_ANY, "Include Orbit Altitude?");
+        question.CallAfter([main] { EXPECT_TRUE(SendWindowManagerClose(main)); });
+        asked = question.ShowModal() == wxID_CANCEL;
+        for (const auto& s : saves)
+            if (s.save(main, dir + "/" + s.file)) written.push_back(s.what);
+    });
+    wxTimer bound;
+    bound.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) d->EndModal(wxID_ABORT);
+    });
+    bound.StartOnce(kWaitMs);
+    const wxWeakRef<MainFrame> going(frame);
+    const bool gone = PumpUntil([&] { return !going; });
+    bound.Stop();
+    EXPECT_TRUE(gone);
+    if (gone) frame = nullptr;
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(written, std::vector<std::string>());
+    for (const auto& s : saves) {
+        std::ifstream in((dir + "/" + s.file).utf8_string(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(text == earlier) << s.what << ": " << text.size() << " bytes";
+    }
+    // The close saved the recent files as they were.
+    auto config = OpenAppConfig(wxGetApp().appName, wxGetApp().vendorName);
+    config->SetPath("/Recent");
+    wxFileHistory saved;
+    saved.Load(*config);
+    std::vector<std::string> savedHistory;
+    for (size_t i = 0; i < saved.GetCount(); ++i) savedHistory.push_back(saved.GetHistoryFile(i).utf8_string());
+    EXPECT_EQ(savedHistory, history);
+}
+
+// The beams' name prompt goes on, after Cancel, to the file dialog without
+// a name; after a close of the window it ends the save there.
+TEST_F(MainFrameTest, ACloseDuringTheBeamNamePromptEndsTheSave)
+{
+    EllipticBeamSettings b;
+    b.contourValue = 44.0;
+    AppendBeamOutline(frame->beams, 1.0, 1.0, b);
+    ASSERT_FALSE(frame->beams.points.empty());
+    frame->beamsShown = true;
+    // Sends the close once the prompt shows; file dialogs end as cancelled
+    // before they show, and are counted.
+    struct CloseAtPrompt : wxModalDialogHook {
+        MainFrame* main = nullptr;
+        int prompts = 0;
+        int fileDialogs = 0;
+        int Enter(wxDialog* dialog) override
+        {
+            if (dynamic_cast<wxFileDialog*>(dialog)) {
+                ++fileDialogs;
+                return wxID_CANCEL;
+            }
+            if (dynamic_cast<wxTextEntryDialog*>(dialog)) {
+                ++prompts;
+                dialog->CallAfter([m = main] { EXPECT_TRUE(SendWindowManagerClose(m)); });
+            }
+            return wxID_NONE;
+        }
+        void Exit(wxDialog*) override {}
+    } hook;
+    hook.main = frame;
+    hook.Register();
+    wxTimer bound;
+    bound.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) d->EndModal(wxID_ABORT);
+    });
+    bound.StartOnce(kWaitMs);
+    Command(ID_SAVE_BEAM_SATPAT);
+    const wxWeakRef<MainFrame> going(frame);
+    const bool gone = PumpUntil([&] { return !going; });
+    bound.Stop();
+    hook.Unregister();
+    EXPECT_TRUE(gone);
+    if (gone) frame = nullptr;
+    EXPECT_EQ(hook.prompts, 1);
+    EXPECT_EQ(hook.fileDialogs, 0);
 }
 
 // A save that fails says so and changes neither the list's file name, nor

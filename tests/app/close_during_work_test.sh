@@ -14,14 +14,21 @@
 #   the toolkit's own question in a save dialog (whether to replace an
 #   existing file; its error about a name under a regular file) -> the main
 #   window's close answers it as cancelled, ends the dialog and the program
-#   with status 0; the existing file stays as it was.
+#   with status 0; the existing file stays as it was;
+#   the question "Include Orbit Altitude?" of a ground track's save over an
+#   earlier file (Replace confirmed) -> the window manager's close of the
+#   main window abandons the save: the program ends with status 0, the
+#   earlier file, the recent files and the folder of saves stay as they were.
 # No time is measured: each end is waited for with a generous bound.
 # Usage: close_during_work_test.sh <program> <TLE file of several sets> <point list>
+#                                  <TLE file of one set>
 set -euo pipefail
 
 PROGRAM=$(readlink -f "$1")
 TLE=$(readlink -f "$2")
 POINTS=$(readlink -f "$3")
+ONE_SET=$(readlink -f "$4")
+WM_CLOSE="$(dirname "$(readlink -f "$0")")/../../tools/wm_close.py"
 source "$(dirname "$(readlink -f "$0")")/gui_test_lib.sh"
 under_xvfb "$0" "$@"
 scratch_home
@@ -195,7 +202,6 @@ ended "the main window closed while the message box is up"
 # main window's close (as its frame's close button sends it: Alt+F4 would
 # go to the question) answers it as cancelled, then ends the dialog and the
 # program: the existing file is not replaced.
-WM_CLOSE="$(dirname "$(readlink -f "$0")")/../../tools/wm_close.py"
 EXISTING="$WORK/existing.png"
 printf 'the earlier picture\n' >"$EXISTING"
 cp "$EXISTING" "$WORK/existing.orig"
@@ -216,5 +222,40 @@ for asked in replace error; do
   ended "the main window closed while the toolkit's $asked question is up"
 done
 check "replace: the existing file is unchanged" cmp -s "$EXISTING" "$WORK/existing.orig"
+# The ground track saved over an earlier file: the file dialog's Replace
+# confirmed, then the question whether to include the altitude is up at the
+# close. The recent files are seeded; the start-up's TLE file goes first.
+CONF="$HOME/.Plotbook-Flat/Plotbook-Flat.conf"
+TRACK="$WORK/saved/track.plotbook"
+mkdir -p "$WORK/saved"
+printf 'the earlier track\n' >"$TRACK"
+cp "$TRACK" "$WORK/track.before"
+mkdir -p "$(dirname "$CONF")"
+printf '[Recent]\nfile1=%s\n' "$POINTS" >"$CONF"
+recent() { awk '/^\[Recent\]/ { r = 1; next } /^\[/ { r = 0 } r && /^file[0-9]+=./' "$CONF"; }
+recent_kept() { [[ $(recent) == "$(printf 'file1=%s\nfile2=%s' "$ONE_SET" "$POINTS")" ]]; }
+# Names an existing file in a save dialog and confirms the toolkit's
+# question whether to replace it (Alt+R: Replace).
+save_over() {  # save_over <dialog regex> <path>
+  local dlg ask
+  dlg=$(wait_window "$1" "$WAIT") || return 1
+  ask=$(type_until_question "$dlg" "$2") || return 1
+  xdotool windowfocus --sync "$ask" 2>/dev/null || true
+  xdotool key alt+r
+  window_gone "$1" "$WAIT"
+}
+start_program "$ONE_SET" || true
+check "track: main window shows" test -n "$MAIN"
+[[ -n "$MAIN" ]] || finish_with_logs
+check "track: the TLE file is loaded" wait_until 120 at_rest
+menu_pick "$MAIN" Tools "Save Ground Track as Point List" || true
+check "track: the earlier file named, Replace confirmed" save_over '^Select Map Data Output File\.\.\.$' "$TRACK"
+check "track: Include Orbit Altitude? shows" shows '^Include Orbit Altitude\?$'
+check "track: the close is sent" python3 "$WM_CLOSE" "$MAIN"
+ended "the main window closed while Include Orbit Altitude? is up"
+check "track: the earlier file is byte for byte as it was" cmp -s "$TRACK" "$WORK/track.before"
+check "track: the recent files are as they were ($(recent | tr '\n' ' '))" recent_kept
+folder_kept() { ! grep -qx "PointPath=$WORK/saved" "$CONF"; }
+check "track: the save's folder is not kept ($(grep '^PointPath=' "$CONF" || true))" folder_kept
 
 finish_with_logs
