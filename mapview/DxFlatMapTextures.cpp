@@ -179,10 +179,11 @@ bool FlatMapScene::AdoptMapImage(MapImage&& image, bool showError)
 void FlatMapScene::ReplaceMapTexture(std::shared_ptr<gfx::Texture> texture)
 {
     // The image replaced (up to 8192 x 4096 texels and its mip chain) is
-    // not freed on this thread; the last frame's key holds it too.
-    HeapMemory::FreeElsewhere(std::exchange(mapTexture, std::move(texture)));
+    // not freed on this thread: the last frame's key lets go of it first,
+    // so that the freer's share is the last whenever the freer runs.
     caches_->keptBackground.last.texture.reset();
     caches_->keptBackground.kept = false;
+    HeapMemory::FreeElsewhere(std::exchange(mapTexture, std::move(texture)), true);
 }
 
 void FlatMapScene::LoadDefaultMapTexture()
