@@ -129,6 +129,10 @@ TEST_F(MapTextures, BrokenFileKeepsThePreviousImageWithAClearMessage)
         // Cut after an embedded thumbnail, whose end marker is not the image's.
         {"truncated-exif-thumbnail.jpg", "truncated-exif-thumbnail.jpg: the JPEG data is cut short (INVALID_DATA)"},
         {"not-an-image.png", "not-an-image.png: not a readable PNG, JPEG, BMP or TGA image (INVALID_DATA)"},
+        // Refused from its header (it has nothing more).
+        {"too-large-30000x30000.png",
+         "too-large-30000x30000.png: the image is 30000 x 30000 pixels, more than the 715827882 pixels (about "
+         "26754 x 26754) a map image may have"},
         {"empty.jpg", "empty.jpg: not a readable PNG, JPEG, BMP or TGA image (INVALID_DATA)"},
         {"no-such-file.png", "no-such-file.png: the file does not exist or cannot be read (FILE_NOT_FOUND)"},
     };
