@@ -290,8 +290,9 @@ public:
     // failed read keeps it and, once it has ended, an error names the file
     // and the reason. A newer world image (this again, "Reload Default
     // Map", the start-up's) or closing the window cancels the read: its
-    // image is never shown, and freed off the UI thread. When no thread can
-    // be made the file is read here, before this returns.
+    // image is never shown, and freed off the UI thread. Reads run one at a
+    // time (mapImageQueue): a newer choice waits for the read in hand. When
+    // no thread can be made the file is read here, before this returns.
     void DoLoadAltMap(const wxString& path);
     // From DoLoadAltMap until its image is in use, its read has failed or
     // it is cancelled.
