@@ -1451,7 +1451,8 @@ TEST_F(MainFrameTest, QuickAlternateMapChoicesShareOneReader)
         frame->DoLoadAltMap(maps[i]);
         PumpOnce();
     }
-    EXPECT_LE(ThreadCount() - BackgroundThread::ThreadsKept(), threads) << "a reader for each choice";
+    // One more at most, of the toolkit's or the heap trimmer's, not nine.
+    EXPECT_LE(ThreadCount() - BackgroundThread::ThreadsKept(), threads + 1) << "a reader for each choice";
     gate.Open();
     ASSERT_TRUE(PumpUntil([&] { return !frame->altMapReadBusy; }));
     Settle();
