@@ -997,7 +997,9 @@ CHOICE_THREADS="" CHOICE_PEAK_MB="" CHOICE_REST_MB=""
 altmap_choices_step() {  # altmap_choices_step <count>
   local i rc
   CHOICE_THREADS="" CHOICE_PEAK_MB="" CHOICE_REST_MB=""
-  begin_step "File, Load Alternate Map... $1 times in a row (8192 x 4096 PNG)"
+  local times="$1 times in a row"
+  (($1 == 1)) && times=once
+  begin_step "File, Load Alternate Map... $times (8192 x 4096 PNG)"
   for ((i = 1; i <= $1; i++)); do
     choose_alt_map "$INPUTS/altmap.png" || { NOTE="the file dialog of choice $i did not open or close"; break; }
   done
@@ -1008,8 +1010,8 @@ altmap_choices_step() {  # altmap_choices_step <count>
   CHOICE_THREADS=$(threads_max "$STEP_T0")
   CHOICE_PEAK_MB=$(($(awk '/^VmHWM:/ { print $2 }' "/proc/$PID/status" 2>/dev/null || echo 0) / 1024))
   CHOICE_REST_MB=$(rss_at_rest)
-  printf '%s\t%s\t-\t-\t%s\tresident at rest after %s choices\t%s\n' "$CASE" "at rest after the choices" \
-    "$CHOICE_REST_MB" "$1" "$(load)" >>"$RESULTS"
+  printf '%s\t%s\t-\t-\t%s\tresident at rest, the image chosen %s\t%s\n' "$CASE" "at rest after the choices" \
+    "$CHOICE_REST_MB" "$times" "$(load)" >>"$RESULTS"
   log "  most threads $CHOICE_THREADS, peak $CHOICE_PEAK_MB MB, at rest $CHOICE_REST_MB MB"
 }
 # One choice of the 8192 x 4096 PNG against ten in a row, each in a program
@@ -1024,7 +1026,7 @@ case_altmapchoices() {
   taskset -c "$cpu" bash -c 'while :; do :; done' &
   BUSY=$!
   for n in 1 10; do
-    if begin_case "altmapchoices-$n" "8192 x 4096 PNG as the alternate map, chosen $n times, on one busy core ($cpu)"; then
+    if begin_case "altmapchoices-$n" "8192 x 4096 PNG as the alternate map, chosen $( ((n == 1)) && echo once || echo "$n times"), on one busy core ($cpu)"; then
       if run_steps "altmap_choices_step $n"; then
         threads[$n]=$CHOICE_THREADS peak[$n]=$CHOICE_PEAK_MB rest[$n]=$CHOICE_REST_MB
       fi
