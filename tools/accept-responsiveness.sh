@@ -214,9 +214,10 @@ wait_complete() {
 # starts the watcher of memory and time (it kills the program, and says why
 # in $RUN/killed). With NPROC_LIMIT set the program runs under that process
 # limit (ulimit -u), as AS_UID:AS_GID when those are set. With
-# SAMPLE_THREADS=1 its count of threads is logged (see thread_sampler).
-# With PIN_CPU set it runs on that core only (taskset).
-NPROC_LIMIT="" AS_UID="" AS_GID="" SAMPLE_THREADS="" SAMPLER="" THREADS_LOG="" PIN_CPU=""
+# SAMPLE_THREADS=1 its count of threads is logged (see thread_sampler),
+# those of names beginning with THREADS_SKIP not counted. With PIN_CPU set
+# it runs on that core only (taskset).
+NPROC_LIMIT="" AS_UID="" AS_GID="" SAMPLE_THREADS="" SAMPLER="" THREADS_LOG="" PIN_CPU="" THREADS_SKIP=""
 start_case() {  # start_case <name> [program arguments...]
   RUN=$WORK/$1
   rm -rf "$RUN"
@@ -245,30 +246,45 @@ start_case() {  # start_case <name> [program arguments...]
   THREADS_LOG=""
   if [[ -n $SAMPLE_THREADS ]]; then
     THREADS_LOG=$RUN/threads.log
-    thread_sampler "$PID" "$THREADS_LOG" &
+    thread_sampler "$PID" "$THREADS_LOG" ${THREADS_SKIP:+"$THREADS_SKIP"} &
     SAMPLER=$!
   fi
   MAIN=$(wait_window '^Plotbook-Flat$' 60 || true)
   [[ -n $MAIN ]] && wait_until 20 test -s "$PROBE"
 }
 # Counts the threads of the process every 10 ms while it runs; logs
-# "<ms since the epoch> <count>" whenever the count changes.
-thread_sampler() {  # thread_sampler <pid> <log>
+# "<ms since the epoch> <count>" whenever the count changes. With a name
+# prefix, threads of names beginning with it are not counted, and each line
+# ends with the names of those counted.
+thread_sampler() {  # thread_sampler <pid> <log> [<name prefix not counted>]
   "$PY" -I -S -c '
 import os, sys, time
 task, last = "/proc/%s/task" % sys.argv[1], None
+skip = sys.argv[3] if len(sys.argv) > 3 else ""
+def comm(t):
+    try:
+        with open("%s/%s/comm" % (task, t)) as f:
+            return f.read().strip()
+    except OSError:
+        return None
 with open(sys.argv[2], "w") as out:
     while True:
         try:
-            n = len(os.listdir(task))
+            tids = os.listdir(task)
         except OSError:
             break
+        names = None
+        if skip:
+            names = sorted(n for n in map(comm, tids) if n is not None and not n.startswith(skip))
+            n = len(names)
+        else:
+            n = len(tids)
         if n != last:
-            out.write("%d %d\n" % (time.time() * 1000, n))
+            out.write("%d %d%s\n" % (time.time() * 1000, n, " " + ",".join(names) if names else ""))
             out.flush()
             last = n
         time.sleep(0.01)
-' "$1" "$2"
+' "$@"
 }
 # The most threads at once between two moments (ms since the epoch), from
 # the sampler's log; empty without one.
@@ -1022,7 +1038,9 @@ altmap_choices_step() {  # altmap_choices_step <count>
 case_altmapchoices() {
   local cpu=$(($(nproc) - 1)) n
   local -A threads peak rest
-  SAMPLE_THREADS=1 KEEP_LOGS=1 PIN_CPU=$cpu
+  # The file dialog's folder reads run on GLib's pool ("pool-..."), more or
+  # fewer at its first opening: not the program's readers.
+  SAMPLE_THREADS=1 KEEP_LOGS=1 PIN_CPU=$cpu THREADS_SKIP=pool-
   taskset -c "$cpu" bash -c 'while :; do :; done' &
   BUSY=$!
   for n in 1 10; do
@@ -1036,11 +1054,11 @@ case_altmapchoices() {
   done
   kill "$BUSY" 2>/dev/null
   wait "$BUSY" 2>/dev/null
-  BUSY="" SAMPLE_THREADS="" KEEP_LOGS="" PIN_CPU=""
+  BUSY="" SAMPLE_THREADS="" KEEP_LOGS="" PIN_CPU="" THREADS_SKIP=""
   local image=$((8192 * 4096 * 4 / 1048576))
   CASE="altmapchoices"
   choices_row "most threads at once" "${threads[10]:-}" "${threads[1]:-}" $((${threads[1]:-0} + 1)) \
-    "threads (sampled every 10 ms)" "one choice's + 1"
+    "threads (sampled every 10 ms, GLib's pool not counted)" "one choice's + 1"
   choices_row "peak resident memory" "${peak[10]:-}" "${peak[1]:-}" $((${peak[1]:-0} + image)) MB \
     "one choice's + one image ($image MB)"
   choices_row "resident memory at rest" "${rest[10]:-}" "${rest[1]:-}" $((${rest[1]:-0} * 11 / 10)) MB \
