@@ -1020,10 +1020,13 @@ altmap_choices_step() {  # altmap_choices_step <count>
     choose_alt_map "$INPUTS/altmap.png" || { NOTE="the file dialog of choice $i did not open or close"; break; }
   done
   wait_complete
-  record $?
+  rc=$?
+  local ended
+  ended=$(now_ms)
+  record "$rc"
   rc=$?
   ((rc == 0)) || return "$rc"
-  CHOICE_THREADS=$(threads_max "$STEP_T0")
+  CHOICE_THREADS=$(threads_max "$STEP_T0" "$ended")
   CHOICE_PEAK_MB=$(($(awk '/^VmHWM:/ { print $2 }' "/proc/$PID/status" 2>/dev/null || echo 0) / 1024))
   CHOICE_REST_MB=$(rss_at_rest)
   printf '%s\t%s\t-\t-\t%s\tresident at rest, the image chosen %s\t%s\n' "$CASE" "at rest after the choices" \
