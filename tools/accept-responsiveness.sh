@@ -254,8 +254,9 @@ start_case() {  # start_case <name> [program arguments...]
 }
 # Counts the threads of the process every 10 ms while it runs; logs
 # "<ms since the epoch> <count>" whenever the count changes. With a name
-# prefix, threads of names beginning with it are not counted, and each line
-# ends with the names of those counted.
+# prefix, threads of names beginning with it are not counted, nor those
+# younger than 50 ms (a new thread bears its maker's name until it names
+# itself), and each line ends with the names of those counted.
 thread_sampler() {  # thread_sampler <pid> <log> [<name prefix not counted>]
   "$PY" -I -S -c '
 import os, sys, time
@@ -267,6 +268,7 @@ def comm(t):
             return f.read().strip()
     except OSError:
         return None
+born = {}
 with open(sys.argv[2], "w") as out:
     while True:
         try:
@@ -275,7 +277,10 @@ with open(sys.argv[2], "w") as out:
             break
         names = None
         if skip:
-            names = sorted(n for n in map(comm, tids) if n is not None and not n.startswith(skip))
+            now = time.time()
+            born = {t: born.get(t, now) for t in tids}
+            old = [t for t in tids if now - born[t] >= 0.05]
+            names = sorted(n for n in map(comm, old) if n is not None and not n.startswith(skip))
             n = len(names)
         else:
             n = len(tids)
