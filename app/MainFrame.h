@@ -298,8 +298,9 @@ public:
     // failed read keeps it and, once it has ended, an error names the file
     // and the reason. A newer world image (this again, "Reload Default
     // Map", the start-up's) or closing the window cancels the read: its
-    // image is never shown, and freed off the UI thread. When no thread can
-    // be made the file is read here, before this returns.
+    // image is never shown, and freed off the UI thread. Reads run one at a
+    // time (mapImageQueue): a newer choice waits for the read in hand. When
+    // no thread can be made the file is read here, before this returns.
     void DoLoadAltMap(const wxString& path);
     // From DoLoadAltMap until its image is in use, its read has failed or
     // it is cancelled.
@@ -359,25 +360,39 @@ public:
     // the window closes.
     std::shared_ptr<UiHandOver> handOver = std::make_shared<UiHandOver>(this);
     std::list<FileReader> pointReaders;
-    // The world images read on threads of their own: the default one at
-    // start-up and those of "Load Alternate Map...". The newest wins: each
-    // read takes the next number, and cancels those before it.
-    std::list<FileReader> mapImageReaders;
+    // The world image's one reader: the default image at start-up and
+    // those of "Load Alternate Map...". The newest wins: each choice takes
+    // the next number and cancels the read in hand; a choice made while a
+    // read runs waits for it, and only the newest waiting one is kept, so
+    // that one reader at most decodes and one image at most waits.
+    struct MapImageQueue;
+    std::shared_ptr<MapImageQueue> mapImageQueue;
+    BackgroundThread mapImageReader;
     std::uint64_t mapImageNumber = 0;
     // From the start of the start-up's read until it is handed over.
     bool mapImageReadBusy = false;
-    // Runs on each world image's reader just before it reads the file
-    // (tests hold a read there). Copied into the reader when it starts.
+    // Runs on the world image's reader just before it reads a file (tests
+    // hold a read there). Taken with each choice.
     std::function<void(const wxString& path)> beforeMapImageRead;
+    // The reader has no read in hand or waiting, and has handed over all
+    // it read (tests).
+    bool MapImageReaderIdle() const;
+    // Hands the read of `path` (the start-up's when `isDefault`) to the
+    // reader, starting it when it has none in hand; false when no thread
+    // could be made (nothing is queued then).
+    bool QueueMapImageRead(std::uint64_t number, const wxString& path, bool isDefault);
     // Reads it; on the UI thread it then becomes the world image (unless
     // the number has moved on) and FinishStartup follows.
     void StartDefaultMapRead();
-    // Cancels every world image read in flight; the number of the read
-    // that replaces them.
-    std::uint64_t CancelMapImageReads();
-    // On the UI thread: the reader of alternate map `number` has ended.
+    // Cancels the world image read in hand and the one waiting; the number
+    // of the read that replaces them (a start-up read when `forDefault`).
+    std::uint64_t CancelMapImageReads(bool forDefault = false);
+    // On the UI thread: the reader has read alternate map `number`.
     void OnAltMapRead(std::uint64_t number, std::shared_ptr<MapImageRead> read);
-    // Lets the world image's readers go (at close).
+    // On the UI thread: the reader has read (or, null, dropped) the
+    // start-up's default image `number`.
+    void OnDefaultMapRead(std::uint64_t number, std::shared_ptr<MapImageRead> read);
+    // Lets the world image's reader go (at close).
     void StopMapImageRead();
     // The start-up file, once the world image is in.
     void FinishStartup();

@@ -43,10 +43,19 @@ gfx::TextureOptions ImageTextureOptions()
     return options;
 }
 
-// Why an image could not be used, for the error messages.
-wxString FailureText(const wxString& path, gfx::Result result, bool truncated)
+// Why an image could not be used, for the error messages. `info`: the
+// stored size, when known.
+wxString FailureText(const wxString& path, gfx::Result result, bool truncated, const gfx::ImageInfo& info = {})
 {
     wxString reason;
+    if (result == gfx::Result::OutOfMemory && static_cast<long long>(info.width) * info.height > gfx::kMaxImagePixels) {
+        // Refused from its header: the size says it all.
+        const int side = static_cast<int>(std::sqrt(static_cast<double>(gfx::kMaxImagePixels)));
+        return GetFileFullName(path) +
+               wxString::Format(": the image is %d x %d pixels, more than the %lld pixels (about %d x %d) a map "
+                                "image may have",
+                                info.width, info.height, gfx::kMaxImagePixels, side, side);
+    }
     if (truncated)
         reason = "the JPEG data is cut short";
     else if (result == gfx::Result::FileNotFound)
@@ -100,7 +109,7 @@ gfx::Result LoadImageTexture(const wxString& path, std::shared_ptr<gfx::Texture>
     }
     if (gfx::Failed(result)) {
         texture.reset();
-        message = FailureText(path, result, truncated);
+        message = FailureText(path, result, truncated, info);
     }
     return result;
 }
@@ -179,10 +188,11 @@ bool FlatMapScene::AdoptMapImage(MapImage&& image, bool showError)
 void FlatMapScene::ReplaceMapTexture(std::shared_ptr<gfx::Texture> texture)
 {
     // The image replaced (up to 8192 x 4096 texels and its mip chain) is
-    // not freed on this thread; the last frame's key holds it too.
-    HeapMemory::FreeElsewhere(std::exchange(mapTexture, std::move(texture)));
+    // not freed on this thread: the last frame's key lets go of it first,
+    // so that the freer's share is the last whenever the freer runs.
     caches_->keptBackground.last.texture.reset();
     caches_->keptBackground.kept = false;
+    HeapMemory::FreeElsewhere(std::exchange(mapTexture, std::move(texture)), true);
 }
 
 void FlatMapScene::LoadDefaultMapTexture()

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -311,6 +312,53 @@ bool JpegFrameSize(const void* data, size_t n, int* width, int* height)
     return false;
 }
 
+bool ImageHeaderSize(const void* data, size_t n, int* width, int* height)
+{
+    const unsigned char* d = static_cast<const unsigned char*>(data);
+    auto be32 = [d](size_t i) {
+        return (uint32_t{d[i]} << 24) | (uint32_t{d[i + 1]} << 16) | (uint32_t{d[i + 2]} << 8) | d[i + 3];
+    };
+    auto le32 = [d](size_t i) {
+        return uint32_t{d[i]} | (uint32_t{d[i + 1]} << 8) | (uint32_t{d[i + 2]} << 16) | (uint32_t{d[i + 3]} << 24);
+    };
+    auto le16 = [d](size_t i) { return static_cast<uint32_t>(d[i] | (d[i + 1] << 8)); };
+    auto set = [&](uint32_t w, uint32_t h) {
+        const uint32_t top = 0x7FFFFFFF;
+        if (width) *width = static_cast<int>(std::min(w, top));
+        if (height) *height = static_cast<int>(std::min(h, top));
+        return true;
+    };
+    switch (DetectImageFormat(data, n, true)) {
+    case ImageFileFormat::Png:
+        // The first chunk, IHDR: width and height after its length and type.
+        if (n < 24 || std::memcmp(d + 12, "IHDR", 4) != 0) return false;
+        return set(be32(16), be32(20));
+    case ImageFileFormat::Jpeg: return JpegFrameSize(data, n, width, height);
+    case ImageFileFormat::Bmp: {
+        if (n < 26) return false;
+        // The old 12-byte header has 16-bit sides; the others signed 32-bit
+        // ones, a negative height for rows stored top-down.
+        if (le32(14) == 12) return set(le16(18), le16(20));
+        const int32_t h = static_cast<int32_t>(le32(22));
+        return set(le32(18), h < 0 ? 0u - static_cast<uint32_t>(h) : static_cast<uint32_t>(h));
+    }
+    case ImageFileFormat::Tga: return set(le16(12), le16(14));
+    default: return false;
+    }
+}
+
+namespace {
+// An image of more than kMaxImagePixels: OutOfMemory, with its size and
+// format in *info; else Ok, the decoder to say more.
+Result CheckHeaderSize(const void* data, size_t size, ImageInfo* info)
+{
+    int w = 0, h = 0;
+    if (!ImageHeaderSize(data, size, &w, &h) || static_cast<long long>(w) * h <= kMaxImagePixels) return Result::Ok;
+    if (info) *info = ImageInfo{w, h, DetectImageFormat(data, size, true)};
+    return Result::OutOfMemory;
+}
+}  // namespace
+
 Result TextureFromWxImage(const wxImage& image, const TextureOptions& options, const wxString& name,
                           std::shared_ptr<Texture>* out)
 {
@@ -336,9 +384,11 @@ Result TextureFromWxImage(const wxImage& image, const TextureOptions& options, c
 Result LoadTextureFromMemory(const void* data, size_t size, const TextureOptions& options, const wxString& name,
                              std::shared_ptr<Texture>* out, ImageInfo* info)
 {
+    Result r = CheckHeaderSize(data, size, info);
+    if (Failed(r)) return r;
     wxImage image;
     ImageFileFormat format;
-    Result r = Decode(data, size, image, format);
+    r = Decode(data, size, image, format);
     if (Failed(r)) return r;
     r = TextureFromWxImage(image, options, name, out);
     if (Succeeded(r) && info) *info = ImageInfo{image.GetWidth(), image.GetHeight(), format};
@@ -355,9 +405,11 @@ Result LoadTextureFromFile(const wxString& path, const TextureOptions& options, 
 
 Result ReadImageInfoFromMemory(const void* data, size_t size, ImageInfo* info)
 {
+    Result r = CheckHeaderSize(data, size, info);
+    if (Failed(r)) return r;
     wxImage image;
     ImageFileFormat format;
-    Result r = Decode(data, size, image, format);
+    r = Decode(data, size, image, format);
     if (Failed(r)) return r;
     if (info) *info = ImageInfo{image.GetWidth(), image.GetHeight(), format};
     return Result::Ok;

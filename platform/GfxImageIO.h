@@ -36,17 +36,30 @@ bool JpegComplete(const void* data, size_t size);
 // first. False when no frame header comes before the image data.
 bool JpegFrameSize(const void* data, size_t size, int* width, int* height);
 
+// The most pixels an image read here may have: the decoder holds them as
+// one block of 3 bytes each, at most INT_MAX bytes, and refuses a larger
+// image. Such an image is refused from its header, before any decoding.
+constexpr long long kMaxImagePixels = 2147483647LL / 3;
+
+// The width and height that an image's header declares (PNG, JPEG, BMP;
+// TGA when nothing else matches), read without decoding; false when none
+// is found.
+bool ImageHeaderSize(const void* data, size_t size, int* width, int* height);
+
 // Makes a texture from an image file. *out is set only on success; *info
-// (when given) receives the stored size and format. Results: Ok;
-// FileNotFound (no such readable file); InvalidData (not a decodable
-// PNG/JPEG/BMP/TGA image); OutOfMemory. Nothing is logged through wxLog.
+// (when given) receives the stored size and format, also when the image
+// has more than kMaxImagePixels. Results: Ok; FileNotFound (no such
+// readable file); InvalidData (not a decodable PNG/JPEG/BMP/TGA image);
+// OutOfMemory (no memory, or more than kMaxImagePixels, refused from the
+// header). Nothing is logged through wxLog.
 // The texture's name is the file's name without its folder.
 Result LoadTextureFromFile(const wxString& path, const TextureOptions& options, std::shared_ptr<Texture>* out,
                            ImageInfo* info = nullptr);
 // The same from file data in memory; `name` labels the texture.
 Result LoadTextureFromMemory(const void* data, size_t size, const TextureOptions& options, const wxString& name,
                              std::shared_ptr<Texture>* out, ImageInfo* info = nullptr);
-// Only the stored size and format; FileNotFound or InvalidData on failure.
+// Only the stored size and format; FileNotFound, InvalidData or (more than
+// kMaxImagePixels, *info set) OutOfMemory on failure.
 Result ReadImageInfoFromFile(const wxString& path, ImageInfo* info);
 Result ReadImageInfoFromMemory(const void* data, size_t size, ImageInfo* info);
 

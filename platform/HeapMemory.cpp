@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <mutex>
+#include <utility>
 
 namespace HeapMemory {
 
@@ -44,6 +46,8 @@ std::string Kb(std::size_t bytes) { return std::to_string(bytes / 1024); }
 namespace {
 
 std::atomic<unsigned> trims{0};
+std::mutex afterFreeMutex;
+std::shared_ptr<const std::function<void()>> afterFree;
 // Trims asked for and not yet begun by the trimming thread; that thread
 // runs while this is not 0.
 std::atomic<unsigned> asked{0};
@@ -90,6 +94,18 @@ void FreeElsewhere(std::shared_ptr<const void> held, bool giveBack) noexcept
         });
     } catch (...) {
     }
+    std::shared_ptr<const std::function<void()>> hook;
+    {
+        std::lock_guard lock(afterFreeMutex);
+        hook = afterFree;
+    }
+    if (hook) (*hook)();
+}
+
+void SetAfterFreeElsewhereForTesting(std::function<void()> hook)
+{
+    std::lock_guard lock(afterFreeMutex);
+    afterFree = hook ? std::make_shared<const std::function<void()>>(std::move(hook)) : nullptr;
 }
 
 void KeepLargeBlocksMapped() noexcept

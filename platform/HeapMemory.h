@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,11 @@ void ReturnFreeInBackground() noexcept;
 // thread but by the freer (WorkerPool::Freer); then, with `giveBack`,
 // ReturnFreeInBackground. Freed here when no thread can be made.
 void FreeElsewhere(std::shared_ptr<const void> held, bool giveBack = false) noexcept;
+
+// Tests: `hook` runs on the caller's thread each time FreeElsewhere has
+// handed its share over, before it returns (e.g. to let the freer drop it
+// first). Null: none.
+void SetAfterFreeElsewhereForTesting(std::function<void()> hook);
 
 // Trims run since the program started (for tests).
 unsigned TrimsForTesting() noexcept;

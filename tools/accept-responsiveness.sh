@@ -10,9 +10,10 @@
 # free in the allocator's arenas, per arena in heap-after-load-N.txt as
 # "heap_arena=<number> <system kB> <free kB>"), markers of a million
 # colours, the most threads at once, runs under a limit of processes, long
-# labels, a large alternate map picture and closes of the main window while
-# the program is busy with a modal window, a save or the toolkit's own
-# question inside a file dialog.
+# labels, a large alternate map picture (once, and chosen ten times in a
+# row on one busy core) and closes of the main window while the program is
+# busy with a modal window, a save or the toolkit's own question inside a
+# file dialog.
 #
 # Usage: tools/accept-responsiveness.sh [options] <Release build folder>
 #   --out DIR          results (table, per-step screenshots, logs); default a
@@ -21,8 +22,8 @@
 #                      (default DIR/inputs of --out)
 #   --cases "LIST"     any of: points labels grid checker seam cmdgrid closes
 #                      reloads colours threads ulimit longlabels altmap
-#                      modalclose chooserclose (default: points labels grid
-#                      checker)
+#                      altmapchoices modalclose chooserclose (default:
+#                      points labels grid checker)
 #   --runs N           runs of each close in the closes case (default 3)
 #   --case-limit SEC   a case still running then is killed and its step
 #                      recorded as not finished (default 300)
@@ -93,7 +94,8 @@ OUT=$(readlink -f "$OUT")
 mkdir -p "$INPUTS"
 WORK=$(mktemp -d)
 PID="" WATCHER=""
-trap '{ [[ -n $PID ]] && kill -KILL "$PID" 2>/dev/null; [[ -n $WATCHER ]] && kill "$WATCHER" 2>/dev/null; } || true; rm -rf "$WORK"' EXIT
+BUSY=""
+trap '{ [[ -n $PID ]] && kill -KILL "$PID" 2>/dev/null; [[ -n $WATCHER ]] && kill "$WATCHER" 2>/dev/null; [[ -n $BUSY ]] && kill "$BUSY" 2>/dev/null; } || true; rm -rf "$WORK"' EXIT
 RESULTS=$OUT/results.tsv
 : >"$RESULTS"
 VIEW_W=${VIEW%x*} VIEW_H=${VIEW#*x}
@@ -116,6 +118,7 @@ inputs() {
   wants checker || wants modalclose && { [[ -s $INPUTS/checker.warray ]] || python3 "$gen" checker "$INPUTS/checker.warray"; }
   wants longlabels && { [[ -s $INPUTS/longlabels.plotbook ]] || python3 "$gen" longlabels "$INPUTS/longlabels.plotbook"; }
   wants altmap && { [[ -s $INPUTS/altmap.jpg ]] || python3 "$gen" altmap "$INPUTS/altmap.jpg"; }
+  wants altmapchoices && { [[ -s $INPUTS/altmap.png ]] || python3 "$gen" altmap "$INPUTS/altmap.png"; }
   wants seam && { [[ -s $INPUTS/seam.csv ]] || python3 "$gen" seam "$INPUTS/seam.csv"; }
   return 0
 }
@@ -212,8 +215,10 @@ wait_complete() {
 # starts the watcher of memory and time (it kills the program, and says why
 # in $RUN/killed). With NPROC_LIMIT set the program runs under that process
 # limit (ulimit -u), as AS_UID:AS_GID when those are set. With
-# SAMPLE_THREADS=1 its count of threads is logged (see thread_sampler).
-NPROC_LIMIT="" AS_UID="" AS_GID="" SAMPLE_THREADS="" SAMPLER="" THREADS_LOG=""
+# SAMPLE_THREADS=1 its count of threads is logged (see thread_sampler),
+# those of names beginning with THREADS_SKIP not counted. With PIN_CPU set
+# it runs on that core only (taskset).
+NPROC_LIMIT="" AS_UID="" AS_GID="" SAMPLE_THREADS="" SAMPLER="" THREADS_LOG="" PIN_CPU="" THREADS_SKIP=""
 start_case() {  # start_case <name> [program arguments...]
   RUN=$WORK/$1
   rm -rf "$RUN"
@@ -228,11 +233,13 @@ start_case() {  # start_case <name> [program arguments...]
     ulimit -v $(((MEM_MB + 4096) * 1024))
     export PBF_UI_PROBE=$PROBE PBF_UI_PROBE_HEAP=$PROBE_HEAP
     [[ -n $NPROC_LIMIT ]] && { ulimit -u "$NPROC_LIMIT" || exit 125; }
+    pin=()
+    [[ -n $PIN_CPU ]] && pin=(taskset -c "$PIN_CPU")
     if [[ -n $AS_UID ]]; then
-      exec setpriv --reuid="$AS_UID" --regid="$AS_GID" --clear-groups -- \
+      exec "${pin[@]}" setpriv --reuid="$AS_UID" --regid="$AS_GID" --clear-groups -- \
         env XDG_RUNTIME_DIR="$RUN/runtime" "$PROGRAM" "${@:2}"
     fi
-    exec "$PROGRAM" "${@:2}"
+    exec "${pin[@]}" "$PROGRAM" "${@:2}"
   ) >"$RUN/program.log" 2>&1 &
   PID=$!
   watch_program "$PID" $((MEM_MB * 1024)) $(($(date +%s) + CASE_LIMIT)) "$RUN" &
@@ -240,30 +247,50 @@ start_case() {  # start_case <name> [program arguments...]
   THREADS_LOG=""
   if [[ -n $SAMPLE_THREADS ]]; then
     THREADS_LOG=$RUN/threads.log
-    thread_sampler "$PID" "$THREADS_LOG" &
+    thread_sampler "$PID" "$THREADS_LOG" ${THREADS_SKIP:+"$THREADS_SKIP"} &
     SAMPLER=$!
   fi
   MAIN=$(wait_window '^Plotbook-Flat$' 60 || true)
   [[ -n $MAIN ]] && wait_until 20 test -s "$PROBE"
 }
 # Counts the threads of the process every 10 ms while it runs; logs
-# "<ms since the epoch> <count>" whenever the count changes.
-thread_sampler() {  # thread_sampler <pid> <log>
+# "<ms since the epoch> <count>" whenever the count changes. With a name
+# prefix, threads of names beginning with it are not counted, nor those
+# younger than 50 ms (a new thread bears its maker's name until it names
+# itself), and each line ends with the names of those counted.
+thread_sampler() {  # thread_sampler <pid> <log> [<name prefix not counted>]
   "$PY" -I -S -c '
 import os, sys, time
 task, last = "/proc/%s/task" % sys.argv[1], None
+skip = sys.argv[3] if len(sys.argv) > 3 else ""
+def comm(t):
+    try:
+        with open("%s/%s/comm" % (task, t)) as f:
+            return f.read().strip()
+    except OSError:
+        return None
+born = {}
 with open(sys.argv[2], "w") as out:
     while True:
         try:
-            n = len(os.listdir(task))
+            tids = os.listdir(task)
         except OSError:
             break
+        names = None
+        if skip:
+            now = time.time()
+            born = {t: born.get(t, now) for t in tids}
+            old = [t for t in tids if now - born[t] >= 0.05]
+            names = sorted(n for n in map(comm, old) if n is not None and not n.startswith(skip))
+            n = len(names)
+        else:
+            n = len(tids)
         if n != last:
-            out.write("%d %d\n" % (time.time() * 1000, n))
+            out.write("%d %d%s\n" % (time.time() * 1000, n, " " + ",".join(names) if names else ""))
             out.flush()
             last = n
         time.sleep(0.01)
-' "$1" "$2"
+' "$@"
 }
 # The most threads at once between two moments (ms since the epoch), from
 # the sampler's log; empty without one.
@@ -971,6 +998,91 @@ case_altmap() {
   LIMIT_MS=""
 }
 
+# ---- Quick choices of an alternate map on one busy core ----
+
+# Chooses a file through File, "Load Alternate Map..." and its dialog;
+# returns once the dialog has gone, the read going on. 1 when the dialog did
+# not come.
+choose_alt_map() {  # choose_alt_map <path>
+  local title='^Choose World MAP Image File\.\.\.$' dlg
+  menu_pick "$MAIN" File "Load Alternate Map..." || return 1
+  dlg=$(wait_window "$title" 60) || return 1
+  xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+  xdotool type --delay 5 -- "$1"
+  confirm_file_dialog "$title" "$dlg"
+  window_gone "$title" 60
+}
+# The 8192 x 4096 PNG chosen <count> times, each as soon as the dialog can
+# be opened again; the step lasts until the picture after the last is
+# complete. Sets CHOICE_THREADS, CHOICE_PEAK_MB and CHOICE_REST_MB.
+CHOICE_THREADS="" CHOICE_PEAK_MB="" CHOICE_REST_MB=""
+altmap_choices_step() {  # altmap_choices_step <count>
+  local i rc
+  CHOICE_THREADS="" CHOICE_PEAK_MB="" CHOICE_REST_MB=""
+  local times="$1 times in a row"
+  (($1 == 1)) && times=once
+  begin_step "File, Load Alternate Map... $times (8192 x 4096 PNG)"
+  for ((i = 1; i <= $1; i++)); do
+    choose_alt_map "$INPUTS/altmap.png" || { NOTE="the file dialog of choice $i did not open or close"; break; }
+  done
+  wait_complete
+  rc=$?
+  local ended
+  ended=$(now_ms)
+  record "$rc"
+  rc=$?
+  ((rc == 0)) || return "$rc"
+  CHOICE_THREADS=$(threads_max "$STEP_T0" "$ended")
+  CHOICE_PEAK_MB=$(($(awk '/^VmHWM:/ { print $2 }' "/proc/$PID/status" 2>/dev/null || echo 0) / 1024))
+  CHOICE_REST_MB=$(rss_at_rest)
+  printf '%s\t%s\t-\t-\t%s\tresident at rest, the image chosen %s\t%s\n' "$CASE" "at rest after the choices" \
+    "$CHOICE_REST_MB" "$times" "$(load)" >>"$RESULTS"
+  log "  most threads $CHOICE_THREADS, peak $CHOICE_PEAK_MB MB, at rest $CHOICE_REST_MB MB"
+}
+# One choice of the 8192 x 4096 PNG against ten in a row, each in a program
+# of its own pinned with a busy loop to one core: the most threads at once
+# (limit: one choice's + 1), the peak resident memory (limit: one choice's
+# + one image, 8192 x 4096 x 4 bytes) and the resident memory at rest
+# (limit: within 10 % of one choice's).
+case_altmapchoices() {
+  local cpu=$(($(nproc) - 1)) n
+  local -A threads peak rest
+  # The file dialog's folder reads run on GLib's pool ("pool-..."), more or
+  # fewer at its first opening: not the program's readers.
+  SAMPLE_THREADS=1 KEEP_LOGS=1 PIN_CPU=$cpu THREADS_SKIP=pool-
+  taskset -c "$cpu" bash -c 'while :; do :; done' &
+  BUSY=$!
+  for n in 1 10; do
+    if begin_case "altmapchoices-$n" "8192 x 4096 PNG as the alternate map, chosen $( ((n == 1)) && echo once || echo "$n times"), on one busy core ($cpu)"; then
+      if run_steps "altmap_choices_step $n"; then
+        threads[$n]=$CHOICE_THREADS peak[$n]=$CHOICE_PEAK_MB rest[$n]=$CHOICE_REST_MB
+      fi
+      run_steps "close_step 'close'"
+      end_case
+    fi
+  done
+  kill "$BUSY" 2>/dev/null
+  wait "$BUSY" 2>/dev/null
+  BUSY="" SAMPLE_THREADS="" KEEP_LOGS="" PIN_CPU="" THREADS_SKIP=""
+  local image=$((8192 * 4096 * 4 / 1048576))
+  CASE="altmapchoices"
+  choices_row "most threads at once" "${threads[10]:-}" "${threads[1]:-}" $((${threads[1]:-0} + 1)) \
+    "threads (sampled every 10 ms, GLib's pool not counted)" "one choice's + 1"
+  choices_row "peak resident memory" "${peak[10]:-}" "${peak[1]:-}" $((${peak[1]:-0} + image)) MB \
+    "one choice's + one image ($image MB)"
+  choices_row "resident memory at rest" "${rest[10]:-}" "${rest[1]:-}" $((${rest[1]:-0} * 11 / 10)) MB \
+    "one choice's + 10 %"
+}
+# A row of ten choices against one, and whether the ten are within the
+# limit.
+choices_row() {  # choices_row <what> <ten> <one> <limit> <unit> <limit's text>
+  local word="not measured"
+  [[ -n $2 && -n $3 ]] && { (($2 <= $4)) && word=within || word=OVER; }
+  printf '%s\t%s\t-\t-\t-\t%s\t%s\n' "$CASE" "ten choices against one: $1" \
+    "ten: ${2:-?} $5, one: ${3:-?} $5; limit $6 = $4: $word" "$(load)" >>"$RESULTS"
+  log "  $1: ten ${2:-?}, one ${3:-?} $5 (limit $4: $word)"
+}
+
 # The close of the main window as its frame's close button asks for it
 # (WM_DELETE_WINDOW, tools/wm_close.py: it reaches the main window also
 # while a modal window has the focus), timed until the process has ended,
@@ -1144,6 +1256,7 @@ for c in $CASES; do
   ulimit) case_ulimit ;;
   longlabels) case_longlabels ;;
   altmap) case_altmap ;;
+  altmapchoices) case_altmapchoices ;;
   modalclose) case_modalclose ;;
   chooserclose) case_chooserclose ;;
   *) log "unknown case $c" ;;

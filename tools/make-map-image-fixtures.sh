@@ -61,6 +61,14 @@ exif = world[:2] + app1 + world[2:]
 open(os.path.join(out, "world-exif-thumbnail.jpg"), "wb").write(exif)
 cut = 2 + len(app1) + (len(world) - 2) // 2
 open(os.path.join(out, "truncated-exif-thumbnail.jpg"), "wb").write(exif[:cut])
+# A PNG whose header claims 30000 x 30000 pixels, more than a map image
+# may have: only its header and end.
+import struct, zlib
+def chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+ihdr = struct.pack(">IIBBBBB", 30000, 30000, 8, 2, 0, 0, 0)
+open(os.path.join(out, "too-large-30000x30000.png"), "wb").write(
+    b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IEND", b""))
 # Text under an image name.
 open(os.path.join(out, "not-an-image.png"), "w").write("This is a text file, not a PNG image.\n")
 open(os.path.join(out, "empty.jpg"), "wb").close()

@@ -19,9 +19,9 @@
   responsiveness_inputs.py longlabels <file>
       300 lone labelled points (first line "L") scattered over the globe,
       each label 100 KB of words.
-  responsiveness_inputs.py altmap <file.jpg>
-      An 8192 x 4096 JPEG world picture (smooth bands and fine detail),
-      converted by ImageMagick from a picture made here.
+  responsiveness_inputs.py altmap <file.jpg|file.png>
+      An 8192 x 4096 JPEG or PNG world picture (smooth bands and fine
+      detail), converted by ImageMagick from a picture made here.
 "--count N" (points, seam) or "--size N" (checker) before the kind makes
 smaller files of the same kind, for the ThreadSanitizer run of the program.
 Files are written beside the target under a temporary name and renamed.
@@ -124,7 +124,7 @@ def alt_map(path, width=8192, height=4096):
             row[1::3] = bytes([y * 255 // (height - 1)]) * width
             row[2::3] = bytes(((x ^ y) * 7) & 255 for x in range(width))
             out.write(row)
-    temp = path + ".part.jpg"
+    temp = path + ".part" + os.path.splitext(path)[1]
     try:
         subprocess.run([convert, ppm, "-quality", "90", temp], check=True)
         os.replace(temp, path)

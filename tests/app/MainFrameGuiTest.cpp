@@ -79,6 +79,7 @@
 #include <csignal>
 #include <cstdio>
 #include <mutex>
+#include <dirent.h>
 #include <unistd.h>
 #include <sys/stat.h>
 #include <sstream>
@@ -1356,22 +1357,19 @@ TEST_F(MainFrameTest, ANewerWorldImageWinsOverAnAlternateMapRead)
     ASSERT_TRUE(wxCopyFile(kImages + "world.jpg", dir + "/BigBlueMarble.jpg"));
     app.dataDir = dir;
     const wxString older = PlainImage("older.png", kOldColour), newer = PlainImage("newer.png", kNewColour);
-    auto readersEnded = [&] {
-        for (const auto& r : frame->mapImageReaders)
-            if (!r.finished->load()) return false;
-        return true;
-    };
+    auto readersEnded = [&] { return frame->MapImageReaderIdle(); };
 
     struct Case {
         const char* what;
         std::function<void()> choose;
         const char* shown;  // the world image then
         size_t dones;       // "Done." on the status line
+        bool readHere;      // on the UI thread, at once; else on the reader, after the older read
     };
     const Case cases[] = {
-        {"another alternate map", [&] { frame->DoLoadAltMap(newer); }, "newer.png", 1},
-        {"Reload Default Map", [&] { Command(ID_DEFAULT_MAP); }, "BigBlueMarble.jpg", 1},
-        {"the start-up's read", [&] { frame->StartDefaultMapRead(); }, "BigBlueMarble.jpg", 0},
+        {"another alternate map", [&] { frame->DoLoadAltMap(newer); }, "newer.png", 1, false},
+        {"Reload Default Map", [&] { Command(ID_DEFAULT_MAP); }, "BigBlueMarble.jpg", 1, true},
+        {"the start-up's read", [&] { frame->StartDefaultMapRead(); }, "BigBlueMarble.jpg", 0, false},
     };
     for (const Case& c : cases) {
         for (const bool olderEndsLast : {true, false}) {
@@ -1379,13 +1377,20 @@ TEST_F(MainFrameTest, ANewerWorldImageWinsOverAnAlternateMapRead)
                          (olderEndsLast ? ", the older read ending last" : ", the older read handed over"));
             LogCapture log;
             if (olderEndsLast) {
+                const wxString before = frame->map->mapFileName;
                 MapImageReadGate gate(frame);
                 frame->DoLoadAltMap(older);
                 ASSERT_TRUE(PumpUntil([&] { return gate.Arrived() == 1; }));
                 frame->beforeMapImageRead = nullptr;
                 c.choose();
-                ASSERT_TRUE(PumpUntil([&] { return !frame->altMapReadBusy && !frame->mapImageReadBusy; }));
-                EXPECT_EQ(frame->map->mapFileName.ToStdString(), c.shown);
+                if (c.readHere) {
+                    ASSERT_TRUE(PumpUntil([&] { return !frame->altMapReadBusy && !frame->mapImageReadBusy; }));
+                    EXPECT_EQ(frame->map->mapFileName.ToStdString(), c.shown);
+                } else {
+                    // One reader: the newer choice waits for the older read.
+                    Settle();
+                    EXPECT_EQ(frame->map->mapFileName, before);
+                }
                 gate.Open();
             } else {
                 frame->DoLoadAltMap(older);
@@ -1408,6 +1413,66 @@ TEST_F(MainFrameTest, ANewerWorldImageWinsOverAnAlternateMapRead)
             EXPECT_LT(ShareOf(RepaintedFrame(frame), kOldColour), 0.01);
         }
     }
+}
+
+// Threads of this process.
+size_t ThreadCount()
+{
+    size_t n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (const dirent* e = readdir(d))
+            n += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
+}
+
+// Quick choices of world images while one is read: they wait for it
+// rather than start readers of their own, and of those waiting only the
+// newest is read and shown.
+TEST_F(MainFrameTest, QuickAlternateMapChoicesShareOneReader)
+{
+    std::vector<wxString> maps;
+    for (int i = 0; i < 10; ++i)
+        maps.push_back(PlainImage(wxString::Format("choice%d.png", i).c_str(), i == 9 ? kNewColour : kOldColour));
+    struct Reads {
+        std::mutex mutex;
+        std::vector<std::string> paths;
+    };
+    auto reads = std::make_shared<Reads>();
+    HoldGate gate;
+    frame->beforeMapImageRead = [reads, hook = gate.Hook()](const wxString& path) {
+        {
+            std::lock_guard lock(reads->mutex);
+            reads->paths.push_back(wxFileName(path).GetFullName().ToStdString());
+        }
+        hook();
+    };
+    LogCapture log;
+    frame->DoLoadAltMap(maps[0]);
+    ASSERT_TRUE(PumpUntil([&] { return gate.Arrived() == 1; }));
+    // A thread started is there once its start has returned.
+    const size_t threads = ThreadCount() - BackgroundThread::ThreadsKept();
+    for (size_t i = 1; i < maps.size(); ++i) {
+        frame->DoLoadAltMap(maps[i]);
+        PumpOnce();
+    }
+    // One more at most, of the toolkit's or the heap trimmer's, not nine.
+    EXPECT_LE(ThreadCount() - BackgroundThread::ThreadsKept(), threads + 1) << "a reader for each choice";
+    gate.Open();
+    ASSERT_TRUE(PumpUntil([&] { return !frame->altMapReadBusy; }));
+    Settle();
+    frame->beforeMapImageRead = nullptr;
+    EXPECT_EQ(frame->map->mapFileName, "choice9.png");
+    EXPECT_TRUE(frame->altMapLoaded);
+    {
+        std::lock_guard lock(reads->mutex);
+        EXPECT_EQ(reads->paths, (std::vector<std::string>{"choice0.png", "choice9.png"}));
+    }
+    const std::vector<wxString> statuses = log.Texts(wxLOG_Status);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Done."), 1) << log.Dump();
+    EXPECT_TRUE(log.Texts(wxLOG_Error).empty()) << log.Dump();
+    EXPECT_GT(ShareOf(RepaintedFrame(frame), kNewColour), 0.2);
 }
 
 // Without a thread the file is read at once, as before there were readers.

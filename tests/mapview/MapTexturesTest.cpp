@@ -8,6 +8,8 @@
 #include <BackgroundThread.h>
 #include <FlatMapScene.h>
 #include <FrameCaches.h>
+#include <HeapMemory.h>
+#include <WorkerPool.h>
 #include "common/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +19,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <stop_token>
+#include <thread>
 
 namespace {
 
@@ -124,6 +129,10 @@ TEST_F(MapTextures, BrokenFileKeepsThePreviousImageWithAClearMessage)
         // Cut after an embedded thumbnail, whose end marker is not the image's.
         {"truncated-exif-thumbnail.jpg", "truncated-exif-thumbnail.jpg: the JPEG data is cut short (INVALID_DATA)"},
         {"not-an-image.png", "not-an-image.png: not a readable PNG, JPEG, BMP or TGA image (INVALID_DATA)"},
+        // Refused from its header (it has nothing more).
+        {"too-large-30000x30000.png",
+         "too-large-30000x30000.png: the image is 30000 x 30000 pixels, more than the 715827882 pixels (about "
+         "26754 x 26754) a map image may have"},
         {"empty.jpg", "empty.jpg: not a readable PNG, JPEG, BMP or TGA image (INVALID_DATA)"},
         {"no-such-file.png", "no-such-file.png: the file does not exist or cannot be read (FILE_NOT_FOUND)"},
     };
@@ -170,7 +179,8 @@ TEST_F(MapTextures, BrokenFileOverTheBuiltInImage)
 
 // A read asked to stop before its decode makes no texture. An image taken
 // into use lets the one it replaces go, the last frame's share of it too,
-// so that it is freed on a thread of its own rather than by the next paint.
+// so that it is freed on a thread of its own rather than by the next paint,
+// also when the freer lets go of its share before the caller goes on.
 TEST_F(MapTextures, AStoppedReadAndTheImageReplaced)
 {
     std::stop_source stop;
@@ -180,14 +190,39 @@ TEST_F(MapTextures, AStoppedReadAndTheImageReplaced)
     EXPECT_EQ(stopped.reason, "world.png: the read was cancelled");
 
     ASSERT_TRUE(scene.LoadMapTexture(kImages + "world.png", true));
+    // The image's last share, wherever it goes, says on which thread.
+    struct Freed {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false;
+        std::thread::id on;
+    };
+    auto freed = std::make_shared<Freed>();
+    {
+        std::shared_ptr<gfx::Texture> texture = std::move(scene.mapTexture);
+        gfx::Texture* raw = texture.get();
+        scene.mapTexture = std::shared_ptr<gfx::Texture>(raw, [texture, freed](gfx::Texture*) mutable {
+            texture.reset();
+            std::lock_guard lock(freed->mutex);
+            freed->on = std::this_thread::get_id();
+            freed->done = true;
+            freed->changed.notify_all();
+        });
+    }
     scene.updateFrame(0, 0);
     scene.renderFrame();
     ASSERT_EQ(scene.frameCaches().keptBackground.last.texture, scene.mapTexture);
     const std::weak_ptr<gfx::Texture> replaced = scene.mapTexture;
-    ASSERT_TRUE(scene.AdoptMapImage(FlatMapScene::ReadMapImage(kImages + "world.tga"), true));
+    HeapMemory::SetAfterFreeElsewhereForTesting([] { WorkerPool::Freer().WaitIdle(std::chrono::minutes(2)); });
+    const bool adopted = scene.AdoptMapImage(FlatMapScene::ReadMapImage(kImages + "world.tga"), true);
+    HeapMemory::SetAfterFreeElsewhereForTesting(nullptr);
+    ASSERT_TRUE(adopted);
     EXPECT_EQ(scene.mapFileName, "world.tga");
     EXPECT_TRUE(BackgroundThread::JoinLetGo(std::chrono::minutes(2)));
     EXPECT_TRUE(replaced.expired());
+    std::unique_lock lock(freed->mutex);
+    ASSERT_TRUE(freed->changed.wait_for(lock, std::chrono::minutes(2), [&] { return freed->done; }));
+    EXPECT_NE(freed->on, std::this_thread::get_id()) << "the image replaced was freed on the caller's thread";
 }
 
 TEST_F(MapTextures, TooLargeImageIsScaledToTheTextureLimit)

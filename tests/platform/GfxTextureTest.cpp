@@ -112,6 +112,78 @@ TEST(Texture, FailuresAreReportedWithoutLogging)
     EXPECT_STREQ(ResultName(Result::InvalidData), "INVALID_DATA");
 }
 
+// An image of more pixels than the decoder holds is refused from its
+// header, in every format, with its stored size; one within the limit is
+// left to the decoder (these headers have no pixels: InvalidData).
+TEST(Texture, ImagesTooLargeAreRefusedFromTheirHeader)
+{
+    auto be32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    auto le16 = [](uint32_t v) { return std::string{char(v), char(v >> 8)}; };
+    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto png = [&](uint32_t w, uint32_t h) {
+        return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(w) + be32(h) +
+               std::string("\x08\x02\0\0\0", 5) + be32(0);
+    };
+    auto bmp = [&](uint32_t w, int32_t h) {
+        return "BM" + le32(0) + le32(0) + le32(54) + le32(40) + le32(w) + le32(static_cast<uint32_t>(h)) + le16(1) +
+               le16(24) + std::string(24, '\0');
+    };
+    auto bmpCore = [&](uint32_t w, uint32_t h) {
+        return "BM" + le32(0) + le32(0) + le32(26) + le32(12) + le16(w) + le16(h) + le16(1) + le16(24);
+    };
+    auto tga = [&](uint32_t w, uint32_t h) {
+        return std::string("\0\0\x02", 3) + std::string(9, '\0') + le16(w) + le16(h) + std::string("\x18\x20", 2);
+    };
+    auto jpeg = [&](uint32_t w, uint32_t h) {
+        return std::string("\xFF\xD8\xFF\xC0\0\x11\x08", 7) + char(h >> 8) + char(h) + char(w >> 8) + char(w) +
+               std::string("\x03\x01\x11\0\x02\x11\x01\x03\x11\x01\xFF\xD9", 12);
+    };
+    struct Case {
+        const char* what;
+        std::string data;
+        ImageFileFormat format;
+        int width, height;
+        Result want;
+    };
+    const Case cases[] = {
+        {"PNG 30000 x 30000", png(30000, 30000), ImageFileFormat::Png, 30000, 30000, Result::OutOfMemory},
+        {"PNG 26755 x 26755", png(26755, 26755), ImageFileFormat::Png, 26755, 26755, Result::OutOfMemory},
+        {"PNG 64 x 32", png(64, 32), ImageFileFormat::Png, 64, 32, Result::InvalidData},
+        {"JPEG 60000 x 60000", jpeg(60000, 60000), ImageFileFormat::Jpeg, 60000, 60000, Result::OutOfMemory},
+        {"BMP 40000 x 20000, top-down", bmp(40000, -20000), ImageFileFormat::Bmp, 40000, 20000, Result::OutOfMemory},
+        {"BMP 40000 x 20000", bmp(40000, 20000), ImageFileFormat::Bmp, 40000, 20000, Result::OutOfMemory},
+        {"BMP, old header, 64 x 32", bmpCore(64, 32), ImageFileFormat::Bmp, 64, 32, Result::InvalidData},
+        {"TGA 65535 x 65535", tga(65535, 65535), ImageFileFormat::Tga, 65535, 65535, Result::OutOfMemory},
+    };
+    EXPECT_EQ(kMaxImagePixels, 715827882);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int w = 0, h = 0;
+        ASSERT_TRUE(ImageHeaderSize(c.data.data(), c.data.size(), &w, &h));
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        LogCapture log;
+        std::shared_ptr<Texture> tex;
+        ImageInfo info;
+        EXPECT_EQ(LoadTextureFromMemory(c.data.data(), c.data.size(), {}, "t", &tex, &info), c.want);
+        EXPECT_FALSE(tex);
+        ImageInfo read;
+        EXPECT_EQ(ReadImageInfoFromMemory(c.data.data(), c.data.size(), &read), c.want);
+        if (c.want == Result::OutOfMemory) {
+            for (const ImageInfo& i : {info, read}) {
+                EXPECT_EQ(i.width, c.width);
+                EXPECT_EQ(i.height, c.height);
+                EXPECT_EQ(i.format, c.format);
+            }
+        }
+        EXPECT_TRUE(log.Records().empty()) << log.Dump();
+    }
+    const std::string text = "not an image";
+    EXPECT_FALSE(ImageHeaderSize(text.data(), text.size(), nullptr, nullptr));
+}
+
 TEST(Texture, ResultNames)
 {
     const std::pair<Result, const char*> names[] = {
