@@ -1,10 +1,9 @@
 #include "CloseDuringModal.h"
 
+#include "ToolkitCalls.h"
+
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
-
-#include <dlfcn.h>
-#include <glib-object.h>
 
 #include <algorithm>
 
@@ -19,8 +18,7 @@ GObject* ShownMessageBox(wxDialog* dialog)
 {
     if (!dynamic_cast<wxMessageDialogBase*>(dialog)) return nullptr;
     void* handle = dialog->GetHandle();
-    const GType type = g_type_from_name("GtkDialog");
-    if (!handle || type == 0 || !G_TYPE_CHECK_INSTANCE_TYPE(handle, type)) return nullptr;
+    if (!IsToolkitInstance(handle, "GtkDialog")) return nullptr;
     return G_OBJECT(handle);
 }
 
@@ -35,20 +33,14 @@ struct Gtk {
     bool Complete() const { return listToplevels && transientFor && isModal && isVisible; }
 };
 
-template <typename F>
-void Find(F& f, const char* name)
-{
-    f = reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
-}
-
 const Gtk& GtkCalls()
 {
     static const Gtk gtk = [] {
         Gtk g;
-        Find(g.listToplevels, "gtk_window_list_toplevels");
-        Find(g.transientFor, "gtk_window_get_transient_for");
-        Find(g.isModal, "gtk_window_get_modal");
-        Find(g.isVisible, "gtk_widget_get_visible");
+        FindToolkitCall(g.listToplevels, "gtk_window_list_toplevels");
+        FindToolkitCall(g.transientFor, "gtk_window_get_transient_for");
+        FindToolkitCall(g.isModal, "gtk_window_get_modal");
+        FindToolkitCall(g.isVisible, "gtk_widget_get_visible");
         return g;
     }();
     return gtk;

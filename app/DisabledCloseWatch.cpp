@@ -1,7 +1,6 @@
 #include "DisabledCloseWatch.h"
 
-#include <dlfcn.h>
-#include <glib-object.h>
+#include "ToolkitCalls.h"
 
 #include <algorithm>
 #include <vector>
@@ -26,30 +25,18 @@ struct Gdk {
     bool Complete() const { return displayGetDefault && addFilter && widgetGetWindow && windowXid && xAtom; }
 };
 
-template <typename F>
-void Find(F& f, const char* name)
-{
-    f = reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
-}
-
 const Gdk& GdkCalls()
 {
     static const Gdk gdk = [] {
         Gdk g;
-        Find(g.displayGetDefault, "gdk_display_get_default");
-        Find(g.addFilter, "gdk_window_add_filter");
-        Find(g.widgetGetWindow, "gtk_widget_get_window");
-        Find(g.windowXid, "gdk_x11_window_get_xid");
-        Find(g.xAtom, "gdk_x11_get_xatom_by_name");
+        FindToolkitCall(g.displayGetDefault, "gdk_display_get_default");
+        FindToolkitCall(g.addFilter, "gdk_window_add_filter");
+        FindToolkitCall(g.widgetGetWindow, "gtk_widget_get_window");
+        FindToolkitCall(g.windowXid, "gdk_x11_window_get_xid");
+        FindToolkitCall(g.xAtom, "gdk_x11_get_xatom_by_name");
         return g;
     }();
     return gdk;
-}
-
-bool IsA(void* object, const char* typeName)
-{
-    const GType type = g_type_from_name(typeName);
-    return object && type != 0 && G_TYPE_CHECK_INSTANCE_TYPE(object, type);
 }
 
 // The watches alive (UI thread only).
@@ -105,7 +92,7 @@ void DisabledCloseWatch::FilterBeforeToolkit()
 DisabledCloseWatch::DisabledCloseWatch(wxWindow* window, std::function<void()> onClose)
     : window(window), onClose(std::move(onClose))
 {
-    if (filterFirst && IsA(GdkCalls().displayGetDefault(), "GdkX11Display")) {
+    if (filterFirst && IsToolkitInstance(GdkCalls().displayGetDefault(), "GdkX11Display")) {
         Watches().push_back(this);
         filtering = true;
         return;
@@ -130,7 +117,7 @@ void DisabledCloseWatch::HeardX11(unsigned long xWindow)
 {
     const Gdk& gdk = GdkCalls();
     void* gdkWindow = gdk.widgetGetWindow(window->GetHandle());
-    if (IsA(gdkWindow, "GdkX11Window") && gdk.windowXid(gdkWindow) == xWindow) Heard();
+    if (IsToolkitInstance(gdkWindow, "GdkX11Window") && gdk.windowXid(gdkWindow) == xWindow) Heard();
 }
 
 void DisabledCloseWatch::HeardWidget(void* widget)

@@ -7,6 +7,7 @@
 #include "common/HoldGate.h"
 #include "common/LayerBandGate.h"
 #include "common/LogCapture.h"
+#include "common/ThreadCount.h"
 
 #include "AboutDialog.h"
 #include "AppConfig.h"
@@ -79,7 +80,6 @@
 #include <csignal>
 #include <cstdio>
 #include <mutex>
-#include <dirent.h>
 #include <unistd.h>
 #include <sys/stat.h>
 #include <sstream>
@@ -261,6 +261,35 @@ protected:
         });
         Settle();
         return ended;
+    }
+    // Waits until the window has gone, after a close sent while dialogs
+    // are up (`act`, run once the wait has begun, may show them). Should
+    // they stay, `unstick` runs after kWaitMs and every 100 ms after that
+    // (by default it ends the innermost modal dialog: the toolkit ends
+    // nested loops one at a time), and the test fails on what it expected.
+    // False when the window stays: it is destroyed at the end of the test.
+    bool WaitUntilGoneThroughDialogs(const std::function<void()>& act = {},
+                                     const std::function<void()>& unstick = EndInnermostModal)
+    {
+        wxTimer bound;
+        bound.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            unstick();
+            bound.StartOnce(100);
+        });
+        bound.StartOnce(kWaitMs);
+        const wxWeakRef<MainFrame> going(frame);
+        if (act) act();
+        const bool gone = PumpUntil([&] { return !going; });
+        bound.Stop();
+        if (gone) frame = nullptr;
+        return gone;
+    }
+    static void EndInnermostModal()
+    {
+        wxDialog* innermost = nullptr;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) innermost = d;
+        if (innermost) innermost->EndModal(wxID_ABORT);
     }
     void Destroy()
     {
@@ -1413,18 +1442,6 @@ TEST_F(MainFrameTest, ANewerWorldImageWinsOverAnAlternateMapRead)
             EXPECT_LT(ShareOf(RepaintedFrame(frame), kOldColour), 0.01);
         }
     }
-}
-
-// Threads of this process.
-size_t ThreadCount()
-{
-    size_t n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (const dirent* e = readdir(d))
-            n += e->d_name[0] != '.';
-        closedir(d);
-    }
-    return n;
 }
 
 // Quick choices of world images while one is read: they wait for it
@@ -3194,24 +3211,7 @@ TEST_F(MainFrameTest, ClosingTheWindowEndsTheModalDialogsAsCancelledThenCloses)
         wxMessageDialog box(main, "after", "after", wxYES_NO);
         ended.push_back("box " + std::to_string(box.ShowModal()));
     });
-    // Should the dialogs stay, they are ended after the bound, innermost
-    // first (one at a time: the toolkit ends nested loops so), and the test
-    // fails.
-    wxTimer bound;
-    bound.Bind(wxEVT_TIMER, [&bound](wxTimerEvent&) {
-        wxDialog* innermost = nullptr;
-        for (wxWindow* w : wxTopLevelWindows)
-            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) innermost = d;
-        if (!innermost) return;
-        innermost->EndModal(wxID_ABORT);
-        bound.StartOnce(100);
-    });
-    bound.StartOnce(kWaitMs);
-    const wxWeakRef<MainFrame> going(frame);
-    const bool gone = PumpUntil([&] { return !going; });
-    bound.Stop();
-    EXPECT_TRUE(gone);
-    if (gone) frame = nullptr;  // else destroyed at the end of the test
+    EXPECT_TRUE(WaitUntilGoneThroughDialogs());
     const std::string cancel = std::to_string(wxID_CANCEL);
     const std::vector<std::string> expected = {"inner " + cancel, "outer " + cancel, "box " + cancel};
     EXPECT_EQ(ended, expected);
@@ -3279,20 +3279,13 @@ TEST_F(MainFrameTest, ClosingTheWindowCancelsTheToolkitsOwnQuestionFirst)
             shown = nullptr;
         });
         // Should the question or the dialog stay, the question is rejected
-        // after the bound and the dialog ended, and the test fails.
-        wxTimer bound;
-        bound.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        // and the dialog ended.
+        const bool gone = WaitUntilGoneThroughDialogs({}, [&] {
             if (question && question->Shown() && row.ownLoop) question->Answer(ToolkitQuestion::kReject);
             // A file dialog is not among the top-level windows.
             if (shown && shown->IsModal()) shown->EndModal(wxID_ABORT);
-            bound.StartOnce(100);
         });
-        bound.StartOnce(kWaitMs);
-        const wxWeakRef<MainFrame> going(frame);
-        const bool gone = PumpUntil([&] { return !going; });
-        bound.Stop();
         EXPECT_TRUE(gone);
-        if (gone) frame = nullptr;  // else destroyed at the end of the test
         EXPECT_EQ(ended, row.expected);
         EXPECT_EQ(answers, 1);
         if (!gone) return;
@@ -3336,17 +3329,7 @@ TEST_F(MainFrameTest, WhatADialogEndedByACloseLeadsToWritesNothing)
         for (const auto& s : saves)
             if (s.save(main, dir + "/" + s.file)) written.push_back(s.what);
     });
-    wxTimer bound;
-    bound.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
-        for (wxWindow* w : wxTopLevelWindows)
-            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) d->EndModal(wxID_ABORT);
-    });
-    bound.StartOnce(kWaitMs);
-    const wxWeakRef<MainFrame> going(frame);
-    const bool gone = PumpUntil([&] { return !going; });
-    bound.Stop();
-    EXPECT_TRUE(gone);
-    if (gone) frame = nullptr;
+    EXPECT_TRUE(WaitUntilGoneThroughDialogs());
     EXPECT_TRUE(asked);
     EXPECT_EQ(written, std::vector<std::string>());
     for (const auto& s : saves) {
@@ -3395,19 +3378,9 @@ TEST_F(MainFrameTest, ACloseDuringTheBeamNamePromptEndsTheSave)
     } hook;
     hook.main = frame;
     hook.Register();
-    wxTimer bound;
-    bound.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
-        for (wxWindow* w : wxTopLevelWindows)
-            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) d->EndModal(wxID_ABORT);
-    });
-    bound.StartOnce(kWaitMs);
-    Command(ID_SAVE_BEAM_SATPAT);
-    const wxWeakRef<MainFrame> going(frame);
-    const bool gone = PumpUntil([&] { return !going; });
-    bound.Stop();
+    const bool gone = WaitUntilGoneThroughDialogs([&] { Command(ID_SAVE_BEAM_SATPAT); });
     hook.Unregister();
     EXPECT_TRUE(gone);
-    if (gone) frame = nullptr;
     EXPECT_EQ(hook.prompts, 1);
     EXPECT_EQ(hook.fileDialogs, 0);
 }

@@ -1,9 +1,8 @@
 #include "ToolkitQuestion.h"
 
-#include <wx/window.h>
+#include "ToolkitCalls.h"
 
-#include <dlfcn.h>
-#include <glib-object.h>
+#include <wx/window.h>
 
 // The toolkit's calls are looked up in the one the program runs on (the
 // build has no GTK headers).
@@ -20,22 +19,16 @@ struct Gtk {
     bool Complete() const { return messageDialogNew && addButton && run && show && visible && destroy; }
 };
 
-template <typename F>
-void Find(F& f, const char* name)
-{
-    f = reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
-}
-
 const Gtk& GtkCalls()
 {
     static const Gtk gtk = [] {
         Gtk g;
-        Find(g.messageDialogNew, "gtk_message_dialog_new");
-        Find(g.addButton, "gtk_dialog_add_button");
-        Find(g.run, "gtk_dialog_run");
-        Find(g.show, "gtk_widget_show");
-        Find(g.visible, "gtk_widget_get_visible");
-        Find(g.destroy, "gtk_widget_destroy");
+        FindToolkitCall(g.messageDialogNew, "gtk_message_dialog_new");
+        FindToolkitCall(g.addButton, "gtk_dialog_add_button");
+        FindToolkitCall(g.run, "gtk_dialog_run");
+        FindToolkitCall(g.show, "gtk_widget_show");
+        FindToolkitCall(g.visible, "gtk_widget_get_visible");
+        FindToolkitCall(g.destroy, "gtk_widget_destroy");
         return g;
     }();
     return gtk;

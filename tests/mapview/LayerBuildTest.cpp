@@ -4,6 +4,8 @@
 // to its host afterwards. Also run under ThreadSanitizer (tools/tsan-tests.sh).
 #include "MapViewTestSupport.h"
 
+#include "common/ThreadCount.h"
+
 #include <BackgroundThread.h>
 #include <DrawListBuilder.h>
 #include <FlatMapScene.h>
@@ -11,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 #include <chrono>
 #include <memory>
@@ -35,18 +36,6 @@ Plotbook FarApart(int n, const wxString& fileName)
                                 i % 7 ? wxString() : wxString::Format("p%d", i), wxColour(200, i % 256, 10)));
     }
     return list;
-}
-
-// Threads of this process.
-size_t ThreadCount()
-{
-    size_t n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (const dirent* e = readdir(d))
-            n += e->d_name[0] != '.';
-        closedir(d);
-    }
-    return n;
 }
 
 void ExpectSameRecords(const Plotbook& a, const Plotbook& b)
